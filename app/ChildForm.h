@@ -1,0 +1,39 @@
+#pragma once
+// Base of every child window of the main window's MDI area.
+
+#include <QMdiSubWindow>
+#include <QString>
+
+class QAction;
+class TMainServices;
+
+class TChildForm : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // Creates the window with its caption and asks the main window for its
+    // "Fenster" entry. The window is freed when closed.
+    TChildForm(TMainServices& services, const QString& caption, QWidget* parent = nullptr);
+
+    // Class name as the settings file and instrument files store it ("TEmpfangForm").
+    virtual QString ClassName() const = 0;
+
+    // Display settings changed: traffic windows repaint.
+    virtual void DisplaySettingsChanged() {}
+
+    // Changes the caption and the "Fenster" entry with it.
+    void SetCaption(const QString& caption);
+    QString Caption() const { return windowTitle(); }
+
+    // Brings the window to the front in the normal state.
+    void FormShow();
+
+    TMainServices& Services() const { return FServices; }
+    QAction* MenuEntry() const { return FMenuEntry; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TMainServices& FServices;
+    QAction* FMenuEntry = nullptr;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Base of the windows that receive messages: the receive list and the
+// instrument windows.
+
+#include "app/ChildForm.h"
+#include "app/core/Nachricht.h"
+#include "app/core/StateLines.h"
+
+#include <QStringList>
+
+class TIniFile;
+
+class TEmpfangPrototypForm : public TChildForm {
+    Q_OBJECT
+public:
+    using TChildForm::TChildForm;
+
+    // Called for every received message on the GUI thread. A window that
+    // keeps the record sets owned to false and frees it itself; a window that
+    // finds owned already false must not keep the pointer.
+    virtual void ReceiveMessage(TNachricht* msg, bool& owned);
+    // Appends the window's name=value lines.
+    virtual void SaveState(QStringList& lines);
+    // Reads the lines it knows. Returns false when a value could not be read
+    // and loading stopped early.
+    virtual bool LoadState(const QStringList& lines);
+    // Instrument windows apply an instrument file opened from the main window.
+    virtual void ApplyInstrumentFile(const TIniFile& file);
+};

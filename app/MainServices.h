@@ -1,0 +1,46 @@
+#pragma once
+// What the main window offers its child windows. Child windows get this
+// interface at construction instead of reaching for the main window.
+
+#include "app/core/DisplaySettings.h"
+#include "brellapi/brellapi.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+class QAction;
+class QWidget;
+class TChildForm;
+
+class TMainServices {
+public:
+    virtual ~TMainServices() = default;
+
+    // Display settings and the formatters that read them.
+    virtual const TDisplaySettings& DisplaySettings() const = 0;
+
+    virtual void ProtokollAddLine(const QString& line) = 0;
+    virtual void IncrementTxCount() = 0;
+
+    // "Fenster" menu entry of a child window.
+    virtual QAction* AddWindowMenuEntry(TChildForm* window) = 0;
+    virtual void RemoveWindowMenuEntry(QAction* entry) = 0;
+
+    // Transmits through the adapter driver; the driver's result (-1 if no
+    // library is loaded).
+    virtual int32_t SendMessages(int32_t index, TCanMsg* msgs, int32_t count) = 0;
+
+    // General settings the receive lists read.
+    virtual int RxRefreshMs() const = 0;
+    virtual bool RxShowAscii() const = 0;
+
+    // File names remembered for this run only.
+    virtual QString& LastRxLogFile() = 0;
+    virtual QString& LastSendListFile() = 0;
+
+    // Shared pictures: ButtonImages by index (32 x 16), CheckerImages 12 x 12
+    // (0 empty box, 1 check mark, 2 letter T, 3 letter R, 4 letter A).
+    virtual QIcon ButtonImage(int index) const = 0;
+    virtual const QPixmap& CheckerImage(int index) const = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The one seam through which every window shows message boxes and file
+// dialogs. Tests install their own implementation and answer without a
+// modal window.
+
+#include <QString>
+
+class QWidget;
+
+struct TFileDialogRequest {
+    QString Title;
+    QString Filter;        // Qt filter text, e.g. "CSV Dateien (*.csv);;Alle Dateien (*.*)"
+    QString DefaultSuffix; // without dot, e.g. "csv"
+    QString FileName;      // proposed/initial file name
+};
+
+class TUserDialogs {
+public:
+    virtual ~TUserDialogs() = default;
+    // Modal error box with one OK button.
+    virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    // Modal information box with one OK button.
+    virtual void ShowInfo(QWidget* parent, const QString& text) = 0;
+    // Empty result: the user cancelled.
+    virtual QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+    virtual QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+};
+
+// The application's dialogs; real modal Qt dialogs unless a test replaced them.
+TUserDialogs& UserDialogs();
+// Installs a replacement (tests); nullptr restores the real dialogs.
+void SetUserDialogs(TUserDialogs* dialogs);

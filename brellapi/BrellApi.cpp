@@ -1,0 +1,2 @@
+// placeholder, replaced by the simulated adapter
+#include "brellapi.h"

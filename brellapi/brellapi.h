@@ -1,0 +1,91 @@
+/* C interface of the Brell-CAN adapter library.
+ *
+ * The application loads a library with these entry points at run time and
+ * resolves them by name; any implementation that builds against this header
+ * can take the place of the stand-in library in this folder. */
+#ifndef BRELLAPI_H
+#define BRELLAPI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define BRELLAPI_EXPORT __attribute__((visibility("default")))
+#else
+#define BRELLAPI_EXPORT
+#endif
+
+/* Flags of TCanMsg */
+#define CanMsgDlcMask 0x0F
+#define CanMsgRemote 0x40
+#define CanMsgExtended 0x80
+
+#pragma pack(push, 1)
+typedef struct TCanMsg {
+    uint32_t Id;
+    uint32_t Flags;  /* bits 0..3 DLC, 0x40 remote, 0x80 extended */
+    uint8_t Data[8];
+    uint32_t TimeSec;
+    uint32_t TimeUSec;
+} TCanMsg;
+#pragma pack(pop)
+
+typedef TCanMsg* PCanMsg;
+
+/* Status record as the status callback receives it: driver state in byte 0,
+ * CAN state in byte 4, FIFO state in byte 5. */
+#pragma pack(push, 1)
+typedef struct TBrellDeviceStatusRecord {
+    uint8_t DriverState;
+    uint8_t Reserved1[3];
+    uint8_t CanState;
+    uint8_t FifoState;
+    uint8_t Reserved2[2];
+} TBrellDeviceStatusRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(TCanMsg) == 24, "TCanMsg is a fixed 24-byte record");
+static_assert(sizeof(TBrellDeviceStatusRecord) == 8, "status record layout");
+#endif
+
+typedef void (*TCanPnPEventCallback)(uint32_t index, int32_t status);
+typedef void (*TCanStatusEventCallback)(uint32_t index, const void* status);
+typedef void (*TCanRxEventCallback)(uint32_t index, TCanMsg* msgs, int32_t count);
+
+/* The 26 entry points, in the order the application resolves them. */
+BRELLAPI_EXPORT int32_t CanInitDriver(const char* init);
+BRELLAPI_EXPORT void CanDownDriver(void);
+BRELLAPI_EXPORT int32_t CanSetOptions(const char* options);
+BRELLAPI_EXPORT int32_t CanDeviceOpen(uint32_t index, const char* open);
+BRELLAPI_EXPORT int32_t CanDeviceClose(uint32_t index);
+BRELLAPI_EXPORT int32_t CanApplaySettings(uint32_t index);
+BRELLAPI_EXPORT int32_t CanSetMode(uint32_t index, uint8_t mode, uint16_t command);
+BRELLAPI_EXPORT int32_t CanSet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void* data, int32_t size);
+BRELLAPI_EXPORT int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void* data, int32_t size);
+BRELLAPI_EXPORT int32_t CanTransmit(uint32_t index, TCanMsg* msg, int32_t count);
+BRELLAPI_EXPORT void CanTransmitClear(uint32_t index);
+BRELLAPI_EXPORT uint32_t CanTransmitGetCount(uint32_t index);
+BRELLAPI_EXPORT int32_t CanTransmitSet(uint32_t index, uint16_t cmd, uint32_t time);
+BRELLAPI_EXPORT int32_t CanReceive(uint32_t index, TCanMsg* msg, int32_t count);
+BRELLAPI_EXPORT void CanReceiveClear(uint32_t index);
+BRELLAPI_EXPORT uint32_t CanReceiveGetCount(uint32_t index);
+BRELLAPI_EXPORT int32_t CanSetSpeed(uint32_t index, uint16_t kbits);
+BRELLAPI_EXPORT const char* CanDrvInfo(void);
+BRELLAPI_EXPORT const char* CanDrvHwInfo(uint32_t index);
+BRELLAPI_EXPORT int32_t CanSetFilter(uint32_t index, uint32_t code, uint32_t mask);
+BRELLAPI_EXPORT int32_t CanGetDeviceStatus(uint32_t index, TBrellDeviceStatusRecord* status);
+BRELLAPI_EXPORT void CanSetPnPEventCallback(TCanPnPEventCallback callback);
+BRELLAPI_EXPORT void CanSetStatusEventCallback(TCanStatusEventCallback callback);
+BRELLAPI_EXPORT void CanSetRxEventCallback(TCanRxEventCallback callback);
+BRELLAPI_EXPORT void CanSetEvents(uint16_t mask);
+BRELLAPI_EXPORT uint32_t CanEventStatus(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

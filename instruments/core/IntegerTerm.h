@@ -1,0 +1,35 @@
+#pragma once
+// Integer calculation terms over named variables ("(d0 << 8) + d1").
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+struct VarRec {
+    QString Name;
+    int32_t Value = 0;
+};
+using VarArray = std::vector<VarRec>;
+
+// Builds the variables "d0".."d7" from eight data bytes (nullptr: all 0).
+VarArray MakeDataVariables(const uint8_t* data = nullptr);
+void SetDataVariables(VarArray& vars, const uint8_t* data);
+
+extern const char* const TermErrorPrefix;  // "Im Berechnungs Term ist ein Fehler aufgetretten:"
+
+class TIntTerm {
+public:
+    // Evaluates the term. Returns false on failure (the recorded error, if
+    // any, is in GetError/GetErrorText); value is set only on success.
+    bool Evaluate(const QString& term, const VarArray& vars, int32_t& value);
+
+    // Position (1-based) and length of the recorded error; false if none.
+    bool GetError(int32_t& pos, int32_t& len) const;
+    QString GetErrorText() const;
+
+private:
+    const VarArray* FVariables = nullptr;
+    int32_t FErrorPos = 0;
+    int32_t FErrorLen = 0;
+    QString FErrorText;
+};

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is missing on Debian 12, builds, and runs the application
+# ("run") or every test ("test").
+set -euo pipefail
+
+action=${1:-run}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUARVEL_BUILD_DIR:-$root/build}
+
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
+          libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+configure_and_build() { # dir, extra cmake args...
+    local dir=$1; shift
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir"
+}
+
+install_missing
+case "$action" in
+run)
+    configure_and_build "$build"
+    exec "$build/bin/can-quarvel"
+    ;;
+test)
+    configure_and_build "$build"
+    ctest --test-dir "$build" --output-on-failure -j2
+    # Threaded paths again under the sanitizers.
+    configure_and_build "$build-tsan" -DQUARVEL_SANITIZE=thread
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ctest --test-dir "$build-tsan" --output-on-failure -L threaded
+    configure_and_build "$build-asan" "-DQUARVEL_SANITIZE=address;undefined"
+    ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+        ctest --test-dir "$build-asan" --output-on-failure -j2 -LE e2e
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
