@@ -1,0 +1,5 @@
+#include "instruments/InstrumentWindows.h"
+
+#include "app/ChildWindowRegistry.h"
+
+void RegisterInstrumentWindows(TChildWindowRegistry&) {}

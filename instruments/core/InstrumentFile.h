@@ -1,0 +1,68 @@
+#pragma once
+// Instrument files (*.qvm): section "Allgemein" plus "Instrument" or
+// "BitIndikator". Reading fills defaults for missing or unreadable keys.
+
+#include "app/core/Colors.h"
+#include "instruments/core/LedDefinition.h"
+
+#include <QString>
+#include <cstdint>
+
+class TIniFile;
+
+struct TInstrumentGeneral {
+    QString Typ;          // class name of the instrument window
+    QString Name;         // default when read: the file's full path
+    uint32_t CanID = 0;
+    QString Term = "d0";  // not in bit indicator files
+};
+
+// Keys of the analog instrument and the oscillogram.
+struct TScaleInstrumentSettings {
+    QString Einheit = "Einheit";
+    TColor BaseColor = 0;
+    int32_t WidgetSize = 0;  // 0 klein, 1 mittel, 2 gross, -1 none chosen
+    int32_t MinSkala = 0;
+    int32_t MaxSkala = 1000;
+    int32_t SkalenTeilung = 10;
+    int32_t SkalenUnterTeilung = 5;
+    int32_t IndMin = 1;
+    int32_t IndMax = 1;
+    bool EnableMinRange = false;
+    bool EnableMidRange = false;
+    bool EnableMaxRange = false;
+    TColor MinRangeColor = 0;
+    TColor MidRangeColor = 0;
+    TColor MaxRangeColor = 0;
+};
+
+// Keys of the value display.
+struct TValueDisplaySettings {
+    QString Einheit = "Einheit";
+    TColor BaseColor = 0;
+    int32_t WidgetSize = 0;
+    int32_t PrecDigits = 0;
+};
+
+extern const char* const InstrumentFileFilter;    // Qt filter text for *.qvm
+extern const char* const InstrumentFileSuffix;    // "qvm"
+
+// Reading. withTerm: false for bit indicator files.
+TInstrumentGeneral ReadInstrumentGeneral(const TIniFile& file, bool withTerm = true);
+TScaleInstrumentSettings ReadScaleInstrumentSettings(const TIniFile& file);
+TValueDisplaySettings ReadValueDisplaySettings(const TIniFile& file);
+TLedDefinitions ReadLedDefinitions(const TIniFile& file);
+
+// Writing, keys in table order; the caller calls TIniFile::UpdateFile.
+void WriteInstrumentGeneral(TIniFile& file, const TInstrumentGeneral& general, bool withTerm = true);
+void WriteScaleInstrumentSettings(TIniFile& file, const TScaleInstrumentSettings& settings);
+void WriteValueDisplaySettings(TIniFile& file, const TValueDisplaySettings& settings);
+void WriteLedDefinitions(TIniFile& file, const TLedDefinitions& leds);
+
+// The file name saving proposes: InstrumentDateiName, else name + ".qvm".
+QString ProposedInstrumentFileName(const QString& instrumentDateiName, const QString& name);
+
+// Text of one LED definition, as in "LED%u=" state lines and "Bit%u" keys:
+// "Bezeichnung;Farbe;ByteNr;BitNr" (Farbe as colour text).
+QString LedDefinitionToText(const TLedDefinition& led);
+bool LedDefinitionFromText(const QString& text, TLedDefinition& led);

@@ -1,0 +1,5 @@
+#include "traffic/TrafficWindows.h"
+
+#include "app/ChildWindowRegistry.h"
+
+void RegisterTrafficWindows(TChildWindowRegistry&) {}

@@ -1,0 +1,4 @@
+#pragma once
+class TChildWindowRegistry;
+// Registers TEmpfangForm and TSendenForm.
+void RegisterTrafficWindows(TChildWindowRegistry& registry);
