@@ -15,9 +15,10 @@ class TEmpfangPrototypForm : public TChildForm {
 public:
     using TChildForm::TChildForm;
 
-    // Called for every received message on the GUI thread. A window that
-    // keeps the record sets owned to false and frees it itself; a window that
-    // finds owned already false must not keep the pointer.
+    // Called for every received message on the GUI thread. The record is
+    // valid only during the call: windows that keep messages copy the record
+    // into their own store (no allocation per frame) and leave owned alone.
+    // owned stays in the interface for receivers that take over heap records.
     virtual void ReceiveMessage(TNachricht* msg, bool& owned);
     // Appends the window's name=value lines.
     virtual void SaveState(QStringList& lines);
