@@ -11,17 +11,17 @@
 class TIniFile;
 
 struct TInstrumentGeneral {
-    QString Typ;          // class name of the instrument window
-    QString Name;         // default when read: the file's full path
+    QString Typ;  // class name of the instrument window
+    QString Name; // default when read: the file's full path
     uint32_t CanID = 0;
-    QString Term = "d0";  // not in bit indicator files
+    QString Term = "d0"; // not in bit indicator files
 };
 
 // Keys of the analog instrument and the oscillogram.
 struct TScaleInstrumentSettings {
     QString Einheit = "Einheit";
     TColor BaseColor = 0;
-    int32_t WidgetSize = 0;  // 0 klein, 1 mittel, 2 gross, -1 none chosen
+    int32_t WidgetSize = 0; // 0 klein, 1 mittel, 2 gross, -1 none chosen
     int32_t MinSkala = 0;
     int32_t MaxSkala = 1000;
     int32_t SkalenTeilung = 10;
@@ -44,8 +44,8 @@ struct TValueDisplaySettings {
     int32_t PrecDigits = 0;
 };
 
-extern const char* const InstrumentFileFilter;    // Qt filter text for *.qvm
-extern const char* const InstrumentFileSuffix;    // "qvm"
+extern const char* const InstrumentFileFilter; // Qt filter text for *.qvm
+extern const char* const InstrumentFileSuffix; // "qvm"
 
 // Reading. withTerm: false for bit indicator files.
 TInstrumentGeneral ReadInstrumentGeneral(const TIniFile& file, bool withTerm = true);
@@ -65,4 +65,15 @@ QString ProposedInstrumentFileName(const QString& instrumentDateiName, const QSt
 // Text of one LED definition, as in "LED%u=" state lines and "Bit%u" keys:
 // "Bezeichnung;Farbe;ByteNr;BitNr" (Farbe as colour text).
 QString LedDefinitionToText(const TLedDefinition& led);
+// Missing fields give an empty caption, red (255), byte 0, bit 0; the caption
+// is cut to MaxLedCaptionLength. Fields are split at every ";" and "=".
+// Returns false when the colour, byte or bit field is present but unreadable;
+// led then holds every readable field and defaults for the others.
 bool LedDefinitionFromText(const QString& text, TLedDefinition& led);
+// The same for a whole state line "LED%u=..." (the key itself is skipped).
+bool LedDefinitionFromStateLine(const QString& line, TLedDefinition& led);
+// True for lines that begin with "LED" (any case).
+bool IsLedStateLine(const QString& line);
+
+// Number of key=value lines in all sections together.
+int CountInstrumentFileValues(const TIniFile& file);

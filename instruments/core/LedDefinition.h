@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+// Captions are kept to this many characters.
+constexpr int MaxLedCaptionLength = 40;
+
 struct TLedDefinition {
     QString Bezeichnung;
     TColor Farbe = 0;

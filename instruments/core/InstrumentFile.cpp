@@ -1,0 +1,233 @@
+#include "instruments/core/InstrumentFile.h"
+
+#include "app/core/IniFile.h"
+
+#include <optional>
+
+namespace {
+
+const QString SectionGeneral = QStringLiteral("Allgemein");
+const QString SectionInstrument = QStringLiteral("Instrument");
+const QString SectionBits = QStringLiteral("BitIndikator");
+
+// The dialog never offers more; a bigger position in a file would only
+// allocate a huge list.
+constexpr int MaxFileLedCount = 23;
+
+TColor ReadColor(const TIniFile& file, const QString& section, const QString& key, TColor defaultValue) {
+    return static_cast<TColor>(file.ReadInteger(section, key, static_cast<int32_t>(defaultValue)));
+}
+
+// System colours are written as negative numbers.
+void WriteColor(TIniFile& file, const QString& section, const QString& key, TColor value) {
+    file.WriteInteger(section, key, static_cast<int32_t>(value));
+}
+
+// Signed decimal, or hexadecimal after "$", "0x" or "0X"; 32 bits.
+std::optional<int32_t> ParseInt32(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    if (t.startsWith(QLatin1Char('$')) || t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const QString digits = t.mid(t.startsWith(QLatin1Char('$')) ? 1 : 2);
+        if (digits.isEmpty() || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+            return std::nullopt;
+        const qulonglong v = digits.toULongLong(&ok, 16);
+        if (!ok || v > 0xFFFFFFFFull)
+            return std::nullopt;
+        return static_cast<int32_t>(static_cast<uint32_t>(v));
+    }
+    const int v = t.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return static_cast<int32_t>(v);
+}
+
+// Fields at every ";" and "="; a separator at the very end gives no field.
+QStringList SplitLedFields(const QString& text) {
+    QStringList fields;
+    if (text.isEmpty())
+        return fields;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(';') || c == QLatin1Char('=')) {
+            fields.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        fields.append(text.mid(start));
+    return fields;
+}
+
+} // namespace
+
+const char* const InstrumentFileFilter = "Instrument (*.qvm);;Alle Dateien (*)";
+const char* const InstrumentFileSuffix = "qvm";
+
+TInstrumentGeneral ReadInstrumentGeneral(const TIniFile& file, bool withTerm) {
+    TInstrumentGeneral g;
+    g.Typ = file.ReadString(SectionGeneral, QStringLiteral("Typ"), QString());
+    g.Name = file.ReadString(SectionGeneral, QStringLiteral("Name"), file.FileName());
+    g.CanID = static_cast<uint32_t>(file.ReadInteger(SectionGeneral, QStringLiteral("CanID"), 0));
+    if (withTerm)
+        g.Term = file.ReadString(SectionGeneral, QStringLiteral("Term"), QStringLiteral("d0"));
+    return g;
+}
+
+TScaleInstrumentSettings ReadScaleInstrumentSettings(const TIniFile& file) {
+    const TScaleInstrumentSettings d;
+    TScaleInstrumentSettings s;
+    const QString& sec = SectionInstrument;
+    s.Einheit = file.ReadString(sec, QStringLiteral("Einheit"), d.Einheit);
+    s.BaseColor = ReadColor(file, sec, QStringLiteral("BaseColor"), d.BaseColor);
+    s.WidgetSize = file.ReadInteger(sec, QStringLiteral("WidgetSize"), d.WidgetSize);
+    s.MinSkala = file.ReadInteger(sec, QStringLiteral("MinSkala"), d.MinSkala);
+    s.MaxSkala = file.ReadInteger(sec, QStringLiteral("MaxSkala"), d.MaxSkala);
+    s.SkalenTeilung = file.ReadInteger(sec, QStringLiteral("SkalenTeilung"), d.SkalenTeilung);
+    s.SkalenUnterTeilung = file.ReadInteger(sec, QStringLiteral("SkalenUnterTeilung"), d.SkalenUnterTeilung);
+    s.IndMin = file.ReadInteger(sec, QStringLiteral("IndMin"), d.IndMin);
+    s.IndMax = file.ReadInteger(sec, QStringLiteral("IndMax"), d.IndMax);
+    s.EnableMinRange = file.ReadBool(sec, QStringLiteral("EnableMinRange"), d.EnableMinRange);
+    s.EnableMidRange = file.ReadBool(sec, QStringLiteral("EnableMidRange"), d.EnableMidRange);
+    s.EnableMaxRange = file.ReadBool(sec, QStringLiteral("EnableMaxRange"), d.EnableMaxRange);
+    s.MinRangeColor = ReadColor(file, sec, QStringLiteral("MinRangeColor"), d.MinRangeColor);
+    s.MidRangeColor = ReadColor(file, sec, QStringLiteral("MidRangeColor"), d.MidRangeColor);
+    s.MaxRangeColor = ReadColor(file, sec, QStringLiteral("MaxRangeColor"), d.MaxRangeColor);
+    return s;
+}
+
+TValueDisplaySettings ReadValueDisplaySettings(const TIniFile& file) {
+    const TValueDisplaySettings d;
+    TValueDisplaySettings s;
+    const QString& sec = SectionInstrument;
+    s.Einheit = file.ReadString(sec, QStringLiteral("Einheit"), d.Einheit);
+    s.BaseColor = ReadColor(file, sec, QStringLiteral("BaseColor"), d.BaseColor);
+    s.WidgetSize = file.ReadInteger(sec, QStringLiteral("WidgetSize"), d.WidgetSize);
+    s.PrecDigits = file.ReadInteger(sec, QStringLiteral("PrecDigits"), d.PrecDigits);
+    return s;
+}
+
+TLedDefinitions ReadLedDefinitions(const TIniFile& file) {
+    TLedDefinitions leds;
+    const QStringList lines = file.ReadSectionValues(SectionBits);
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (!key.startsWith(QLatin1String("Bit"), Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int pos = key.mid(3).toInt(&ok, 10);
+        if (!ok || pos < 0 || pos >= MaxFileLedCount)
+            continue;
+        // Unreadable fields keep their defaults, like every other file value.
+        TLedDefinition led;
+        LedDefinitionFromText(file.ReadString(SectionBits, key, QString()), led);
+        while (static_cast<int>(leds.size()) <= pos) {
+            TLedDefinition gap;
+            gap.Bezeichnung = QStringLiteral("LED %1").arg(leds.size() + 1);
+            gap.Farbe = 255;
+            leds.push_back(gap);
+        }
+        leds[static_cast<size_t>(pos)] = led;
+    }
+    return leds;
+}
+
+void WriteInstrumentGeneral(TIniFile& file, const TInstrumentGeneral& general, bool withTerm) {
+    file.WriteString(SectionGeneral, QStringLiteral("Typ"), general.Typ);
+    file.WriteString(SectionGeneral, QStringLiteral("Name"), general.Name);
+    file.WriteInteger(SectionGeneral, QStringLiteral("CanID"), static_cast<int32_t>(general.CanID));
+    if (withTerm)
+        file.WriteString(SectionGeneral, QStringLiteral("Term"), general.Term);
+}
+
+void WriteScaleInstrumentSettings(TIniFile& file, const TScaleInstrumentSettings& s) {
+    const QString& sec = SectionInstrument;
+    file.WriteString(sec, QStringLiteral("Einheit"), s.Einheit);
+    WriteColor(file, sec, QStringLiteral("BaseColor"), s.BaseColor);
+    file.WriteInteger(sec, QStringLiteral("WidgetSize"), s.WidgetSize);
+    file.WriteInteger(sec, QStringLiteral("MinSkala"), s.MinSkala);
+    file.WriteInteger(sec, QStringLiteral("MaxSkala"), s.MaxSkala);
+    file.WriteInteger(sec, QStringLiteral("SkalenTeilung"), s.SkalenTeilung);
+    file.WriteInteger(sec, QStringLiteral("SkalenUnterTeilung"), s.SkalenUnterTeilung);
+    file.WriteInteger(sec, QStringLiteral("IndMin"), s.IndMin);
+    file.WriteInteger(sec, QStringLiteral("IndMax"), s.IndMax);
+    file.WriteBool(sec, QStringLiteral("EnableMinRange"), s.EnableMinRange);
+    file.WriteBool(sec, QStringLiteral("EnableMidRange"), s.EnableMidRange);
+    file.WriteBool(sec, QStringLiteral("EnableMaxRange"), s.EnableMaxRange);
+    WriteColor(file, sec, QStringLiteral("MinRangeColor"), s.MinRangeColor);
+    WriteColor(file, sec, QStringLiteral("MidRangeColor"), s.MidRangeColor);
+    WriteColor(file, sec, QStringLiteral("MaxRangeColor"), s.MaxRangeColor);
+}
+
+void WriteValueDisplaySettings(TIniFile& file, const TValueDisplaySettings& s) {
+    const QString& sec = SectionInstrument;
+    file.WriteString(sec, QStringLiteral("Einheit"), s.Einheit);
+    WriteColor(file, sec, QStringLiteral("BaseColor"), s.BaseColor);
+    file.WriteInteger(sec, QStringLiteral("WidgetSize"), s.WidgetSize);
+    file.WriteInteger(sec, QStringLiteral("PrecDigits"), s.PrecDigits);
+}
+
+void WriteLedDefinitions(TIniFile& file, const TLedDefinitions& leds) {
+    for (size_t i = 0; i < leds.size(); ++i)
+        file.WriteString(SectionBits, QStringLiteral("Bit%1").arg(i), LedDefinitionToText(leds[i]));
+}
+
+QString ProposedInstrumentFileName(const QString& instrumentDateiName, const QString& name) {
+    if (!instrumentDateiName.isEmpty())
+        return instrumentDateiName;
+    return name + QStringLiteral(".qvm");
+}
+
+QString LedDefinitionToText(const TLedDefinition& led) {
+    return QStringLiteral("%1;%2;%3;%4")
+        .arg(led.Bezeichnung, ColorToString(led.Farbe))
+        .arg(static_cast<unsigned>(led.ByteNr))
+        .arg(static_cast<unsigned>(led.BitNr));
+}
+
+bool LedDefinitionFromText(const QString& text, TLedDefinition& led) {
+    const QStringList f = SplitLedFields(text);
+    led.Bezeichnung = f.size() > 0 ? f[0].left(MaxLedCaptionLength) : QString();
+    led.Farbe = 255;
+    led.ByteNr = 0;
+    led.BitNr = 0;
+    bool ok = true;
+    if (f.size() > 1 && !StringToColor(f[1].trimmed(), led.Farbe))
+        ok = false;
+    if (f.size() > 2) {
+        if (const auto v = ParseInt32(f[2]))
+            led.ByteNr = static_cast<uint8_t>(static_cast<uint32_t>(*v) & 0xFFu);
+        else
+            ok = false;
+    }
+    if (f.size() > 3) {
+        if (const auto v = ParseInt32(f[3]))
+            led.BitNr = static_cast<uint8_t>(static_cast<uint32_t>(*v) & 0xFFu);
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+bool IsLedStateLine(const QString& line) {
+    return line.startsWith(QLatin1String("LED"), Qt::CaseInsensitive);
+}
+
+bool LedDefinitionFromStateLine(const QString& line, TLedDefinition& led) {
+    // Field 0 is the key; the definition's fields follow its separator.
+    qsizetype sep = 0;
+    while (sep < line.size() && line.at(sep) != QLatin1Char(';') && line.at(sep) != QLatin1Char('='))
+        ++sep;
+    return LedDefinitionFromText(line.mid(sep + 1), led);
+}
+
+int CountInstrumentFileValues(const TIniFile& file) {
+    int count = 0;
+    for (const QString& section : file.ReadSections())
+        count += static_cast<int>(file.ReadSectionValues(section).size());
+    return count;
+}
