@@ -1,0 +1,34 @@
+#pragma once
+// Adapter enumeration: counts the attached adapters and reads their serial
+// numbers and descriptions. Each call can fail (false), as the USB layer can.
+//
+// On this platform the adapters are the simulated ones of the stand-in
+// adapter library: the list of its brellapi.ini, or its one default adapter.
+
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+
+struct TAdapterInfo {
+    QString SerialNumber; // at most 16 characters
+    QString Description;  // at most 64 characters
+};
+
+class TAdapterEnumeration {
+public:
+    virtual ~TAdapterEnumeration() = default;
+
+    // Number of attached adapters (list-devices, number only).
+    virtual bool DeviceCount(uint32_t& count) = 0;
+    // Serial number of adapter n (list-devices, by index).
+    virtual bool SerialNumber(uint32_t index, QString& serial) = 0;
+    // Builds the device info list and returns its length.
+    virtual bool CreateDeviceInfoList(uint32_t& count) = 0;
+    // The device info list: serial number and description per adapter.
+    virtual bool GetDeviceInfoList(QVector<TAdapterInfo>& list) = 0;
+};
+
+// The real enumeration. It reads brellapi.ini in libraryDir (empty: the
+// executable's directory, where the adapter library is looked for first).
+std::unique_ptr<TAdapterEnumeration> CreateAdapterEnumeration(const QString& libraryDir = QString());
