@@ -6,10 +6,22 @@
 // replaces the file atomically (new file, then rename), so a failure never
 // leaves a half-written file behind. Text is Windows-1252 with CR LF.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <vector>
+
+// Windows-1252 text. Characters the code page cannot hold become '?'.
+QByteArray ToWindows1252(QStringView text);
+QString FromWindows1252(const QByteArray& bytes);
+
+// Reads a whole text (blanks around it ignored) as a signed 32-bit integer:
+// decimal with an optional sign, or hexadecimal after "$", "0x" or "0X" of up
+// to 32 bits ("$FFFFFFFF" is -1). With unsignedDecimal, decimal values from
+// 2147483648 to 4294967295 give their 32-bit pattern. False if unreadable.
+bool TextToInt32(QStringView text, int32_t& value, bool unsignedDecimal = false);
 
 class TIniFile {
 public:
@@ -25,8 +37,8 @@ public:
     void WriteInteger(const QString& section, const QString& key, int32_t value);
     void WriteBool(const QString& section, const QString& key, bool value);
 
-    QStringList ReadSections() const;                          // in file order
-    QStringList ReadSectionValues(const QString& section) const;  // "key=value" lines
+    QStringList ReadSections() const;                            // in file order
+    QStringList ReadSectionValues(const QString& section) const; // "key=value" lines
     bool SectionExists(const QString& section) const;
     void EraseSection(const QString& section);
 

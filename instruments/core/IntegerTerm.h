@@ -15,7 +15,7 @@ using VarArray = std::vector<VarRec>;
 VarArray MakeDataVariables(const uint8_t* data = nullptr);
 void SetDataVariables(VarArray& vars, const uint8_t* data);
 
-extern const char* const TermErrorPrefix;  // "Im Berechnungs Term ist ein Fehler aufgetretten:"
+extern const char* const TermErrorPrefix; // "Im Berechnungs Term ist ein Fehler aufgetretten:"
 
 class TIntTerm {
 public:
@@ -28,8 +28,26 @@ public:
     QString GetErrorText() const;
 
 private:
+    struct Pending {
+        int32_t Left;
+        int Operator;
+    };
+    enum class FindResult { Found, NotFound, Failed };
+
+    bool EvaluatePart(qsizetype begin, qsizetype end, int depth, int32_t& value);
+    FindResult FindOperator(qsizetype begin, qsizetype end, int op, qsizetype& pos);
+    bool EvaluateOperand(qsizetype begin, qsizetype end, int32_t& value);
+    bool TermError(const QString& message, qsizetype index, qsizetype length);
+
     const VarArray* FVariables = nullptr;
     int32_t FErrorPos = 0;
     int32_t FErrorLen = 0;
     QString FErrorText;
+
+    // Per-call state: the term's characters, the operators whose right side
+    // is still being evaluated (kept to avoid allocating per call), and the
+    // number of characters the operator search may still look at.
+    const QChar* FText = nullptr;
+    std::vector<Pending> FPending;
+    int64_t FScanBudget = 0;
 };

@@ -1,0 +1,284 @@
+#include "IntegerTerm.h"
+
+#include <iterator>
+#include <limits>
+
+const char* const TermErrorPrefix = "Im Berechnungs Term ist ein Fehler aufgetretten:";
+
+namespace {
+
+struct OperatorInfo {
+    char16_t First;
+    char16_t Second; // 0 for one-character operators
+    int Length;
+};
+
+// Search order is binding order, loosest first.
+constexpr OperatorInfo Operators[] = {
+    {u'+', 0, 1},    {u'-', 0, 1}, {u'*', 0, 1}, {u'/', 0, 1}, {u'>', u'>', 2},
+    {u'<', u'<', 2}, {u'&', 0, 1}, {u'|', 0, 1}, {u'~', 0, 1},
+};
+constexpr int OperatorCount = static_cast<int>(std::size(Operators));
+
+// Bounds for terms from files: nested left operands recurse, and each level
+// scans its text up to nine times. Real terms stay far below both.
+constexpr int MaxDepth = 500;
+constexpr int64_t ScanBudget = 4'000'000;
+
+bool IsBlank(QChar c) {
+    return c.unicode() <= 32;
+}
+
+bool IsNameStart(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool IsNameChar(char16_t c) {
+    return IsNameStart(c) || (c >= u'0' && c <= u'9');
+}
+
+char16_t AsciiLower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+bool ParseLiteral(const QChar* s, qsizetype n, int32_t& value) {
+    uint64_t v = 0;
+    if (n > 2 && s[0] == u'0' && (s[1] == u'x' || s[1] == u'X')) {
+        for (qsizetype i = 2; i < n; ++i) {
+            const int d = HexDigit(s[i].unicode());
+            if (d < 0)
+                return false;
+            v = v * 16 + static_cast<uint64_t>(d);
+            if (v > 0xFFFFFFFFull)
+                return false;
+        }
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+            if (v > 0x7FFFFFFFull)
+                return false;
+        }
+    }
+    value = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return true;
+}
+
+bool Combine(int32_t left, int op, int32_t right, int32_t& result) {
+    const auto l = static_cast<uint32_t>(left);
+    const auto r = static_cast<uint32_t>(right);
+    uint32_t v;
+    switch (op) {
+    case 0:
+        v = l + r;
+        break;
+    case 1:
+        v = l - r;
+        break;
+    case 2:
+        v = l * r;
+        break;
+    case 3:
+        if (right == 0 || (left == std::numeric_limits<int32_t>::min() && right == -1))
+            return false;
+        result = left / right;
+        return true;
+    case 4:
+        v = l >> (r & 31);
+        break;
+    case 5:
+        v = l << (r & 31);
+        break;
+    case 6:
+        v = l & r;
+        break;
+    case 7:
+        v = l | r;
+        break;
+    default:
+        v = l ^ r;
+        break;
+    }
+    result = static_cast<int32_t>(v);
+    return true;
+}
+
+} // namespace
+
+VarArray MakeDataVariables(const uint8_t* data) {
+    VarArray vars(8);
+    for (unsigned i = 0; i < 8; ++i)
+        vars[i].Name = QStringLiteral("d%1").arg(i);
+    SetDataVariables(vars, data);
+    return vars;
+}
+
+void SetDataVariables(VarArray& vars, const uint8_t* data) {
+    for (size_t i = 0; i < vars.size() && i < 8; ++i)
+        vars[i].Value = data ? data[i] : 0;
+}
+
+bool TIntTerm::Evaluate(const QString& term, const VarArray& vars, int32_t& value) {
+    FErrorPos = 0;
+    FErrorLen = 0;
+    FErrorText.clear();
+    FVariables = &vars;
+    FText = term.constData();
+    FScanBudget = ScanBudget;
+    FPending.clear();
+    int32_t result;
+    const bool ok = EvaluatePart(0, term.size(), 0, result);
+    FText = nullptr;
+    if (ok)
+        value = result;
+    return ok;
+}
+
+bool TIntTerm::GetError(int32_t& pos, int32_t& len) const {
+    pos = FErrorPos;
+    len = FErrorLen;
+    return FErrorPos > 0;
+}
+
+QString TIntTerm::GetErrorText() const {
+    return FErrorText;
+}
+
+bool TIntTerm::TermError(const QString& message, qsizetype index, qsizetype length) {
+    FErrorPos = static_cast<int32_t>(index + 1);
+    FErrorLen = static_cast<int32_t>(length);
+    FErrorText = message;
+    return false;
+}
+
+// Operators group to the right, so "a op b op c" is a op (b op c): the left
+// operand is evaluated at once and the right side is taken up by the same
+// loop instead of a nested call; so are the contents of enclosing brackets.
+// Only left operands recurse. The pending operators are applied from the
+// innermost outwards once the last operand is known, which keeps the order of
+// evaluation and of failures of the nested form.
+bool TIntTerm::EvaluatePart(qsizetype begin, qsizetype end, int depth, int32_t& value) {
+    if (depth > MaxDepth)
+        return false;
+    const size_t base = FPending.size();
+    int32_t v = 0;
+    for (;;) {
+        while (begin < end && IsBlank(FText[begin]))
+            ++begin;
+        while (end > begin && IsBlank(FText[end - 1]))
+            --end;
+        if (begin == end)
+            return false;
+
+        bool split = false;
+        for (int op = 0; op < OperatorCount; ++op) {
+            qsizetype pos;
+            const FindResult r = FindOperator(begin, end, op, pos);
+            if (r == FindResult::Failed)
+                return false;
+            if (r == FindResult::Found) {
+                int32_t left;
+                if (!EvaluatePart(begin, pos, depth + 1, left))
+                    return false;
+                FPending.push_back({left, op});
+                begin = pos + Operators[op].Length;
+                split = true;
+                break;
+            }
+        }
+        if (split)
+            continue;
+        if (FText[begin] == u'(' && FText[end - 1] == u')') {
+            ++begin;
+            --end;
+            continue;
+        }
+        if (!EvaluateOperand(begin, end, v))
+            return false;
+        break;
+    }
+    while (FPending.size() > base) {
+        const Pending p = FPending.back();
+        FPending.pop_back();
+        if (!Combine(p.Left, p.Operator, v, v))
+            return false;
+    }
+    value = v;
+    return true;
+}
+
+TIntTerm::FindResult TIntTerm::FindOperator(qsizetype begin, qsizetype end, int op, qsizetype& pos) {
+    FScanBudget -= end - begin;
+    if (FScanBudget < 0)
+        return FindResult::Failed;
+    const OperatorInfo& o = Operators[op];
+    int depth = 0;
+    qsizetype openPos = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        const char16_t c = FText[i].unicode();
+        if (c == u'(') {
+            if (depth == 0)
+                openPos = i;
+            ++depth;
+        } else if (c == u')') {
+            if (--depth < 0) {
+                TermError(QStringLiteral("Klammer nicht geöffnet."), i, 1);
+                return FindResult::Failed;
+            }
+        } else if (depth == 0 && c == o.First &&
+                   (o.Second == 0 || (i + 1 < end && FText[i + 1] == o.Second))) {
+            pos = i;
+            return FindResult::Found;
+        }
+    }
+    if (depth > 0) {
+        TermError(QStringLiteral("Öffnende Klammer gefunden, die nicht geschlossen wird."), openPos, 1);
+        return FindResult::Failed;
+    }
+    return FindResult::NotFound;
+}
+
+bool TIntTerm::EvaluateOperand(qsizetype begin, qsizetype end, int32_t& value) {
+    const QChar* s = FText + begin;
+    const char16_t first = s[0].unicode();
+    if (IsNameStart(first)) {
+        qsizetype n = 1;
+        while (begin + n < end && IsNameChar(s[n].unicode()))
+            ++n;
+        for (const VarRec& var : *FVariables) {
+            if (var.Name.size() != n)
+                continue;
+            const QChar* name = var.Name.constData();
+            qsizetype i = 0;
+            while (i < n && AsciiLower(name[i].unicode()) == AsciiLower(s[i].unicode()))
+                ++i;
+            if (i == n) {
+                value = var.Value;
+                return true;
+            }
+        }
+        return TermError(QStringLiteral("Syntax Fehler, Variable \"%1\" unbekannt.").arg(QString(s, n)),
+                         begin, n);
+    }
+    if (first >= u'0' && first <= u'9') {
+        if (ParseLiteral(s, end - begin, value))
+            return true;
+        return TermError(
+            QStringLiteral("Syntax Fehler, \"%1\" ist keine gültige Zahl.").arg(QString(s, end - begin)),
+            begin, end - begin);
+    }
+    value = 0;
+    return true;
+}
