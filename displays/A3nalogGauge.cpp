@@ -1,0 +1,362 @@
+#include "displays/A3nalogGauge.h"
+
+#include "displays/ColorMapping.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double StartAngle = 225.0; // ScaleMin, lower left
+// Edited settings may ask for absurd tick counts; draw at most this many.
+constexpr int MaxDrawnMainTicks = 200;
+constexpr int MaxDrawnTicks = 2000;
+
+QPointF Polar(const QPointF& centre, double radius, double degrees) {
+    const double rad = qDegreesToRadians(degrees);
+    return {centre.x() + radius * std::cos(rad), centre.y() - radius * std::sin(rad)};
+}
+
+QString ScaleLabel(double value) {
+    QLocale locale(QLocale::German);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (std::abs(value - std::round(value)) < 1e-9)
+        return locale.toString(qint64(std::llround(value)));
+    return locale.toString(value, 'f', std::abs(value) < 10 ? 2 : 1);
+}
+
+} // namespace
+
+TA3nalogGauge::TA3nalogGauge(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    resize(250, 250);
+}
+
+QSize TA3nalogGauge::sizeHint() const {
+    return {250, 250};
+}
+
+TGaugeMeasures TA3nalogGauge::MeasuresForSizeType(int sizeType) {
+    switch (sizeType) {
+    case 0:
+        return {150, 1, 1, 8};
+    case 2:
+        return {400, 4, 4, 14};
+    default:
+        return {250, 2, 2, 8};
+    }
+}
+
+void TA3nalogGauge::ApplyMeasures(const TGaugeMeasures& m) {
+    setFixedSize(m.Size, m.Size);
+    SetArrowWidth(m.ArrowWidth);
+    SetTicksWidth(m.TicksWidth);
+    SetFontSize(m.FontSize);
+}
+
+void TA3nalogGauge::FaceChanged() {
+    faceValid_ = false;
+    update();
+}
+
+void TA3nalogGauge::SetCaption(const QString& caption) {
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    FaceChanged();
+}
+
+void TA3nalogGauge::SetFaceColor(TColor color) {
+    if (color == faceColor_)
+        return;
+    faceColor_ = color;
+    FaceChanged();
+}
+
+void TA3nalogGauge::ClampBoundaries() {
+    if (scaleMin_ > scaleMax_)
+        return; // the other end is still to come; nothing to keep them in yet
+    indMinimum_ = std::clamp(indMinimum_, scaleMin_, scaleMax_);
+    indMaximum_ = std::clamp(indMaximum_, scaleMin_, scaleMax_);
+}
+
+void TA3nalogGauge::SetScaleMin(int value) {
+    if (value == scaleMin_)
+        return;
+    scaleMin_ = value;
+    ClampBoundaries();
+    FaceChanged();
+}
+
+void TA3nalogGauge::SetScaleMax(int value) {
+    if (value == scaleMax_)
+        return;
+    scaleMax_ = value;
+    ClampBoundaries();
+    FaceChanged();
+}
+
+void TA3nalogGauge::SetNumberMainTicks(int count) {
+    if (count == mainTicks_)
+        return;
+    mainTicks_ = count;
+    FaceChanged();
+}
+
+void TA3nalogGauge::SetNumberSubTicks(int count) {
+    if (count == subTicks_)
+        return;
+    subTicks_ = count;
+    FaceChanged();
+}
+
+void TA3nalogGauge::SetIndMinimum(int value) {
+    if (value < scaleMin_)
+        return;
+    value = std::min(value, std::max(scaleMax_, scaleMin_));
+    if (value == indMinimum_)
+        return;
+    indMinimum_ = value;
+    FaceChanged();
+}
+
+void TA3nalogGauge::SetIndMaximum(int value) {
+    if (value > scaleMax_)
+        return;
+    value = std::max(value, std::min(scaleMin_, scaleMax_));
+    if (value == indMaximum_)
+        return;
+    indMaximum_ = value;
+    FaceChanged();
+}
+
+#define QUARVEL_FACE_SETTER(Name, member, Type)                                                              \
+    void TA3nalogGauge::Name(Type v) {                                                                       \
+        if (v == member)                                                                                     \
+            return;                                                                                          \
+        member = v;                                                                                          \
+        FaceChanged();                                                                                       \
+    }
+QUARVEL_FACE_SETTER(SetShowIndicatorMin, showMin_, bool)
+QUARVEL_FACE_SETTER(SetShowIndicatorMid, showMid_, bool)
+QUARVEL_FACE_SETTER(SetShowIndicatorMax, showMax_, bool)
+QUARVEL_FACE_SETTER(SetMinColor, minColor_, TColor)
+QUARVEL_FACE_SETTER(SetMidColor, midColor_, TColor)
+QUARVEL_FACE_SETTER(SetMaxColor, maxColor_, TColor)
+QUARVEL_FACE_SETTER(SetTicksWidth, ticksWidth_, int)
+QUARVEL_FACE_SETTER(SetFontSize, fontSize_, int)
+#undef QUARVEL_FACE_SETTER
+
+void TA3nalogGauge::SetArrowWidth(int width) {
+    if (width == arrowWidth_)
+        return;
+    arrowWidth_ = width;
+    update(); // the needle is not part of the cached face
+}
+
+double TA3nalogGauge::ClampedFraction(double value) const {
+    if (!HasNeedle() || std::isnan(value))
+        return 0.0;
+    const double f = (value - scaleMin_) / (double(scaleMax_) - double(scaleMin_));
+    return std::clamp(f, 0.0, 1.0);
+}
+
+double TA3nalogGauge::AngleForValue(double value) const {
+    return StartAngle - Angle * ClampedFraction(value);
+}
+
+void TA3nalogGauge::SetPosition(double value) {
+    if (value == position_)
+        return;
+    const double before = ClampedFraction(position_);
+    position_ = value;
+    const double after = ClampedFraction(position_);
+    // Beyond the scale ends the needle does not move: nothing to redraw.
+    if (!HasNeedle() || before == after)
+        return;
+    update(QRegion(NeedleBounds(before)) + NeedleBounds(after));
+}
+
+static QPolygonF NeedlePolygon(const QPointF& c, double length, double tail, double width, double degrees) {
+    const double base = std::max(1.5, width * 1.6);
+    const double tip = std::max(0.6, width * 0.35);
+    const QPointF dir(std::cos(qDegreesToRadians(degrees)), -std::sin(qDegreesToRadians(degrees)));
+    const QPointF normal(-dir.y(), dir.x());
+    QPolygonF p;
+    p << c - dir * tail + normal * (base * 0.8) << c + dir * length + normal * (tip / 2)
+      << c + dir * (length + tip) << c + dir * length - normal * (tip / 2)
+      << c - dir * tail - normal * (base * 0.8);
+    return p;
+}
+
+static double ScaleRadius(const QWidget& w) {
+    const double r = std::min(w.width(), w.height()) / 2.0 - TA3nalogGauge::Margin;
+    return std::max(4.0, r - std::max(3.0, r * 0.045) - 2.0);
+}
+
+QRect TA3nalogGauge::NeedleBounds(double fraction) const {
+    const QPointF c(width() / 2.0, height() / 2.0);
+    const double r0 = ScaleRadius(*this);
+    const QPolygonF p =
+        NeedlePolygon(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, StartAngle - Angle * fraction);
+    const int pad = 3 + arrowWidth_;
+    return p.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad + 2, pad + 2);
+}
+
+void TA3nalogGauge::PaintNeedle(QPainter& painter, double fraction) const {
+    const QPointF c(width() / 2.0, height() / 2.0);
+    const double r0 = ScaleRadius(*this);
+    const double deg = StartAngle - Angle * fraction;
+    if (HasNeedle()) {
+        const QPolygonF body = NeedlePolygon(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, deg);
+        painter.setPen(Qt::NoPen);
+        // A soft shadow lifts the needle off the dial.
+        painter.setBrush(QColor(0, 0, 0, 50));
+        painter.drawPolygon(body.translated(1.5, 2.0));
+        painter.setBrush(Qt::black);
+        painter.drawPolygon(body);
+    }
+    // Centre disc over the needle's root.
+    QRadialGradient disc(c - QPointF(CenterRadius * 0.35, CenterRadius * 0.35), CenterRadius * 1.3);
+    disc.setColorAt(0.0, QColor(190, 190, 190));
+    disc.setColorAt(0.6, QColor(128, 128, 128));
+    disc.setColorAt(1.0, QColor(80, 80, 80));
+    painter.setBrush(disc);
+    painter.setPen(QPen(QColor(60, 60, 60), 0.8));
+    painter.drawEllipse(c, double(CenterRadius), double(CenterRadius));
+}
+
+void TA3nalogGauge::RebuildFace() {
+    const qreal dpr = devicePixelRatioF();
+    face_ = QPixmap(QSize(width(), height()) * dpr);
+    face_.setDevicePixelRatio(dpr);
+    const QColor background = palette().color(QPalette::Window);
+    face_.fill(background);
+
+    QPainter p(&face_);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QPointF c(width() / 2.0, height() / 2.0);
+    const double outer = std::max(4.0, std::min(width(), height()) / 2.0 - Margin);
+    const double rimWidth = std::max(3.0, outer * 0.045);
+    const double r0 = ScaleRadius(*this);
+
+    // 3D rim: a bevelled ring lit from the upper left.
+    QLinearGradient rim(c - QPointF(outer, outer), c + QPointF(outer, outer));
+    rim.setColorAt(0.0, QColor(245, 245, 245));
+    rim.setColorAt(0.5, QColor(160, 160, 165));
+    rim.setColorAt(1.0, QColor(60, 60, 65));
+    p.setPen(QPen(QColor(40, 40, 40), 1.0));
+    p.setBrush(rim);
+    p.drawEllipse(c, outer, outer);
+    QLinearGradient inner(c - QPointF(outer, outer), c + QPointF(outer, outer));
+    inner.setColorAt(0.0, QColor(70, 70, 75));
+    inner.setColorAt(1.0, QColor(235, 235, 235));
+    p.setPen(Qt::NoPen);
+    p.setBrush(inner);
+    const double innerR = outer - rimWidth;
+    p.drawEllipse(c, innerR, innerR);
+
+    // Dial: the face colour with a faint light from above.
+    const QColor faceColor = ToQColor(faceColor_, palette());
+    QRadialGradient dial(c - QPointF(0, innerR * 0.35), innerR * 1.35);
+    dial.setColorAt(0.0, faceColor.lighter(104));
+    dial.setColorAt(0.7, faceColor);
+    dial.setColorAt(1.0, faceColor.darker(112));
+    p.setBrush(dial);
+    const double dialR = innerR - 1.5;
+    p.drawEllipse(c, dialR, dialR);
+
+    // Range arcs under the ticks.
+    if (HasNeedle()) {
+        const double band = SubTickLength;
+        const double arcR = r0 - band / 2;
+        const QRectF arcRect(c.x() - arcR, c.y() - arcR, 2 * arcR, 2 * arcR);
+        auto drawArc = [&](double from, double to, TColor color) {
+            const double f0 = ClampedFraction(from), f1 = ClampedFraction(to);
+            if (f1 <= f0)
+                return;
+            QPen pen(ToQColor(color, palette()), band, Qt::SolidLine, Qt::FlatCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const double a0 = StartAngle - Angle * f0;
+            p.drawArc(arcRect, qRound(a0 * 16), qRound(-Angle * (f1 - f0) * 16));
+        };
+        if (showMin_)
+            drawArc(scaleMin_, indMinimum_, minColor_);
+        if (showMid_)
+            drawArc(indMinimum_, indMaximum_, midColor_);
+        if (showMax_)
+            drawArc(indMaximum_, scaleMax_, maxColor_);
+    }
+
+    // Ticks.
+    const int mains = std::clamp(mainTicks_, 1, MaxDrawnMainTicks);
+    const int subs = std::clamp(subTicks_, 1, std::max(1, MaxDrawnTicks / mains));
+    const int steps = mains * subs;
+    QPen tickPen(Qt::black, std::max(1, ticksWidth_), Qt::SolidLine, Qt::FlatCap);
+    QPen subPen(Qt::black, std::max(1.0, ticksWidth_ * 0.5), Qt::SolidLine, Qt::FlatCap);
+    for (int i = 0; i <= steps; ++i) {
+        const bool main = i % subs == 0;
+        const double deg = StartAngle - Angle * double(i) / steps;
+        p.setPen(main ? tickPen : subPen);
+        p.drawLine(Polar(c, r0, deg), Polar(c, r0 - (main ? MainTickLength : SubTickLength), deg));
+    }
+
+    // Values at the main ticks.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPointSize(std::max(1, fontSize_));
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QFontMetricsF fm(font);
+    for (int i = 0; i <= mains; ++i) {
+        const double value = scaleMin_ + (double(scaleMax_) - double(scaleMin_)) * i / mains;
+        const double deg = StartAngle - Angle * double(i) / mains;
+        const QString text = ScaleLabel(value);
+        const QSizeF size = fm.boundingRect(text).size();
+        const double rad = qDegreesToRadians(deg);
+        const double inset =
+            0.5 * std::abs(size.width() * std::cos(rad)) + 0.5 * std::abs(size.height() * std::sin(rad));
+        const QPointF at = Polar(c, r0 - MainTickLength - 3 - inset, deg);
+        p.drawText(QRectF(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height()),
+                   Qt::AlignCenter, text);
+    }
+
+    // Unit caption below the centre.
+    QFont captionFont = font;
+    captionFont.setPointSizeF(std::max(1, fontSize_) * 1.25);
+    p.setFont(captionFont);
+    const QFontMetricsF cfm(captionFont);
+    const double captionY = c.y() + r0 * 0.42;
+    p.drawText(QRectF(c.x() - r0 * 0.6, captionY - cfm.height() / 2, r0 * 1.2, cfm.height()), Qt::AlignCenter,
+               caption_);
+    p.end();
+    faceValid_ = true;
+}
+
+void TA3nalogGauge::paintEvent(QPaintEvent*) {
+    if (!faceValid_ || face_.size() != size() * devicePixelRatioF())
+        RebuildFace();
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, face_);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    PaintNeedle(painter, ClampedFraction(position_));
+}
+
+void TA3nalogGauge::resizeEvent(QResizeEvent*) {
+    faceValid_ = false;
+}
+
+void TA3nalogGauge::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        FaceChanged();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Circular gauge: a 270-degree scale with main and sub ticks, values, three
+// optional range arcs, a unit caption and a needle pivoted in the centre.
+// The static face is cached in a pixmap; a position change only redraws the
+// needle over it.
+
+#include "app/core/Colors.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+// Measures of one gauge size (width = height).
+struct TGaugeMeasures {
+    int Size;
+    int ArrowWidth;
+    int TicksWidth;
+    int FontSize;
+};
+
+class TA3nalogGauge : public QWidget {
+public:
+    static constexpr double Angle = 270.0;
+    static constexpr int Margin = 7;
+    static constexpr int CenterRadius = 8;
+    static constexpr int MainTickLength = 17;
+    static constexpr int SubTickLength = 8;
+
+    explicit TA3nalogGauge(QWidget* parent = nullptr);
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+
+    TColor FaceColor() const { return faceColor_; }
+    void SetFaceColor(TColor color);
+
+    // Setting a scale end keeps IndMinimum and IndMaximum inside the scale.
+    int ScaleMin() const { return scaleMin_; }
+    void SetScaleMin(int value);
+    int ScaleMax() const { return scaleMax_; }
+    void SetScaleMax(int value);
+
+    int NumberMainTicks() const { return mainTicks_; }
+    void SetNumberMainTicks(int count);
+    int NumberSubTicks() const { return subTicks_; }
+    void SetNumberSubTicks(int count);
+
+    // A boundary below ScaleMin (IndMinimum) or above ScaleMax (IndMaximum)
+    // is refused; one beyond the other scale end is clamped to it.
+    int IndMinimum() const { return indMinimum_; }
+    void SetIndMinimum(int value);
+    int IndMaximum() const { return indMaximum_; }
+    void SetIndMaximum(int value);
+
+    bool ShowIndicatorMin() const { return showMin_; }
+    void SetShowIndicatorMin(bool on);
+    bool ShowIndicatorMid() const { return showMid_; }
+    void SetShowIndicatorMid(bool on);
+    bool ShowIndicatorMax() const { return showMax_; }
+    void SetShowIndicatorMax(bool on);
+
+    TColor MinColor() const { return minColor_; }
+    void SetMinColor(TColor color);
+    TColor MidColor() const { return midColor_; }
+    void SetMidColor(TColor color);
+    TColor MaxColor() const { return maxColor_; }
+    void SetMaxColor(TColor color);
+
+    // Values outside the scale are shown at its ends.
+    double Position() const { return position_; }
+    void SetPosition(double value);
+
+    int ArrowWidth() const { return arrowWidth_; }
+    void SetArrowWidth(int width);
+    int TicksWidth() const { return ticksWidth_; }
+    void SetTicksWidth(int width);
+    int FontSize() const { return fontSize_; }
+    void SetFontSize(int points);
+
+    // Size types 0 (small), 1 (medium), 2 (large); any other gives medium.
+    static TGaugeMeasures MeasuresForSizeType(int sizeType);
+    // Sets width and height (fixed), arrow and tick widths and font size.
+    void ApplyMeasures(const TGaugeMeasures& measures);
+
+    // Needle angle in degrees for a value, counter-clockwise from the
+    // positive x axis (225 at ScaleMin, 90 mid-scale, -45 at ScaleMax).
+    double AngleForValue(double value) const;
+    // Whether a needle is drawn (the scale is not empty).
+    bool HasNeedle() const { return scaleMax_ > scaleMin_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FaceChanged();
+    void ClampBoundaries();
+    double ClampedFraction(double value) const;
+    QRect NeedleBounds(double fraction) const;
+    void RebuildFace();
+    void PaintNeedle(QPainter& painter, double fraction) const;
+
+    QString caption_ = QStringLiteral("x");
+    TColor faceColor_ = 0xFFFFFFu;
+    int scaleMin_ = 0;
+    int scaleMax_ = 100;
+    int mainTicks_ = 10;
+    int subTicks_ = 5;
+    int indMinimum_ = 30;
+    int indMaximum_ = 70;
+    bool showMin_ = false;
+    bool showMid_ = false;
+    bool showMax_ = false;
+    TColor minColor_ = 0x008000u;
+    TColor midColor_ = 0x00FFFFu;
+    TColor maxColor_ = 0x0000FFu;
+    double position_ = 0.0;
+    int arrowWidth_ = 2;
+    int ticksWidth_ = 2;
+    int fontSize_ = 8;
+
+    QPixmap face_;
+    bool faceValid_ = false;
+};

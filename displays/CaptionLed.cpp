@@ -1,0 +1,59 @@
+#include "displays/CaptionLed.h"
+
+#include "displays/ColorMapping.h"
+#include "displays/LedPainter.h"
+
+#include <QPainter>
+
+TCaptionLed::TCaptionLed(QWidget* parent) : QWidget(parent) {
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+    resize(DefaultWidth, DefaultHeight);
+}
+
+void TCaptionLed::SetCaption(const QString& caption) {
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    update();
+}
+
+void TCaptionLed::SetOnColor(TColor color) {
+    if (color == onColor_)
+        return;
+    onColor_ = color;
+    if (state_)
+        update(LedRect());
+}
+
+void TCaptionLed::SetOffColor(TColor color) {
+    if (color == offColor_)
+        return;
+    offColor_ = color;
+    if (!state_)
+        update(LedRect());
+}
+
+void TCaptionLed::SetState(bool on) {
+    if (on == state_)
+        return;
+    state_ = on;
+    update(LedRect());
+}
+
+QRect TCaptionLed::LedRect() const {
+    const int top = (height() - LedDiameter) / 2;
+    return QRect(2, top, LedDiameter, LedDiameter);
+}
+
+void TCaptionLed::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect led = LedRect();
+    PaintRoundLed(painter, led, ToQColor(state_ ? onColor_ : offColor_, palette()), state_);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    const QRect text(led.right() + 7, 0, width() - led.right() - 7, height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(caption_, Qt::ElideRight, text.width()));
+}

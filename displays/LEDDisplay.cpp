@@ -1,0 +1,293 @@
+#include "displays/LEDDisplay.h"
+
+#include "displays/ColorMapping.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t SegA = 1, SegB = 2, SegC = 4, SegD = 8, SegE = 16, SegF = 32, SegG = 64;
+constexpr uint8_t DigitSegments[10] = {
+    SegA | SegB | SegC | SegD | SegE | SegF,        // 0
+    SegB | SegC,                                    // 1
+    SegA | SegB | SegD | SegE | SegG,               // 2
+    SegA | SegB | SegC | SegD | SegG,               // 3
+    SegB | SegC | SegF | SegG,                      // 4
+    SegA | SegC | SegD | SegF | SegG,               // 5
+    SegA | SegC | SegD | SegE | SegF | SegG,        // 6
+    SegA | SegB | SegC,                             // 7
+    SegA | SegB | SegC | SegD | SegE | SegF | SegG, // 8
+    SegA | SegB | SegC | SegD | SegF | SegG,        // 9
+};
+
+const QColor Background(0, 0, 0);
+const QColor BorderColor(96, 96, 96);
+
+void FillOverflow(int count, TDigitCells& cells) {
+    for (int i = 0; i < count; ++i)
+        cells[i].Segments = SegG;
+}
+
+} // namespace
+
+uint8_t SegmentsForChar(char c) {
+    if (c >= '0' && c <= '9')
+        return DigitSegments[c - '0'];
+    return c == '-' ? SegG : 0;
+}
+
+void LayoutDigitCells(double value, int fractionDigits, int cellCount, TDigitCells& cells) {
+    cells = TDigitCells{};
+    const int n = std::clamp(cellCount, 1, LedDisplayMaxCells);
+    const int fd = std::clamp(fractionDigits, 0, n - 1);
+    // Anything of 16 or more integer digits cannot fit; checking first keeps
+    // the text short enough for the buffer.
+    if (!std::isfinite(value) || std::abs(value) >= 1e15) {
+        FillOverflow(n, cells);
+        return;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", fd, std::abs(value));
+    const char* point = std::strchr(text, '.');
+    const int intLen = point ? int(point - text) : int(std::strlen(text));
+    const char* frac = point ? point + 1 : text + intLen;
+
+    // Leading zeros stay dark; with decimals the units digit is kept.
+    int first = 0;
+    while (first < intLen - (fd > 0 ? 1 : 0) && text[first] == '0')
+        ++first;
+    bool allZero = true;
+    for (const char* c = text; *c; ++c)
+        if (*c >= '1' && *c <= '9')
+            allZero = false;
+    const bool negative = value < 0 && !allZero;
+
+    const int intDigits = intLen - first;
+    if (intDigits + fd + (negative ? 1 : 0) > n) {
+        FillOverflow(n, cells);
+        return;
+    }
+    int cell = n - 1;
+    for (int i = fd - 1; i >= 0; --i)
+        cells[cell--].Segments = SegmentsForChar(frac[i]);
+    if (fd > 0)
+        cells[cell].Point = true;
+    for (int i = intLen - 1; i >= first; --i)
+        cells[cell--].Segments = SegmentsForChar(text[i]);
+    if (negative)
+        cells[cell].Segments = SegG;
+}
+
+TLEDDisplay::TLEDDisplay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    resize(209, 57);
+    Relayout();
+}
+
+QSize TLEDDisplay::sizeHint() const {
+    return {209, 57};
+}
+
+bool TLEDDisplay::MeasuresForSizeType(int sizeType, TLedDisplayMeasures& m) {
+    switch (sizeType) {
+    case 0:
+        m = {2, 28, 15, 30, 120};
+        return true;
+    case 1:
+        m = {4, 50, 28, 57, 209};
+        return true;
+    case 2:
+        m = {7, 90, 57, 100, 400};
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TLEDDisplay::ApplyMeasures(const TLedDisplayMeasures& m) {
+    lineWidth_ = m.DigitLineWidth;
+    digitHeight_ = m.DigitHeight;
+    digitWidth_ = m.DigitWidth;
+    setFixedSize(m.Width, m.Height);
+    GeometryChanged();
+}
+
+void TLEDDisplay::GeometryChanged() {
+    baseValid_ = false;
+    update();
+}
+
+void TLEDDisplay::Relayout() {
+    TDigitCells next;
+    LayoutDigitCells(value_, fractionDigits_, numDigits_, next);
+    if (std::memcmp(&next, &cells_, sizeof next) == 0)
+        return;
+    cells_ = next;
+    update();
+}
+
+void TLEDDisplay::SetColorLED(TColor color) {
+    if (color == colorLED_)
+        return;
+    colorLED_ = color;
+    GeometryChanged();
+}
+
+void TLEDDisplay::SetFractionDigits(int digits) {
+    digits = std::clamp(digits, 0, numDigits_ - 1);
+    if (digits == fractionDigits_)
+        return;
+    fractionDigits_ = digits;
+    Relayout();
+}
+
+void TLEDDisplay::SetValue(double value) {
+    if (value == value_)
+        return;
+    value_ = value;
+    Relayout();
+}
+
+void TLEDDisplay::SetNumDigits(int count) {
+    count = std::clamp(count, 1, LedDisplayMaxCells);
+    if (count == numDigits_)
+        return;
+    numDigits_ = count;
+    fractionDigits_ = std::min(fractionDigits_, numDigits_ - 1);
+    GeometryChanged();
+    Relayout();
+}
+
+void TLEDDisplay::SetDigitLineWidth(int width) {
+    if (width == lineWidth_)
+        return;
+    lineWidth_ = width;
+    GeometryChanged();
+}
+
+void TLEDDisplay::SetDigitHeight(int height) {
+    if (height == digitHeight_)
+        return;
+    digitHeight_ = height;
+    GeometryChanged();
+}
+
+void TLEDDisplay::SetDigitWidth(int width) {
+    if (width == digitWidth_)
+        return;
+    digitWidth_ = width;
+    GeometryChanged();
+}
+
+QColor TLEDDisplay::UnlitColor() const {
+    const QColor lit = ToQColor(colorLED_, palette());
+    auto toward = [](int from, int to) { return from + (to - from) * 7 / 9; };
+    return QColor(toward(lit.red(), Background.red()), toward(lit.green(), Background.green()),
+                  toward(lit.blue(), Background.blue()));
+}
+
+QPointF TLEDDisplay::CellOrigin(int index) const {
+    const double gap = (width() - double(numDigits_) * digitWidth_) / (numDigits_ + 1);
+    return {gap + index * (digitWidth_ + gap), (height() - digitHeight_) / 2.0};
+}
+
+void TLEDDisplay::RebuildBase() {
+    // Segment outlines: hexagons with bevelled ends and a small gap between
+    // neighbours, at the cell's origin.
+    const double w = digitWidth_, h = digitHeight_;
+    const double t = std::clamp<double>(lineWidth_, 1.0, std::min(w, h) / 3.0);
+    const double ht = t / 2, gap = std::max(0.5, t * 0.2);
+    auto horizontal = [&](double y) {
+        const double x0 = gap, x1 = w - gap;
+        return QPolygonF(
+            {{x0, y}, {x0 + ht, y - ht}, {x1 - ht, y - ht}, {x1, y}, {x1 - ht, y + ht}, {x0 + ht, y + ht}});
+    };
+    auto vertical = [&](double x, double y0, double y1) {
+        return QPolygonF(
+            {{x, y0}, {x + ht, y0 + ht}, {x + ht, y1 - ht}, {x, y1}, {x - ht, y1 - ht}, {x - ht, y0 + ht}});
+    };
+    segmentShapes_[0] = horizontal(ht);
+    segmentShapes_[1] = vertical(w - ht, ht + gap, h / 2 - gap);
+    segmentShapes_[2] = vertical(w - ht, h / 2 + gap, h - ht - gap);
+    segmentShapes_[3] = horizontal(h - ht);
+    segmentShapes_[4] = vertical(ht, h / 2 + gap, h - ht - gap);
+    segmentShapes_[5] = vertical(ht, ht + gap, h / 2 - gap);
+    segmentShapes_[6] = horizontal(h / 2);
+
+    const qreal dpr = devicePixelRatioF();
+    base_ = QPixmap(size() * dpr);
+    base_.setDevicePixelRatio(dpr);
+    base_.fill(Background);
+    QPainter p(&base_);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(UnlitColor());
+    for (int i = 0; i < numDigits_; ++i) {
+        const QPointF o = CellOrigin(i);
+        for (const QPolygonF& shape : segmentShapes_)
+            p.drawPolygon(shape.translated(o));
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(BorderColor, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(0, 0, width() - 1, height() - 1));
+    p.end();
+    baseValid_ = true;
+}
+
+void TLEDDisplay::PaintCell(QPainter& painter, const QPointF& origin, const TDigitCell& cell) const {
+    for (int s = 0; s < 7; ++s)
+        if (cell.Segments & (1u << s))
+            painter.drawPolygon(segmentShapes_[s].translated(origin));
+    if (cell.Point) {
+        const double gap = (width() - double(numDigits_) * digitWidth_) / (numDigits_ + 1);
+        const double d = std::max(2.0, double(lineWidth_) * 1.1);
+        const QPointF centre(origin.x() + digitWidth_ + gap / 2, origin.y() + digitHeight_ - d / 2);
+        painter.drawEllipse(centre, d / 2, d / 2);
+    }
+}
+
+void TLEDDisplay::paintEvent(QPaintEvent*) {
+    if (!baseValid_ || base_.size() != size() * devicePixelRatioF())
+        RebuildBase();
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, base_);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QColor lit = ToQColor(colorLED_, palette());
+    // A faint halo first, then the bright body: segments look lit, not printed.
+    QColor halo = lit;
+    halo.setAlpha(70);
+    painter.setPen(QPen(halo, std::max(1.0, lineWidth_ * 0.45), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(lit);
+    for (int i = 0; i < numDigits_; ++i)
+        if (cells_[i].Segments || cells_[i].Point)
+            PaintCell(painter, CellOrigin(i), cells_[i]);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(lit.lighter(125));
+    // A brighter core line along each lit segment suggests the bevel.
+    const double t = lineWidth_;
+    if (t >= 4) {
+        for (int i = 0; i < numDigits_; ++i) {
+            if (!cells_[i].Segments)
+                continue;
+            const QPointF o = CellOrigin(i);
+            for (int s = 0; s < 7; ++s) {
+                if (!(cells_[i].Segments & (1u << s)))
+                    continue;
+                const QRectF r = segmentShapes_[s].boundingRect().translated(o);
+                const bool horizontal = s == 0 || s == 3 || s == 6;
+                const QRectF core = horizontal ? r.adjusted(t * 0.7, t * 0.35, -t * 0.7, -t * 0.45)
+                                               : r.adjusted(t * 0.35, t * 0.7, -t * 0.45, -t * 0.7);
+                painter.drawRect(core);
+            }
+        }
+    }
+}
+
+void TLEDDisplay::resizeEvent(QResizeEvent*) {
+    baseValid_ = false;
+}

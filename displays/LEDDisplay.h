@@ -1,0 +1,102 @@
+#pragma once
+// Seven-segment digit display: a row of digit cells on a black background,
+// lit segments in ColorLED, unlit ones drawn faintly, leading zeros dark.
+
+#include "app/core/Colors.h"
+
+#include <QPixmap>
+#include <QPolygonF>
+#include <QWidget>
+#include <array>
+
+// Measures of one display size.
+struct TLedDisplayMeasures {
+    int DigitLineWidth;
+    int DigitHeight;
+    int DigitWidth;
+    int Height;
+    int Width;
+};
+
+// What one digit cell shows. Segments as bits: a=0 (top), b=1 (upper right),
+// c=2 (lower right), d=3 (bottom), e=4 (lower left), f=5 (upper left),
+// g=6 (middle).
+struct TDigitCell {
+    uint8_t Segments = 0;
+    bool Point = false; // decimal point after this cell
+};
+
+constexpr int LedDisplayMaxCells = 16;
+using TDigitCells = std::array<TDigitCell, LedDisplayMaxCells>;
+
+// Lays out a value over cellCount cells, right-aligned, with fractionDigits
+// decimals. Zeros before the first significant digit stay dark (with
+// decimals the units digit is shown); a negative value gets a minus in the
+// cell before its first digit; a value that does not fit shows a dash in
+// every cell.
+void LayoutDigitCells(double value, int fractionDigits, int cellCount, TDigitCells& cells);
+// Segment bits for a character '0'..'9', '-' or ' '.
+uint8_t SegmentsForChar(char c);
+
+class TLEDDisplay : public QWidget {
+public:
+    static constexpr int DefaultNumDigits = 6;
+
+    explicit TLEDDisplay(QWidget* parent = nullptr);
+
+    TColor ColorLED() const { return colorLED_; }
+    void SetColorLED(TColor color);
+
+    // Kept between 0 and NumDigits - 1.
+    int FractionDigits() const { return fractionDigits_; }
+    void SetFractionDigits(int digits);
+
+    double Value() const { return value_; }
+    void SetValue(double value);
+
+    int NumDigits() const { return numDigits_; }
+    void SetNumDigits(int count); // 1 .. LedDisplayMaxCells
+
+    int DigitLineWidth() const { return lineWidth_; }
+    void SetDigitLineWidth(int width);
+    int DigitHeight() const { return digitHeight_; }
+    void SetDigitHeight(int height);
+    int DigitWidth() const { return digitWidth_; }
+    void SetDigitWidth(int width);
+
+    // Size types 0 (small), 1 (medium), 2 (large); false for any other.
+    static bool MeasuresForSizeType(int sizeType, TLedDisplayMeasures& measures);
+    // Sets the digit measures and the fixed widget size.
+    void ApplyMeasures(const TLedDisplayMeasures& measures);
+
+    // Colour of the unlit segments: seven ninths from ColorLED to black.
+    QColor UnlitColor() const;
+    // Top-left corner of digit cell i (0 = leftmost) inside the widget.
+    QPointF CellOrigin(int index) const;
+
+    const TDigitCells& Cells() const { return cells_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Relayout();
+    void GeometryChanged();
+    void RebuildBase();
+    void PaintCell(QPainter& painter, const QPointF& origin, const TDigitCell& cell) const;
+
+    TColor colorLED_ = 0xFFFF00u; // aqua
+    int fractionDigits_ = 0;
+    double value_ = 0.0;
+    int numDigits_ = DefaultNumDigits;
+    int lineWidth_ = 4;
+    int digitHeight_ = 50;
+    int digitWidth_ = 28;
+    TDigitCells cells_{};
+    std::array<QPolygonF, 7> segmentShapes_; // at cell origin 0,0
+    QPixmap base_;                           // background, border, unlit segments
+    bool baseValid_ = false;
+};

@@ -1,0 +1,33 @@
+#include "displays/RoundLed.h"
+
+#include "displays/ColorMapping.h"
+#include "displays/LedPainter.h"
+
+#include <QPainter>
+
+TRoundLed::TRoundLed(QWidget* parent) : QWidget(parent) {
+    resize(24, 24);
+}
+
+void TRoundLed::SetColor(TColor color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
+void TRoundLed::SetLit(bool on) {
+    if (on == lit_)
+        return;
+    lit_ = on;
+    update();
+}
+
+void TRoundLed::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // A dark LED shows its colour dimmed, as an unlit lamp of that colour.
+    QColor c = ToQColor(color_, palette());
+    if (!lit_)
+        c = c.darker(260);
+    PaintRoundLed(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), c, lit_);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A plain round LED (24 x 24 by default), lit or dark in its colour.
+
+#include "app/core/Colors.h"
+
+#include <QWidget>
+
+class TRoundLed : public QWidget {
+public:
+    explicit TRoundLed(QWidget* parent = nullptr);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+
+    bool Lit() const { return lit_; }
+    void SetLit(bool on);
+
+    QSize sizeHint() const override { return {24, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TColor color_ = 0x0000FFu; // red
+    bool lit_ = false;
+};
