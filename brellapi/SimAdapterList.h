@@ -26,12 +26,12 @@
 
 namespace brellsim {
 
-enum class TrafficSource { Vehicle, Replay, Load, None };
+enum class SourceKind { Vehicle, Replay, Load, None };
 
 struct AdapterConfig {
     std::string serial = "SIM00001";
     std::string description = "Brell-CAN Simulator";
-    TrafficSource source = TrafficSource::Vehicle;
+    SourceKind source = SourceKind::Vehicle;
     std::string replayFile;
     uint32_t loadId = 0;
     uint8_t loadDlc = 0;
@@ -111,10 +111,10 @@ inline std::vector<AdapterConfig> ReadAdapterList(const std::string& iniPath) {
             current->description = value.substr(0, MaxDescriptionLength);
         else if (key == "source") {
             const std::string v = Lower(value);
-            current->source = v == "replay" ? TrafficSource::Replay
-                              : v == "load" ? TrafficSource::Load
-                              : v == "none" ? TrafficSource::None
-                                            : TrafficSource::Vehicle;
+            current->source = v == "replay" ? SourceKind::Replay
+                              : v == "load" ? SourceKind::Load
+                              : v == "none" ? SourceKind::None
+                                            : SourceKind::Vehicle;
         } else if (key == "replayfile")
             current->replayFile = (!value.empty() && value[0] != '/') ? baseDir + "/" + value : value;
         else if (key == "loadid")

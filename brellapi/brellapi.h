@@ -26,7 +26,7 @@ extern "C" {
 #pragma pack(push, 1)
 typedef struct TCanMsg {
     uint32_t Id;
-    uint32_t Flags;  /* bits 0..3 DLC, 0x40 remote, 0x80 extended */
+    uint32_t Flags; /* bits 0..3 DLC, 0x40 remote, 0x80 extended */
     uint8_t Data[8];
     uint32_t TimeSec;
     uint32_t TimeUSec;
@@ -64,8 +64,10 @@ BRELLAPI_EXPORT int32_t CanDeviceOpen(uint32_t index, const char* open);
 BRELLAPI_EXPORT int32_t CanDeviceClose(uint32_t index);
 BRELLAPI_EXPORT int32_t CanApplaySettings(uint32_t index);
 BRELLAPI_EXPORT int32_t CanSetMode(uint32_t index, uint8_t mode, uint16_t command);
-BRELLAPI_EXPORT int32_t CanSet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void* data, int32_t size);
-BRELLAPI_EXPORT int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void* data, int32_t size);
+BRELLAPI_EXPORT int32_t CanSet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void* data,
+                               int32_t size);
+BRELLAPI_EXPORT int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void* data,
+                               int32_t size);
 BRELLAPI_EXPORT int32_t CanTransmit(uint32_t index, TCanMsg* msg, int32_t count);
 BRELLAPI_EXPORT void CanTransmitClear(uint32_t index);
 BRELLAPI_EXPORT uint32_t CanTransmitGetCount(uint32_t index);

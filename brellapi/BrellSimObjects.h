@@ -1,0 +1,15 @@
+#pragma once
+/* Objects the stand-in adapter library offers through CanGet (obj_index,
+ * sub index 0). Diagnostic figures of the simulated bus, used by the tests;
+ * a real adapter library need not offer them. */
+
+#define BRELLSIM_OBJ_SPEED_KBITS 0x0100      /* uint16: bit rate in kbit/s */
+#define BRELLSIM_OBJ_EVENT_ENABLES 0x0101    /* uint16: enabled events, bits 0..3 */
+#define BRELLSIM_OBJ_SET_SPEED_CALLS 0x0102  /* uint32: calls of CanSetSpeed */
+#define BRELLSIM_OBJ_SET_EVENTS_CALLS 0x0103 /* uint32: calls of CanSetEvents */
+#define BRELLSIM_OBJ_TX_ON_BUS 0x0104        /* uint32: application frames sent on the bus */
+#define BRELLSIM_OBJ_TX_REFUSED 0x0105     /* uint32: application frames not sent (listen-only, queue full) */
+#define BRELLSIM_OBJ_SOURCE_DROPPED 0x0106 /* uint32: source frames dropped because the bus was full */
+#define BRELLSIM_OBJ_INIT_STRING 0x0110    /* char[]: last init string */
+#define BRELLSIM_OBJ_OPTIONS_STRING 0x0111 /* char[]: last options string */
+#define BRELLSIM_OBJ_OPEN_STRING 0x0112    /* char[]: last open string */

@@ -1,0 +1,50 @@
+#pragma once
+// key=value pairs separated by ";" as the init, options and open strings
+// carry them. Keys compare without regard to case; unknown keys are ignored
+// by the reader.
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "brellapi/SimAdapterList.h"
+
+namespace brellsim {
+
+class OptionString {
+public:
+    explicit OptionString(const char* text) {
+        const std::string s = text ? text : "";
+        std::size_t pos = 0;
+        while (pos <= s.size()) {
+            std::size_t end = s.find(';', pos);
+            if (end == std::string::npos)
+                end = s.size();
+            const std::string item = s.substr(pos, end - pos);
+            const std::size_t eq = item.find('=');
+            if (eq != std::string::npos)
+                FValues[Lower(Trim(item.substr(0, eq)))] = Trim(item.substr(eq + 1));
+            pos = end + 1;
+        }
+    }
+
+    bool Has(const std::string& key) const { return FValues.count(Lower(key)) != 0; }
+    std::string Text(const std::string& key, const std::string& def = {}) const {
+        const auto it = FValues.find(Lower(key));
+        return it == FValues.end() ? def : it->second;
+    }
+    uint32_t Number(const std::string& key, uint32_t def) const {
+        const auto it = FValues.find(Lower(key));
+        if (it == FValues.end() || it->second.empty())
+            return def;
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(it->second.c_str(), &end, 0);
+        return (end && *end == '\0') ? static_cast<uint32_t>(v) : def;
+    }
+
+private:
+    std::map<std::string, std::string> FValues;
+};
+
+} // namespace brellsim
