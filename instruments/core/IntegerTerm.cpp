@@ -139,7 +139,7 @@ bool TIntTerm::Evaluate(const QString& term, const VarArray& vars, int32_t& valu
     FScanBudget = ScanBudget;
     FPending.clear();
     int32_t result;
-    const bool ok = EvaluatePart(0, term.size(), 0, result);
+    const bool ok = EvaluatePart(0, term.size(), 0, 0, result);
     FText = nullptr;
     if (ok)
         value = result;
@@ -169,7 +169,12 @@ bool TIntTerm::TermError(const QString& message, qsizetype index, qsizetype leng
 // Only left operands recurse. The pending operators are applied from the
 // innermost outwards once the last operand is known, which keeps the order of
 // evaluation and of failures of the nested form.
-bool TIntTerm::EvaluatePart(qsizetype begin, qsizetype end, int depth, int32_t& value) {
+//
+// firstOp skips searches that cannot succeed: a split at operator k means the
+// operators before k are absent at depth 0 of the whole text, so also of both
+// parts, the left part holds no k either, and a complete search without a
+// match proved the brackets balanced. This keeps long flat terms linear.
+bool TIntTerm::EvaluatePart(qsizetype begin, qsizetype end, int depth, int firstOp, int32_t& value) {
     if (depth > MaxDepth)
         return false;
     const size_t base = FPending.size();
@@ -182,27 +187,32 @@ bool TIntTerm::EvaluatePart(qsizetype begin, qsizetype end, int depth, int32_t& 
         if (begin == end)
             return false;
 
-        bool split = false;
-        for (int op = 0; op < OperatorCount; ++op) {
-            qsizetype pos;
+        int found = -1;
+        qsizetype pos = 0;
+        for (int op = firstOp; op < OperatorCount; ++op) {
             const FindResult r = FindOperator(begin, end, op, pos);
             if (r == FindResult::Failed)
                 return false;
             if (r == FindResult::Found) {
-                int32_t left;
-                if (!EvaluatePart(begin, pos, depth + 1, left))
-                    return false;
-                FPending.push_back({left, op});
-                begin = pos + Operators[op].Length;
-                split = true;
+                found = op;
                 break;
             }
         }
-        if (split)
+        if (found >= 0) {
+            int32_t left;
+            if (!EvaluatePart(begin, pos, depth + 1, found + 1, left))
+                return false;
+            FPending.push_back({left, found});
+            begin = pos + Operators[found].Length;
+            firstOp = found;
             continue;
+        }
         if (FText[begin] == u'(' && FText[end - 1] == u')') {
+            if (++depth > MaxDepth)
+                return false;
             ++begin;
             --end;
+            firstOp = 0;
             continue;
         }
         if (!EvaluateOperand(begin, end, v))
@@ -220,7 +230,6 @@ bool TIntTerm::EvaluatePart(qsizetype begin, qsizetype end, int depth, int32_t& 
 }
 
 TIntTerm::FindResult TIntTerm::FindOperator(qsizetype begin, qsizetype end, int op, qsizetype& pos) {
-    FScanBudget -= end - begin;
     if (FScanBudget < 0)
         return FindResult::Failed;
     const OperatorInfo& o = Operators[op];
@@ -239,10 +248,12 @@ TIntTerm::FindResult TIntTerm::FindOperator(qsizetype begin, qsizetype end, int 
             }
         } else if (depth == 0 && c == o.First &&
                    (o.Second == 0 || (i + 1 < end && FText[i + 1] == o.Second))) {
+            FScanBudget -= i - begin + 1;
             pos = i;
             return FindResult::Found;
         }
     }
+    FScanBudget -= end - begin;
     if (depth > 0) {
         TermError(QStringLiteral("Öffnende Klammer gefunden, die nicht geschlossen wird."), openPos, 1);
         return FindResult::Failed;
