@@ -18,3 +18,10 @@ struct TLedDefinition {
 };
 
 using TLedDefinitions = std::vector<TLedDefinition>;
+
+// Bit BitNr of data byte ByteNr. Byte or bit numbers above 7 (only possible
+// from edited state lines) never light the LED: nothing past the eight data
+// bytes is read.
+constexpr bool LedBitSet(const TLedDefinition& led, const uint8_t (&data)[8]) {
+    return led.ByteNr < 8 && led.BitNr < 8 && ((data[led.ByteNr] >> led.BitNr) & 1u) != 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Bit indicator: a column of LEDs, each showing one bit of the data bytes of
+// the messages with one identifier.
+
+#include "app/EmpfangPrototyp.h"
+#include "instruments/core/LedDefinition.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class TBitKonfigForm;
+class TCaptionLed;
+
+class TBitIndikatorForm : public TEmpfangPrototypForm {
+public:
+    static constexpr int EmptyClientWidth = 213;
+    static constexpr int EmptyClientHeight = 31;
+
+    explicit TBitIndikatorForm(TMainServices& services, QWidget* parent = nullptr);
+    ~TBitIndikatorForm() override;
+
+    QString ClassName() const override { return QStringLiteral("TBitIndikatorForm"); }
+
+    void ReceiveMessage(TNachricht* msg, bool& owned) override;
+    void SaveState(QStringList& lines) override;
+    bool LoadState(const QStringList& lines) override;
+    void ApplyInstrumentFile(const TIniFile& file) override;
+
+    void BuildLeds();
+    void FormResize();
+
+    void ConfigBtnClick();
+    void AktivBtnClick();
+    void DestroyBtnClick();
+
+    // Runs the configuration dialog: fills it, lets run decide (true = OK)
+    // and takes the values back on OK. ConfigBtnClick runs it modally.
+    void Configure(const std::function<bool(TBitKonfigForm&)>& run);
+
+    bool Aktiv() const { return FAktiv; }
+    uint32_t NachrichtenID() const { return FNachrichtenID; }
+    const TLedDefinitions& LedDefinitionen() const { return FLedDefinitionen; }
+    const std::vector<TCaptionLed*>& LedAnzeigen() const { return FLedAnzeigen; }
+    // The area inside the frame that holds the LEDs.
+    QWidget* Client() const { return FClient; }
+
+    QMenu* BitIndikMenu = nullptr;
+    QAction* ConfigBtn = nullptr;
+    QAction* AktivBtn = nullptr;
+    QAction* DestroyBtn = nullptr;
+
+private:
+    void FitFrame();
+
+    QWidget* FClient = nullptr;
+    bool FAktiv = true;
+    uint32_t FNachrichtenID = 0;
+    TLedDefinitions FLedDefinitionen;
+    std::vector<TCaptionLed*> FLedAnzeigen;
+};
