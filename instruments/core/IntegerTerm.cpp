@@ -170,10 +170,10 @@ bool TIntTerm::TermError(const QString& message, qsizetype index, qsizetype leng
 // innermost outwards once the last operand is known, which keeps the order of
 // evaluation and of failures of the nested form.
 //
-// firstOp skips searches that cannot succeed: a split at operator k means the
-// operators before k are absent at depth 0 of the whole text, so also of both
-// parts, the left part holds no k either, and a complete search without a
-// match proved the brackets balanced. This keeps long flat terms linear.
+// firstOp skips operators that cannot be there: a split at operator k means
+// the operators before k are absent at depth 0 of the whole text, so also of
+// both parts, and the left part holds no k either. This keeps long flat terms
+// linear.
 bool TIntTerm::EvaluatePart(qsizetype begin, qsizetype end, int depth, int firstOp, int32_t& value) {
     if (depth > MaxDepth)
         return false;
@@ -187,18 +187,12 @@ bool TIntTerm::EvaluatePart(qsizetype begin, qsizetype end, int depth, int first
         if (begin == end)
             return false;
 
-        int found = -1;
+        int found = 0;
         qsizetype pos = 0;
-        for (int op = firstOp; op < OperatorCount; ++op) {
-            const FindResult r = FindOperator(begin, end, op, pos);
-            if (r == FindResult::Failed)
-                return false;
-            if (r == FindResult::Found) {
-                found = op;
-                break;
-            }
-        }
-        if (found >= 0) {
+        const FindResult r = FindOperator(begin, end, firstOp, found, pos);
+        if (r == FindResult::Failed)
+            return false;
+        if (r == FindResult::Found) {
             int32_t left;
             if (!EvaluatePart(begin, pos, depth + 1, found + 1, left))
                 return false;
@@ -229,36 +223,89 @@ bool TIntTerm::EvaluatePart(qsizetype begin, qsizetype end, int depth, int first
     return true;
 }
 
-TIntTerm::FindResult TIntTerm::FindOperator(qsizetype begin, qsizetype end, int op, qsizetype& pos) {
+// One scan stands for the searches of the operators from firstOp on, in table
+// order: the leftmost depth-0 occurrence of the first operator that has one.
+// Only the first search can meet a bracket error (a search that runs through
+// the whole text without one proves the brackets balanced), so an error
+// counts only while firstOp itself has not been seen, and seeing it ends the
+// scan because no later operator can win.
+TIntTerm::FindResult TIntTerm::FindOperator(qsizetype begin, qsizetype end, int firstOp, int& op,
+                                            qsizetype& pos) {
     if (FScanBudget < 0)
         return FindResult::Failed;
-    const OperatorInfo& o = Operators[op];
+    int best = OperatorCount;
+    qsizetype bestPos = 0;
     int depth = 0;
     qsizetype openPos = 0;
-    for (qsizetype i = begin; i < end; ++i) {
+    qsizetype i = begin;
+    for (; i < end; ++i) {
         const char16_t c = FText[i].unicode();
-        if (c == u'(') {
+        int k;
+        switch (c) {
+        case u'(':
             if (depth == 0)
                 openPos = i;
             ++depth;
-        } else if (c == u')') {
+            continue;
+        case u')':
             if (--depth < 0) {
+                FScanBudget -= i - begin + 1;
                 TermError(QStringLiteral("Klammer nicht geöffnet."), i, 1);
                 return FindResult::Failed;
             }
-        } else if (depth == 0 && c == o.First &&
-                   (o.Second == 0 || (i + 1 < end && FText[i + 1] == o.Second))) {
-            FScanBudget -= i - begin + 1;
-            pos = i;
-            return FindResult::Found;
+            continue;
+        case u'+':
+            k = 0;
+            break;
+        case u'-':
+            k = 1;
+            break;
+        case u'*':
+            k = 2;
+            break;
+        case u'/':
+            k = 3;
+            break;
+        case u'>':
+            k = (i + 1 < end && FText[i + 1] == u'>') ? 4 : OperatorCount;
+            break;
+        case u'<':
+            k = (i + 1 < end && FText[i + 1] == u'<') ? 5 : OperatorCount;
+            break;
+        case u'&':
+            k = 6;
+            break;
+        case u'|':
+            k = 7;
+            break;
+        case u'~':
+            k = 8;
+            break;
+        default:
+            continue;
+        }
+        if (depth == 0 && k >= firstOp && k < best) {
+            best = k;
+            bestPos = i;
+            if (k == firstOp)
+                break;
         }
     }
-    FScanBudget -= end - begin;
+    FScanBudget -= i - begin;
+    if (best == firstOp && best < OperatorCount) {
+        op = best;
+        pos = bestPos;
+        return FindResult::Found;
+    }
     if (depth > 0) {
         TermError(QStringLiteral("Öffnende Klammer gefunden, die nicht geschlossen wird."), openPos, 1);
         return FindResult::Failed;
     }
-    return FindResult::NotFound;
+    if (best == OperatorCount)
+        return FindResult::NotFound;
+    op = best;
+    pos = bestPos;
+    return FindResult::Found;
 }
 
 bool TIntTerm::EvaluateOperand(qsizetype begin, qsizetype end, int32_t& value) {

@@ -35,7 +35,7 @@ private:
     enum class FindResult { Found, NotFound, Failed };
 
     bool EvaluatePart(qsizetype begin, qsizetype end, int depth, int firstOp, int32_t& value);
-    FindResult FindOperator(qsizetype begin, qsizetype end, int op, qsizetype& pos);
+    FindResult FindOperator(qsizetype begin, qsizetype end, int firstOp, int& op, qsizetype& pos);
     bool EvaluateOperand(qsizetype begin, qsizetype end, int32_t& value);
     bool TermError(const QString& message, qsizetype index, qsizetype length);
 
