@@ -40,8 +40,8 @@ constexpr uint8_t CanErrorPassive = 3;
 constexpr uint8_t CanBusOff = 4;
 
 constexpr uint16_t EvPnP = 0x01, EvStatus = 0x02, EvRxFilter = 0x04, EvRx = 0x08;
-constexpr std::size_t SourceQueueLimit = 256; // a control unit's transmit buffer
-constexpr int64_t MaxCatchUpNs = 50'000'000;  // the load source skips longer stalls
+constexpr std::size_t SourceQueueLimit = 64; // the transmit buffers of the control units
+constexpr int64_t MaxCatchUpNs = 50'000'000; // the load source skips longer stalls
 
 std::string OwnDirectory() {
     Dl_info info{};
@@ -79,7 +79,7 @@ public:
     TCanStatusEventCallback statusCallback = nullptr;
     TCanRxEventCallback rxCallback = nullptr;
     uint16_t enabled = 0;
-    bool inCallback = false;
+    int callbacksInProgress = 0;
 
     uint16_t kbits = 125;
     uint32_t filterCode = 0, filterMask = 0;
@@ -105,7 +105,7 @@ public:
 
     std::vector<TimedFrame> FreshFrames, Replies; // reused, no allocation per tick
     std::thread worker;
-    std::vector<std::thread> finished; // workers stopped from inside their own callback
+    std::vector<std::thread> finished; // stopped workers not joined yet
     uint64_t generation = 0;
 
     int64_t NowNs() const {
@@ -128,15 +128,15 @@ public:
     void StopWorkerLocked(std::unique_lock<std::mutex>& lock) {
         ++generation;
         wake.notify_all();
+        // While a callback is in progress we may be called from inside its
+        // handler (on this or another thread): joining would wait for
+        // ourselves. Such a worker ends by itself; it is joined later.
+        const bool mayJoin = callbacksInProgress == 0;
         std::vector<std::thread> toJoin;
-        if (worker.joinable()) {
-            if (worker.get_id() == std::this_thread::get_id())
-                finished.push_back(std::move(worker));
-            else
-                toJoin.push_back(std::move(worker));
-        }
+        if (worker.joinable())
+            finished.push_back(std::move(worker));
         for (auto it = finished.begin(); it != finished.end();) {
-            if (it->get_id() != std::this_thread::get_id()) {
+            if (mayJoin && it->get_id() != std::this_thread::get_id()) {
                 toJoin.push_back(std::move(*it));
                 it = finished.erase(it);
             } else {
@@ -289,7 +289,7 @@ public:
         }
     }
 
-    // Calls back without holding the lock; inCallback tells CanEventStatus.
+    // Calls back without holding the lock; callbacksInProgress tells CanEventStatus.
     void DeliverLocked(std::unique_lock<std::mutex>& lock, uint64_t gen, std::vector<TCanMsg>& batch) {
         while (generation == gen && !pnpEvents.empty()) {
             const int32_t st = pnpEvents.front();
@@ -297,11 +297,11 @@ public:
             if (!(enabled & EvPnP) || !pnpCallback)
                 continue;
             auto cb = pnpCallback;
-            inCallback = true;
+            ++callbacksInProgress;
             lock.unlock();
             cb(0, st);
             lock.lock();
-            inCallback = false;
+            --callbacksInProgress;
         }
         while (generation == gen && !statusEvents.empty()) {
             const TBrellDeviceStatusRecord rec = statusEvents.front();
@@ -309,11 +309,11 @@ public:
             if (!(enabled & EvStatus) || !statusCallback)
                 continue;
             auto cb = statusCallback;
-            inCallback = true;
+            ++callbacksInProgress;
             lock.unlock();
             cb(0, &rec);
             lock.lock();
-            inCallback = false;
+            --callbacksInProgress;
         }
         const std::size_t maxBatch = std::min<std::size_t>(rxBatch ? rxBatch : 1, batch.size());
         while (generation == gen && !rxFifo.empty() && (enabled & (EvRx | EvRxFilter)) && rxCallback) {
@@ -321,11 +321,11 @@ public:
             std::copy_n(rxFifo.begin(), n, batch.begin());
             rxFifo.erase(rxFifo.begin(), rxFifo.begin() + static_cast<std::ptrdiff_t>(n));
             auto cb = rxCallback;
-            inCallback = true;
+            ++callbacksInProgress;
             lock.unlock();
             cb(0, batch.data(), static_cast<int32_t>(n));
             lock.lock();
-            inCallback = false;
+            --callbacksInProgress;
         }
     }
 };
@@ -721,7 +721,7 @@ void CanSetEvents(uint16_t mask) {
 uint32_t CanEventStatus(void) {
     Driver& d = Drv();
     std::lock_guard lock(d.m);
-    return d.inCallback ? 0 : 1;
+    return d.callbacksInProgress > 0 ? 0 : 1;
 }
 
 } // extern "C"

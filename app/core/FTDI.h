@@ -32,3 +32,29 @@ public:
 // The real enumeration. It reads brellapi.ini in libraryDir (empty: the
 // executable's directory, where the adapter library is looked for first).
 std::unique_ptr<TAdapterEnumeration> CreateAdapterEnumeration(const QString& libraryDir = QString());
+
+// A fixed list, for tests and for running without any adapter layer.
+class TFixedAdapterEnumeration : public TAdapterEnumeration {
+public:
+    explicit TFixedAdapterEnumeration(QVector<TAdapterInfo> adapters = {}, bool failing = false)
+        : Adapters(std::move(adapters)), Failing(failing) {}
+
+    bool DeviceCount(uint32_t& count) override {
+        count = Failing ? 0 : static_cast<uint32_t>(Adapters.size());
+        return !Failing;
+    }
+    bool SerialNumber(uint32_t index, QString& serial) override {
+        if (Failing || index >= static_cast<uint32_t>(Adapters.size()))
+            return false;
+        serial = Adapters[static_cast<int>(index)].SerialNumber;
+        return true;
+    }
+    bool CreateDeviceInfoList(uint32_t& count) override { return DeviceCount(count); }
+    bool GetDeviceInfoList(QVector<TAdapterInfo>& list) override {
+        list = Failing ? QVector<TAdapterInfo>{} : Adapters;
+        return !Failing;
+    }
+
+    QVector<TAdapterInfo> Adapters;
+    bool Failing;
+};

@@ -28,8 +28,10 @@ private slots:
         c.SetRxDFifoSize(10000);
         c.SetOpenStr("TimeStampMode=4");
         c.SetDeviceSnr("SIM00001");
-        QCOMPARE(c.BuildInitString(),
-                 QByteArray("CanRxDMode=1;CanRxDFifoSize=10000;CanTxDFifoSize=255;CanRxDBufferSize=50;ComDrvType=1"));
+        QCOMPARE(
+            c.BuildInitString(),
+            QByteArray(
+                "CanRxDMode=1;CanRxDFifoSize=10000;CanTxDFifoSize=255;CanRxDBufferSize=50;ComDrvType=1"));
         QCOMPARE(c.BuildOptionsString(), QByteArray("AutoConnect=0"));
         QCOMPARE(c.BuildOpenString(), QByteArray("Snr=SIM00001;TimeStampMode=4"));
         QCOMPARE(EventMaskWord(c.EventMasks()), uint16_t(0x050A));
@@ -44,20 +46,25 @@ private slots:
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("buffer 0 carries no buffer size")
-            << 0 << "" << "" << 0u << int(INTERFACE_USB) << ""
+            << 0 << ""
+            << "" << 0u << int(INTERFACE_USB) << ""
             << QByteArray("CanRxDMode=0;CanRxDFifoSize=4096;CanTxDFifoSize=255;ComDrvType=1");
         QTest::newRow("all parts in order")
-            << 7 << "a.cfg" << "x.log" << 0x81u << int(INTERFACE_SERIEL) << "Foo=1"
-            << QByteArray("CanRxDMode=1;CanRxDFifoSize=4096;CanTxDFifoSize=255;CanRxDBufferSize=7;CfgFile=a.cfg;"
-                          "LogFile=x.log;LogFlags=129;ComDrvType=0;Foo=1");
-        QTest::newRow("log flags only with a log file")
-            << 50 << "" << "" << 0xFFu << int(INTERFACE_USB) << ""
-            << QByteArray("CanRxDMode=1;CanRxDFifoSize=4096;CanTxDFifoSize=255;CanRxDBufferSize=50;ComDrvType=1");
-        QTest::newRow("all log flags")
-            << 50 << "" << "l" << 0xFFu << int(INTERFACE_USB) << ""
+            << 7 << "a.cfg"
+            << "x.log" << 0x81u << int(INTERFACE_SERIEL) << "Foo=1"
             << QByteArray(
-                   "CanRxDMode=1;CanRxDFifoSize=4096;CanTxDFifoSize=255;CanRxDBufferSize=50;LogFile=l;LogFlags=255;"
-                   "ComDrvType=1");
+                   "CanRxDMode=1;CanRxDFifoSize=4096;CanTxDFifoSize=255;CanRxDBufferSize=7;CfgFile=a.cfg;"
+                   "LogFile=x.log;LogFlags=129;ComDrvType=0;Foo=1");
+        QTest::newRow("log flags only with a log file")
+            << 50 << ""
+            << "" << 0xFFu << int(INTERFACE_USB) << ""
+            << QByteArray(
+                   "CanRxDMode=1;CanRxDFifoSize=4096;CanTxDFifoSize=255;CanRxDBufferSize=50;ComDrvType=1");
+        QTest::newRow("all log flags") << 50 << ""
+                                       << "l" << 0xFFu << int(INTERFACE_USB) << ""
+                                       << QByteArray("CanRxDMode=1;CanRxDFifoSize=4096;CanTxDFifoSize=255;"
+                                                     "CanRxDBufferSize=50;LogFile=l;LogFlags=255;"
+                                                     "ComDrvType=1");
     }
 
     void initString() {
@@ -105,13 +112,15 @@ private slots:
         QTest::addColumn<QString>("snr");
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("serial port carries no serial number")
-            << int(INTERFACE_SERIEL) << "SIM00001" << "" << QByteArray("Port=3;BaudRate=115200");
-        QTest::newRow("serial port with extra") << int(INTERFACE_SERIEL) << "" << "A=1"
-                                                << QByteArray("Port=3;BaudRate=115200;A=1");
+        QTest::newRow("serial port carries no serial number") << int(INTERFACE_SERIEL) << "SIM00001"
+                                                              << "" << QByteArray("Port=3;BaudRate=115200");
+        QTest::newRow("serial port with extra") << int(INTERFACE_SERIEL) << ""
+                                                << "A=1" << QByteArray("Port=3;BaudRate=115200;A=1");
         QTest::newRow("usb without serial number starts with ;")
-            << int(INTERFACE_USB) << "" << "TimeStampMode=4" << QByteArray(";TimeStampMode=4");
-        QTest::newRow("usb serial only") << int(INTERFACE_USB) << "ABC" << "" << QByteArray("Snr=ABC");
+            << int(INTERFACE_USB) << ""
+            << "TimeStampMode=4" << QByteArray(";TimeStampMode=4");
+        QTest::newRow("usb serial only") << int(INTERFACE_USB) << "ABC"
+                                         << "" << QByteArray("Snr=ABC");
     }
 
     void openString() {
@@ -132,7 +141,8 @@ private slots:
         QTest::addColumn<uint32_t>("set");
         QTest::addColumn<uint16_t>("word");
         QTest::newRow("empty") << 0u << uint16_t(0x0F00);
-        QTest::newRow("main window") << ((1u << STATUS_CHANGE_EVENT) | (1u << RX_MESSAGES_EVENT)) << uint16_t(0x050A);
+        QTest::newRow("main window") << ((1u << STATUS_CHANGE_EVENT) | (1u << RX_MESSAGES_EVENT))
+                                     << uint16_t(0x050A);
         QTest::newRow("all") << 0x0Fu << uint16_t(0x000F);
         QTest::newRow("pnp only") << (1u << PNP_CHANGE_EVENT) << uint16_t(0x0E01);
         QTest::newRow("rx filter only") << (1u << RX_FILTER_MESSAGES_EVENT) << uint16_t(0x0B04);

@@ -1,0 +1,334 @@
+// The driver component against the real stand-in library: loading, the
+// results of StartDriver, the property writers, and the hand-over of the
+// library's callbacks to the GUI thread.
+#include "can/BrellCanDrv.h"
+
+#include "CanTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// Records what the handlers see and whether they ever overlap.
+struct HandlerProbe {
+    int depth = 0;
+    int maxDepth = 0;
+    bool offGuiThread = false;
+    int rxEvents = 0;
+    long frames = 0;
+    int maxBatch = 0;
+    std::vector<uint8_t> driverStates;
+    bool libraryWaited = true;
+
+    void Enter() {
+        maxDepth = std::max(maxDepth, ++depth);
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            offGuiThread = true;
+    }
+    void Leave() { --depth; }
+};
+
+} // namespace
+
+class TestBrellCanDriver : public QObject {
+    Q_OBJECT
+
+    SimConfigDir dir;
+
+    // A component set up like the main window's, pointed at the stand-in.
+    void Setup(TBrellCAN& c, const QByteArray& ini) {
+        c.SetLibraryPath(StandInLibraryPath());
+        c.SetCfgFile(dir.Ini(ini));
+        c.SetEventMasks({STATUS_CHANGE_EVENT, RX_MESSAGES_EVENT});
+        c.SetPnPEnable(false);
+        c.SetRxDFifoSize(10000);
+        c.SetOpenStr("TimeStampMode=4");
+        c.SetDeviceSnr("SIM00001");
+    }
+
+private slots:
+    void startDriverFailures_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("initExtra");
+        QTest::addColumn<QString>("snr");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("no library") << "/nonexistent/libbrellapi.so"
+                                    << ""
+                                    << "SIM00001" << -1 << false;
+        QTest::newRow("an entry point missing") << INCOMPLETE_LIBRARY << ""
+                                                << "SIM00001" << -1 << false;
+        QTest::newRow("init refused") << StandInLibraryPath() << "SimRefuseInit=1"
+                                      << "SIM00001" << -1 << false;
+        QTest::newRow("unknown serial") << StandInLibraryPath() << ""
+                                        << "NOPE" << -2 << true;
+    }
+
+    // A failure leaves nothing loaded (except after a failed open); the next
+    // call with a good setting starts from the beginning and succeeds.
+    void startDriverFailures() {
+        QFETCH(QString, path);
+        QFETCH(QString, initExtra);
+        QFETCH(QString, snr);
+        QFETCH(int, result);
+        QFETCH(bool, loaded);
+        TBrellCAN c;
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=none\n");
+        c.SetLibraryPath(path);
+        c.SetInitParameterStr(initExtra);
+        c.SetDeviceSnr(snr);
+        QCOMPARE(c.StartDriver(), result);
+        QCOMPARE(c.IsLoaded(), loaded);
+        QCOMPARE(c.CloseAdapter(), -1); // nothing open either way
+        c.SetLibraryPath(StandInLibraryPath());
+        c.SetInitParameterStr(QString());
+        c.SetDeviceSnr("SIM00001");
+        QCOMPARE(c.StartDriver(), 0);
+        QVERIFY(c.IsLoaded());
+        QCOMPARE(c.CloseAdapter(), 0);
+        c.StopDriver();
+        QVERIFY(!c.IsLoaded());
+    }
+
+    void findsLibrary() {
+        // Tests run from the folder the application and the library are built into.
+        QCOMPARE(TBrellCAN::FindLibrary(),
+                 QDir(QCoreApplication::applicationDirPath()).filePath("libbrellapi.so"));
+        QVERIFY(TBrellCAN::IsAdapterLibrary(StandInLibraryPath()));
+        QVERIFY(!TBrellCAN::IsAdapterLibrary("libm.so.6")); // loads, but is no adapter library
+        QVERIFY(!TBrellCAN::IsAdapterLibrary("/nonexistent/libbrellapi.so"));
+        QVERIFY(!TBrellCAN::IsAdapterLibrary(QString()));
+    }
+
+    void loadsByTreiberName() {
+        TBrellCAN c;
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=none\n");
+        c.SetLibraryPath(QString());
+        QString name = StandInLibraryPath();
+        name.chop(3); // without ".so"
+        c.SetTreiberName(name);
+        QCOMPARE(c.StartDriver(), 0);
+        c.StopDriver();
+    }
+
+    // The library sees exactly the strings the component builds.
+    void passesItsStrings() {
+        TBrellCAN c;
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=none\n");
+        QCOMPARE(c.StartDriver(), 0);
+        SimLibrary lib(StandInLibraryPath(), true);
+        char text[512];
+        QVERIFY(lib.Get(0, BRELLSIM_OBJ_INIT_STRING, 0, text, sizeof text) > 0);
+        QCOMPARE(QByteArray(text), c.BuildInitString());
+        QVERIFY(lib.Get(0, BRELLSIM_OBJ_OPTIONS_STRING, 0, text, sizeof text) > 0);
+        QCOMPARE(QByteArray(text), QByteArray("AutoConnect=0"));
+        QVERIFY(lib.Get(0, BRELLSIM_OBJ_OPEN_STRING, 0, text, sizeof text) > 0);
+        QCOMPARE(QByteArray(text), QByteArray("Snr=SIM00001;TimeStampMode=4"));
+        c.StopDriver();
+    }
+
+    void writersCallLibraryOnlyOnChange() {
+        TBrellCAN c;
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=none\n");
+        QCOMPARE(c.StartDriver(), 0);
+        SimLibrary lib(StandInLibraryPath(), true);
+        const uint32_t speedCalls = lib.Counter(BRELLSIM_OBJ_SET_SPEED_CALLS);
+        const uint32_t eventCalls = lib.Counter(BRELLSIM_OBJ_SET_EVENTS_CALLS);
+        QCOMPARE(lib.Counter(BRELLSIM_OBJ_SPEED_KBITS), 125u);
+        QCOMPARE(lib.Counter(BRELLSIM_OBJ_EVENT_ENABLES), 0x0Au);
+        c.SetCanSpeed(c.CanSpeed());
+        c.SetEventMasks(c.EventMasks());
+        QCOMPARE(lib.Counter(BRELLSIM_OBJ_SET_SPEED_CALLS), speedCalls);
+        QCOMPARE(lib.Counter(BRELLSIM_OBJ_SET_EVENTS_CALLS), eventCalls);
+        c.SetCanSpeed(CAN_500K_BIT);
+        c.SetEventMasks({PNP_CHANGE_EVENT});
+        QCOMPARE(lib.Counter(BRELLSIM_OBJ_SET_SPEED_CALLS), speedCalls + 1);
+        QCOMPARE(lib.Counter(BRELLSIM_OBJ_SPEED_KBITS), 500u);
+        QCOMPARE(lib.Counter(BRELLSIM_OBJ_EVENT_ENABLES), 0x01u);
+        c.StopDriver();
+    }
+
+    // Frames and status reach the handlers on the GUI thread, one handler at
+    // a time, while the library's thread waits in its callback.
+    void eventsArriveOnGuiThread() {
+        TBrellCAN c;
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=vehicle\n");
+        c.SetCanSpeed(CAN_500K_BIT);
+        HandlerProbe probe;
+        SimLibrary lib(StandInLibraryPath(), true);
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanMsg* msg, int32_t count) {
+            probe.Enter();
+            ++probe.rxEvents;
+            probe.frames += count;
+            probe.maxBatch = std::max(probe.maxBatch, int(count));
+            for (int i = 0; i < count; ++i)
+                QVERIFY(msg[i].Id != 0 && (msg[i].Flags & CanMsgDlcMask) <= 8);
+            if (lib.EventStatus() != 0)
+                probe.libraryWaited = false;
+            probe.Leave();
+        });
+        connect(&c, &TBrellCAN::OnCanStatusEvent, this, [&](uint32_t, TDeviceStatus s) {
+            probe.Enter();
+            probe.driverStates.push_back(s.DriverState);
+            probe.Leave();
+        });
+        QCOMPARE(c.StartDriver(), 0);
+        QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.frames > 200, 3000);
+        {
+            Watchdog dog(10, "StopDriver");
+            c.StopDriver();
+        }
+        QVERIFY(!probe.offGuiThread);
+        QCOMPARE(probe.maxDepth, 1);
+        QVERIFY(probe.libraryWaited);
+        QVERIFY(probe.maxBatch <= 50);
+        QCOMPARE(probe.driverStates, (std::vector<uint8_t>{6, 8}));
+    }
+
+    // Two library threads calling back at once take turns; a call on the
+    // GUI thread itself is delivered directly; count 0 delivers nothing.
+    void handOverIsSerialised() {
+        TBrellCAN c;
+        HandlerProbe probe;
+        bool mixed = false;
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t index, const TCanMsg* msg, int32_t count) {
+            probe.Enter();
+            ++probe.rxEvents;
+            probe.frames += count;
+            for (int i = 0; i < count; ++i)
+                mixed |= msg[i].Id != index; // each caller fills its frames with its own index
+            QThread::usleep(20);             // widen the window for an overlap
+            probe.Leave();
+        });
+        constexpr int Calls = 300;
+        std::atomic<int> done{0};
+        auto caller = [&](uint32_t tag) {
+            TCanMsg msgs[3];
+            for (int i = 0; i < Calls; ++i) {
+                for (TCanMsg& m : msgs)
+                    m = Frame(tag, {uint8_t(i)});
+                TBrellCAN::RxCallback(tag, msgs, 3);
+                for (TCanMsg& m : msgs)
+                    m.Id = 0xFFFF; // the handler must have finished with them
+            }
+            ++done;
+        };
+        Watchdog dog(20, "two calling threads");
+        std::thread a(caller, 1u), b(caller, 2u);
+        QTRY_COMPARE_WITH_TIMEOUT(done.load(), 2, 15000);
+        a.join();
+        b.join();
+        QCOMPARE(probe.rxEvents, 2 * Calls);
+        QCOMPARE(probe.frames, long(2 * Calls * 3));
+        QVERIFY(!mixed);
+        QCOMPARE(probe.maxDepth, 1);
+        QVERIFY(!probe.offGuiThread);
+
+        // On the GUI thread: delivered before the call returns.
+        TCanMsg own = Frame(7, {1});
+        TBrellCAN::RxCallback(7, &own, 1);
+        QCOMPARE(probe.rxEvents, 2 * Calls + 1);
+        // Count 0 (or less) raises the event without records.
+        std::thread zero([] {
+            TBrellCAN::RxCallback(0, nullptr, 0);
+            TBrellCAN::RxCallback(0, nullptr, -5);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(probe.rxEvents, 2 * Calls + 3, 5000);
+        zero.join();
+        QCOMPARE(probe.frames, long(2 * Calls * 3 + 1));
+    }
+
+    // StopDriver while a callback waits for the GUI thread must not deadlock.
+    void stopDriverWithCallbackWaiting() {
+        TBrellCAN c;
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=load\n");
+        c.SetEventMasks({RX_MESSAGES_EVENT}); // so the waiting callback is a receive one
+        c.SetCanSpeed(CAN_1M_BIT);
+        long frames = 0;
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this,
+                [&](uint32_t, const TCanMsg*, int32_t n) { frames += n; });
+        QCOMPARE(c.StartDriver(), 0);
+        QCOMPARE(c.SelectMode(0, 4, 0x0FFF), 0);
+        SimLibrary lib(StandInLibraryPath(), true);
+        // Without running the event loop, the library's thread gets stuck in
+        // its callback.
+        QElapsedTimer t;
+        t.start();
+        while (lib.EventStatus() != 0 && t.elapsed() < 3000)
+            QThread::msleep(1);
+        QCOMPARE(lib.EventStatus(), 0u);
+        {
+            Watchdog dog(10, "StopDriver with a waiting callback");
+            c.StopDriver();
+        }
+        QVERIFY(!c.IsLoaded());
+        QVERIFY(frames > 0);
+    }
+
+    // Handlers may call into the library: close on adapter loss, transmit,
+    // even stop the driver.
+    void handlersMayCallIntoLibrary() {
+        TBrellCAN c;
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=vehicle\nUnplugAfterMs=300\n");
+        std::vector<uint8_t> states;
+        int closeResults = 0, sends = 0;
+        connect(&c, &TBrellCAN::OnCanStatusEvent, this, [&](uint32_t, TDeviceStatus s) {
+            if (!states.empty() && states.back() >= 6 && s.DriverState < 6) {
+                c.CloseAdapter(); // what the main window does on adapter loss
+                ++closeResults;
+            }
+            states.push_back(s.DriverState);
+        });
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanMsg*, int32_t) {
+            TCanMsg m = Frame(0x7DF, {2, 1, 0x0C});
+            if (c.SendMessages(0, &m, 1) == 0)
+                ++sends;
+        });
+        QCOMPARE(c.StartDriver(), 0);
+        QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
+        Watchdog dog(10, "handlers calling into the library");
+        QTRY_COMPARE_WITH_TIMEOUT(states, (std::vector<uint8_t>{6, 8, 3}), 3000);
+        QCOMPARE(closeResults, 1);
+        QVERIFY(sends > 0);
+
+        // Reconnect, then stop from inside a receive handler.
+        disconnect(&c, &TBrellCAN::OnCanRxDEvent, this, nullptr);
+        bool stopped = false;
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanMsg*, int32_t) {
+            if (!stopped) {
+                stopped = true;
+                c.StopDriver();
+            }
+        });
+        QCOMPARE(c.StartDriver(), 0);
+        QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, 3000);
+        QVERIFY(!c.IsLoaded());
+        QCOMPARE(c.StartDriver(), 0); // and it starts again
+        c.StopDriver();
+    }
+
+    // After the component is gone, callbacks are dropped instead of waiting.
+    void callbacksAfterDestructionAreDropped() {
+        auto* c = new TBrellCAN;
+        delete c;
+        Watchdog dog(5, "callback after destruction");
+        std::thread t([] {
+            TCanMsg m = Frame(1, {});
+            TBrellCAN::RxCallback(0, &m, 1);
+            TBrellCAN::PnPCallback(0, 0);
+        });
+        t.join();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrellCanDriver)
+#include "tst_brellcan_driver.moc"

@@ -1,0 +1,350 @@
+// The stand-in adapter library on its own: traffic, bus timing, sending,
+// replay and faults. Frames are read by polling (no callbacks).
+#include "CanTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+// Receives for a while and returns everything in order.
+std::vector<TCanMsg> Collect(SimLibrary& lib, int ms) {
+    std::vector<TCanMsg> all;
+    TCanMsg buf[512];
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QThread::msleep(5);
+        for (int n; (n = lib.Receive(0, buf, 512)) > 0;)
+            all.insert(all.end(), buf, buf + n);
+    }
+    return all;
+}
+
+// Waits until the device status satisfies a condition.
+template <typename Pred> bool WaitStatus(SimLibrary& lib, int ms, Pred pred) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (pred(lib.Status()))
+            return true;
+        QThread::msleep(5);
+    }
+    return pred(lib.Status());
+}
+
+// Bits on the bus: 47/67 + 8 per data byte + one stuff bit per 24 stuffable bits.
+uint32_t ExpectedBits(bool ext, int dlc) {
+    return (ext ? 67 : 47) + 8 * dlc + ((ext ? 54 : 34) + 8 * dlc) / 24;
+}
+
+} // namespace
+
+class TestBrellSim : public QObject {
+    Q_OBJECT
+
+    SimConfigDir dir;
+
+    // Initialises with the given adapter list, sets the bit rate and opens.
+    int32_t Open(SimLibrary& lib, const QByteArray& ini, uint16_t kbits, const char* snr = "SIM00001",
+                 const char* extraInit = "") {
+        const QString path = dir.Ini(ini);
+        const QByteArray init = "CanRxDMode=1;CanRxDFifoSize=65535;CanTxDFifoSize=255;CanRxDBufferSize=50;"
+                                "ComDrvType=1;CfgFile=" +
+                                QFile::encodeName(path) + extraInit;
+        if (lib.InitDriver(init.constData()) != 0)
+            return -100;
+        lib.SetSpeed(0, kbits);
+        return lib.DeviceOpen(0, (QByteArray("Snr=") + snr + ";TimeStampMode=4").constData());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(SimLibrary().Ok()); }
+
+    void openChoosesAdapterBySerial_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QByteArray>("snr");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("file without adapters")
+            << QByteArray("; no adapters listed, so none attached\n") << QByteArray("SIM00001") << false;
+        QTest::newRow("listed") << QByteArray("[Adapter1]\nSerial=ABC\n[Adapter2]\nSerial=DEF\n")
+                                << QByteArray("DEF") << true;
+        QTest::newRow("unknown serial")
+            << QByteArray("[Adapter1]\nSerial=ABC\n") << QByteArray("XYZ") << false;
+        QTest::newRow("unreadable replay log")
+            << QByteArray("[Adapter1]\nSerial=ABC\nSource=replay\nReplayFile=missing.log\n")
+            << QByteArray("ABC") << false;
+    }
+
+    void openChoosesAdapterBySerial() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, snr);
+        QFETCH(bool, opens);
+        SimLibrary lib;
+        const int32_t r = Open(lib, ini, 500, snr.constData());
+        QCOMPARE(r == 0, opens);
+        QCOMPARE(lib.Status().DriverState, uint8_t(opens ? 6 : 2));
+    }
+
+    void defaultAdapterWithoutConfigFile() {
+        SimLibrary lib;
+        QCOMPARE(lib.InitDriver("CanRxDMode=1;CfgFile=/nonexistent/brellapi.ini;Unknown=7"), 0);
+        QCOMPARE(lib.DeviceOpen(0, "Snr=SIM00001;TimeStampMode=4"), 0);
+    }
+
+    void vehiclePeriods_data() {
+        QTest::addColumn<uint32_t>("id");
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<double>("periodMs");
+        QTest::newRow("engine speed") << 0x0C0u << false << 10.0;
+        QTest::newRow("vehicle speed") << 0x0D0u << false << 20.0;
+        QTest::newRow("pedal") << 0x0E0u << false << 20.0;
+        QTest::newRow("indicators and doors") << 0x2A0u << false << 100.0;
+        QTest::newRow("rolling counter, extended") << 0x18FF0100u << true << 50.0;
+    }
+
+    void vehiclePeriods() {
+        QFETCH(uint32_t, id);
+        QFETCH(bool, extended);
+        QFETCH(double, periodMs);
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=vehicle\n", 500), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        const auto frames = Collect(lib, 1300);
+        std::vector<double> times;
+        for (const TCanMsg& m : frames)
+            if (m.Id == id) {
+                QCOMPARE(bool(m.Flags & CanMsgExtended), extended);
+                times.push_back(Seconds(m));
+            }
+        QVERIFY2(times.size() >= 8, qPrintable(QString::number(times.size())));
+        const double mean = (times.back() - times.front()) / double(times.size() - 1) * 1000.0;
+        QVERIFY2(qAbs(mean - periodMs) < periodMs * 0.05, qPrintable(QString::number(mean)));
+        // Slow signals and the remote request appear within the first second.
+        std::map<uint32_t, uint32_t> flagsById;
+        for (const TCanMsg& m : frames)
+            flagsById[m.Id] = m.Flags;
+        QVERIFY(flagsById.count(0x3C0));
+        QVERIFY(flagsById.count(0x18FEC100));
+        QVERIFY(flagsById.count(0x3C1) && (flagsById[0x3C1] & CanMsgRemote));
+    }
+
+    void vehicleValuesMoveSmoothly() {
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\n", 500), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        const auto frames = Collect(lib, 1500);
+        int last = -1, changes = 0;
+        for (const TCanMsg& m : frames) {
+            if (m.Id != 0x0C0)
+                continue;
+            const int rpm = (m.Data[0] << 8) | m.Data[1];
+            QVERIFY(rpm >= 700 && rpm <= 4000);
+            if (last >= 0) {
+                QVERIFY2(qAbs(rpm - last) < 100, "engine speed jumps");
+                changes += rpm != last;
+            }
+            last = rpm;
+        }
+        QVERIFY(changes > 10);
+    }
+
+    // No bus carries more than its bit rate allows; the load source fills it.
+    void bitRateLimit_data() {
+        QTest::addColumn<uint16_t>("kbits");
+        QTest::addColumn<int>("dlc");
+        QTest::addColumn<bool>("extended");
+        QTest::newRow("10 kbit/s, 8 bytes") << uint16_t(10) << 8 << false;
+        QTest::newRow("125 kbit/s, extended 4 bytes") << uint16_t(125) << 4 << true;
+        QTest::newRow("1 Mbit/s, no data") << uint16_t(1000) << 0 << false;
+    }
+
+    void bitRateLimit() {
+        QFETCH(uint16_t, kbits);
+        QFETCH(int, dlc);
+        QFETCH(bool, extended);
+        SimLibrary lib;
+        const QByteArray ini =
+            "[Adapter1]\nSerial=SIM00001\nSource=load\nLoadId=0x123\nLoadDlc=" + QByteArray::number(dlc) +
+            "\nLoadExtended=" + QByteArray::number(int(extended)) + "\n";
+        QCOMPARE(Open(lib, ini, kbits), 0);
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        const auto frames = Collect(lib, 1000);
+        QVERIFY(frames.size() > 10);
+        const double frameSec = ExpectedBits(extended, dlc) / (kbits * 1000.0);
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            QVERIFY2(Seconds(frames[i]) - Seconds(frames[i - 1]) >= frameSec - 2e-6,
+                     "frames closer than a frame");
+        const double span = Seconds(frames.back()) - Seconds(frames.front());
+        const double load = (frames.size() - 1) * frameSec / span;
+        QVERIFY2(load > 0.97, qPrintable(QString::number(load)));
+    }
+
+    // At 10 kbit/s the vehicle sends more than the bus carries: it backs up.
+    void slowBusBacksUp() {
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\n", 10), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        const auto frames = Collect(lib, 1500);
+        QVERIFY(!frames.empty());
+        const double bitsCarried = [&] {
+            double b = 0;
+            for (const TCanMsg& m : frames)
+                b += ExpectedBits(m.Flags & CanMsgExtended,
+                                  (m.Flags & CanMsgRemote) ? 0 : int(m.Flags & CanMsgDlcMask));
+            return b;
+        }();
+        const double span = Seconds(frames.back()) - Seconds(frames.front());
+        QVERIFY2(bitsCarried <= (span + 0.01) * 10000, "more than 10 kbit/s carried");
+        QVERIFY(lib.Counter(BRELLSIM_OBJ_SOURCE_DROPPED) > 0);
+    }
+
+    void sendingDependsOnMode_data() {
+        QTest::addColumn<uint8_t>("mode");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("normal") << uint8_t(1) << true;
+        QTest::newRow("listen-only") << uint8_t(4) << false;
+    }
+
+    void sendingDependsOnMode() {
+        QFETCH(uint8_t, mode);
+        QFETCH(bool, sent);
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=none\n", 125), 0);
+        QCOMPARE(lib.SetMode(0, mode, 0x0FFF), 0);
+        TCanMsg m = Frame(0x321, {1, 2, 3});
+        QCOMPARE(lib.Transmit(0, &m, 1) == 0, sent);
+        QTRY_COMPARE_WITH_TIMEOUT(lib.Counter(BRELLSIM_OBJ_TX_ON_BUS), sent ? 1u : 0u, 1000);
+        QCOMPARE(lib.Counter(BRELLSIM_OBJ_TX_REFUSED), sent ? 0u : 1u);
+        // The adapter does not receive its own frames.
+        QVERIFY(Collect(lib, 100).empty());
+    }
+
+    void obdRequestIsAnswered_data() {
+        QTest::addColumn<uint32_t>("requestId");
+        QTest::addColumn<uint8_t>("pid");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("minValue");
+        QTest::addColumn<int>("maxValue");
+        // value: engine speed (256A+B)/4, speed A, coolant A-40
+        QTest::newRow("engine speed, broadcast") << 0x7DFu << uint8_t(0x0C) << 4 << 700 << 4000;
+        QTest::newRow("vehicle speed, physical") << 0x7E0u << uint8_t(0x0D) << 3 << 0 << 130;
+        QTest::newRow("coolant") << 0x7DFu << uint8_t(0x05) << 3 << 15 << 95;
+        QTest::newRow("unsupported pid") << 0x7DFu << uint8_t(0x42) << 0 << 0 << 0;
+    }
+
+    void obdRequestIsAnswered() {
+        QFETCH(uint32_t, requestId);
+        QFETCH(uint8_t, pid);
+        QFETCH(int, length);
+        QFETCH(int, minValue);
+        QFETCH(int, maxValue);
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\n", 500), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        TCanMsg req = Frame(requestId, {0x02, 0x01, pid, 0, 0, 0, 0, 0});
+        QCOMPARE(lib.Transmit(0, &req, 1), 0);
+        std::vector<TCanMsg> replies;
+        for (const TCanMsg& m : Collect(lib, 300))
+            if (m.Id == 0x7E8)
+                replies.push_back(m);
+        if (length == 0) {
+            QVERIFY(replies.empty());
+            return;
+        }
+        QCOMPARE(replies.size(), std::size_t(1));
+        const TCanMsg& r = replies[0];
+        QCOMPARE(int(r.Data[0]), length);
+        QCOMPARE(int(r.Data[1]), 0x41);
+        QCOMPARE(r.Data[2], pid);
+        const int value = pid == 0x0C   ? ((r.Data[3] << 8) | r.Data[4]) / 4
+                          : pid == 0x05 ? r.Data[3] - 40
+                                        : r.Data[3];
+        QVERIFY2(value >= minValue && value <= maxValue, qPrintable(QString::number(value)));
+    }
+
+    void replayKeepsOrderAndSpacing() {
+        const QByteArray log = "(1717547797.692310) can0 0C1#0011223344556677\n"
+                               "(1717547797.702310) can0 18FEF100#AABB\n"
+                               "not a frame line\n"
+                               "(1717547797.732310) can0 7DF#R\n"
+                               "(1717547797.792310) can0 123#\n"
+                               "(1717547797.842310) can0 456#01\n";
+        dir.Write("drive.log", log);
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=replay\nReplayFile=drive.log\n", 500), 0);
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        const auto frames = Collect(lib, 600);
+        QVERIFY(frames.size() >= 7);
+        const uint32_t ids[] = {0x0C1, 0x18FEF100, 0x7DF, 0x123, 0x456, 0x0C1, 0x18FEF100};
+        const double offsetsMs[] = {0, 10, 40, 100, 150};
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(frames[i].Id, ids[i]);
+        for (int i = 1; i < 5; ++i) {
+            const double ms = (Seconds(frames[i]) - Seconds(frames[0])) * 1000.0;
+            QVERIFY2(qAbs(ms - offsetsMs[i]) < 3.0, qPrintable(QString("frame %1 at %2 ms").arg(i).arg(ms)));
+        }
+        QCOMPARE(frames[0].Flags, uint32_t(8));
+        QCOMPARE(frames[0].Data[7], uint8_t(0x77));
+        QCOMPARE(frames[1].Flags, uint32_t(CanMsgExtended | 2));
+        QCOMPARE(frames[2].Flags & CanMsgRemote, uint32_t(CanMsgRemote));
+        QCOMPARE(frames[3].Flags & CanMsgDlcMask, 0u);
+    }
+
+    void replayOfRecordedLog() {
+        const QString recorded = QStringLiteral(QUARVEL_TRAFFIC_DIR "/camaro-engineon.log");
+        QFile f(recorded);
+        if (!f.open(QIODevice::ReadOnly))
+            QSKIP("recorded log not available");
+        const QByteArray ini =
+            "[Adapter1]\nSerial=SIM00001\nSource=replay\nReplayFile=" + QFile::encodeName(recorded) + "\n";
+        SimLibrary lib;
+        QCOMPARE(Open(lib, ini, 500), 0);
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        const auto frames = Collect(lib, 300);
+        QVERIFY(frames.size() > 10);
+        // The first lines of the log, in order.
+        const uint32_t firstIds[] = {0x0C1, 0x0C5, 0x17D};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(frames[i].Id, firstIds[i]);
+    }
+
+    void faults_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<uint8_t>("driverState");
+        QTest::addColumn<uint8_t>("canState");
+        QTest::newRow("unplugged") << QByteArray("UnplugAfterMs") << uint8_t(3) << uint8_t(0);
+        QTest::newRow("error warning") << QByteArray("ErrorWarningAfterMs") << uint8_t(8) << uint8_t(2);
+        QTest::newRow("error passive") << QByteArray("ErrorPassiveAfterMs") << uint8_t(8) << uint8_t(3);
+        QTest::newRow("bus off") << QByteArray("BusOffAfterMs") << uint8_t(8) << uint8_t(4);
+    }
+
+    void faults() {
+        QFETCH(QByteArray, key);
+        QFETCH(uint8_t, driverState);
+        QFETCH(uint8_t, canState);
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\n" + key + "=200\n", 125), 0);
+        QCOMPARE(lib.Status().DriverState, uint8_t(6));
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        QCOMPARE(lib.Status().DriverState, uint8_t(8));
+        QVERIFY(WaitStatus(lib, 2000, [&](const TBrellDeviceStatusRecord& s) {
+            return s.DriverState == driverState && s.CanState == canState;
+        }));
+        if (canState == 4) {
+            // Bus off: nothing moves until the controller is reset.
+            Collect(lib, 50);
+            QVERIFY(Collect(lib, 100).empty());
+            QCOMPARE(lib.SetMode(0, 3, 0x000A), 0);
+            QCOMPARE(lib.Status().CanState, uint8_t(0));
+            QVERIFY(!Collect(lib, 200).empty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrellSim)
+#include "tst_brellsim.moc"
