@@ -160,6 +160,13 @@ void TA3nalogGauge::SetArrowWidth(int width) {
     update(); // the needle is not part of the cached face
 }
 
+QColor TA3nalogGauge::InkColor() const {
+    // Black on every usual dial; a dark dial would swallow it, so there the
+    // ink turns light.
+    const QColor face = ToQColor(faceColor_, palette());
+    return face.alpha() > 0 && face.lightnessF() < 0.35 ? QColor(235, 235, 235) : QColor(Qt::black);
+}
+
 double TA3nalogGauge::ClampedFraction(double value) const {
     if (!HasNeedle() || std::isnan(value))
         return 0.0;
@@ -180,7 +187,9 @@ void TA3nalogGauge::SetPosition(double value) {
     // Beyond the scale ends the needle does not move: nothing to redraw.
     if (!HasNeedle() || before == after)
         return;
-    update(QRegion(NeedleBounds(before)) + NeedleBounds(after));
+    // One rectangle, not a two-part region: a rectangular clip lets the face
+    // be copied as a plain blit.
+    update(NeedleBounds(before) | NeedleBounds(after));
 }
 
 static QPolygonF NeedlePolygon(const QPointF& c, double length, double tail, double width, double degrees) {
@@ -195,14 +204,18 @@ static QPolygonF NeedlePolygon(const QPointF& c, double length, double tail, dou
     return p;
 }
 
-static double ScaleRadius(const QWidget& w) {
-    const double r = std::min(w.width(), w.height()) / 2.0 - TA3nalogGauge::Margin;
+double TA3nalogGauge::ScaleRadius() const {
+    const double r = std::min(width(), height()) / 2.0 - Margin;
     return std::max(4.0, r - std::max(3.0, r * 0.045) - 2.0);
+}
+
+QRect TA3nalogGauge::NeedleRect(double value) const {
+    return NeedleBounds(ClampedFraction(value));
 }
 
 QRect TA3nalogGauge::NeedleBounds(double fraction) const {
     const QPointF c(width() / 2.0, height() / 2.0);
-    const double r0 = ScaleRadius(*this);
+    const double r0 = ScaleRadius();
     const QPolygonF p =
         NeedlePolygon(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, StartAngle - Angle * fraction);
     const int pad = 3 + arrowWidth_;
@@ -211,7 +224,7 @@ QRect TA3nalogGauge::NeedleBounds(double fraction) const {
 
 void TA3nalogGauge::PaintNeedle(QPainter& painter, double fraction) const {
     const QPointF c(width() / 2.0, height() / 2.0);
-    const double r0 = ScaleRadius(*this);
+    const double r0 = ScaleRadius();
     const double deg = StartAngle - Angle * fraction;
     if (HasNeedle()) {
         const QPolygonF body = NeedlePolygon(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, deg);
@@ -219,17 +232,30 @@ void TA3nalogGauge::PaintNeedle(QPainter& painter, double fraction) const {
         // A soft shadow lifts the needle off the dial.
         painter.setBrush(QColor(0, 0, 0, 50));
         painter.drawPolygon(body.translated(1.5, 2.0));
-        painter.setBrush(Qt::black);
+        painter.setBrush(ink_);
         painter.drawPolygon(body);
     }
     // Centre disc over the needle's root.
+    const double half = disc_.width() / disc_.devicePixelRatio() / 2.0;
+    painter.drawPixmap(c - QPointF(half, half), disc_);
+}
+
+void TA3nalogGauge::RebuildDisc() {
+    const qreal dpr = devicePixelRatioF();
+    const int side = 2 * CenterRadius + 2;
+    disc_ = QPixmap(QSize(side, side) * dpr);
+    disc_.setDevicePixelRatio(dpr);
+    disc_.fill(Qt::transparent);
+    QPainter p(&disc_);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QPointF c(side / 2.0, side / 2.0);
     QRadialGradient disc(c - QPointF(CenterRadius * 0.35, CenterRadius * 0.35), CenterRadius * 1.3);
     disc.setColorAt(0.0, QColor(190, 190, 190));
     disc.setColorAt(0.6, QColor(128, 128, 128));
     disc.setColorAt(1.0, QColor(80, 80, 80));
-    painter.setBrush(disc);
-    painter.setPen(QPen(QColor(60, 60, 60), 0.8));
-    painter.drawEllipse(c, double(CenterRadius), double(CenterRadius));
+    p.setBrush(disc);
+    p.setPen(QPen(QColor(60, 60, 60), 0.8));
+    p.drawEllipse(c, double(CenterRadius), double(CenterRadius));
 }
 
 void TA3nalogGauge::RebuildFace() {
@@ -238,6 +264,8 @@ void TA3nalogGauge::RebuildFace() {
     face_.setDevicePixelRatio(dpr);
     const QColor background = palette().color(QPalette::Window);
     face_.fill(background);
+    ink_ = InkColor();
+    RebuildDisc();
 
     QPainter p(&face_);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -245,7 +273,7 @@ void TA3nalogGauge::RebuildFace() {
     const QPointF c(width() / 2.0, height() / 2.0);
     const double outer = std::max(4.0, std::min(width(), height()) / 2.0 - Margin);
     const double rimWidth = std::max(3.0, outer * 0.045);
-    const double r0 = ScaleRadius(*this);
+    const double r0 = ScaleRadius();
 
     // 3D rim: a bevelled ring lit from the upper left.
     QLinearGradient rim(c - QPointF(outer, outer), c + QPointF(outer, outer));
@@ -300,8 +328,8 @@ void TA3nalogGauge::RebuildFace() {
     const int mains = std::clamp(mainTicks_, 1, MaxDrawnMainTicks);
     const int subs = std::clamp(subTicks_, 1, std::max(1, MaxDrawnTicks / mains));
     const int steps = mains * subs;
-    QPen tickPen(Qt::black, std::max(1, ticksWidth_), Qt::SolidLine, Qt::FlatCap);
-    QPen subPen(Qt::black, std::max(1.0, ticksWidth_ * 0.5), Qt::SolidLine, Qt::FlatCap);
+    QPen tickPen(InkColor(), std::max(1, ticksWidth_), Qt::SolidLine, Qt::FlatCap);
+    QPen subPen(InkColor(), std::max(1.0, ticksWidth_ * 0.5), Qt::SolidLine, Qt::FlatCap);
     for (int i = 0; i <= steps; ++i) {
         const bool main = i % subs == 0;
         const double deg = StartAngle - Angle * double(i) / steps;
@@ -315,7 +343,7 @@ void TA3nalogGauge::RebuildFace() {
     font.setBold(true);
     font.setPointSize(std::max(1, fontSize_));
     p.setFont(font);
-    p.setPen(Qt::black);
+    p.setPen(InkColor());
     const QFontMetricsF fm(font);
     for (int i = 0; i <= mains; ++i) {
         const double value = scaleMin_ + (double(scaleMax_) - double(scaleMin_)) * i / mains;

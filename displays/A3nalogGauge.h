@@ -85,6 +85,13 @@ public:
     // Needle angle in degrees for a value, counter-clockwise from the
     // positive x axis (225 at ScaleMin, 90 mid-scale, -45 at ScaleMax).
     double AngleForValue(double value) const;
+    // Area the needle (with its shadow) covers when showing a value; a
+    // position change repaints only the old and the new area.
+    QRect NeedleRect(double value) const;
+    // Outer radius of the ticks (and of the range arcs) around the centre.
+    double ScaleRadius() const;
+    // Colour of ticks, values, caption and needle: black, light on a dark dial.
+    QColor InkColor() const;
     // Whether a needle is drawn (the scale is not empty).
     bool HasNeedle() const { return scaleMax_ > scaleMin_; }
 
@@ -99,9 +106,11 @@ private:
     void FaceChanged();
     void ClampBoundaries();
     double ClampedFraction(double value) const;
-    QRect NeedleBounds(double fraction) const;
     void RebuildFace();
+    // Needle (when the scale is not empty) and the centre disc over it.
     void PaintNeedle(QPainter& painter, double fraction) const;
+    QRect NeedleBounds(double fraction) const;
+    void RebuildDisc();
 
     QString caption_ = QStringLiteral("x");
     TColor faceColor_ = 0xFFFFFFu;
@@ -123,5 +132,7 @@ private:
     int fontSize_ = 8;
 
     QPixmap face_;
+    QPixmap disc_;
+    QColor ink_;
     bool faceValid_ = false;
 };

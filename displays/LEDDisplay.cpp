@@ -185,7 +185,7 @@ void TLEDDisplay::SetDigitWidth(int width) {
 
 QColor TLEDDisplay::UnlitColor() const {
     const QColor lit = ToQColor(colorLED_, palette());
-    auto toward = [](int from, int to) { return from + (to - from) * 7 / 9; };
+    auto toward = [](int from, int to) { return int(std::lround(from + (to - from) * 7.0 / 9.0)); };
     return QColor(toward(lit.red(), Background.red()), toward(lit.green(), Background.green()),
                   toward(lit.blue(), Background.blue()));
 }

@@ -1,0 +1,115 @@
+// Paint cost of the display controls: a needle update of the gauge (region
+// only, as the widget asks for it, and the whole widget) and a value change
+// of the seven-segment display, each rendered into an image.
+
+#include "displays/A3nalogGauge.h"
+#include "displays/CaptionLed.h"
+#include "displays/LEDDisplay.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+// CPU time of all threads: on a busy machine wall time also counts waiting.
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+void Report(const char* name, int rounds, const std::function<void(int)>& step) {
+    for (int i = 0; i < rounds / 10; ++i) // warm caches and the face pixmap
+        step(i);
+    QElapsedTimer timer;
+    const double cpuStart = ProcessCpuSeconds();
+    timer.start();
+    for (int i = 0; i < rounds; ++i)
+        step(i);
+    const double us = timer.nsecsElapsed() / 1000.0 / rounds;
+    const double cpuUs = (ProcessCpuSeconds() - cpuStart) * 1e6 / rounds;
+    std::printf("%-42s %8.1f us/update %8.0f updates/s  (cpu %8.1f us)\n", name, us, 1e6 / us, cpuUs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3000;
+
+    for (int sizeType : {0, 1, 2}) {
+        TA3nalogGauge gauge;
+        gauge.ApplyMeasures(TA3nalogGauge::MeasuresForSizeType(sizeType));
+        gauge.SetShowIndicatorMin(true);
+        gauge.SetShowIndicatorMax(true);
+        QImage image(gauge.size(), QImage::Format_ARGB32_Premultiplied);
+        gauge.render(&image);
+        // The needle sweeps the scale; each step moves it.
+        auto position = [](int i) { return double(i % 200) / 2.0; };
+        char name[64];
+        std::snprintf(name, sizeof name, "gauge %dpx: position + needle region", gauge.width());
+        Report(name, rounds, [&](int i) {
+            const double before = gauge.Position();
+            gauge.SetPosition(position(i));
+            // The region the widget invalidates for this move.
+            const QRect area = gauge.NeedleRect(before) | gauge.NeedleRect(gauge.Position());
+            gauge.render(&image, area.topLeft(), QRegion(area), QWidget::DrawChildren);
+        });
+        std::snprintf(name, sizeof name, "gauge %dpx: position + whole widget", gauge.width());
+        Report(name, rounds, [&](int i) {
+            gauge.SetPosition(position(i));
+            gauge.render(&image);
+        });
+        std::snprintf(name, sizeof name, "gauge %dpx: face rebuild + paint", gauge.width());
+        Report(name, rounds / 10, [&](int i) {
+            gauge.SetFaceColor(i % 2 ? 0xFFFFFFu : 0xF0F0F0u);
+            gauge.render(&image);
+        });
+    }
+
+    for (int sizeType : {0, 1, 2}) {
+        TLEDDisplay display;
+        TLedDisplayMeasures m;
+        TLEDDisplay::MeasuresForSizeType(sizeType, m);
+        display.ApplyMeasures(m);
+        display.SetFractionDigits(1);
+        QImage image(display.size(), QImage::Format_ARGB32_Premultiplied);
+        display.render(&image);
+        char name[64];
+        std::snprintf(name, sizeof name, "7-segment %dx%d: value + paint", display.width(), display.height());
+        Report(name, rounds, [&](int i) {
+            display.SetValue(888888 - i);
+            display.render(&image);
+        });
+    }
+
+    {
+        TCaptionLed led;
+        led.SetCaption(QStringLiteral("Blinker links"));
+        QImage image(led.size(), QImage::Format_ARGB32_Premultiplied);
+        Report("caption LED: toggle + paint", rounds, [&](int i) {
+            led.SetState(i % 2);
+            led.render(&image);
+        });
+    }
+    {
+        TA3nalogGauge gauge;
+        TLEDDisplay display;
+        QElapsedTimer timer;
+        timer.start();
+        const int n = rounds * 100;
+        for (int i = 0; i < n; ++i) {
+            gauge.SetPosition(i % 1000);
+            display.SetValue(i % 1000);
+        }
+        const double ns = double(timer.nsecsElapsed()) / n;
+        std::printf("%-48s %9.3f us/update %10.0f updates/s\n", "setters only (gauge + display, no paint)",
+                    ns / 1000, 1e9 / ns);
+    }
+    return 0;
+}

@@ -1,0 +1,394 @@
+// Rendered pixels and change handling of the display controls.
+
+#include "displays/A3nalogGauge.h"
+#include "displays/CaptionLed.h"
+#include "displays/ColorMapping.h"
+#include "displays/LEDDisplay.h"
+#include "displays/RoundLed.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QtMath>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+bool Near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString Describe(const QColor& c) {
+    return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// Pixel at a distance from the gauge's centre along a scale fraction.
+QColor GaugePixel(const QImage& image, const TA3nalogGauge& gauge, double fraction, double radius) {
+    const double deg = 225.0 - 270.0 * fraction;
+    const double x = gauge.width() / 2.0 + radius * std::cos(qDegreesToRadians(deg));
+    const double y = gauge.height() / 2.0 - radius * std::sin(qDegreesToRadians(deg));
+    return image.pixelColor(int(std::floor(x)), int(std::floor(y)));
+}
+
+bool IsDark(const QColor& c) {
+    return c.red() < 80 && c.green() < 80 && c.blue() < 80;
+}
+
+// Shows each cell as a character: digit, '-', ' ' (dark) or '?'; a '.'
+// follows a cell with the decimal point.
+QString CellsText(const TDigitCells& cells, int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        QChar shown('?');
+        for (char c : QByteArrayLiteral("0123456789- "))
+            if (c && SegmentsForChar(c) == cells[i].Segments)
+                shown = QChar(c);
+        text += shown;
+        if (cells[i].Point)
+            text += '.';
+    }
+    return text;
+}
+
+// Counts paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestDisplays : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gaugeNeedlePointsAtValue_data();
+    void gaugeNeedlePointsAtValue();
+    void gaugeDrawsNoNeedleOnEmptyScale_data();
+    void gaugeDrawsNoNeedleOnEmptyScale();
+    void gaugeRangeArcs_data();
+    void gaugeRangeArcs();
+    void gaugeKeepsBoundariesInsideScale();
+    void digitCellLayout_data();
+    void digitCellLayout();
+    void ledDisplaySegmentsAndPoint();
+    void ledDisplayKeepsFractionDigitsBelowCellCount();
+    void ledColours_data();
+    void ledColours();
+    void unchangedValuesScheduleNoRepaint();
+    void colourMapping_data();
+    void colourMapping();
+};
+
+void TestDisplays::gaugeNeedlePointsAtValue_data() {
+    QTest::addColumn<int>("scaleMin");
+    QTest::addColumn<int>("scaleMax");
+    QTest::addColumn<double>("position");
+    QTest::addColumn<double>("expectedFraction");
+    QTest::newRow("at minimum: left down") << 0 << 100 << 0.0 << 0.0;
+    QTest::newRow("mid-scale: up") << 0 << 100 << 50.0 << 0.5;
+    QTest::newRow("at maximum: right down") << 0 << 100 << 100.0 << 1.0;
+    QTest::newRow("below the scale stays at its start") << 0 << 100 << -40.0 << 0.0;
+    QTest::newRow("far above the scale stays at its end") << 0 << 100 << 4660.0 << 1.0;
+    QTest::newRow("negative scale, quarter") << -200 << -100 << -175.0 << 0.25;
+}
+
+void TestDisplays::gaugeNeedlePointsAtValue() {
+    QFETCH(int, scaleMin);
+    QFETCH(int, scaleMax);
+    QFETCH(double, position);
+    QFETCH(double, expectedFraction);
+    TA3nalogGauge gauge;
+    gauge.ApplyMeasures(TA3nalogGauge::MeasuresForSizeType(1));
+    gauge.SetScaleMax(scaleMax);
+    gauge.SetScaleMin(scaleMin);
+    gauge.SetPosition(position);
+    const QImage image = gauge.grab().toImage();
+    const double r = gauge.ScaleRadius() * 0.5;
+    const QColor on = GaugePixel(image, gauge, expectedFraction, r);
+    // The mirror image across the vertical axis, and the opposite direction.
+    const QColor mirrored = GaugePixel(image, gauge, 1.0 - expectedFraction, r);
+    const QColor opposite = GaugePixel(image, gauge, expectedFraction - 180.0 / 270.0, r);
+    QVERIFY2(IsDark(on), qPrintable(Describe(on)));
+    if (std::abs(expectedFraction - 0.5) > 0.01)
+        QVERIFY2(!IsDark(mirrored), qPrintable(Describe(mirrored)));
+    QVERIFY2(!IsDark(opposite), qPrintable(Describe(opposite)));
+}
+
+void TestDisplays::gaugeDrawsNoNeedleOnEmptyScale_data() {
+    QTest::addColumn<int>("scaleMin");
+    QTest::addColumn<int>("scaleMax");
+    QTest::newRow("equal ends") << 50 << 50;
+    QTest::newRow("minimum above maximum") << 100 << 0;
+}
+
+void TestDisplays::gaugeDrawsNoNeedleOnEmptyScale() {
+    QFETCH(int, scaleMin);
+    QFETCH(int, scaleMax);
+    TA3nalogGauge gauge;
+    gauge.SetScaleMin(scaleMin);
+    gauge.SetScaleMax(scaleMax);
+    for (double position : {double(scaleMin), 50.0, double(scaleMax), 1e9}) {
+        gauge.SetPosition(position);
+        const QImage image = gauge.grab().toImage();
+        for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            const QColor c = GaugePixel(image, gauge, f, gauge.ScaleRadius() * 0.5);
+            QVERIFY2(!IsDark(c),
+                     qPrintable(QStringLiteral("needle at fraction %1: %2").arg(f).arg(Describe(c))));
+        }
+    }
+}
+
+void TestDisplays::gaugeRangeArcs_data() {
+    QTest::addColumn<int>("arc"); // 0 low, 1 middle, 2 high
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<bool>("coloured");
+    // Boundaries at 30 and 70 of 0..100; the fractions fall between sub ticks.
+    QTest::newRow("low arc inside") << 0 << 0.15 << true;
+    QTest::newRow("low arc not beyond its boundary") << 0 << 0.45 << false;
+    QTest::newRow("middle arc inside") << 1 << 0.45 << true;
+    QTest::newRow("middle arc not below its boundary") << 1 << 0.15 << false;
+    QTest::newRow("high arc inside") << 2 << 0.85 << true;
+    QTest::newRow("high arc not below its boundary") << 2 << 0.55 << false;
+}
+
+void TestDisplays::gaugeRangeArcs() {
+    QFETCH(int, arc);
+    QFETCH(double, fraction);
+    QFETCH(bool, coloured);
+    const TColor blue = 0xFF0000u;
+    TA3nalogGauge gauge;
+    gauge.SetPosition(0); // needle out of the way
+    switch (arc) {
+    case 0:
+        gauge.SetMinColor(blue);
+        gauge.SetShowIndicatorMin(true);
+        break;
+    case 1:
+        gauge.SetMidColor(blue);
+        gauge.SetShowIndicatorMid(true);
+        break;
+    default:
+        gauge.SetMaxColor(blue);
+        gauge.SetShowIndicatorMax(true);
+        break;
+    }
+    const QImage image = gauge.grab().toImage();
+    const QColor c =
+        GaugePixel(image, gauge, fraction, gauge.ScaleRadius() - TA3nalogGauge::SubTickLength / 2.0);
+    QCOMPARE(Near(c, QColor(0, 0, 255), 40), coloured);
+}
+
+void TestDisplays::gaugeKeepsBoundariesInsideScale() {
+    TA3nalogGauge gauge; // 0..100, boundaries 30 and 70
+    gauge.SetIndMinimum(-5);
+    QCOMPARE(gauge.IndMinimum(), 30); // below the scale: refused
+    gauge.SetIndMaximum(101);
+    QCOMPARE(gauge.IndMaximum(), 70); // above the scale: refused
+    gauge.SetScaleMax(20);
+    QCOMPARE(gauge.IndMinimum(), 20);
+    QCOMPARE(gauge.IndMaximum(), 20);
+    gauge.SetScaleMin(-50);
+    gauge.SetScaleMax(50);
+    gauge.SetIndMinimum(-40);
+    gauge.SetIndMaximum(40);
+    QCOMPARE(gauge.IndMinimum(), -40);
+    QCOMPARE(gauge.IndMaximum(), 40);
+    gauge.SetScaleMin(0);
+    QCOMPARE(gauge.IndMinimum(), 0);
+    QCOMPARE(gauge.IndMaximum(), 40);
+}
+
+void TestDisplays::digitCellLayout_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("fractionDigits");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero without decimals: all dark") << 0.0 << 0 << "      ";
+    QTest::newRow("4660 right-aligned") << 4660.0 << 0 << "  4660";
+    QTest::newRow("1234 with two decimals") << 1234.0 << 2 << "1234.00";
+    QTest::newRow("zero with decimals keeps the units digit") << 0.0 << 2 << "   0.00";
+    QTest::newRow("inner zeros lit") << 100200.0 << 0 << "100200";
+    QTest::newRow("negative gets a minus") << -875.0 << 0 << "  -875";
+    QTest::newRow("negative with decimals") << -5.0 << 1 << "   -5.0";
+    QTest::newRow("rounds to zero: no minus") << -0.2 << 0 << "      ";
+    QTest::newRow("largest negative that fits") << -99999.0 << 0 << "-99999";
+    QTest::newRow("seven digits overflow") << 1234567.0 << 0 << "------";
+    QTest::newRow("decimals overflow") << 123456.0 << 1 << "------";
+    QTest::newRow("minus overflows") << -123456.0 << 0 << "------";
+    QTest::newRow("huge value overflows") << 1e300 << 0 << "------";
+    QTest::newRow("not a number") << qQNaN() << 0 << "------";
+    QTest::newRow("fraction digits above the limit use five") << 3.0 << 9 << "3.00000";
+}
+
+void TestDisplays::digitCellLayout() {
+    QFETCH(double, value);
+    QFETCH(int, fractionDigits);
+    QFETCH(QString, shown);
+    TDigitCells cells;
+    LayoutDigitCells(value, fractionDigits, 6, cells);
+    QCOMPARE(CellsText(cells, 6), shown);
+}
+
+void TestDisplays::ledDisplaySegmentsAndPoint() {
+    TLEDDisplay display; // medium measures, aqua
+    display.SetValue(1);
+    QImage image = display.grab().toImage();
+    const double w = display.DigitWidth(), h = display.DigitHeight(), t = display.DigitLineWidth();
+    const QPointF last = display.CellOrigin(5);
+    const QColor lit = ToQColor(display.ColorLED());
+    const QColor segB = image.pixelColor((last + QPointF(w - t / 2, h / 4)).toPoint());
+    const QColor segC = image.pixelColor((last + QPointF(w - t / 2, 3 * h / 4)).toPoint());
+    const QColor segA = image.pixelColor((last + QPointF(w / 2, t / 2)).toPoint());
+    const QColor darkCell = image.pixelColor((display.CellOrigin(2) + QPointF(w - t / 2, h / 4)).toPoint());
+    QVERIFY2(Near(segB, lit, 70), qPrintable(Describe(segB)));
+    QVERIFY2(Near(segC, lit, 70), qPrintable(Describe(segC)));
+    // Unlit: seven ninths from the segment colour toward black, not black.
+    QCOMPARE(display.UnlitColor(), QColor(0, 57, 57));
+    QVERIFY2(Near(segA, display.UnlitColor(), 6), qPrintable(Describe(segA)));
+    QVERIFY2(Near(darkCell, display.UnlitColor(), 6), qPrintable(Describe(darkCell)));
+    QCOMPARE(image.pixelColor(display.width() / 2, 0), QColor(96, 96, 96)); // border line
+
+    // The point sits between the fourth and fifth cells for 1234.00.
+    display.SetFractionDigits(2);
+    display.SetValue(1234);
+    image = display.grab().toImage();
+    const double gap = display.CellOrigin(1).x() - display.CellOrigin(0).x() - w;
+    auto pointPixel = [&](int cell) {
+        const QPointF o = display.CellOrigin(cell);
+        return image.pixelColor(QPointF(o.x() + w + gap / 2, o.y() + h - t / 2).toPoint());
+    };
+    QVERIFY2(Near(pointPixel(3), lit, 70), qPrintable(Describe(pointPixel(3))));
+    QVERIFY2(IsDark(pointPixel(2)), qPrintable(Describe(pointPixel(2))));
+    QVERIFY2(IsDark(pointPixel(4)), qPrintable(Describe(pointPixel(4))));
+}
+
+void TestDisplays::ledDisplayKeepsFractionDigitsBelowCellCount() {
+    TLEDDisplay display;
+    display.SetFractionDigits(7);
+    QCOMPARE(display.FractionDigits(), 5);
+    display.SetFractionDigits(-1);
+    QCOMPARE(display.FractionDigits(), 0);
+    display.SetFractionDigits(3);
+    display.SetNumDigits(3);
+    QCOMPARE(display.FractionDigits(), 2);
+}
+
+void TestDisplays::ledColours_data() {
+    QTest::addColumn<bool>("state");
+    QTest::addColumn<uint>("onColor");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("off is silver") << false << 0x0000FFu << QColor(192, 192, 192);
+    QTest::newRow("on in red") << true << 0x0000FFu << QColor(255, 0, 0);
+    QTest::newRow("on in lime") << true << 0x00FF00u << QColor(0, 255, 0);
+    QTest::newRow("on in navy") << true << 0x800000u << QColor(0, 0, 128);
+}
+
+void TestDisplays::ledColours() {
+    QFETCH(bool, state);
+    QFETCH(uint, onColor);
+    QFETCH(QColor, expected);
+    TCaptionLed led;
+    led.SetCaption(QStringLiteral("Tür offen"));
+    led.SetOnColor(onColor);
+    led.SetState(state);
+    QCOMPARE(led.size(), QSize(200, 25));
+    QCOMPARE(led.LedRect().width(), 16);
+    const QImage image = led.grab().toImage();
+    // A point below and right of the centre, away from the highlight.
+    const QRect r = led.LedRect();
+    const QColor c = image.pixelColor(r.left() + r.width() * 5 / 8, r.top() + r.height() * 5 / 8);
+    QVERIFY2(Near(c, expected, 45), qPrintable(Describe(c)));
+    // The caption is drawn to the right of the LED.
+    bool text = false;
+    for (int x = r.right() + 2; x < led.width() && !text; ++x)
+        for (int y = 0; y < led.height() && !text; ++y)
+            text = IsDark(image.pixelColor(x, y));
+    QVERIFY(text);
+
+    // The round decoration LED: dark is clearly dimmer than lit.
+    TRoundLed round;
+    round.SetColor(onColor);
+    const QColor dark = round.grab().toImage().pixelColor(15, 15);
+    round.SetLit(true);
+    const QColor bright = round.grab().toImage().pixelColor(15, 15);
+    QVERIFY2(dark.value() * 2 < bright.value(), qPrintable(Describe(dark) + Describe(bright)));
+}
+
+void TestDisplays::unchangedValuesScheduleNoRepaint() {
+    QWidget host;
+    host.resize(700, 300);
+    auto* gauge = new TA3nalogGauge(&host);
+    auto* display = new TLEDDisplay(&host);
+    display->move(260, 0);
+    auto* led = new TCaptionLed(&host);
+    led->move(260, 100);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    PaintCounter gaugePaints, displayPaints, ledPaints;
+    gauge->installEventFilter(&gaugePaints);
+    display->installEventFilter(&displayPaints);
+    led->installEventFilter(&ledPaints);
+
+    auto settle = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    auto expectPaints = [&](int gaugeCount, int displayCount, int ledCount) {
+        settle();
+        QCOMPARE(gaugePaints.Count, gaugeCount);
+        QCOMPARE(displayPaints.Count, displayCount);
+        QCOMPARE(ledPaints.Count, ledCount);
+        gaugePaints.Count = displayPaints.Count = ledPaints.Count = 0;
+    };
+    settle();
+    gaugePaints.Count = displayPaints.Count = ledPaints.Count = 0;
+
+    gauge->SetPosition(0);
+    display->SetValue(0);
+    led->SetState(false);
+    expectPaints(0, 0, 0);
+
+    gauge->SetPosition(40);
+    display->SetValue(12);
+    led->SetState(true);
+    expectPaints(1, 1, 1);
+
+    // Past the scale end the needle cannot move; a value change that leaves
+    // the digits as they are shows nothing new.
+    gauge->SetPosition(400);
+    settle();
+    gaugePaints.Count = 0;
+    gauge->SetPosition(4660);
+    display->SetValue(12.2);
+    led->SetState(true);
+    expectPaints(0, 0, 0);
+}
+
+void TestDisplays::colourMapping_data() {
+    QTest::addColumn<uint>("color");
+    QTest::addColumn<QColor>("expected");
+    QPalette p;
+    QTest::newRow("red") << 0x0000FFu << QColor(255, 0, 0);
+    QTest::newRow("teal") << 0x808000u << QColor(0, 128, 128);
+    QTest::newRow("bits above blue ignored") << 0x01030201u << QColor(1, 2, 3);
+    QTest::newRow("clBtnFace") << (SystemColorFlag | 15u) << p.color(QPalette::Button);
+    QTest::newRow("clWindow") << (SystemColorFlag | 5u) << p.color(QPalette::Base);
+    QTest::newRow("clWindowText") << (SystemColorFlag | 8u) << p.color(QPalette::Text);
+    QTest::newRow("clHighlight") << (SystemColorFlag | 13u) << p.color(QPalette::Highlight);
+    QTest::newRow("clNone") << ColorNone << QColor(Qt::transparent);
+}
+
+void TestDisplays::colourMapping() {
+    QFETCH(uint, color);
+    QFETCH(QColor, expected);
+    QCOMPARE(ToQColor(color, QPalette()), expected);
+}
+
+QTEST_MAIN(TestDisplays)
+#include "tst_displays.moc"
