@@ -337,14 +337,14 @@ void TestIntTerm::deepAndLongTerms() {
 }
 
 void TestIntTerm::agreesWithPlainRecursion() {
-    static const char* const pieces[] = {"d0", "d1", "D2", "d9", "0", "7", "0x", "0xF", "12a",
-                                         "$1", "(",  ")",  "(",  ")", "+", "-",  "*",   "/",
-                                         ">>", "<<", ">",  "&",  "|", "~", " ",  " ",   "_"};
+    static const char* const pieces[] = {"d0", "d1", "D2", "d9", "0", "7", "0x", "0xF", "12a", "$1",
+                                         "(",  ")",  "(",  ")",  "+", "-", "*",  "/",   ">>",  "<<",
+                                         ">",  "&",  "|",  "~",  " ", " ", "_",  "\t",  "<",   "\xE4"};
     const VarArray vars = MakeDataVariables(SampleBytes);
     QRandomGenerator rng(20261215);
     for (int round = 0; round < 20000; ++round) {
         QString term;
-        const int count = rng.bounded(1, 14);
+        const int count = rng.bounded(1, 24);
         for (int i = 0; i < count; ++i)
             term += QLatin1String(pieces[rng.bounded(int(std::size(pieces)))]);
 
