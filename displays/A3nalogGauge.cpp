@@ -10,6 +10,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -34,7 +35,8 @@ QString ScaleLabel(double value) {
 } // namespace
 
 TA3nalogGauge::TA3nalogGauge(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The face pixmap covers every pixel, corners included (window colour).
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     resize(250, 250);
 }
 
@@ -345,27 +347,49 @@ void TA3nalogGauge::RebuildFace() {
     p.setFont(font);
     p.setPen(InkColor());
     const QFontMetricsF fm(font);
+    std::vector<QRectF> boxes(mains + 1);
+    std::vector<QString> texts(mains + 1);
     for (int i = 0; i <= mains; ++i) {
         const double value = scaleMin_ + (double(scaleMax_) - double(scaleMin_)) * i / mains;
         const double deg = StartAngle - Angle * double(i) / mains;
-        const QString text = ScaleLabel(value);
-        const QSizeF size = fm.boundingRect(text).size();
+        texts[i] = ScaleLabel(value);
+        const QSizeF size = fm.boundingRect(texts[i]).size();
         const double rad = qDegreesToRadians(deg);
         const double inset =
             0.5 * std::abs(size.width() * std::cos(rad)) + 0.5 * std::abs(size.height() * std::sin(rad));
         const QPointF at = Polar(c, r0 - MainTickLength - 3 - inset, deg);
-        p.drawText(QRectF(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height()),
-                   Qt::AlignCenter, text);
+        boxes[i] = QRectF(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
     }
+    // Long values on many ticks would overlap: label every step-th tick only,
+    // the smallest step at which neighbours keep apart.
+    auto apart = [&](int a, int b) { return !boxes[a].adjusted(-2, -1, 2, 1).intersects(boxes[b]); };
+    int step = 1;
+    for (; step < mains; ++step) {
+        bool fits = true;
+        for (int i = step; i <= mains && fits; i += step)
+            fits = apart(i - step, i);
+        if (fits)
+            break;
+    }
+    for (int i = 0; i <= mains; i += step)
+        p.drawText(boxes[i], Qt::AlignCenter, texts[i]);
+    const int lastDrawn = mains / step * step;
+    if (lastDrawn != mains && apart(lastDrawn, mains))
+        p.drawText(boxes[mains], Qt::AlignCenter, texts[mains]);
 
-    // Unit caption below the centre.
+    // Unit caption in the opening of the scale, shrunk to fit between the
+    // end values.
     QFont captionFont = font;
     captionFont.setPointSizeF(std::max(1, fontSize_) * 1.25);
+    const double captionY = c.y() + r0 * 0.55;
+    const double room = std::max(10.0, boxes[mains].left() - boxes[0].right() - 6);
+    const double textWidth = QFontMetricsF(captionFont).horizontalAdvance(caption_);
+    if (textWidth > room)
+        captionFont.setPointSizeF(std::max(6.0, captionFont.pointSizeF() * room / textWidth));
     p.setFont(captionFont);
     const QFontMetricsF cfm(captionFont);
-    const double captionY = c.y() + r0 * 0.42;
-    p.drawText(QRectF(c.x() - r0 * 0.6, captionY - cfm.height() / 2, r0 * 1.2, cfm.height()), Qt::AlignCenter,
-               caption_);
+    p.drawText(QRectF(c.x() - r0, captionY - cfm.height() / 2, 2 * r0, cfm.height()), Qt::AlignCenter,
+               cfm.elidedText(caption_, Qt::ElideRight, std::max(room, 2 * r0 * 0.55)));
     p.end();
     faceValid_ = true;
 }
