@@ -19,6 +19,9 @@ public:
 
     // Display settings changed: traffic windows repaint.
     virtual void DisplaySettingsChanged() {}
+    // The receive-list settings (RxShowAscii, RxRefreshMs) changed in the
+    // settings dialog: receive lists adapt their ASCII column and refresh timer.
+    virtual void RxSettingsChanged() {}
 
     // Changes the caption and the "Fenster" entry with it.
     void SetCaption(const QString& caption);

@@ -1,0 +1,88 @@
+#include "app/Einstellungen.h"
+
+#include "app/Pictures.h"
+#include "app/core/StatusTexts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Einstellungen"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    PageControl = new QTabWidget(this);
+
+    auto* canSheet = new QWidget;
+    auto* canLayout = new QVBoxLayout(canSheet);
+    canLayout->addWidget(new QLabel(QStringLiteral("CAN-Baudrate")));
+    CANBaudCombo = new QComboBox;
+    CANBaudCombo->setEditable(false);
+    canLayout->addWidget(CANBaudCombo);
+    ListenOnlyCheck = new QCheckBox(QStringLiteral("Lauschmodus (listen only)"));
+    ListenOnlyCheck->setToolTip(QStringLiteral("Lauschmodus / Listen only"));
+    canLayout->addWidget(ListenOnlyCheck);
+    canLayout->addStretch();
+    PageControl->addTab(canSheet, QStringLiteral("CAN-Bus"));
+
+    auto* displaySheet = new QWidget;
+    auto* displayLayout = new QVBoxLayout(displaySheet);
+    ASCIISpalteCheck = new QCheckBox(QStringLiteral("Empfang ASCII anzeigen"));
+    displayLayout->addWidget(ASCIISpalteCheck);
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(new QLabel(QStringLiteral("Auffrischrate")));
+    RxRefreshRateSpin = new QSpinBox;
+    RxRefreshRateSpin->setRange(0, 5000);
+    rateRow->addWidget(RxRefreshRateSpin, 1);
+    rateRow->addWidget(new QLabel(QStringLiteral("ms")));
+    displayLayout->addLayout(rateRow);
+    displayLayout->addStretch();
+    PageControl->addTab(displaySheet, QStringLiteral("Anzeige"));
+
+    OKBtn = new QPushButton(pictures.ButtonIcon(0), QStringLiteral("OK"));
+    OKBtn->setDefault(true);
+    AbbrechenBtn = new QPushButton(pictures.ButtonIcon(1), QStringLiteral("Abbrechen"));
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(AbbrechenBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl);
+    layout->addLayout(buttons);
+    PageControl->setCurrentIndex(0);
+    setFixedSize(sizeHint().expandedTo(QSize(247, 202)));
+}
+
+void TEinstellungenForm::Fill(const TEinstellungenValues& v, bool connected) {
+    CANBaudCombo->clear();
+    for (int i = 0; i < BaudRateCount; ++i)
+        CANBaudCombo->addItem(BaudRateName(i));
+    CANBaudCombo->setCurrentIndex(v.BaudIndex >= 0 && v.BaudIndex < BaudRateCount ? v.BaudIndex : -1);
+    ListenOnlyCheck->setChecked(v.ListenOnly);
+    RxRefreshRateSpin->setValue(v.RxRefreshMs);
+    ASCIISpalteCheck->setChecked(v.RxShowAscii);
+    CANBaudCombo->setEnabled(!connected);
+    ListenOnlyCheck->setEnabled(!connected);
+}
+
+TEinstellungenValues TEinstellungenForm::Result(const TEinstellungenValues& before, bool connected) const {
+    TEinstellungenValues v = before;
+    if (!connected) {
+        // No selection leaves the bit rate as it was.
+        if (CANBaudCombo->currentIndex() >= 0)
+            v.BaudIndex = CANBaudCombo->currentIndex();
+        v.ListenOnly = ListenOnlyCheck->isChecked();
+    }
+    v.RxShowAscii = ASCIISpalteCheck->isChecked();
+    v.RxRefreshMs = RxRefreshRateSpin->value();
+    return v;
+}

@@ -1,0 +1,654 @@
+#include "app/Hauptfenster.h"
+
+#include "app/ChildWindowRegistry.h"
+#include "app/Einstellungen.h"
+#include "app/EmpfangPrototyp.h"
+#include "app/Info.h"
+#include "app/Protokoll.h"
+#include "app/StatusPanels.h"
+#include "app/UserDialogs.h"
+#include "app/core/IniFile.h"
+#include "app/core/StatusTexts.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+const QString ProtocolClass = QStringLiteral("TProtokollForm");
+
+QAction* MakeAction(QObject* owner, const QString& text, const QKeySequence& shortcut = QKeySequence()) {
+    auto* a = new QAction(text, owner);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    return a;
+}
+
+// The largest font, up to the given one, in which every caption fits a
+// 76-pixel tool button.
+QFont ToolBarFont(QFont font, std::initializer_list<const char*> captions) {
+    const int room = 76 - 6;
+    while (font.pointSizeF() > 6.5) {
+        const QFontMetrics fm(font);
+        int widest = 0;
+        for (const char* c : captions)
+            widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(c)));
+        if (widest <= room)
+            break;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    return font;
+}
+
+} // namespace
+
+TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
+    : QMainWindow(parent), FSetup(std::move(setup)), FBrellCAN(std::make_unique<TBrellCAN>()) {
+    Q_ASSERT(FSetup.Registry);
+    setWindowTitle(QStringLiteral("CAN-Quarvel for Brell-CAN"));
+    setWindowIcon(TPictureLists::AppIcon());
+    setMinimumSize(740, 525);
+    resize(756, 568);
+
+    FMdi = new QMdiArea(this);
+    FMdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    setCentralWidget(FMdi);
+    connect(FMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        if (w)
+            FOrder.Activated(w);
+    });
+
+    FStatus = new TStatusPanels(this);
+    setStatusBar(FStatus);
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    SetUpDriver();
+    if (!FSetup.Adapters) {
+        const QString library = FSetup.LibraryPath.isEmpty() ? TBrellCAN::FindLibrary() : FSetup.LibraryPath;
+        FSetup.Adapters =
+            CreateAdapterEnumeration(library.isEmpty() ? QString() : QFileInfo(library).absolutePath());
+    }
+
+    // Creation: counters, panels, display settings, settings file.
+    UpdateStatusPanels();
+    actHexID->trigger();
+    actStandardID->trigger();
+    FConnection.Connected = false;
+    {
+        const TIniFile ini(FSetup.SettingsFile);
+        FSettings = ReadGeneralSettings(ini);
+    }
+    ApplyWindowGeometry();
+    RepaintConnectionPanel();
+    UpdateIdFormatActions();
+    if (FSettings.ShowInfoAtStart)
+        ShowInfo(true);
+}
+
+TMainForm::~TMainForm() {
+    // The driver goes first so that no adapter event reaches a half-destroyed
+    // window; the child windows go while this window's members still exist.
+    FBrellCAN.reset();
+    disconnect(FMdi, nullptr, this, nullptr);
+    for (QMdiSubWindow* w : FMdi->subWindowList())
+        delete w;
+}
+
+void TMainForm::CreateActions() {
+    actVerbinden = MakeAction(this, QStringLiteral("&Verbinden"), Qt::Key_F2);
+    actVerbinden->setIcon(FPictures.ButtonIcon(6));
+    connect(actVerbinden, &QAction::triggered, this, [this] {
+        if (FConnection.Connected) {
+            DisconnectAdapter();
+            FBrellCAN->StopDriver();
+        } else {
+            ConnectAdapter();
+        }
+        UpdateIdFormatActions();
+    });
+    actInstrumentOeffnen = MakeAction(this, QStringLiteral("Öffnen..."), Qt::Key_F3);
+    actInstrumentOeffnen->setIcon(FPictures.ButtonIcon(5));
+    connect(actInstrumentOeffnen, &QAction::triggered, this, &TMainForm::actInstrumentOeffnenExecute);
+    actEinstellungen = MakeAction(this, QStringLiteral("&Einstellungen"), Qt::Key_F12);
+    actEinstellungen->setIcon(FPictures.ButtonIcon(7));
+    connect(actEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
+    actBeenden = MakeAction(this, QStringLiteral("&Beenden"));
+    actBeenden->setIcon(FPictures.ButtonIcon(10));
+    connect(actBeenden, &QAction::triggered, this, &QWidget::close);
+    actInfo = MakeAction(this, QStringLiteral("&Info über"));
+    actInfo->setIcon(FPictures.ButtonIcon(8));
+    connect(actInfo, &QAction::triggered, this, [this] { ShowInfo(false); });
+
+    auto exclusive = [this](std::initializer_list<QAction*> actions) {
+        auto* group = new QActionGroup(this);
+        group->setExclusive(true);
+        for (QAction* a : actions) {
+            a->setCheckable(true);
+            group->addAction(a);
+        }
+    };
+    actDezID = MakeAction(this, QStringLiteral("Dezimale ID Anzeige"));
+    actHexID = MakeAction(this, QStringLiteral("Hexadezimale ID Anzeige"));
+    exclusive({actDezID, actHexID});
+    connect(actDezID, &QAction::triggered, this, [this] {
+        FDisplay.IdDisplayMode = TIdDisplayMode::Decimal;
+        RefreshTrafficWindows();
+    });
+    connect(actHexID, &QAction::triggered, this, [this] {
+        FDisplay.IdDisplayMode = TIdDisplayMode::Hexadecimal;
+        RefreshTrafficWindows();
+    });
+    actDezDaten = MakeAction(this, QStringLiteral("Dezimale Daten Anzeige"));
+    actHexDaten = MakeAction(this, QStringLiteral("Hexadezimale Daten Anzeige"));
+    actBinDaten = MakeAction(this, QStringLiteral("Binäre Daten Anzeige"));
+    exclusive({actDezDaten, actHexDaten, actBinDaten});
+    actHexDaten->setChecked(true);
+    const std::pair<QAction*, TDataDisplayMode> dataModes[] = {{actDezDaten, TDataDisplayMode::Decimal},
+                                                               {actHexDaten, TDataDisplayMode::Hexadecimal},
+                                                               {actBinDaten, TDataDisplayMode::Binary}};
+    for (const auto& [action, mode] : dataModes)
+        connect(action, &QAction::triggered, this, [this, mode] {
+            FDisplay.DataDisplayMode = mode;
+            RefreshTrafficWindows();
+        });
+    actStandardID = MakeAction(this, QStringLiteral("Standard ID"));
+    actErweiterteID = MakeAction(this, QStringLiteral("Erweiterte ID"));
+    exclusive({actStandardID, actErweiterteID});
+    actStandardID->setChecked(true);
+    connect(actStandardID, &QAction::triggered, this, [this] {
+        FDisplay.SetIdFormat(TIdFormat::Standard);
+        RefreshTrafficWindows();
+    });
+    connect(actErweiterteID, &QAction::triggered, this, [this] {
+        FDisplay.SetIdFormat(TIdFormat::Extended);
+        RefreshTrafficWindows();
+    });
+
+    actZaehlerReset = MakeAction(this, QStringLiteral("Zähler zurücksetzen"));
+    actZaehlerReset->setIcon(FPictures.ButtonIcon(11));
+    actZaehlerReset->setToolTip(
+        QStringLiteral("Zähler für Empfangene und Gesendete Nachrichten zurücksetzen"));
+    actZaehlerReset->setStatusTip(actZaehlerReset->toolTip());
+    connect(actZaehlerReset, &QAction::triggered, this, [this] {
+        FDistributor.ResetRxCount();
+        FTxCount = 0;
+        UpdateStatusPanels();
+    });
+    ResetMnu = MakeAction(this, QStringLiteral("CAN-Controller Reset"));
+    connect(ResetMnu, &QAction::triggered, this, &TMainForm::ResetMnuClick);
+
+    auto opener = [this](const QString& text, const QKeySequence& key, const QString& className) {
+        QAction* a = MakeAction(this, text, key);
+        connect(a, &QAction::triggered, this, [this, className] { OpenChildWindow(className); });
+        return a;
+    };
+    actEmpfangsFenster = opener(QStringLiteral("Empfangsliste"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                                QStringLiteral("TEmpfangForm"));
+    actSendeFenster = opener(QStringLiteral("Sendeliste"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                             QStringLiteral("TSendenForm"));
+    actProtokoll = opener(QStringLiteral("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P), ProtocolClass);
+    actAnalogInstrumentFenster =
+        opener(QStringLiteral("Analog Instrument"), QKeySequence(Qt::CTRL | Qt::Key_A),
+               QStringLiteral("TAnalogInstrumentForm"));
+    actOszillogrammFenster = opener(QStringLiteral("Oszillogramm"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                                    QStringLiteral("TOszillogrammForm"));
+    actWertAnzeigeFenster = opener(QStringLiteral("Wert Anzeige"), QKeySequence(Qt::CTRL | Qt::Key_W),
+                                   QStringLiteral("TWertAnzeigeForm"));
+    actBitIndikatorFenster = opener(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B),
+                                    QStringLiteral("TBitIndikatorForm"));
+
+    actNextMDI = MakeAction(this, QStringLiteral("Nächstest Fenster"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    actPrevMDI = MakeAction(this, QStringLiteral("Verheriges Fenster"),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
+    // Ctrl+Shift+Tab arrives as Backtab on some platforms and as Tab on others.
+    actPrevMDI->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    connect(actNextMDI, &QAction::triggered, this, [this] { FMdi->activateNextSubWindow(); });
+    connect(actPrevMDI, &QAction::triggered, this, [this] { FMdi->activatePreviousSubWindow(); });
+}
+
+void TMainForm::CreateMenus() {
+    QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    datei->addAction(actVerbinden);
+    datei->addSeparator();
+    datei->addAction(actInstrumentOeffnen);
+    datei->addSeparator();
+    datei->addAction(actEinstellungen);
+    datei->addSeparator();
+    datei->addAction(actBeenden);
+
+    QMenu* ansicht = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+    ansicht->addActions({actDezID, actHexID});
+    ansicht->addSeparator();
+    ansicht->addActions({actDezDaten, actHexDaten, actBinDaten});
+    ansicht->addSeparator();
+    ansicht->addActions({actSendeFenster, actEmpfangsFenster, actAnalogInstrumentFenster,
+                         actOszillogrammFenster, actWertAnzeigeFenster, actBitIndikatorFenster,
+                         actProtokoll});
+
+    QMenu* controller = menuBar()->addMenu(QStringLiteral("&CAN-Controller"));
+    controller->addActions({actStandardID, actErweiterteID});
+    controller->addSeparator();
+    controller->addActions({ResetMnu, actZaehlerReset});
+
+    FWindowMenu = menuBar()->addMenu(QStringLiteral("&Fenster"));
+    FWindowMenu->addActions({actNextMDI, actPrevMDI});
+    FWindowMenu->addSeparator();
+
+    QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    hilfe->addAction(actInfo);
+}
+
+void TMainForm::CreateToolBar() {
+    auto* bar = addToolBar(QStringLiteral("Werkzeuge"));
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(32, 32));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    // Tool buttons trigger the actions but carry their own captions and pictures.
+    auto button = [this, bar](QAction* action, const QString& text, int picture) {
+        auto* proxy = new QAction(QIcon(FPictures.ToolImage(picture)), text, bar);
+        proxy->setToolTip(action->text().remove(QLatin1Char('&')));
+        connect(proxy, &QAction::triggered, action, &QAction::trigger);
+        connect(action, &QAction::enabledChanged, proxy, &QAction::setEnabled);
+        bar->addAction(proxy);
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(proxy)))
+            b->setFixedSize(76, 52);
+        return proxy;
+    };
+    bar->setFont(
+        ToolBarFont(bar->font(), {"Einstellungen", "Empfangsliste", "Oszillogramm", "Bit Indikator"}));
+
+    FDongleListPopup = new QMenu(this);
+    connect(FDongleListPopup, &QMenu::aboutToShow, this, &TMainForm::DongleListPopupPopup);
+    FConnectToolAction = button(actVerbinden, QStringLiteral("Verbinden"), 0);
+    FConnectButton = qobject_cast<QToolButton*>(bar->widgetForAction(FConnectToolAction));
+    FConnectButton->setMenu(FDongleListPopup);
+    FConnectButton->setPopupMode(QToolButton::MenuButtonPopup);
+    bar->addSeparator();
+    button(actEinstellungen, QStringLiteral("Einstellungen"), 2);
+    bar->addSeparator();
+    button(actInstrumentOeffnen, QStringLiteral("Öffnen"), 3);
+    bar->addSeparator();
+    button(actSendeFenster, QStringLiteral("Sendeliste"), 9);
+    button(actEmpfangsFenster, QStringLiteral("Empfangsliste"), 4);
+    button(actAnalogInstrumentFenster, QStringLiteral("Analog Inst."), 5);
+    button(actOszillogrammFenster, QStringLiteral("Oszillogramm"), 6);
+    button(actBitIndikatorFenster, QStringLiteral("Bit Indikator"), 7);
+    button(actWertAnzeigeFenster, QStringLiteral("Wert Anzeige"), 8);
+}
+
+void TMainForm::SetUpDriver() {
+    FBrellCAN->SetEventMasks({STATUS_CHANGE_EVENT, RX_MESSAGES_EVENT});
+    FBrellCAN->SetPnPEnable(false);
+    FBrellCAN->SetRxDFifoSize(10000);
+    FBrellCAN->SetOpenStr(QStringLiteral("TimeStampMode=4"));
+    if (!FSetup.LibraryPath.isEmpty())
+        FBrellCAN->SetLibraryPath(FSetup.LibraryPath);
+    connect(FBrellCAN.get(), &TBrellCAN::OnCanRxDEvent, this, &TMainForm::BrellCANCanRxDEvent,
+            Qt::DirectConnection);
+    connect(FBrellCAN.get(), &TBrellCAN::OnCanStatusEvent, this, &TMainForm::BrellCANCanStatusEvent,
+            Qt::DirectConnection);
+}
+
+void TMainForm::ApplyWindowGeometry() {
+    move(FSettings.Left, FSettings.Top);
+    resize(QSize(FSettings.Width, FSettings.Height).expandedTo(minimumSize()));
+}
+
+int TMainForm::RunDialog(QDialog& dialog) {
+    return FSetup.RunDialog ? FSetup.RunDialog(dialog) : dialog.exec();
+}
+
+// ---- services ---------------------------------------------------------------
+
+void TMainForm::ProtokollAddLine(const QString& line) {
+    if (FProtocolWindow)
+        FProtocolWindow->AddLine(line);
+}
+
+void TMainForm::IncrementTxCount() {
+    FTxCount = int32_t(uint32_t(FTxCount) + 1u);
+    FStatus->SetPanelText(2, TxCountText(FTxCount));
+}
+
+QAction* TMainForm::AddWindowMenuEntry(TChildForm* window) {
+    auto* entry = new QAction(window->windowTitle(), this);
+    QPointer<TChildForm> target(window);
+    connect(entry, &QAction::triggered, this, [target] {
+        if (target)
+            target->FormShow();
+    });
+    if (FWindowMenu)
+        FWindowMenu->addAction(entry);
+    return entry;
+}
+
+void TMainForm::RemoveWindowMenuEntry(QAction* entry) {
+    if (!entry)
+        return;
+    if (FWindowMenu)
+        FWindowMenu->removeAction(entry);
+    delete entry;
+}
+
+int32_t TMainForm::SendMessages(int32_t index, TCanMsg* msgs, int32_t count) {
+    return FBrellCAN->SendMessages(index, msgs, count);
+}
+
+// ---- connection ---------------------------------------------------------------
+
+void TMainForm::ConnectAdapter() {
+    uint32_t count = 0;
+    if (!FSetup.Adapters->DeviceCount(count)) {
+        ProtokollAddLine(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
+        return;
+    }
+    if (count == 0) {
+        UserDialogs().ShowError(this, QStringLiteral("Es sind keine CAN-Dongle angeschlossen."));
+        return;
+    }
+    if (count == 1) {
+        QString serial;
+        if (FSetup.Adapters->SerialNumber(0, serial))
+            FSettings.DongleSerial = serial.left(9);
+    } else if (FSettings.DongleSerial.isEmpty()) {
+        // Let the user choose; connecting again uses the choice.
+        FDongleListPopup->popup(FConnectButton->mapToGlobal(QPoint(0, FConnectButton->height())));
+        return;
+    }
+    FBrellCAN->SetDeviceSnr(FSettings.DongleSerial);
+    // A bit-rate index the driver does not know keeps its previous bit rate.
+    if (FSettings.BaudIndex >= 0 && FSettings.BaudIndex < BaudRateCount)
+        FBrellCAN->SetCanSpeed(TCanSpeed(FSettings.BaudIndex));
+    if (FBrellCAN->StartDriver() != 0)
+        return;
+    FBrellCAN->SelectMode(0, FSettings.ListenOnly ? 4 : 1, 0x0FFF);
+    FConnection.Connected = true;
+    FConnection.Image = TConnectionImage::Connected;
+    SetConnectedControls(true);
+}
+
+void TMainForm::DisconnectAdapter() {
+    FBrellCAN->CloseAdapter();
+    FConnection.Connected = false;
+    FConnection.Image = TConnectionImage::Disconnected;
+    SetConnectedControls(false);
+    UpdateIdFormatActions();
+}
+
+void TMainForm::SetConnectedControls(bool connected) {
+    actVerbinden->setText(connected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden"));
+    FConnectToolAction->setText(connected ? QStringLiteral("Trennen") : QStringLiteral("Verbinden"));
+    FConnectToolAction->setIcon(QIcon(FPictures.ToolImage(connected ? 1 : 0)));
+    RepaintConnectionPanel();
+}
+
+void TMainForm::RepaintConnectionPanel() {
+    FStatus->ConnectionPanel()->SetContent(FPictures.UsbImage(int(FConnection.Image)),
+                                           BaudRateName(FSettings.BaudIndex));
+}
+
+void TMainForm::UpdateIdFormatActions() {
+    actStandardID->setEnabled(!FConnection.Connected);
+    actErweiterteID->setEnabled(!FConnection.Connected);
+}
+
+void TMainForm::UpdateStatusPanels() {
+    FStatus->SetPanelText(1, RxCountText(FDistributor.RxCount()));
+    FStatus->SetPanelText(2, TxCountText(FTxCount));
+    FStatus->SetPanelText(3, CanStateText(FConnection.CanState));
+    FStatus->SetPanelText(4, DriverStateText(FConnection.DriverState));
+}
+
+void TMainForm::DongleListPopupPopup() {
+    FDongleListPopup->clear();
+    uint32_t count = 0;
+    if (!FSetup.Adapters->CreateDeviceInfoList(count))
+        return;
+    if (count == 0) {
+        FDongleListPopup->addAction(QStringLiteral("Kein Dongle verfügbar"))->setEnabled(false);
+        return;
+    }
+    QVector<TAdapterInfo> list;
+    if (!FSetup.Adapters->GetDeviceInfoList(list))
+        return;
+    for (qsizetype n = 0; n < list.size(); ++n) {
+        const TAdapterInfo& info = list[n];
+        QAction* entry =
+            FDongleListPopup->addAction(info.Description + QStringLiteral(", Ser.Nr.: ") + info.SerialNumber);
+        entry->setData(qulonglong(n));
+        entry->setEnabled(!FConnection.Connected);
+        entry->setCheckable(true);
+        entry->setChecked(info.SerialNumber == FSettings.DongleSerial);
+        connect(entry, &QAction::triggered, this, [this, n] { OnPopupMenuItemClick(uint32_t(n)); });
+    }
+}
+
+void TMainForm::OnPopupMenuItemClick(uint32_t deviceNumber) {
+    QString serial;
+    if (FSetup.Adapters->SerialNumber(deviceNumber, serial))
+        FSettings.DongleSerial = serial.left(9);
+}
+
+void TMainForm::ResetMnuClick() {
+    ProtokollAddLine(QStringLiteral("Dongle-Reset senden"));
+    FBrellCAN->SelectMode(0, 3, 0x000A);
+    FDistributor.ResetRxCount();
+    FTxCount = 0;
+    UpdateStatusPanels();
+}
+
+void TMainForm::RefreshTrafficWindows() {
+    for (TChildForm* w : ChildWindows())
+        w->DisplaySettingsChanged();
+}
+
+// ---- adapter events -------------------------------------------------------------
+
+void TMainForm::CollectReceivers() {
+    FOrder.Order(FOrderBuffer);
+    FReceivers.clear();
+    for (const void* key : FOrderBuffer) {
+        auto* w = static_cast<TChildForm*>(const_cast<void*>(key));
+        if (w->isHidden()) // closed, waiting to be freed
+            continue;
+        if (auto* r = qobject_cast<TEmpfangPrototypForm*>(w))
+            FReceivers.push_back(r);
+    }
+}
+
+void TMainForm::BrellCANCanRxDEvent(uint32_t, const TCanMsg* msg, int32_t count) {
+    if (count > 0) {
+        CollectReceivers();
+        FDistributor.Distribute(msg, count, FReceivers);
+    }
+    FStatus->SetPanelText(1, RxCountText(FDistributor.RxCount()));
+}
+
+void TMainForm::BrellCANCanStatusEvent(uint32_t, TDeviceStatus status) {
+    const TStatusReaction reaction = FConnection.TakeStatus(status.DriverState, status.CanState);
+    if (reaction.AdapterLost)
+        DisconnectAdapter();
+    if (reaction.Running) {
+        FConnection.Image = TConnectionImage::Running;
+        RepaintConnectionPanel();
+    }
+    UpdateStatusPanels();
+}
+
+// ---- child windows -------------------------------------------------------------
+
+std::vector<TChildForm*> TMainForm::ChildWindows() const {
+    std::vector<TChildForm*> out;
+    for (const void* key : FOrder.Order())
+        out.push_back(static_cast<TChildForm*>(const_cast<void*>(key)));
+    return out;
+}
+
+TChildForm* TMainForm::OpenChildWindow(const QString& className) {
+    const TChildWindowClass* c = FSetup.Registry->Find(className);
+    return c ? OpenChildWindow(*c) : nullptr;
+}
+
+TChildForm* TMainForm::OpenChildWindow(const TChildWindowClass& windowClass) {
+    if (!windowClass.IsReceiverWindow) {
+        for (TChildForm* w : ChildWindows())
+            if (!w->isHidden() && w->ClassName() == windowClass.Name) {
+                w->FormShow();
+                return w;
+            }
+    }
+    TChildForm* w = windowClass.Create(*this);
+    if (!w)
+        return nullptr;
+    FMdi->addSubWindow(w);
+    FOrder.Created(w);
+    connect(w, &QObject::destroyed, this, [this, w] { FOrder.Removed(w); });
+    w->show();
+    FMdi->setActiveSubWindow(w);
+    if (auto* protocol = qobject_cast<TProtokollForm*>(w))
+        FProtocolWindow = protocol;
+    return w;
+}
+
+void TMainForm::actInstrumentOeffnenExecute() {
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Instrument laden");
+    request.DefaultSuffix = QStringLiteral("qvm");
+    request.Filter = QStringLiteral("Instrument (*.qvm);;Alle Dateien (*.*)");
+    request.FileName = FLastInstrumentFile;
+    const QString fileName = UserDialogs().GetOpenFileName(this, request);
+    if (fileName.isEmpty())
+        return;
+    FLastInstrumentFile = fileName;
+    const TIniFile file(fileName);
+    const TChildWindowClass* c =
+        FSetup.Registry->Find(file.ReadString(QStringLiteral("Allgemein"), QStringLiteral("Typ"), QString()));
+    if (!c)
+        return;
+    auto* window = qobject_cast<TEmpfangPrototypForm*>(OpenChildWindow(*c));
+    if (!window)
+        return;
+    qsizetype values = 0;
+    for (const QString& section : file.ReadSections())
+        values += file.ReadSectionValues(section).size();
+    UserDialogs().ShowInfo(this, QStringLiteral("Werte: %1").arg(values));
+    window->ApplyInstrumentFile(file);
+}
+
+// ---- dialogs ---------------------------------------------------------------------
+
+void TMainForm::actEinstellungenExecute() {
+    TEinstellungenForm dialog(FPictures, this);
+    const TEinstellungenValues before{FSettings.BaudIndex, FSettings.ListenOnly, FSettings.RxRefreshMs,
+                                      FSettings.RxShowAscii};
+    dialog.Fill(before, FConnection.Connected);
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return;
+    const TEinstellungenValues after = dialog.Result(before, FConnection.Connected);
+    FSettings.BaudIndex = after.BaudIndex;
+    FSettings.ListenOnly = after.ListenOnly;
+    FSettings.RxRefreshMs = after.RxRefreshMs;
+    FSettings.RxShowAscii = after.RxShowAscii;
+    for (TChildForm* w : ChildWindows())
+        w->RxSettingsChanged();
+    RepaintConnectionPanel();
+}
+
+void TMainForm::ShowInfo(bool atStart) {
+    TInfoForm dialog(FSetup.Version, FSetup.ReadmeCandidates, isVisible() ? this : nullptr);
+    if (RunDialog(dialog) == QDialog::Accepted && atStart)
+        FSettings.ShowInfoAtStart = !dialog.DontShowAgain();
+}
+
+// ---- settings file -----------------------------------------------------------------
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!FRestored && !event->spontaneous()) {
+        FRestored = true;
+        RestoreChildWindows();
+    }
+}
+
+void TMainForm::RestoreChildWindows() {
+    const TIniFile file(FSetup.SettingsFile);
+    QStringList incomplete;
+    for (const TChildWindowSection& section : ReadChildWindowSections(file)) {
+        const TChildWindowClass* c = FSetup.Registry->Find(section.Type);
+        if (!c)
+            continue;
+        TChildForm* w = OpenChildWindow(*c);
+        if (!w)
+            continue;
+        w->move(section.Left, section.Top);
+        w->resize(QSize(section.Width, section.Height).expandedTo(w->minimumSizeHint()));
+        if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(w))
+            if (!receiver->LoadState(section.Lines))
+                incomplete << w->windowTitle();
+    }
+    if (!incomplete.isEmpty())
+        UserDialogs().ShowError(this,
+                                QStringLiteral("Diese Fenster konnten nicht vollständig wiederhergestellt "
+                                               "werden:\n%1")
+                                    .arg(incomplete.join(QLatin1Char('\n'))));
+}
+
+bool TMainForm::WriteSettings() {
+    FSettings.Left = x();
+    FSettings.Top = y();
+    FSettings.Width = width();
+    FSettings.Height = height();
+    TIniFile file(FSetup.SettingsFile);
+    WriteGeneralSettings(file, FSettings);
+    std::vector<TChildWindowSection> windows;
+    for (TChildForm* w : ChildWindows()) {
+        if (w->isHidden())
+            continue;
+        TChildWindowSection s;
+        s.Type = w->ClassName();
+        s.Left = w->x();
+        s.Top = w->y();
+        s.Width = w->width();
+        s.Height = w->height();
+        if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(w))
+            receiver->SaveState(s.Lines);
+        windows.push_back(std::move(s));
+    }
+    WriteChildWindowSections(file, windows);
+    QDir().mkpath(QFileInfo(FSetup.SettingsFile).absolutePath());
+    QString error;
+    if (file.UpdateFile(&error))
+        return true;
+    UserDialogs().ShowError(this, QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n%1")
+                                      .arg(QDir::toNativeSeparators(FSetup.SettingsFile)));
+    return false;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!FSettingsWritten) {
+        FSettingsWritten = true;
+        WriteSettings();
+    }
+    event->accept();
+}

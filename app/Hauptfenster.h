@@ -1,0 +1,154 @@
+#pragma once
+// The main window: MDI frame with menu, tool bar and status bar; owns the
+// adapter driver and every child window and offers its services to them.
+
+#include "app/MainServices.h"
+#include "app/Pictures.h"
+#include "app/core/ActivationOrder.h"
+#include "app/core/ConnectionStatus.h"
+#include "app/core/FTDI.h"
+#include "app/core/MessageDistributor.h"
+#include "app/core/SettingsFile.h"
+#include "can/BrellCanDrv.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QDialog;
+class QMdiArea;
+
+class QToolButton;
+class TChildWindowRegistry;
+struct TChildWindowClass;
+class TEmpfangPrototypForm;
+class TProtokollForm;
+class TStatusPanels;
+
+struct TMainFormSetup {
+    const TChildWindowRegistry* Registry = nullptr; // required
+    QString SettingsFile;                           // full path of the settings file
+    QString Version;                                // shown in the Info dialog
+    QStringList ReadmeCandidates;                   // "readme.txt" locations, first found wins
+    QString LibraryPath;                            // adapter library; empty: the driver searches
+    std::unique_ptr<TAdapterEnumeration> Adapters;  // null: the real enumeration
+    // Runs a modal dialog and returns its result; tests answer without a
+    // modal loop. Empty: QDialog::exec.
+    std::function<int(QDialog&)> RunDialog;
+};
+
+class TMainForm : public QMainWindow, public TMainServices {
+    Q_OBJECT
+public:
+    explicit TMainForm(TMainFormSetup setup, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // TMainServices
+    const TDisplaySettings& DisplaySettings() const override { return FDisplay; }
+    void ProtokollAddLine(const QString& line) override;
+    void IncrementTxCount() override;
+    QAction* AddWindowMenuEntry(TChildForm* window) override;
+    void RemoveWindowMenuEntry(QAction* entry) override;
+    int32_t SendMessages(int32_t index, TCanMsg* msgs, int32_t count) override;
+    int RxRefreshMs() const override { return FSettings.RxRefreshMs; }
+    bool RxShowAscii() const override { return FSettings.RxShowAscii; }
+    QString& LastRxLogFile() override { return FLastRxLogFile; }
+    QString& LastSendListFile() override { return FLastSendListFile; }
+    QIcon ButtonImage(int index) const override { return FPictures.ButtonIcon(index); }
+    const QPixmap& CheckerImage(int index) const override { return FPictures.CheckerImage(index); }
+
+    // Connection
+    void ConnectAdapter();
+    void DisconnectAdapter();
+    void ResetMnuClick();
+    void DongleListPopupPopup();
+    void OnPopupMenuItemClick(uint32_t deviceNumber);
+    void UpdateIdFormatActions();
+    void UpdateStatusPanels();
+    void RefreshTrafficWindows();
+
+    // Adapter events.
+    void BrellCANCanRxDEvent(uint32_t index, const TCanMsg* msg, int32_t count);
+    void BrellCANCanStatusEvent(uint32_t index, TDeviceStatus status);
+
+    // Child windows
+    TChildForm* OpenChildWindow(const QString& className);
+    TChildForm* OpenChildWindow(const TChildWindowClass& windowClass);
+    // Most recently focused first, then the never focused in creation order.
+    std::vector<TChildForm*> ChildWindows() const;
+    void actInstrumentOeffnenExecute();
+    void actEinstellungenExecute();
+    void ShowInfo(bool atStart);
+
+    // Settings file: restore at first show, write at close. Returns false
+    // when the file could not be written (the user has been told).
+    void RestoreChildWindows();
+    bool WriteSettings();
+
+    // State, read by tests and the status bar.
+    bool Connected() const { return FConnection.Connected; }
+    int32_t RxCount() const { return FDistributor.RxCount(); }
+    int32_t TxCount() const { return FTxCount; }
+    int ConnectionImage() const { return int(FConnection.Image); }
+    const TConnectionStatus& Connection() const { return FConnection; }
+    const TGeneralSettings& GeneralSettings() const { return FSettings; }
+    TGeneralSettings& GeneralSettings() { return FSettings; }
+    TProtokollForm* ProtocolWindow() const { return FProtocolWindow; }
+    TStatusPanels* StatusPanels() const { return FStatus; }
+    QMenu* WindowMenu() const { return FWindowMenu; }
+    QMenu* DongleListPopup() const { return FDongleListPopup; }
+    QToolButton* VerbindenToolBtn() const { return FConnectButton; }
+    QMdiArea* MdiArea() const { return FMdi; }
+    TBrellCAN& BrellCAN() { return *FBrellCAN; }
+    const TPictureLists& Pictures() const { return FPictures; }
+
+    // Actions
+    QAction *actVerbinden, *actInstrumentOeffnen, *actEinstellungen, *actBeenden, *actInfo;
+    QAction *actDezID, *actHexID, *actDezDaten, *actHexDaten, *actBinDaten;
+    QAction *actStandardID, *actErweiterteID, *actZaehlerReset, *ResetMnu;
+    QAction *actEmpfangsFenster, *actSendeFenster, *actProtokoll, *actAnalogInstrumentFenster;
+    QAction *actOszillogrammFenster, *actWertAnzeigeFenster, *actBitIndikatorFenster;
+    QAction *actNextMDI, *actPrevMDI;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void SetUpDriver();
+    void ApplyWindowGeometry();
+    void SetConnectedControls(bool connected);
+    void RepaintConnectionPanel();
+    int RunDialog(QDialog& dialog);
+    void CollectReceivers();
+
+    TMainFormSetup FSetup;
+    TPictureLists FPictures;
+    std::unique_ptr<TBrellCAN> FBrellCAN;
+    TDisplaySettings FDisplay;
+    TGeneralSettings FSettings;
+    TConnectionStatus FConnection;
+    TMessageDistributor FDistributor;
+    TActivationOrder FOrder;
+    int32_t FTxCount = 0;
+    QString FLastRxLogFile, FLastSendListFile, FLastInstrumentFile;
+    QPointer<TProtokollForm> FProtocolWindow;
+
+    QMdiArea* FMdi = nullptr;
+    TStatusPanels* FStatus = nullptr;
+    QPointer<QMenu> FWindowMenu;
+    QMenu* FDongleListPopup = nullptr;
+    QToolButton* FConnectButton = nullptr;
+    QAction* FConnectToolAction = nullptr;
+
+    bool FRestored = false;
+    bool FSettingsWritten = false;
+    std::vector<const void*> FOrderBuffer;
+    std::vector<TEmpfangPrototypForm*> FReceivers;
+};

@@ -1,0 +1,102 @@
+#include "app/core/SettingsFile.h"
+
+#include "app/core/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString General = QStringLiteral("Allgemein");
+const QString Can = QStringLiteral("CAN");
+const QString MainWindow = QStringLiteral("AppliFenster");
+const QString ChildPrefix = QStringLiteral("MDIFormular");
+
+bool IsChildSection(const QString& name) {
+    return name.startsWith(ChildPrefix, Qt::CaseInsensitive);
+}
+
+// Key part of a "key=value" line; a line without "=" is a key alone.
+QString KeyOf(const QString& line) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.left(eq);
+}
+
+} // namespace
+
+TGeneralSettings ReadGeneralSettings(const TIniFile& file) {
+    TGeneralSettings s;
+    s.ShowInfoAtStart = file.ReadBool(General, "Lizenz", s.ShowInfoAtStart);
+    s.DongleSerial = file.ReadString(General, "DongleSerienNr", s.DongleSerial);
+    s.BaudIndex = file.ReadInteger(Can, "BaudIdx", s.BaudIndex);
+    s.ListenOnly = file.ReadBool(Can, "ListenOnly", s.ListenOnly);
+    s.RxRefreshMs = file.ReadInteger(General, "RxRefresh", s.RxRefreshMs);
+    s.RxShowAscii = file.ReadBool(General, "RxASCIIAnzeige", s.RxShowAscii);
+    s.Left = file.ReadInteger(MainWindow, "XPos", 0);
+    s.Top = file.ReadInteger(MainWindow, "YPos", 0);
+    s.Width = file.ReadInteger(MainWindow, "Breite", 0);
+    s.Height = file.ReadInteger(MainWindow, "Hoehe", 0);
+    return s;
+}
+
+void WriteGeneralSettings(TIniFile& file, const TGeneralSettings& s) {
+    file.WriteBool(General, "Lizenz", s.ShowInfoAtStart);
+    file.WriteString(General, "DongleSerienNr", s.DongleSerial);
+    file.WriteInteger(Can, "BaudIdx", s.BaudIndex);
+    file.WriteBool(Can, "ListenOnly", s.ListenOnly);
+    file.WriteInteger(General, "RxRefresh", s.RxRefreshMs);
+    file.WriteBool(General, "RxASCIIAnzeige", s.RxShowAscii);
+    file.WriteInteger(MainWindow, "XPos", s.Left);
+    file.WriteInteger(MainWindow, "YPos", s.Top);
+    file.WriteInteger(MainWindow, "Breite", s.Width);
+    file.WriteInteger(MainWindow, "Hoehe", s.Height);
+}
+
+std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file) {
+    std::vector<TChildWindowSection> out;
+    const QStringList sections = file.ReadSections();
+    for (qsizetype i = sections.size() - 1; i >= 0; --i) {
+        const QString& name = sections[i];
+        if (!IsChildSection(name))
+            continue;
+        TChildWindowSection w;
+        w.Type = file.ReadString(name, "Typ", QString());
+        w.Left = file.ReadInteger(name, "XPos", 0);
+        w.Top = file.ReadInteger(name, "YPos", 0);
+        w.Width = file.ReadInteger(name, "Breite", 0);
+        w.Height = file.ReadInteger(name, "Hoehe", 0);
+        w.Lines = file.ReadSectionValues(name);
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+void WriteChildWindowSections(TIniFile& file, const std::vector<TChildWindowSection>& windows) {
+    for (const QString& name : file.ReadSections())
+        if (IsChildSection(name))
+            file.EraseSection(name);
+    unsigned i = 0;
+    for (const auto& w : windows) {
+        const QString name = ChildPrefix + QString::number(i++);
+        file.WriteString(name, "Typ", w.Type);
+        file.WriteInteger(name, "XPos", w.Left);
+        file.WriteInteger(name, "YPos", w.Top);
+        file.WriteInteger(name, "Breite", w.Width);
+        file.WriteInteger(name, "Hoehe", w.Height);
+        for (const QString& line : w.Lines) {
+            const QString key = KeyOf(line);
+            if (key.isEmpty())
+                continue;
+            file.WriteString(name, key, line.mid(key.size() + 1));
+        }
+    }
+}
+
+QString SettingsFilePath(const QString& executablePath, const QString& configDir) {
+    const QFileInfo exe(executablePath);
+    const QString name = exe.fileName() + QStringLiteral(".ini");
+    const QFileInfo dir(exe.absolutePath());
+    if (dir.isDir() && dir.isWritable())
+        return exe.absoluteFilePath() + QStringLiteral(".ini");
+    return QDir(configDir).filePath(name);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The application settings file: general settings and the layout of the
+// child windows.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class TIniFile;
+
+struct TGeneralSettings {
+    bool ShowInfoAtStart = true; // "Lizenz"
+    QString DongleSerial;
+    int32_t BaudIndex = 3;
+    bool ListenOnly = true;
+    int32_t RxRefreshMs = 0;
+    bool RxShowAscii = false;
+    // Main window, in screen pixels.
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// One child window's section.
+struct TChildWindowSection {
+    QString Type; // class name ("Typ")
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    // Restore: all key=value lines of the section (including "Typ" and the
+    // position keys). Write: the window's own state lines.
+    QStringList Lines;
+};
+
+TGeneralSettings ReadGeneralSettings(const TIniFile& file);
+void WriteGeneralSettings(TIniFile& file, const TGeneralSettings& settings);
+
+// Child window sections in restore order: from the last section of the
+// file to the first.
+std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file);
+// Erases every "MDIFormular..." section and writes the given windows as
+// MDIFormular0, MDIFormular1, ...
+void WriteChildWindowSections(TIniFile& file, const std::vector<TChildWindowSection>& windows);
+
+// Where the settings file lives: the executable's path with ".ini" appended;
+// when that folder is not writable, the same name in configDir.
+QString SettingsFilePath(const QString& executablePath, const QString& configDir);
