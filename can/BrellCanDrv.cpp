@@ -6,6 +6,8 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -39,7 +41,8 @@ struct HandOverSlot {
     TBrellCAN* instance = nullptr;
     std::thread::id ownerThread;
     int wakeFd = -1;
-    State state = State::Empty;
+    // Written under `m`; read without it only to spin briefly.
+    std::atomic<State> state{State::Empty};
     uint8_t kind = 0;
     uint32_t index = 0;
     int32_t status = 0;
@@ -441,6 +444,12 @@ void TBrellCAN::HandOver(HandOverKind kind, uint32_t index, int32_t status, cons
     slot.state = HandOverSlot::State::Posted;
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(slot.wakeFd, &one, sizeof one);
+    // A short handler is over before this thread would have gone to sleep:
+    // look a few times before blocking, which saves two thread switches.
+    lock.unlock();
+    for (int i = 0; i < 64 && slot.state.load(std::memory_order_acquire) != HandOverSlot::State::Done; ++i)
+        std::this_thread::yield();
+    lock.lock();
     slot.cv.wait(lock, [&] { return slot.state == HandOverSlot::State::Done || !slot.instance; });
     slot.state = HandOverSlot::State::Empty;
 }
@@ -451,22 +460,34 @@ void TBrellCAN::ServiceHandOver() {
         uint64_t value;
         [[maybe_unused]] ssize_t n = read(FWakeFd, &value, sizeof value);
     }
-    std::unique_lock lock(slot.m);
-    if (slot.state != HandOverSlot::State::Posted || slot.instance != this)
-        return;
-    slot.state = HandOverSlot::State::Taken;
-    const auto kind = static_cast<HandOverKind>(slot.kind);
-    const uint32_t index = slot.index;
-    const int32_t status = slot.status;
-    const TDeviceStatus ds = slot.deviceStatus;
-    const TCanMsg* msgs = slot.msgs;
-    const int32_t count = slot.count;
-    lock.unlock();
-    // The records stay valid: the library's thread waits until we are done.
-    Dispatch(kind, index, status, ds, msgs, count);
-    lock.lock();
-    slot.state = HandOverSlot::State::Done;
-    slot.cv.notify_all();
+    // Serve callbacks as long as they follow each other closely (the library
+    // posts the next batch right after the last one returned), but give the
+    // rest of the event loop its turn after a couple of milliseconds.
+    const auto budgetEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    for (;;) {
+        std::unique_lock lock(slot.m);
+        if (slot.state != HandOverSlot::State::Posted || slot.instance != this)
+            return;
+        slot.state = HandOverSlot::State::Taken;
+        const auto kind = static_cast<HandOverKind>(slot.kind);
+        const uint32_t index = slot.index;
+        const int32_t status = slot.status;
+        const TDeviceStatus ds = slot.deviceStatus;
+        const TCanMsg* msgs = slot.msgs;
+        const int32_t count = slot.count;
+        lock.unlock();
+        // The records stay valid: the library's thread waits until we are done.
+        Dispatch(kind, index, status, ds, msgs, count);
+        lock.lock();
+        slot.state = HandOverSlot::State::Done;
+        lock.unlock();
+        slot.cv.notify_all();
+        if (std::chrono::steady_clock::now() >= budgetEnd)
+            return;
+        for (int i = 0; i < 64 && slot.state.load(std::memory_order_acquire) != HandOverSlot::State::Posted;
+             ++i)
+            std::this_thread::yield();
+    }
 }
 
 void TBrellCAN::PnPCallback(uint32_t index, int32_t status) {

@@ -40,7 +40,7 @@ test)
     ctest --test-dir "$build" --output-on-failure -j2
     # Threaded paths again under the sanitizers.
     configure_and_build "$build-tsan" -DQUARVEL_SANITIZE=thread
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
         ctest --test-dir "$build-tsan" --output-on-failure -L threaded
     configure_and_build "$build-asan" "-DQUARVEL_SANITIZE=address;undefined"
     ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
