@@ -58,12 +58,21 @@ struct PendingFrame {
 class Driver {
 public:
     ~Driver() {
+        // Unloaded or the process ends: a callback still in progress gets a
+        // moment to return; a thread that still cannot be joined is let go
+        // rather than taking the process down.
         std::unique_lock lock(m);
+        ++generation;
+        wake.notify_all();
+        idle.wait_for(lock, std::chrono::seconds(2), [this] { return callbacksInProgress == 0; });
         StopWorkerLocked(lock);
+        for (std::thread& t : finished)
+            t.detach();
     }
 
     std::mutex m;
     std::condition_variable wake;
+    std::condition_variable idle; // callbacksInProgress dropped to 0
 
     // Set up by CanInitDriver.
     bool initialised = false;
@@ -301,7 +310,8 @@ public:
             lock.unlock();
             cb(0, st);
             lock.lock();
-            --callbacksInProgress;
+            if (--callbacksInProgress == 0)
+                idle.notify_all();
         }
         while (generation == gen && !statusEvents.empty()) {
             const TBrellDeviceStatusRecord rec = statusEvents.front();
@@ -313,7 +323,8 @@ public:
             lock.unlock();
             cb(0, &rec);
             lock.lock();
-            --callbacksInProgress;
+            if (--callbacksInProgress == 0)
+                idle.notify_all();
         }
         const std::size_t maxBatch = std::min<std::size_t>(rxBatch ? rxBatch : 1, batch.size());
         while (generation == gen && !rxFifo.empty() && (enabled & (EvRx | EvRxFilter)) && rxCallback) {
@@ -325,7 +336,8 @@ public:
             lock.unlock();
             cb(0, batch.data(), static_cast<int32_t>(n));
             lock.lock();
-            --callbacksInProgress;
+            if (--callbacksInProgress == 0)
+                idle.notify_all();
         }
     }
 };

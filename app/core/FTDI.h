@@ -29,8 +29,10 @@ public:
     virtual bool GetDeviceInfoList(QVector<TAdapterInfo>& list) = 0;
 };
 
-// The real enumeration. It reads brellapi.ini in libraryDir (empty: the
-// executable's directory, where the adapter library is looked for first).
+// The real enumeration. It reads brellapi.ini in libraryDir, the folder of
+// the adapter library in use (e.g. of TBrellCAN::FindLibrary()), so that it
+// lists what the library will open; empty means the executable's directory,
+// where the library is looked for first.
 std::unique_ptr<TAdapterEnumeration> CreateAdapterEnumeration(const QString& libraryDir = QString());
 
 // A fixed list, for tests and for running without any adapter layer.
