@@ -228,14 +228,14 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
         FLines[k] = FLines[k].left(eq + 1) + OneLine(value);
         return;
     }
-    // After the section's last non-blank line, so blank lines that separate
-    // it from the next section stay behind it.
+    // After the section's last key line, so blank lines and comments that
+    // lead over to the next section stay in front of it.
     size_t insertAt = static_cast<size_t>(s) + 1;
     for (size_t i = insertAt; i < FLines.size(); ++i) {
         QStringView name;
         if (SectionName(FLines[i], name))
             break;
-        if (!Trimmed(FLines[i]).isEmpty())
+        if (KeyName(FLines[i], name))
             insertAt = i + 1;
     }
     FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
