@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -313,6 +314,13 @@ bool TIniFile::UpdateFile(QString* errorText) {
         if (errorText)
             *errorText = QStringLiteral("Unable to write to %1").arg(FFileName);
         return false;
+    }
+    // Make the rename itself survive a power loss.
+    const int dir = ::open(QFile::encodeName(QFileInfo(FFileName).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     FDirty = false;
     return true;
