@@ -1,0 +1,131 @@
+// Frames per second through one "ID Liste" and one "Protokoll" receive list,
+// from a recorded replay and a synthetic full-bus load, and bytes per kept
+// frame of the "Protokoll" view.
+#include "tests/support/FakeServices.h"
+#include "traffic/Empfang.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRadioButton>
+#include <cstdio>
+#include <vector>
+
+namespace {
+// "(1717547797.692310) can0 0C1#0000000000000000" -> TCanMsg; false if not a frame line.
+bool ParseCandumpLine(const QByteArray& line, TCanMsg& msg) {
+    const int open = line.indexOf('('), dot = line.indexOf('.'), close = line.indexOf(')');
+    const int hash = line.indexOf('#');
+    if (open != 0 || dot < 0 || close < dot || hash < 0)
+        return false;
+    const int idStart = line.lastIndexOf(' ', hash) + 1;
+    msg = TCanMsg{};
+    bool ok = false;
+    msg.TimeSec = line.mid(1, dot - 1).toUInt(&ok);
+    msg.TimeUSec = line.mid(dot + 1, close - dot - 1).toUInt();
+    const QByteArray id = line.mid(idStart, hash - idStart);
+    msg.Id = id.toUInt(&ok, 16);
+    if (!ok)
+        return false;
+    if (id.size() > 3)
+        msg.Flags |= CanMsgExtended;
+    const QByteArray data = line.mid(hash + 1).trimmed();
+    if (data.startsWith('R')) {
+        msg.Flags |= CanMsgRemote;
+        return true;
+    }
+    const int bytes = std::min<int>(8, data.size() / 2);
+    for (int k = 0; k < bytes; ++k)
+        msg.Data[k] = static_cast<uint8_t>(data.mid(2 * k, 2).toUInt(nullptr, 16));
+    msg.Flags |= static_cast<uint32_t>(bytes);
+    return true;
+}
+
+std::vector<TCanMsg> LoadReplay(const QString& path) {
+    std::vector<TCanMsg> frames;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return frames;
+    while (!file.atEnd()) {
+        TCanMsg msg;
+        if (ParseCandumpLine(file.readLine(), msg))
+            frames.push_back(msg);
+    }
+    return frames;
+}
+
+// A saturated bus: 200 standard identifiers, 8 data bytes, 21,000 frames/s of time stamps.
+std::vector<TCanMsg> SyntheticLoad(std::size_t count) {
+    std::vector<TCanMsg> frames(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        TCanMsg& m = frames[i];
+        m = TCanMsg{};
+        m.Id = 0x100 + static_cast<uint32_t>((i * 37) % 200);
+        m.Flags = 8;
+        for (int k = 0; k < 8; ++k)
+            m.Data[k] = static_cast<uint8_t>(i >> (k % 4 * 8));
+        const uint64_t us = i * 1'000'000ull / 21'000;
+        m.TimeSec = static_cast<uint32_t>(us / 1'000'000);
+        m.TimeUSec = static_cast<uint32_t>(us % 1'000'000);
+    }
+    return frames;
+}
+
+// Distributes frames as the main window does: one reused record, offered to
+// each receiver in turn, events processed between batches.
+void Run(const char* name, const std::vector<TCanMsg>& frames, int repeats, int refreshMs) {
+    if (frames.empty()) {
+        std::printf("%-28s no frames\n", name);
+        return;
+    }
+    TFakeMainServices services;
+    services.RefreshMs = refreshMs;
+    auto* idList = new TEmpfangForm(services);
+    auto* protokoll = new TEmpfangForm(services);
+    protokoll->ProtokollRadio()->click();
+    idList->show();
+    protokoll->show();
+    QCoreApplication::processEvents();
+
+    constexpr int Batch = 64; // frames per receive callback
+    TNachricht record;
+    QElapsedTimer timer;
+    timer.start();
+    std::size_t total = 0;
+    for (int r = 0; r < repeats; ++r) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            BuildNachricht(frames[i], record);
+            bool owned = true;
+            idList->ReceiveMessage(&record, owned);
+            protokoll->ReceiveMessage(&record, owned);
+            if (++total % Batch == 0)
+                QCoreApplication::processEvents();
+        }
+    }
+    QCoreApplication::processEvents();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double fps = total / seconds;
+    const TProtokollStore& store = protokoll->Protokoll();
+    std::printf("%-28s refresh %3d ms: %9zu frames in %6.3f s = %10.0f frames/s = %6.1f x 21,000; "
+                "%zu ids; Protokoll %zu rows, %.1f bytes/kept frame (row %zu bytes)\n",
+                name, refreshMs, total, seconds, fps, fps / 21000.0, idList->IdListe().Count(), store.Count(),
+                store.Count() ? double(store.BytesReserved()) / double(store.Count()) : 0.0, sizeof(TRxRow));
+    delete idList;
+    delete protokoll;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const std::vector<TCanMsg> replay =
+        LoadReplay(QStringLiteral(QUARVEL_TRAFFIC_DIR "/camaro-engineon.log"));
+    std::printf("replay: %zu frames from camaro-engineon.log\n", replay.size());
+    const std::vector<TCanMsg> synthetic = SyntheticLoad(21'000 * 10);
+    for (int refresh : {0, 100}) {
+        Run("replay x20", replay, 20, refresh);
+        Run("synthetic full bus 10 s x5", synthetic, 5, refresh);
+    }
+    // At the bound: the ring keeps its size and drops the oldest rows.
+    Run("synthetic x25 (to the bound)", synthetic, 25, 100);
+    return 0;
+}

@@ -1,0 +1,147 @@
+// Receive log and send list files.
+#include "traffic/core/TrafficCsv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+TNachricht Msg(uint32_t id, uint32_t timeMs, uint8_t dlc, uint8_t d0 = 0, uint8_t d1 = 0) {
+    TNachricht m{};
+    m.Id = id;
+    m.TimeMs = timeMs;
+    m.Dlc = dlc;
+    m.Data[0] = d0;
+    m.Data[1] = d1;
+    return m;
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+} // namespace
+
+class TstTrafficCsv : public QObject {
+    Q_OBJECT
+private slots:
+    void receiveLogLines() {
+        TIdListStore ids;
+        for (uint32_t t : {1000u, 1010u, 1030u})
+            ids.Receive(Msg(0x123, t, 2, 0x11, 0x22));
+        ids.Receive(Msg(0x124, 5, 2, 0x11, 0x22));
+        QCOMPARE(RxLogIdListLine(ids.Row(0)), QByteArray("291;2;17;34;0;0;0;0;0;0;0;;15;;"));
+        QCOMPARE(RxLogIdListLine(ids.Row(1)), QByteArray("292;2;17;34;0;0;0;0;0;0;0;;0"));
+
+        TProtokollStore log;
+        log.Append(Msg(5, 4000, 0, 0xAA)); // a byte past the DLC is written as 0
+        TNachricht remote = Msg(5, 4000, 0);
+        remote.Flags = MsgFlagRemote;
+        log.Append(remote);
+        QCOMPARE(RxLogProtokollLine(log.Row(0)), QByteArray("5;0;0;0;0;0;0;0;0;0;0;4000;;;"));
+        QCOMPARE(RxLogProtokollLine(log.Row(1)), QByteArray("5;0;0;0;0;0;0;0;0;0;1;4000;;;"));
+    }
+
+    void sendListRoundTrip() {
+        TSendeNachricht row;
+        row.Id = 0x7FF;
+        row.Dlc = 8;
+        for (int k = 0; k < 8; ++k)
+            row.Data[k] = uint8_t(k + 1);
+        row.Interval = 100;
+        row.Flags = 3 | SendFlagAuto;
+        const QByteArray line = SendListLine(row);
+        QCOMPARE(line, QByteArray("2047;8;1;2;3;4;5;6;7;8;0;;100;3"));
+
+        TSendeNachricht back;
+        QString error;
+        QVERIFY(ParseSendListLine(line, back, error));
+        QCOMPARE(back.Id, 0x7FFu);
+        QCOMPARE(back.Data[7], uint8_t(8));
+        QCOMPARE(back.Flags, uint8_t(3));
+        QCOMPARE(back.Interval, 100u);
+        QCOMPARE(back.Countdown, 100u);
+    }
+
+    void parseLines_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QList<uint32_t>>("expected"); // id, dlc, d0, d1, interval, flags
+        QTest::newRow("short line") << QByteArray("16;2;255") << QList<uint32_t>{16, 2, 255, 0, 0, 0};
+        QTest::newRow("empty field is 0") << QByteArray("1;;3") << QList<uint32_t>{1, 0, 3, 0, 0, 0};
+        QTest::newRow("empty line") << QByteArray("") << QList<uint32_t>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("hex, sign, low bits")
+            << QByteArray("$7DF;-1;$1FF;0x10") << QList<uint32_t>{0x7DF, 255, 255, 16, 0, 0};
+        QTest::newRow("id log interval")
+            << QByteArray("291;2;17;34;0;0;0;0;0;0;1;;15;;") << QList<uint32_t>{291, 2, 17, 34, 15, 0};
+        QTest::newRow("flag sets auto")
+            << QByteArray("1;0;0;0;0;0;0;0;0;0;x;y;7;5;z;w") << QList<uint32_t>{1, 0, 0, 0, 7, 5};
+        QTest::newRow("no range check")
+            << QByteArray("536870912;9") << QList<uint32_t>{536870912, 9, 0, 0, 0, 0};
+    }
+    void parseLines() {
+        QFETCH(QByteArray, line);
+        QFETCH(QList<uint32_t>, expected);
+        TSendeNachricht row;
+        QString error;
+        QVERIFY2(ParseSendListLine(line, row, error), qPrintable(error));
+        const QList<uint32_t> got{row.Id, row.Dlc, row.Data[0], row.Data[1], row.Interval, row.Flags};
+        QCOMPARE(got, expected);
+    }
+
+    void strToInt_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("value");
+        QTest::newRow("12abc") << QByteArray("12abc") << false << 0;
+        QTest::newRow("lone $") << QByteArray("$") << false << 0;
+        QTest::newRow("sign only") << QByteArray("-") << false << 0;
+        QTest::newRow("trailing blank") << QByteArray("5 ") << false << 0;
+        QTest::newRow("leading blank") << QByteArray(" 5") << true << 5;
+        QTest::newRow("int max") << QByteArray("2147483647") << true << 2147483647;
+        QTest::newRow("above int max") << QByteArray("2147483648") << false << 0;
+        QTest::newRow("int min") << QByteArray("-2147483648") << true << int(0x80000000u);
+        QTest::newRow("hex pattern") << QByteArray("$FFFFFFFF") << true << -1;
+        QTest::newRow("hex too wide") << QByteArray("$100000000") << false << 0;
+    }
+    void strToInt() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        QFETCH(int, value);
+        int32_t v = 0;
+        QCOMPARE(StrToIntChecked(text, v), ok);
+        if (ok)
+            QCOMPARE(v, value);
+    }
+
+    void loadStopsAtBadField() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("liste.csv");
+        WriteFile(path, "ID;DLC\r\n16;2;255\r\n\r\n12abc;1\r\n7;7\r\n");
+        const TSendListLoad load = ReadSendListFile(path);
+        QCOMPARE(load.Error, QStringLiteral("'12abc' is not a valid integer value"));
+        QCOMPARE(load.Rows.size(), std::size_t(2));
+        QCOMPARE(load.Rows[0].Data[0], uint8_t(255));
+        QCOMPARE(load.Rows[1].Id, 0u);
+
+        WriteFile(path, "ID;DLC"); // header only
+        QVERIFY(ReadSendListFile(path).Rows.empty());
+        QVERIFY(ReadSendListFile(dir.filePath("missing.csv")).Error.contains("missing.csv"));
+    }
+
+    void writeAndReportFailure() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("log.csv");
+        const std::vector<QByteArray> lines{"1;2", "3;4"};
+        auto line = [&](std::size_t i) { return lines[i]; };
+        QVERIFY(WriteCsvFile(path, RxLogHeader, 2, line).isEmpty());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(RxLogHeader) + "\r\n1;2\r\n3;4\r\n");
+        const QString error = WriteCsvFile(dir.filePath("no/such/dir/x.csv"), RxLogHeader, 2, line);
+        QVERIFY(error.contains("x.csv"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TstTrafficCsv)
+#include "tst_traffic_csv.moc"

@@ -1,0 +1,149 @@
+// Row stores of the receive list and the edit rules of the send list.
+#include "traffic/core/ReceiveStores.h"
+#include "traffic/core/SendeNachricht.h"
+
+#include <QTest>
+
+namespace {
+TNachricht Msg(uint32_t id, uint32_t timeMs, uint8_t dlc = 0, uint8_t flags = 0) {
+    TNachricht m{};
+    m.Id = id;
+    m.TimeMs = timeMs;
+    m.Dlc = dlc;
+    m.Flags = flags;
+    m.IntervalCount = 0xDEAD; // the builder leaves these unset
+    m.IntervalSum = 0xBEEF;
+    return m;
+}
+} // namespace
+
+class TstTrafficLists : public QObject {
+    Q_OBJECT
+private slots:
+    void idListSortsAndMergesFlags() {
+        TIdListStore store;
+        for (uint32_t id : {0x300u, 0x100u, 0x200u})
+            QVERIFY(store.Receive(Msg(id, 1)).Inserted);
+        // Extended and remote frames of 0x100 share its row; the later frame overwrites.
+        QVERIFY(!store.Receive(Msg(0x100, 2, 0, MsgFlagExtended | MsgFlagRemote)).Inserted);
+        QCOMPARE(store.Receive(Msg(0x100, 3, 2)).Row, std::size_t(0));
+        QCOMPARE(store.Count(), std::size_t(3));
+        QCOMPARE(store.Row(0).Id, 0x100u);
+        QCOMPARE(store.Row(1).Id, 0x200u);
+        QCOMPARE(store.Row(2).Id, 0x300u);
+        QCOMPARE(store.Row(0).Flags, uint8_t(0));
+        QCOMPARE(store.Row(0).Dlc, uint8_t(2));
+    }
+
+    void intervalAverage_data() {
+        QTest::addColumn<QList<uint32_t>>("times");
+        QTest::addColumn<uint32_t>("count");
+        QTest::addColumn<uint32_t>("sum");
+        QTest::newRow("first message") << QList<uint32_t>{1000} << 0u << 0u;
+        QTest::newRow("1000/1010/1030 -> 15") << QList<uint32_t>{1000, 1010, 1030} << 2u << 30u;
+        QTest::newRow("same ms after first") << QList<uint32_t>{1000, 1000} << 1u << 0u;
+        QTest::newRow("restart keeps average") << QList<uint32_t>{1000, 1010, 1030, 1030} << 1u << 15u;
+        QTest::newRow("clock wrap restarts") << QList<uint32_t>{0xFFFFFFF0u, 0xFFFFFFFAu, 5} << 1u << 10u;
+        QTest::newRow("restart then continue") << QList<uint32_t>{1000, 1010, 1030, 1030, 1060} << 2u << 45u;
+    }
+    void intervalAverage() {
+        QFETCH(QList<uint32_t>, times);
+        QFETCH(uint32_t, count);
+        QFETCH(uint32_t, sum);
+        TIdListStore store;
+        for (uint32_t t : times)
+            store.Receive(Msg(0x123, t));
+        QCOMPARE(store.Row(0).IntervalCount, count);
+        QCOMPARE(store.Row(0).IntervalSum, sum);
+    }
+
+    void asciiColumn() {
+        TNachricht m = Msg(1, 0, 3);
+        m.Data[0] = 0x41;
+        m.Data[1] = 0x0A;
+        m.Data[2] = 0x42;
+        m.Data[3] = 0x43; // past the DLC: not shown
+        char text[8];
+        AsciiColumn(m, text);
+        QCOMPARE(QByteArray(text, 8), QByteArray("A.B     "));
+        m.Dlc = 15; // never more than eight bytes
+        AsciiColumn(m, text);
+        QCOMPARE(QByteArray(text, 8), QByteArray("A.BC...."));
+    }
+
+    void protokollRingDropsOldestAtBound() {
+        TProtokollStore store(5);
+        for (uint32_t i = 0; i < 12; ++i)
+            store.Append(Msg(i, i * 10, 1));
+        QCOMPARE(store.Count(), std::size_t(5));
+        QCOMPARE(store.FirstSeq(), uint64_t(7));
+        QCOMPARE(store.EndSeq(), uint64_t(12));
+        for (std::size_t i = 0; i < 5; ++i)
+            QCOMPARE(store.Row(i).Id, uint32_t(7 + i));
+        QVERIFY(store.BytesReserved() <= 5 * sizeof(TRxRow));
+        store.Clear();
+        QCOMPARE(store.Count(), std::size_t(0));
+        QCOMPARE(store.BytesReserved(), std::size_t(0));
+        store.Append(Msg(99, 0));
+        QCOMPARE(store.Row(0).Id, 99u);
+    }
+
+    void sendCellEdits_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<QString>("shown"); // edit text afterwards
+        QTest::newRow("id $7ff") << int(SendColId) << " $7ff " << false << "$7FF";
+        QTest::newRow("id limit stops digits") << int(SendColId) << "$FFFF" << false << "$FFF";
+        QTest::newRow("id extended") << int(SendColId) << "$1FFFFFFF" << true << "$1FFFFFFF";
+        QTest::newRow("dlc 12") << int(SendColDlc) << "12" << false << "12";
+        QTest::newRow("dlc 100 -> 10") << int(SendColDlc) << "100" << false << "10";
+        QTest::newRow("data $1ff -> 255") << int(SendColD0 + 3) << "$1ff" << false << "$FF";
+        QTest::newRow("data x5 unchanged") << int(SendColD0 + 3) << "x5" << false << "$07";
+        QTest::newRow("interval 70000") << int(SendColInterval) << "70000" << false << "70000";
+    }
+    void sendCellEdits() {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(bool, extended);
+        QFETCH(QString, shown);
+        TDisplaySettings settings;
+        if (extended)
+            settings.SetIdFormat(TIdFormat::Extended);
+        TSendeNachricht row;
+        row.Data[3] = 7;
+        SendCellSetEditText(row, column, text, settings);
+        QCOMPARE(SendCellEditText(row, column, settings), shown);
+        QCOMPARE(row.Countdown, row.Interval); // an interval edit restarts the countdown
+    }
+
+    void remCycleAndSend() {
+        TSendeNachricht row;
+        row.Id = 0x7DF;
+        row.Dlc = 12;
+        for (int k = 0; k < 8; ++k)
+            row.Data[k] = uint8_t(k + 1);
+        row.Flags = 0x80; // unused bits are carried
+        const uint8_t states[] = {2, 3, 0, 2};
+        for (uint8_t expected : states) {
+            ToggleRem(row);
+            QCOMPARE(row.Flags & SendFlagRemMask, int(expected));
+            QCOMPARE(row.Flags & 0x80, 0x80);
+            const TCanMsg msg = BuildSendMessage(row, TIdFormat::Standard);
+            QCOMPARE(bool(msg.Flags & CanMsgRemote), expected >= 2);
+        }
+        row.Flags = 1; // "R" from a file is a data frame
+        QCOMPARE(BuildSendMessage(row, TIdFormat::Standard).Flags & CanMsgRemote, 0u);
+        ToggleRem(row);
+        QCOMPARE(row.Flags & SendFlagRemMask, 2);
+
+        const TCanMsg msg = BuildSendMessage(row, TIdFormat::Extended);
+        QCOMPARE(msg.Id, 0x7DFu);
+        QCOMPARE(msg.Flags & CanMsgDlcMask, 12u);
+        QVERIFY(msg.Flags & CanMsgExtended);
+        QCOMPARE(msg.Data[7], uint8_t(8));
+    }
+};
+
+QTEST_APPLESS_MAIN(TstTrafficLists)
+#include "tst_traffic_lists.moc"

@@ -1,0 +1,257 @@
+// Receive list and send list windows with the fake main-window services.
+#include "tests/support/FakeServices.h"
+#include "traffic/Empfang.h"
+#include "traffic/RxGrid.h"
+#include "traffic/SendGrid.h"
+#include "traffic/Senden.h"
+#include "traffic/core/TimerThread.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void Receive(TEmpfangForm& form, uint32_t id, uint32_t timeMs, uint8_t dlc = 0,
+             std::initializer_list<uint8_t> data = {}, uint8_t flags = 0) {
+    TNachricht m{};
+    m.Id = id;
+    m.TimeMs = timeMs;
+    m.Dlc = dlc;
+    m.Flags = flags;
+    int k = 0;
+    for (uint8_t b : data)
+        m.Data[k++] = b;
+    bool owned = true;
+    form.ReceiveMessage(&m, owned);
+    QVERIFY(owned); // the window keeps its own copy
+}
+
+QPoint CellCenter(TSendGrid* grid, int row, int column) {
+    return grid->visualRect(grid->model()->index(row, column)).center();
+}
+
+void Click(TSendGrid* grid, int row, int column) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCenter(grid, row, column));
+}
+} // namespace
+
+class TstTrafficWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void receiveListCells() {
+        TFakeMainServices services;
+        services.ShowAscii = true;
+        TEmpfangForm form(services);
+        QCOMPARE(form.Grid()->RowCount(), qsizetype(1)); // title row plus one blank row
+        Receive(form, 0x300, 1000, 3, {0x41, 0x0A, 0x42});
+        Receive(form, 0x100, 1000, 0, {}, MsgFlagRemote);
+        Receive(form, 0x200, 1000);
+        for (uint32_t t : {1010u, 1030u})
+            Receive(form, 0x300, t, 3, {0x41, 0x0A, 0x42});
+        QCOMPARE(form.CellText(TEmpfangForm::ColId, 0), QStringLiteral("$100"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColId, 2), QStringLiteral("$300"));
+        QVERIFY(form.RowIsRemote(0));
+        QCOMPARE(form.CellText(TEmpfangForm::ColZeit, 0), QStringLiteral("-"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColZeit, 2), QStringLiteral("15"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColD0 + 2, 2), QStringLiteral("$42"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColD0 + 3, 2), QString());
+        QCOMPARE(form.CellText(TEmpfangForm::ColAscii, 2), QStringLiteral("A.B     "));
+        QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColAscii));
+
+        // Rate 0 follows every message, one repaint per event-loop pass.
+        QCOMPARE(form.Grid()->RowCount(), qsizetype(1));
+        QCoreApplication::processEvents();
+        QCOMPARE(form.Grid()->RowCount(), qsizetype(4));
+
+        form.ProtokollRadio()->click();
+        QCOMPARE(form.Count(), std::size_t(0));
+        Receive(form, 5, 4000);
+        QCOMPARE(form.CellText(TEmpfangForm::ColZeit, 0), QStringLiteral("4000"));
+        form.IdListRadio()->click();
+        QCOMPARE(form.Count(), std::size_t(0));
+    }
+
+    void listsOwnTheirRows() {
+        TFakeMainServices services;
+        TEmpfangForm a(services), b(services);
+        for (TEmpfangForm* f : {&a, &b})
+            Receive(*f, 0x123, 1000, 1, {0x11});
+        Receive(a, 0x123, 1010, 1, {0x22}); // overwriting in one leaves the other
+        QCOMPARE(b.CellText(TEmpfangForm::ColD0, 0), QStringLiteral("$11"));
+        a.ListeLeeren();
+        QCOMPARE(b.Count(), std::size_t(1));
+    }
+
+    void refreshTimerDecouplesRepaint() {
+        TFakeMainServices services;
+        services.RefreshMs = 50;
+        TEmpfangForm form(services);
+        for (uint32_t i = 0; i < 100; ++i)
+            Receive(form, i, i);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.Grid()->RowCount(), qsizetype(1)); // only the timer refreshes
+        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(101));
+        form.AuffrischrateSetzen(0);
+        Receive(form, 1000, 0);
+        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(102));
+    }
+
+    void receiveLogSave() {
+        TFakeMainServices services;
+        TFakeDialogs dialogs;
+        TEmpfangForm form(services);
+        form.SpeichernBtnClick();
+        QCOMPARE(dialogs.Errors, QStringList{QStringLiteral("Keine Daten zum Speichern!")});
+        QVERIFY(dialogs.SaveRequests.empty());
+
+        QTemporaryDir dir;
+        services.RxLogFile = dir.filePath("alt.csv");
+        dialogs.SaveAnswers.push_back(dir.filePath("neu.csv"));
+        Receive(form, 0x123, 1000, 2, {0x11, 0x22});
+        form.SpeichernBtnClick();
+        QCOMPARE(dialogs.SaveRequests.size(), std::size_t(1));
+        const TFileDialogRequest& r = dialogs.SaveRequests[0];
+        QCOMPARE(r.Title, QStringLiteral("CAN-Log speichern"));
+        QCOMPARE(r.Filter, QStringLiteral("CAN-Log (*.csv);;Alle Dateien (*.*)"));
+        QCOMPARE(r.DefaultSuffix, QStringLiteral("csv"));
+        QCOMPARE(r.FileName, dir.filePath("alt.csv"));
+        QCOMPARE(services.RxLogFile, dir.filePath("neu.csv"));
+        QFile f(dir.filePath("neu.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n"
+                                         "291;2;17;34;0;0;0;0;0;0;0;;0\r\n"));
+
+        dialogs.SaveAnswers.push_back(dir.filePath("fehlt/neu.csv"));
+        form.SpeichernBtnClick();
+        QCOMPARE(dialogs.Errors.size(), 2);
+        QVERIFY(dialogs.Errors[1].contains("fehlt/neu.csv"));
+    }
+
+    void sendByClick() {
+        TFakeMainServices services;
+        TSendenForm form(services);
+        form.resize(800, 300);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TSendGrid* grid = form.Grid();
+        QCOMPARE(form.Rows().size(), std::size_t(1));
+        form.Rows()[0].Id = 0x7DF;
+        form.Rows()[0].Dlc = 8;
+        form.Rows()[0].Data[0] = 2;
+
+        Click(grid, 0, SendColSenden);
+        QCOMPARE(services.Sent.size(), std::size_t(1));
+        QCOMPARE(services.Sent[0].Id, 0x7DFu);
+        QCOMPARE(services.Sent[0].Flags, 8u);
+        QCOMPARE(services.ProtocolLines, QStringList{QStringLiteral("Senden Nr.: 0")});
+        QCOMPARE(services.TxCount, 1);
+
+        // Pressed on "Senden", released over another cell: nothing is sent.
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCenter(grid, 0, SendColSenden));
+        QCOMPARE(grid->GedrueckteZeile, 1);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, CellCenter(grid, 0, SendColInterval));
+        QCOMPARE(grid->GedrueckteZeile, 0);
+        QCOMPARE(services.Sent.size(), std::size_t(1));
+
+        // Rem cycles 0 -> 2 -> 3 -> 0 by Space; Auto by Space and by click.
+        grid->setCurrentIndex(grid->model()->index(0, SendColRem));
+        QList<int> states;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(grid, Qt::Key_Space);
+            states << (form.Rows()[0].Flags & SendFlagRemMask);
+        }
+        QCOMPARE(states, (QList<int>{2, 3, 0}));
+        grid->setCurrentIndex(grid->model()->index(0, SendColAuto));
+        QTest::keyClick(grid, Qt::Key_Space);
+        QVERIFY(form.Rows()[0].Flags & SendFlagAuto);
+        Click(grid, 0, SendColAuto);
+        QVERIFY(!(form.Rows()[0].Flags & SendFlagAuto));
+
+        // An emptied list keeps one inert blank row.
+        form.ListeLeeren();
+        QCOMPARE(grid->model()->rowCount(), 1);
+        Click(grid, 0, SendColSenden);
+        grid->setCurrentIndex(grid->model()->index(0, SendColRem));
+        QTest::keyClick(grid, Qt::Key_Space);
+        QVERIFY(!(grid->model()->flags(grid->model()->index(0, SendColId)) & Qt::ItemIsEditable));
+        QCOMPARE(services.Sent.size(), std::size_t(1));
+        QVERIFY(form.Rows().empty());
+        form.HinzufuegenBtnClick();
+        QCOMPARE(form.Rows().size(), std::size_t(1));
+    }
+
+    void editorParsesEveryChange() {
+        TFakeMainServices services;
+        TSendenForm form(services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TSendGrid* grid = form.Grid();
+        grid->setCurrentIndex(grid->model()->index(0, SendColInterval));
+        grid->edit(grid->currentIndex());
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("0"));
+        editor->selectAll();
+        QTest::keyClicks(editor, "10");
+        QCOMPARE(form.Rows()[0].Interval, 10u); // before the editor closes
+        QTest::keyClick(editor, '0');
+        QCOMPARE(form.Rows()[0].Countdown, 100u);
+    }
+
+    void sendListFiles() {
+        TFakeMainServices services;
+        TFakeDialogs dialogs;
+        TSendenForm form(services);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("liste.csv");
+        form.Rows()[0].Id = 0x7FF;
+        form.Rows()[0].Interval = 100;
+        form.Rows()[0].Flags = 3 | SendFlagAuto;
+        dialogs.SaveAnswers.push_back(path);
+        form.SpeichernBtnClick();
+        QCOMPARE(dialogs.SaveRequests.at(0).Title, QStringLiteral("CAN-Sendeliste speichern"));
+        QCOMPARE(services.SendListFile, path);
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("12abc;1\r\n");
+        f.close();
+        form.HinzufuegenBtnClick();
+        dialogs.OpenAnswers.push_back(path);
+        form.LadenBtnClick();
+        QCOMPARE(dialogs.OpenRequests.at(0).Title, QStringLiteral("CAN-Sendeliste laden"));
+        QCOMPARE(dialogs.OpenRequests.at(0).FileName, path);
+        QCOMPARE(dialogs.Errors, QStringList{QStringLiteral("'12abc' is not a valid integer value")});
+        QCOMPARE(form.Rows().size(), std::size_t(1));
+        QCOMPARE(form.Rows()[0].Id, 0x7FFu);
+        QCOMPARE(form.Rows()[0].Flags, uint8_t(3));
+        QCOMPARE(form.Rows()[0].Countdown, 100u);
+
+        form.ListeLeeren();
+        form.SpeichernBtnClick();
+        QCOMPARE(dialogs.Errors.last(), QStringLiteral("Keine Daten zum Speichern!"));
+    }
+
+    void automaticSendingAndShutdown() {
+        TFakeMainServices services;
+        auto* form = new TSendenForm(services);
+        form->Rows()[0].Flags = SendFlagAuto;
+        form->Rows()[0].Interval = 2;
+        QTest::qWait(20);
+        QVERIFY(services.Sent.empty()); // "General Auto Aktiv" is off
+        form->GeneralChecker()->setChecked(true);
+        QTRY_VERIFY(services.Sent.size() >= 5);
+        QVERIFY(services.ProtocolLines.size() == int(services.Sent.size()));
+        delete form; // stops and joins the thread before the rows go
+        const std::size_t sent = services.Sent.size();
+        QTest::qWait(20);
+        QCOMPARE(services.Sent.size(), sent);
+    }
+};
+
+QTEST_MAIN(TstTrafficWindows)
+#include "tst_traffic_windows.moc"

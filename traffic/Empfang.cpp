@@ -1,0 +1,239 @@
+#include "traffic/Empfang.h"
+
+#include "app/MainServices.h"
+#include "app/UserDialogs.h"
+#include "traffic/RxGrid.h"
+#include "traffic/core/TrafficCsv.h"
+
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
+}
+
+TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
+    : TEmpfangPrototypForm(services, QStringLiteral("Empfang"), parent) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* kopfPanel = new QWidget;
+    kopfPanel->setFixedHeight(51);
+    auto* kopf = new QHBoxLayout(kopfPanel);
+    kopf->setContentsMargins(4, 2, 4, 2);
+    auto* ansichtGroup = new QGroupBox(QStringLiteral("Ansicht"));
+    auto* ansicht = new QHBoxLayout(ansichtGroup);
+    ansicht->setContentsMargins(6, 0, 6, 0);
+    FIdListRadio = new QRadioButton(QStringLiteral("ID Liste"));
+    FIdListRadio->setToolTip(QStringLiteral("Zeigt jede ID einmalig in der Liste an."));
+    FIdListRadio->setChecked(true);
+    FProtokollRadio = new QRadioButton(QStringLiteral("Protokoll"));
+    FProtokollRadio->setToolTip(QStringLiteral("Zeigt alle eingehenden Nachrichten chronologisch an."));
+    ansicht->addWidget(FIdListRadio);
+    ansicht->addWidget(FProtokollRadio);
+    FListeLeerenBtn = new QPushButton(services.ButtonImage(1), QStringLiteral("Liste leeren"));
+    FSpeichernBtn = new QPushButton(services.ButtonImage(4), QStringLiteral("Speichern"));
+    kopf->addWidget(ansichtGroup);
+    kopf->addWidget(FListeLeerenBtn);
+    kopf->addWidget(FSpeichernBtn);
+    kopf->addStretch();
+    layout->addWidget(kopfPanel);
+
+    FGrid = new TRxGrid;
+    FGrid->SetColumns({QStringLiteral("ID"), QStringLiteral("DLC"), QStringLiteral("D0"),
+                       QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"), QStringLiteral("D4"),
+                       QStringLiteral("D5"), QStringLiteral("D6"), QStringLiteral("D7"), QStringLiteral("Rm"),
+                       QStringLiteral("Zeitst."), QStringLiteral("ASCII")});
+    FGrid->SetCellPainter([this](QPainter& p, const QRect& r, int c, int row) { PaintCell(p, r, c, row); });
+    layout->addWidget(FGrid);
+    setWidget(content);
+    setMinimumSize(476, 160);
+    resize(560, 320);
+
+    connect(FIdListRadio, &QRadioButton::clicked, this, [this] { SetAnsicht(TAnsicht::IdListe); });
+    connect(FProtokollRadio, &QRadioButton::clicked, this, [this] { SetAnsicht(TAnsicht::Protokoll); });
+    connect(FListeLeerenBtn, &QPushButton::clicked, this, &TEmpfangForm::ListeLeeren);
+    connect(FSpeichernBtn, &QPushButton::clicked, this, &TEmpfangForm::SpeichernBtnClick);
+
+    FRefreshTimer = new QTimer(this);
+    connect(FRefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
+
+    ASCIISpalteAnpassen();
+    FGrid->SetColumnWidth(ColId, 80);
+    FGrid->SetColumnWidth(ColDlc, 27);
+    DatenSpaltenAnpassen();
+    FGrid->SetColumnWidth(ColRm, 30);
+    FGrid->SetColumnWidth(ColZeit, 80);
+    FGrid->SetColumnWidth(ColAscii, 80);
+    FGrid->setToolTip(QStringList{
+        QStringLiteral("ID - Idenifier"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
+        QStringLiteral("Dx - Datenbytes"), QStringLiteral("Rm - Remote"),
+        QStringLiteral("Zeitst. - Zeitstempel"), QStringLiteral("ASCII - Daten als Zeichen des ASCII-Codes")}
+                          .join(QLatin1Char('\n')));
+    AuffrischrateSetzen(services.RxRefreshMs());
+}
+
+TEmpfangForm::~TEmpfangForm() = default;
+
+void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
+    // The record is copied into this window's own store; the caller keeps it.
+    if (FAnsicht == TAnsicht::Protokoll)
+        FProtokoll.Append(*msg);
+    else
+        FIdListe.Receive(*msg);
+    if (FFollowEveryMessage)
+        ScheduleRefresh();
+}
+
+void TEmpfangForm::ScheduleRefresh() {
+    // One repaint per event-loop pass, however many frames arrived in it.
+    if (FRefreshQueued)
+        return;
+    FRefreshQueued = true;
+    QMetaObject::invokeMethod(this, &TEmpfangForm::RefreshTimerTimer, Qt::QueuedConnection);
+}
+
+void TEmpfangForm::RefreshTimerTimer() {
+    FRefreshQueued = false;
+    FGrid->SetRowCount(static_cast<qsizetype>(Count()) + 1);
+    FGrid->viewport()->update();
+}
+
+void TEmpfangForm::AuffrischrateSetzen(int rateMs) {
+    FFollowEveryMessage = rateMs <= 0;
+    if (rateMs > 0)
+        FRefreshTimer->start(rateMs);
+    else
+        FRefreshTimer->stop();
+}
+
+std::size_t TEmpfangForm::Count() const {
+    return FAnsicht == TAnsicht::Protokoll ? FProtokoll.Count() : FIdListe.Count();
+}
+
+void TEmpfangForm::SetAnsicht(TAnsicht ansicht) {
+    FIdListRadio->setChecked(ansicht == TAnsicht::IdListe);
+    FProtokollRadio->setChecked(ansicht == TAnsicht::Protokoll);
+    if (ansicht == FAnsicht)
+        return;
+    FAnsicht = ansicht;
+    ListeLeeren();
+}
+
+void TEmpfangForm::ListeLeeren() {
+    FProtokoll.Clear();
+    FIdListe.Clear();
+    FGrid->SetRowCount(1);
+    FGrid->viewport()->update();
+}
+
+void TEmpfangForm::DisplaySettingsChanged() {
+    DatenSpaltenAnpassen();
+    FGrid->viewport()->update();
+}
+
+void TEmpfangForm::DatenSpaltenAnpassen() {
+    const bool binary = Services().DisplaySettings().DataDisplayMode == TDataDisplayMode::Binary;
+    const int width =
+        FGrid->fontMetrics().horizontalAdvance(binary ? QStringLiteral("000000000") : QStringLiteral("$@@"));
+    if (FGrid->ColumnWidth(ColD0) == width) {
+        FGrid->viewport()->update();
+        return;
+    }
+    for (int c = ColD0; c < ColD0 + 8; ++c)
+        FGrid->SetColumnWidth(c, width);
+}
+
+void TEmpfangForm::ASCIISpalteAnpassen() {
+    FGrid->SetColumnVisible(ColAscii, Services().RxShowAscii());
+}
+
+bool TEmpfangForm::RowIsRemote(std::size_t row) const {
+    const uint8_t flags =
+        FAnsicht == TAnsicht::Protokoll ? FProtokoll.Row(row).Flags : FIdListe.Row(row).Flags;
+    return flags & MsgFlagRemote;
+}
+
+namespace {
+template <typename Row> QString RowCellText(const Row& row, int column, const TDisplaySettings& settings) {
+    if (column == TEmpfangForm::ColId)
+        return settings.FormatCanId(row.Id);
+    if (column == TEmpfangForm::ColDlc)
+        return QString::number(row.Dlc);
+    if (column >= TEmpfangForm::ColD0 && column < TEmpfangForm::ColD0 + 8) {
+        const int k = column - TEmpfangForm::ColD0;
+        return row.Dlc >= k + 1 ? settings.FormatDataByte(row.Data[k]) : QString();
+    }
+    if (column == TEmpfangForm::ColAscii) {
+        char text[8];
+        AsciiColumn(row, text);
+        return QString::fromLatin1(text, 8);
+    }
+    return QString();
+}
+} // namespace
+
+QString TEmpfangForm::CellText(int column, std::size_t row) const {
+    if (row >= Count())
+        return QString();
+    const TDisplaySettings& settings = Services().DisplaySettings();
+    if (FAnsicht == TAnsicht::Protokoll) {
+        const TRxRow& r = FProtokoll.Row(row);
+        return column == ColZeit ? QString::number(r.TimeMs) : RowCellText(r, column, settings);
+    }
+    const TNachricht& r = FIdListe.Row(row);
+    if (column == ColZeit)
+        return r.IntervalCount > 0 ? QString::number(AverageInterval(r)) : QStringLiteral("-");
+    return RowCellText(r, column, settings);
+}
+
+void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= Count())
+        return;
+    if (column == ColRm) {
+        const QPixmap& pic = Services().CheckerImage(RowIsRemote(row) ? 1 : 0);
+        p.drawPixmap(rect.left() + (rect.width() + 1 - pic.width()) / 2,
+                     rect.top() + (TRxGrid::RowHeight - pic.height()) / 2, pic);
+        return;
+    }
+    const QString text = CellText(column, row);
+    if (column == ColAscii) {
+        p.save();
+        p.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        p.drawText(rect.adjusted(1, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+        p.restore();
+        return;
+    }
+    p.drawText(rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+void TEmpfangForm::SpeichernBtnClick() {
+    TUserDialogs& dialogs = UserDialogs();
+    if (Count() == 0) {
+        dialogs.ShowError(this, QStringLiteral("Keine Daten zum Speichern!"));
+        return;
+    }
+    const QString path =
+        dialogs.GetSaveFileName(this, {QStringLiteral("CAN-Log speichern"), QLatin1String(CsvFilter),
+                                       QStringLiteral("csv"), Services().LastRxLogFile()});
+    if (path.isEmpty())
+        return;
+    Services().LastRxLogFile() = path;
+    QString error;
+    if (FAnsicht == TAnsicht::Protokoll)
+        error = WriteCsvFile(path, RxLogHeader, FProtokoll.Count(),
+                             [this](std::size_t i) { return RxLogProtokollLine(FProtokoll.Row(i)); });
+    else
+        error = WriteCsvFile(path, RxLogHeader, FIdListe.Count(),
+                             [this](std::size_t i) { return RxLogIdListLine(FIdListe.Row(i)); });
+    if (!error.isEmpty())
+        dialogs.ShowError(this, error);
+}

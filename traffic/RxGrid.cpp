@@ -1,0 +1,214 @@
+#include "traffic/RxGrid.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+TRxGrid::TRxGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(20);
+}
+
+void TRxGrid::SetColumns(const QStringList& titles) {
+    FColumns.clear();
+    for (const QString& title : titles)
+        FColumns.push_back({title, 35, true});
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TRxGrid::SetColumnWidth(int column, int width) {
+    FColumns[column].Width = width;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TRxGrid::SetColumnVisible(int column, bool visible) {
+    FColumns[column].Visible = visible;
+    if (!visible && FCurrentColumn == column)
+        FCurrentColumn = 0;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TRxGrid::SetRowCount(qsizetype rows) {
+    rows = std::max<qsizetype>(rows, 1);
+    if (rows == FRows)
+        return;
+    FRows = rows;
+    if (FCurrentRow >= FRows)
+        FCurrentRow = FRows - 1;
+    UpdateScrollBars();
+}
+
+void TRxGrid::SetCurrentCell(int column, qsizetype row) {
+    FCurrentColumn = std::clamp(column, 0, ColumnCount() - 1);
+    FCurrentRow = std::clamp<qsizetype>(row, 0, FRows - 1);
+    EnsureCurrentVisible();
+    viewport()->update();
+}
+
+int TRxGrid::TotalWidth() const {
+    int w = 0;
+    for (const TColumn& c : FColumns)
+        if (c.Visible)
+            w += c.Width;
+    return w;
+}
+
+int TRxGrid::ColumnLeft(int column) const {
+    int x = -horizontalScrollBar()->value();
+    for (int c = 0; c < column; ++c)
+        if (FColumns[c].Visible)
+            x += FColumns[c].Width;
+    return x;
+}
+
+int TRxGrid::VisibleRows() const {
+    return std::max(1, (viewport()->height() - RowHeight) / RowHeight);
+}
+
+void TRxGrid::UpdateScrollBars() {
+    const qsizetype maxTop = std::max<qsizetype>(0, FRows - VisibleRows());
+    verticalScrollBar()->setRange(0, static_cast<int>(std::min<qsizetype>(maxTop, INT_MAX)));
+    verticalScrollBar()->setPageStep(VisibleRows());
+    horizontalScrollBar()->setRange(0, std::max(0, TotalWidth() - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    viewport()->update();
+}
+
+void TRxGrid::EnsureCurrentVisible() {
+    QScrollBar* bar = verticalScrollBar();
+    if (FCurrentRow < bar->value())
+        bar->setValue(static_cast<int>(FCurrentRow));
+    else if (FCurrentRow >= bar->value() + VisibleRows())
+        bar->setValue(static_cast<int>(FCurrentRow - VisibleRows() + 1));
+}
+
+QRect TRxGrid::CellRect(int column, qsizetype row) const {
+    const qsizetype top = RowHeight + (row - verticalScrollBar()->value()) * RowHeight;
+    return QRect(ColumnLeft(column), static_cast<int>(top), FColumns[column].Width, RowHeight);
+}
+
+bool TRxGrid::CellAt(const QPoint& pos, int& column, qsizetype& row) const {
+    if (pos.y() < RowHeight)
+        return false;
+    row = verticalScrollBar()->value() + (pos.y() - RowHeight) / RowHeight;
+    if (row >= FRows)
+        return false;
+    int x = -horizontalScrollBar()->value();
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (!FColumns[c].Visible)
+            continue;
+        if (pos.x() >= x && pos.x() < x + FColumns[c].Width) {
+            column = c;
+            return true;
+        }
+        x += FColumns[c].Width;
+    }
+    return false;
+}
+
+void TRxGrid::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    const QPalette& pal = palette();
+    const int width = viewport()->width();
+    const qsizetype first = verticalScrollBar()->value();
+    const qsizetype last = std::min<qsizetype>(FRows, first + VisibleRows() + 1);
+    p.fillRect(viewport()->rect(), pal.color(QPalette::Base));
+    const QColor lines = pal.color(QPalette::Mid);
+
+    for (qsizetype row = first; row < last; ++row) {
+        const int top = RowHeight + static_cast<int>(row - first) * RowHeight;
+        for (int c = 0; c < ColumnCount(); ++c) {
+            if (!FColumns[c].Visible)
+                continue;
+            const QRect cell(ColumnLeft(c), top, FColumns[c].Width, RowHeight);
+            if (cell.right() < 0 || cell.left() > width)
+                continue;
+            const QRect inner = cell.adjusted(0, 0, -1, -1);
+            const bool focused = hasFocus() && row == FCurrentRow && c == FCurrentColumn;
+            p.fillRect(inner, pal.color(focused ? QPalette::Highlight : QPalette::Base));
+            p.setPen(pal.color(focused ? QPalette::HighlightedText : QPalette::Text));
+            if (FPainter)
+                FPainter(p, inner, c, static_cast<int>(row));
+            p.setPen(lines);
+            p.drawLine(cell.topRight(), cell.bottomRight());
+            p.drawLine(cell.bottomLeft(), cell.bottomRight());
+        }
+    }
+    // Title row last, fixed above the scrolled rows.
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (!FColumns[c].Visible)
+            continue;
+        const QRect cell(ColumnLeft(c), 0, FColumns[c].Width, RowHeight);
+        p.fillRect(cell.adjusted(0, 0, -1, -1), pal.color(QPalette::Button));
+        p.setPen(pal.color(QPalette::ButtonText));
+        p.drawText(cell.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, FColumns[c].Title);
+        p.setPen(pal.color(QPalette::Dark));
+        p.drawLine(cell.topRight(), cell.bottomRight());
+        p.drawLine(cell.bottomLeft(), cell.bottomRight());
+    }
+}
+
+void TRxGrid::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TRxGrid::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void TRxGrid::mousePressEvent(QMouseEvent* event) {
+    int column;
+    qsizetype row;
+    if (CellAt(event->position().toPoint(), column, row))
+        SetCurrentCell(column, row);
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TRxGrid::keyPressEvent(QKeyEvent* event) {
+    int column = FCurrentColumn;
+    qsizetype row = FCurrentRow;
+    auto step = [&](int dir) {
+        for (int c = column + dir; c >= 0 && c < ColumnCount(); c += dir)
+            if (FColumns[c].Visible)
+                return c;
+        return column;
+    };
+    switch (event->key()) {
+    case Qt::Key_Up:
+        --row;
+        break;
+    case Qt::Key_Down:
+        ++row;
+        break;
+    case Qt::Key_Left:
+        column = step(-1);
+        break;
+    case Qt::Key_Right:
+        column = step(1);
+        break;
+    case Qt::Key_PageUp:
+        row -= VisibleRows();
+        break;
+    case Qt::Key_PageDown:
+        row += VisibleRows();
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        break;
+    case Qt::Key_End:
+        row = FRows - 1;
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    SetCurrentCell(column, row);
+}

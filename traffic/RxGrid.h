@@ -1,0 +1,64 @@
+#pragma once
+// A read-only grid that paints its rows on demand: one fixed title row, rows
+// of one height, and a painter callback per cell. Nothing is stored per row,
+// so it shows millions of rows at the cost of the visible ones.
+
+#include <QAbstractScrollArea>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class TRxGrid : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Paints the content of one data cell; row counts from 0 below the title.
+    using TCellPainter = std::function<void(QPainter&, const QRect&, int column, int row)>;
+
+    explicit TRxGrid(QWidget* parent = nullptr);
+
+    void SetColumns(const QStringList& titles);
+    int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+    void SetColumnWidth(int column, int width);
+    int ColumnWidth(int column) const { return FColumns[column].Width; }
+    void SetColumnVisible(int column, bool visible);
+    bool ColumnVisible(int column) const { return FColumns[column].Visible; }
+    void SetCellPainter(TCellPainter painter) { FPainter = std::move(painter); }
+
+    // Data rows below the title row (at least one blank row is always shown).
+    void SetRowCount(qsizetype rows);
+    qsizetype RowCount() const { return FRows; }
+    static constexpr int RowHeight = 16;
+
+    int CurrentColumn() const { return FCurrentColumn; }
+    qsizetype CurrentRow() const { return FCurrentRow; }
+    void SetCurrentCell(int column, qsizetype row);
+
+    // Cell under a viewport position; false over the title row or outside.
+    bool CellAt(const QPoint& pos, int& column, qsizetype& row) const;
+    QRect CellRect(int column, qsizetype row) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct TColumn {
+        QString Title;
+        int Width = 35;
+        bool Visible = true;
+    };
+    int TotalWidth() const;
+    int ColumnLeft(int column) const;
+    int VisibleRows() const;
+    void UpdateScrollBars();
+    void EnsureCurrentVisible();
+
+    std::vector<TColumn> FColumns;
+    TCellPainter FPainter;
+    qsizetype FRows = 1;
+    int FCurrentColumn = 0;
+    qsizetype FCurrentRow = 0;
+};

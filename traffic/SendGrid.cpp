@@ -1,0 +1,194 @@
+#include "traffic/SendGrid.h"
+
+#include "app/MainServices.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+const char* const Titles[SendColumnCount] = {"ID", "DLC", "D0", "D1",  "D2",   "D3",       "D4",
+                                             "D5", "D6",  "D7", "Rem", "Auto", "Interval", "Senden"};
+constexpr int DefaultRowHeight = 16;
+// CheckerImages index for each Rem state.
+constexpr int RemPicture[4] = {0, 3, 2, 4};
+} // namespace
+
+TSendListModel::TSendListModel(std::vector<TSendeNachricht>& rows, TMainServices& services, QObject* parent)
+    : QAbstractTableModel(parent), FRows(rows), FServices(services) {}
+
+int TSendListModel::rowCount(const QModelIndex& parent) const {
+    // An emptied list keeps one blank, inert row.
+    return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(FRows.size()));
+}
+
+int TSendListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : SendColumnCount;
+}
+
+QVariant TSendListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    const auto row = static_cast<std::size_t>(index.row());
+    if (row >= FRows.size())
+        return QVariant();
+    const TSendeNachricht& r = FRows[row];
+    const int c = index.column();
+    if (c == SendColRem)
+        return r.Flags & SendFlagRemMask;
+    if (c == SendColAuto)
+        return bool(r.Flags & SendFlagAuto);
+    if (c == SendColSenden)
+        return QStringLiteral("Senden");
+    return SendCellEditText(r, c, FServices.DisplaySettings());
+}
+
+QVariant TSendListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < SendColumnCount)
+        return QString::fromLatin1(Titles[section]);
+    return QVariant();
+}
+
+Qt::ItemFlags TSendListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (static_cast<std::size_t>(index.row()) < FRows.size() && IsEditableSendColumn(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TSendListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const auto row = static_cast<std::size_t>(index.row());
+    if (role != Qt::EditRole || row >= FRows.size() || !IsEditableSendColumn(index.column()))
+        return false;
+    SendCellSetEditText(FRows[row], index.column(), value.toString(), FServices.DisplaySettings());
+    emit dataChanged(index, index);
+    return true;
+}
+
+void TSendListModel::RowsAppended(int first, int last) {
+    beginInsertRows(QModelIndex(), first, last);
+    endInsertRows();
+}
+
+void TSendListModel::RowChanged(int row) {
+    emit dataChanged(index(row, 0), index(row, SendColumnCount - 1));
+}
+
+TSendCellDelegate::TSendCellDelegate(std::vector<TSendeNachricht>& rows, TMainServices& services,
+                                     const int& pressedRow, QObject* parent)
+    : QStyledItemDelegate(parent), FRows(rows), FServices(services), FPressedRow(pressedRow) {}
+
+void TSendCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const QPalette& pal = option.palette;
+    const QRect rect = option.rect;
+    const bool focused = option.state & QStyle::State_HasFocus;
+    p->save();
+    p->fillRect(rect, pal.color(focused ? QPalette::Highlight : QPalette::Base));
+    p->setPen(pal.color(focused ? QPalette::HighlightedText : QPalette::Text));
+    const auto row = static_cast<std::size_t>(index.row());
+    if (row < FRows.size()) {
+        const TSendeNachricht& r = FRows[row];
+        const int c = index.column();
+        if (c == SendColRem || c == SendColAuto) {
+            const int pic =
+                c == SendColRem ? RemPicture[r.Flags & SendFlagRemMask] : ((r.Flags & SendFlagAuto) ? 1 : 0);
+            const QPixmap& pm = FServices.CheckerImage(pic);
+            p->drawPixmap(rect.left() + (rect.width() - pm.width()) / 2,
+                          rect.top() + (DefaultRowHeight - pm.height()) / 2, pm);
+        } else if (c == SendColSenden) {
+            const bool pressed = FPressedRow == index.row() + 1;
+            const QRect b = rect.adjusted(0, 0, -1, -1);
+            p->fillRect(rect, pal.color(QPalette::Button));
+            p->setPen(pal.color(pressed ? QPalette::Dark : QPalette::Light));
+            p->drawLine(b.topLeft(), b.topRight());
+            p->drawLine(b.topLeft(), b.bottomLeft());
+            p->setPen(pal.color(pressed ? QPalette::Light : QPalette::Dark));
+            p->drawLine(b.bottomLeft(), b.bottomRight());
+            p->drawLine(b.topRight(), b.bottomRight());
+            p->setPen(pal.color(QPalette::ButtonText));
+            const QRect textRect(rect.left() + (pressed ? 1 : 0), rect.top() + (pressed ? 1 : 0),
+                                 rect.width(), DefaultRowHeight);
+            p->drawText(textRect, Qt::AlignCenter, QStringLiteral("Senden"));
+        } else {
+            p->drawText(rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                        SendCellEditText(r, c, FServices.DisplaySettings()));
+        }
+        if (focused) {
+            p->setPen(QPen(pal.color(QPalette::HighlightedText), 1, Qt::DotLine));
+            p->drawRect(rect.adjusted(0, 0, -1, -1));
+        }
+    }
+    p->restore();
+}
+
+QWidget* TSendCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                         const QModelIndex& index) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    auto* model = const_cast<QAbstractItemModel*>(index.model());
+    const QPersistentModelIndex target(index);
+    // The row follows the text being typed.
+    connect(editor, &QLineEdit::textEdited, editor, [model, target](const QString& text) {
+        if (target.isValid())
+            model->setData(target, text, Qt::EditRole);
+    });
+    return editor;
+}
+
+void TSendCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* line = static_cast<QLineEdit*>(editor);
+    const auto row = static_cast<std::size_t>(index.row());
+    if (row < FRows.size() && !line->isModified())
+        line->setText(SendCellEditText(FRows[row], index.column(), FServices.DisplaySettings()));
+}
+
+void TSendCellDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {
+    // Every change was parsed already as it was typed.
+}
+
+void TSendCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex&) const {
+    editor->setGeometry(option.rect);
+}
+
+void TSendGrid::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index.column() == SendColSenden) {
+        GedrueckteZeile = index.row() + 1;
+        viewport()->update(visualRect(index));
+    }
+}
+
+void TSendGrid::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int pressedRow = GedrueckteZeile;
+    GedrueckteZeile = 0;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const bool overCurrent = indexAt(event->position().toPoint()) == current;
+    const bool hasEntry = HasRows && HasRows();
+    if (current.column() == SendColSenden) {
+        viewport()->update(visualRect(current));
+        if (pressedRow == current.row() + 1 && overCurrent && hasEntry && SendRequested)
+            SendRequested(current.row());
+    } else if ((current.column() == SendColRem || current.column() == SendColAuto) && overCurrent &&
+               hasEntry && ToggleRequested) {
+        ToggleRequested(current.row(), current.column());
+    }
+}
+
+void TSendGrid::keyPressEvent(QKeyEvent* event) {
+    if (!(HasRows && HasRows()))
+        return; // the blank row of an emptied list takes no keys
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Space && current.isValid() &&
+        (current.column() == SendColRem || current.column() == SendColAuto) && ToggleRequested)
+        ToggleRequested(current.row(), current.column());
+    QTableView::keyPressEvent(event);
+}

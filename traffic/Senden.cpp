@@ -1,0 +1,216 @@
+#include "traffic/Senden.h"
+
+#include "app/MainServices.h"
+#include "app/UserDialogs.h"
+#include "traffic/SendGrid.h"
+#include "traffic/core/TimerThread.h"
+#include "traffic/core/TrafficCsv.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
+}
+
+TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
+    : TChildForm(services, QStringLiteral("Senden"), parent) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* kopfPanel = new QWidget;
+    kopfPanel->setFixedHeight(46);
+    auto* kopf = new QHBoxLayout(kopfPanel);
+    kopf->setContentsMargins(4, 2, 4, 2);
+    auto button = [&](int picture, const char* caption, void (TSendenForm::*slot)()) {
+        auto* b = new QPushButton(services.ButtonImage(picture), QString::fromUtf8(caption));
+        connect(b, &QPushButton::clicked, this, slot);
+        kopf->addWidget(b);
+        return b;
+    };
+    button(2, "Hinzufügen", &TSendenForm::HinzufuegenBtnClick);
+    button(3, "Entfernen", &TSendenForm::EntfernenBtnClick);
+    button(1, "Liste Leeren", &TSendenForm::ListeLeeren);
+    button(5, "Laden", &TSendenForm::LadenBtnClick);
+    button(4, "Speichern", &TSendenForm::SpeichernBtnClick);
+    FGeneralChecker = new QCheckBox(QStringLiteral("General Auto Aktiv"));
+    FGeneralChecker->setToolTip(QStringLiteral("Aktiviert die Autosenden Funktion."));
+    kopf->addWidget(FGeneralChecker);
+    kopf->addStretch();
+    layout->addWidget(kopfPanel);
+
+    FGrid = new TSendGrid;
+    FModel = new TSendListModel(FRows, services, this);
+    FDelegate = new TSendCellDelegate(FRows, services, FGrid->GedrueckteZeile, this);
+    FGrid->setModel(FModel);
+    FGrid->setItemDelegate(FDelegate);
+    FGrid->verticalHeader()->hide();
+    FGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FGrid->verticalHeader()->setDefaultSectionSize(16);
+    FGrid->horizontalHeader()->setDefaultSectionSize(35);
+    FGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    FGrid->horizontalHeader()->setHighlightSections(false);
+    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FGrid->setFrameShape(QFrame::NoFrame);
+    FGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    FGrid->HasRows = [this] { return !FRows.empty(); };
+    FGrid->SendRequested = [this](int row) { NachrichtSenden(static_cast<std::size_t>(row)); };
+    FGrid->ToggleRequested = [this](int row, int column) { Toggle(row, column); };
+    FGrid->setToolTip(
+        QStringList{QStringLiteral("ID - Idenifier"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
+                    QStringLiteral("Dx - Daten der Nachricht"), QStringLiteral("Rem - Remote"),
+                    QStringLiteral("Auto - Schaltet das automatische Senden der Nachricht ein bzw. aus"),
+                    QStringLiteral("Intrv - Interval, indem die Nachricht wiederholt gesendet wird"),
+                    QStringLiteral("Senden - Nachricht sofort senden")}
+            .join(QLatin1Char('\n')));
+    layout->addWidget(FGrid);
+    setWidget(content);
+    setMinimumSize(570, 160);
+    resize(720, 260);
+
+    HinzufuegenBtnClick();
+    FGrid->setColumnWidth(SendColId, 80);
+    FGrid->setColumnWidth(SendColDlc, 27);
+    DatenSpaltenAnpassen();
+    FGrid->setColumnWidth(SendColRem, 30);
+    FGrid->setColumnWidth(SendColAuto, 30);
+    FGrid->setColumnWidth(SendColInterval, 56);
+    FGrid->setColumnWidth(SendColSenden, 56);
+    FGrid->setCurrentIndex(FModel->index(0, 0));
+
+    FTimerThread = std::make_unique<TTimerThread>(this);
+}
+
+TSendenForm::~TSendenForm() {
+    // The thread posts to this window: stop and join it before the rows go.
+    FTimerThread.reset();
+}
+
+bool TSendenForm::event(QEvent* event) {
+    if (event->type() == WM_TIMERTICK) {
+        if (FTimerThread)
+            FTimerThread->TickHandled();
+        TimerTick();
+        return true;
+    }
+    return TChildForm::event(event);
+}
+
+void TSendenForm::TimerTick() {
+    AutoSendTick(FRows, FGeneralChecker->isChecked(), [this](std::size_t i) { NachrichtSenden(i); });
+}
+
+void TSendenForm::NachrichtSenden(std::size_t index) {
+    if (index >= FRows.size())
+        return;
+    TCanMsg msg = BuildSendMessage(FRows[index], Services().DisplaySettings().IdFormat());
+    Services().SendMessages(0, &msg, 1);
+    Services().ProtokollAddLine(QStringLiteral("Senden Nr.: %1").arg(index));
+    Services().IncrementTxCount();
+}
+
+void TSendenForm::Toggle(int row, int column) {
+    if (row < 0 || static_cast<std::size_t>(row) >= FRows.size())
+        return;
+    if (column == SendColRem)
+        ToggleRem(FRows[row]);
+    else if (column == SendColAuto)
+        ToggleAuto(FRows[row]);
+    FModel->RowChanged(row);
+}
+
+void TSendenForm::HinzufuegenBtnClick() {
+    if (FRows.empty()) {
+        // The blank row of an emptied list becomes the new row.
+        FModel->BeginReset();
+        FRows.emplace_back();
+        FModel->EndReset();
+        return;
+    }
+    FRows.emplace_back();
+    const int row = static_cast<int>(FRows.size()) - 1;
+    FModel->RowsAppended(row, row);
+}
+
+void TSendenForm::EntfernenBtnClick() {
+    const int row = FGrid->currentIndex().row();
+    if (row < 0 || static_cast<std::size_t>(row) >= FRows.size())
+        return;
+    const int column = FGrid->currentIndex().column();
+    FModel->BeginReset();
+    FRows.erase(FRows.begin() + row);
+    if (FRows.empty())
+        FRows.emplace_back();
+    FModel->EndReset();
+    FGrid->setCurrentIndex(FModel->index(std::min(row, static_cast<int>(FRows.size()) - 1), column));
+}
+
+void TSendenForm::ListeLeeren() {
+    FModel->BeginReset();
+    FRows.clear();
+    FModel->EndReset();
+}
+
+void TSendenForm::RowsReplaced() {
+    FModel->BeginReset();
+    FModel->EndReset();
+    FGrid->setCurrentIndex(FModel->index(0, 0));
+}
+
+void TSendenForm::DisplaySettingsChanged() {
+    DatenSpaltenAnpassen();
+    FGrid->viewport()->update();
+}
+
+void TSendenForm::DatenSpaltenAnpassen() {
+    const bool binary = Services().DisplaySettings().DataDisplayMode == TDataDisplayMode::Binary;
+    const int width =
+        FGrid->fontMetrics().horizontalAdvance(binary ? QStringLiteral("000000000") : QStringLiteral("$@@"));
+    if (FGrid->columnWidth(SendColD0) == width) {
+        FGrid->viewport()->update();
+        return;
+    }
+    for (int c = SendColD0; c <= SendColD7; ++c)
+        FGrid->setColumnWidth(c, width);
+}
+
+void TSendenForm::SpeichernBtnClick() {
+    TUserDialogs& dialogs = UserDialogs();
+    if (FRows.empty()) {
+        dialogs.ShowError(this, QStringLiteral("Keine Daten zum Speichern!"));
+        return;
+    }
+    const QString path =
+        dialogs.GetSaveFileName(this, {QStringLiteral("CAN-Sendeliste speichern"), QLatin1String(CsvFilter),
+                                       QStringLiteral("csv"), Services().LastSendListFile()});
+    if (path.isEmpty())
+        return;
+    Services().LastSendListFile() = path;
+    const QString error = WriteCsvFile(path, SendListHeader, FRows.size(),
+                                       [this](std::size_t i) { return SendListLine(FRows[i]); });
+    if (!error.isEmpty())
+        dialogs.ShowError(this, error);
+}
+
+void TSendenForm::LadenBtnClick() {
+    TUserDialogs& dialogs = UserDialogs();
+    const QString path =
+        dialogs.GetOpenFileName(this, {QStringLiteral("CAN-Sendeliste laden"), QLatin1String(CsvFilter),
+                                       QStringLiteral("csv"), Services().LastSendListFile()});
+    if (path.isEmpty())
+        return;
+    Services().LastSendListFile() = path;
+    TSendListLoad load = ReadSendListFile(path);
+    FModel->BeginReset();
+    FRows = std::move(load.Rows);
+    FModel->EndReset();
+    RowsReplaced();
+    if (!load.Error.isEmpty())
+        dialogs.ShowError(this, load.Error);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Send list window: messages composed in a grid, sent by click or
+// automatically at their own intervals.
+
+#include "app/ChildForm.h"
+#include "traffic/core/SendeNachricht.h"
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QPushButton;
+class TSendCellDelegate;
+class TSendGrid;
+class TSendListModel;
+class TTimerThread;
+
+class TSendenForm : public TChildForm {
+    Q_OBJECT
+public:
+    explicit TSendenForm(TMainServices& services, QWidget* parent = nullptr);
+    ~TSendenForm() override;
+
+    QString ClassName() const override { return QStringLiteral("TSendenForm"); }
+    void DisplaySettingsChanged() override;
+
+    void NachrichtSenden(std::size_t index);
+    void HinzufuegenBtnClick();
+    void EntfernenBtnClick();
+    void ListeLeeren();
+    void LadenBtnClick();
+    void SpeichernBtnClick();
+    void DatenSpaltenAnpassen();
+    // Handles one automatic-send tick.
+    void TimerTick();
+
+    const std::vector<TSendeNachricht>& Rows() const { return FRows; }
+    std::vector<TSendeNachricht>& Rows() { return FRows; }
+    TSendGrid* Grid() const { return FGrid; }
+    QCheckBox* GeneralChecker() const { return FGeneralChecker; }
+    const TTimerThread* TimerThread() const { return FTimerThread.get(); }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void Toggle(int row, int column);
+    void RowsReplaced();
+
+    std::vector<TSendeNachricht> FRows;
+    TSendGrid* FGrid = nullptr;
+    TSendListModel* FModel = nullptr;
+    TSendCellDelegate* FDelegate = nullptr;
+    QCheckBox* FGeneralChecker = nullptr;
+    std::unique_ptr<TTimerThread> FTimerThread;
+};

@@ -1,0 +1,73 @@
+#include "traffic/core/ReceiveStores.h"
+
+#include <algorithm>
+#include <cstring>
+
+TProtokollStore::TProtokollStore(std::size_t bound) : FBound(bound ? bound : 1) {}
+
+void TProtokollStore::Append(const TNachricht& msg) {
+    TRxRow row;
+    row.Id = msg.Id;
+    row.TimeMs = msg.TimeMs;
+    row.Flags = msg.Flags;
+    row.Dlc = msg.Dlc;
+    std::memcpy(row.Data, msg.Data, sizeof row.Data);
+
+    if (FCount < FBound) {
+        // Below the bound the ring has not wrapped yet: FHead is 0.
+        if (FRows.size() == FRows.capacity())
+            FRows.reserve(std::min(FBound, std::max<std::size_t>(1024, FRows.capacity() * 2)));
+        FRows.push_back(row);
+        ++FCount;
+        return;
+    }
+    FRows[FHead] = row;
+    if (++FHead == FRows.size())
+        FHead = 0;
+    ++FFirstSeq;
+}
+
+void TProtokollStore::Clear() {
+    FFirstSeq += FCount;
+    std::vector<TRxRow>().swap(FRows);
+    FHead = 0;
+    FCount = 0;
+}
+
+std::size_t TIdListStore::Find(uint32_t id, bool& found) const {
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), id,
+                               [](const TNachricht& row, uint32_t key) { return row.Id < key; });
+    found = it != FRows.end() && it->Id == id;
+    return static_cast<std::size_t>(it - FRows.begin());
+}
+
+TIdListStore::TResult TIdListStore::Receive(const TNachricht& msg) {
+    bool found;
+    const std::size_t i = Find(msg.Id, found);
+    if (!found) {
+        TNachricht row = msg;
+        row.IntervalCount = 0;
+        row.IntervalSum = 0;
+        FRows.insert(FRows.begin() + static_cast<std::ptrdiff_t>(i), row);
+        return {i, true};
+    }
+    TNachricht& row = FRows[i];
+    const uint32_t t0 = row.TimeMs;
+    const uint32_t count = row.IntervalCount;
+    const uint32_t sum = row.IntervalSum;
+    row = msg;
+    if (t0 < msg.TimeMs) {
+        row.IntervalSum = sum + (msg.TimeMs - t0);
+        row.IntervalCount = count + 1;
+    } else {
+        // Time did not advance (same ms or clock wrap): restart the average
+        // with the old average as its only sample.
+        row.IntervalSum = count > 0 ? sum / count : sum;
+        row.IntervalCount = 1;
+    }
+    return {i, false};
+}
+
+void TIdListStore::Clear() {
+    std::vector<TNachricht>().swap(FRows);
+}

@@ -1,0 +1,76 @@
+#include "traffic/core/SendeNachricht.h"
+
+#include <cstring>
+
+bool IsEditableSendColumn(int column) {
+    return (column >= SendColId && column <= SendColD7) || column == SendColInterval;
+}
+
+QString SendCellEditText(const TSendeNachricht& row, int column, const TDisplaySettings& settings) {
+    if (column == SendColId)
+        return settings.FormatCanId(row.Id);
+    if (column == SendColDlc)
+        return QString::number(row.Dlc);
+    if (column >= SendColD0 && column <= SendColD7)
+        return settings.FormatDataByte(row.Data[column - SendColD0]);
+    if (column == SendColInterval)
+        return QString::number(row.Interval);
+    return QString();
+}
+
+void SendCellSetEditText(TSendeNachricht& row, int column, const QString& text,
+                         const TDisplaySettings& settings) {
+    if (column == SendColId) {
+        ParseNumber(text, row.Id, settings.IdMaxValue());
+    } else if (column == SendColDlc) {
+        ParseByte(text, row.Dlc, 8);
+    } else if (column >= SendColD0 && column <= SendColD7) {
+        ParseByte(text, row.Data[column - SendColD0], 255);
+    } else if (column == SendColInterval) {
+        ParseNumber(text, row.Interval, 60000);
+        row.Countdown = row.Interval;
+    }
+}
+
+void ToggleRem(TSendeNachricht& row) {
+    uint8_t state = (row.Flags + 1) & SendFlagRemMask;
+    if (state == 1)
+        state = 2;
+    row.Flags = static_cast<uint8_t>((row.Flags & ~SendFlagRemMask) | state);
+}
+
+void ToggleAuto(TSendeNachricht& row) {
+    row.Flags ^= SendFlagAuto;
+}
+
+TCanMsg BuildSendMessage(const TSendeNachricht& row, TIdFormat idFormat) {
+    TCanMsg msg;
+    std::memset(&msg, 0, sizeof msg);
+    msg.Id = row.Id;
+    msg.Flags = row.Dlc & CanMsgDlcMask;
+    if (row.Flags & 0x02)
+        msg.Flags |= CanMsgRemote;
+    if (idFormat != TIdFormat::Standard)
+        msg.Flags |= CanMsgExtended;
+    std::memcpy(msg.Data, row.Data, row.Dlc < 8 ? row.Dlc : 8);
+    return msg;
+}
+
+void AutoSendTick(std::vector<TSendeNachricht>& rows, bool generalAuto,
+                  const std::function<void(std::size_t)>& send) {
+    if (!generalAuto)
+        return;
+    // Index-based: a send may not change the list, but stay safe if it grows.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!(rows[i].Flags & SendFlagAuto))
+            continue;
+        if (rows[i].Countdown == 0) {
+            send(i);
+            if (i >= rows.size())
+                break;
+            rows[i].Countdown = rows[i].Interval;
+        }
+        if (rows[i].Countdown > 0)
+            --rows[i].Countdown;
+    }
+}

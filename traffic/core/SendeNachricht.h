@@ -1,0 +1,58 @@
+#pragma once
+// Rows of the send list and the rules for editing, toggling, sending and the
+// automatic-send tick.
+
+#include "app/core/DisplaySettings.h"
+#include "brellapi/brellapi.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+constexpr uint8_t SendFlagRemMask = 0x03;
+constexpr uint8_t SendFlagAuto = 0x04;
+
+struct TSendeNachricht {
+    uint32_t Id = 0;
+    uint8_t Dlc = 0;
+    uint8_t Data[8] = {};
+    uint8_t Flags = 0; // bits 0-1 Rem state, bit 2 Auto, others carried
+    uint32_t Interval = 0;
+    uint32_t Countdown = 0;
+};
+static_assert(sizeof(TSendeNachricht) == 24, "send rows stay 24 bytes");
+
+// Grid columns of the send list.
+enum TSendColumn : int {
+    SendColId = 0,
+    SendColDlc = 1,
+    SendColD0 = 2,
+    SendColD7 = 9,
+    SendColRem = 10,
+    SendColAuto = 11,
+    SendColInterval = 12,
+    SendColSenden = 13,
+    SendColumnCount = 14
+};
+
+bool IsEditableSendColumn(int column);
+
+// Text the in-place editor starts with.
+QString SendCellEditText(const TSendeNachricht& row, int column, const TDisplaySettings& settings);
+// Parses the editor's text into the row, on every change.
+void SendCellSetEditText(TSendeNachricht& row, int column, const QString& text,
+                         const TDisplaySettings& settings);
+
+// Rem state 0 -> 2 -> 3 -> 0; state 1 only comes from files.
+void ToggleRem(TSendeNachricht& row);
+void ToggleAuto(TSendeNachricht& row);
+
+// The adapter record for one row; extended frames follow the identifier
+// format at send time.
+TCanMsg BuildSendMessage(const TSendeNachricht& row, TIdFormat idFormat);
+
+// One automatic-send tick over the rows in list order. send(index) is called
+// for every row that falls due.
+void AutoSendTick(std::vector<TSendeNachricht>& rows, bool generalAuto,
+                  const std::function<void(std::size_t)>& send);

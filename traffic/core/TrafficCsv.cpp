@@ -1,0 +1,191 @@
+#include "traffic/core/TrafficCsv.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cstdarg>
+#include <cstdio>
+
+const char* const RxLogHeader = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval";
+const char* const SendListHeader = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval;Flag";
+
+namespace {
+
+QByteArray Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QByteArray Format(const char* format, ...) {
+    char buf[128];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    return QByteArray(buf, n < 0 ? 0 : (n < int(sizeof buf) ? n : int(sizeof buf) - 1));
+}
+
+template <typename Row> QByteArray RxLogHead(const Row& row) {
+    uint8_t d[8] = {};
+    for (int k = 0; k < 8 && k < row.Dlc; ++k)
+        d[k] = row.Data[k];
+    return Format("%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u", row.Id, unsigned(row.Dlc), d[0], d[1], d[2], d[3], d[4],
+                  d[5], d[6], d[7], (row.Flags & MsgFlagRemote) ? 1u : 0u);
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QByteArray RxLogProtokollLine(const TRxRow& row) {
+    return RxLogHead(row) + Format(";%u;;;", row.TimeMs);
+}
+
+QByteArray RxLogIdListLine(const TNachricht& row) {
+    if (row.IntervalCount > 0)
+        return RxLogHead(row) + Format(";;%u;;", AverageInterval(row));
+    return RxLogHead(row) + ";;0";
+}
+
+QByteArray SendListLine(const TSendeNachricht& r) {
+    return Format("%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;0;;%u;%u", r.Id, unsigned(r.Dlc), r.Data[0], r.Data[1],
+                  r.Data[2], r.Data[3], r.Data[4], r.Data[5], r.Data[6], r.Data[7], r.Interval,
+                  unsigned(r.Flags & ~SendFlagAuto & 0xFF));
+}
+
+bool StrToIntChecked(const QByteArray& text, int32_t& value) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && IsBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    bool hex = false;
+    if (i < n && text[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= n)
+        return false;
+    uint64_t v = 0;
+    for (; i < n; ++i) {
+        const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0)
+            return false;
+        v = v * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+        if (v > (hex ? 0xFFFFFFFFull : 0x80000000ull))
+            return false;
+    }
+    if (!hex && !negative && v > 0x7FFFFFFFull)
+        return false;
+    uint32_t bits = static_cast<uint32_t>(v);
+    if (negative)
+        bits = 0u - bits;
+    value = static_cast<int32_t>(bits);
+    return true;
+}
+
+bool ParseSendListLine(const QByteArray& line, TSendeNachricht& row, QString& error) {
+    row = TSendeNachricht();
+    qsizetype pos = 0;
+    for (int field = 0; field < 15 && pos < line.size(); ++field) {
+        qsizetype end = line.indexOf(';', pos);
+        if (end < 0)
+            end = line.size();
+        QByteArray text = line.mid(pos, end - pos);
+        pos = end + 1;
+        const bool stored = field <= 9 || field == 12 || field == 13;
+        if (!stored)
+            continue;
+        if (text.isEmpty())
+            text = "0";
+        int32_t v;
+        if (!StrToIntChecked(text, v)) {
+            error = QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(text));
+            return false;
+        }
+        const uint32_t u = static_cast<uint32_t>(v);
+        if (field == 0)
+            row.Id = u;
+        else if (field == 1)
+            row.Dlc = static_cast<uint8_t>(u);
+        else if (field <= 9)
+            row.Data[field - 2] = static_cast<uint8_t>(u);
+        else if (field == 12)
+            row.Interval = row.Countdown = u;
+        else
+            row.Flags = static_cast<uint8_t>(u);
+    }
+    return true;
+}
+
+TSendListLoad ReadSendListFile(const QString& path) {
+    TSendListLoad result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Error =
+            QStringLiteral("Die Datei \"%1\" konnte nicht geöffnet werden: %2").arg(path, file.errorString());
+        return result;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.Error =
+            QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2").arg(path, file.errorString());
+        return result;
+    }
+    qsizetype pos = content.indexOf('\n'); // the header line is skipped
+    if (pos < 0)
+        return result;
+    ++pos;
+    while (pos < content.size()) {
+        qsizetype end = content.indexOf('\n', pos);
+        if (end < 0)
+            end = content.size();
+        qsizetype lineEnd = end;
+        if (lineEnd > pos && content[lineEnd - 1] == '\r')
+            --lineEnd;
+        TSendeNachricht row;
+        if (!ParseSendListLine(content.mid(pos, lineEnd - pos), row, result.Error))
+            return result;
+        result.Rows.push_back(row);
+        pos = end + 1;
+    }
+    return result;
+}
+
+QString WriteCsvFile(const QString& path, const char* header, std::size_t count,
+                     const std::function<QByteArray(std::size_t)>& line) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
+            .arg(path, file.errorString());
+    // Written in blocks: a "Protokoll" log may hold millions of lines.
+    QByteArray block;
+    block.reserve(1 << 16);
+    block.append(header).append("\r\n");
+    bool ok = true;
+    for (std::size_t i = 0; i < count && ok; ++i) {
+        block.append(line(i)).append("\r\n");
+        if (block.size() >= (1 << 16) - 128) {
+            ok = file.write(block) == block.size();
+            block.clear();
+        }
+    }
+    if (ok)
+        ok = file.write(block) == block.size();
+    if (!ok || !file.commit())
+        return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
+            .arg(path, file.errorString());
+    return QString();
+}
