@@ -26,8 +26,14 @@ char EncodeCp1252(char16_t c) {
 }
 
 // Sections and keys are compared trimmed and without regard to case.
+// Blanks and control characters only; a no-break space (0xA0) is text.
 QStringView Trimmed(QStringView s) {
-    return s.trimmed();
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.sliced(b, e - b);
 }
 
 bool SameName(QStringView a, QStringView b) {
@@ -104,7 +110,7 @@ QString FromWindows1252(const QByteArray& bytes) {
 }
 
 bool TextToInt32(QStringView text, int32_t& value, bool unsignedDecimal) {
-    QStringView t = text.trimmed();
+    QStringView t = Trimmed(text);
     int base = 10;
     if (t.startsWith(u'$')) {
         base = 16;
@@ -214,11 +220,11 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool default
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    const QString line = OneLine(key.trimmed()) + u'=' + OneLine(value);
+    const QString line = OneLine(Trimmed(key).toString()) + u'=' + OneLine(value);
     FDirty = true;
     int s = FindSection(section);
     if (s < 0) {
-        FLines.push_back(u'[' + OneLine(section.trimmed()) + u']');
+        FLines.push_back(u'[' + OneLine(Trimmed(section).toString()) + u']');
         FLines.push_back(line);
         return;
     }

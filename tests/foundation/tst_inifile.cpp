@@ -30,6 +30,7 @@ const QByteArray Fixture = "; comment line\r\n"
                            "Inner=a \"b\" c\r\n"
                            "  Padded  =   text with blanks   \r\n"
                            "Empty=\r\n"
+                           "Nbsp=\t\xA0x\xA0 \r\n"
                            "Dec=-42\r\n"
                            "Plus=+7\r\n"
                            "Dollar=$FFFFFFFF\r\n"
@@ -98,6 +99,8 @@ void TestIniFile::readValues_data() {
     QTest::newRow("empty value") << "Allgemein"
                                  << "Empty"
                                  << "" << -9 << true;
+    QTest::newRow("no-break spaces kept") << "Allgemein"
+                                          << "Nbsp" << QStringLiteral("\u00A0x\u00A0") << -9 << true;
     QTest::newRow("negative decimal") << "Allgemein"
                                       << "Dec"
                                       << "-42" << -42 << true;
