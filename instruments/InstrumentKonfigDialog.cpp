@@ -1,0 +1,151 @@
+#include "instruments/InstrumentKonfigDialog.h"
+
+#include "app/IdEdit.h"
+#include "app/MainServices.h"
+#include "app/UserDialogs.h"
+#include "app/core/IniFile.h"
+#include "instruments/ColorBox.h"
+#include "instruments/core/InstrumentFile.h"
+#include "instruments/core/InstrumentTerm.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const QString& ownerClassName,
+                                                 QWidget* parent)
+    : QDialog(parent), FServices(services), FOwnerClassName(ownerClassName) {
+    setWindowTitle(QStringLiteral("Instrumenten Konfiguration"));
+    NameEdit = new QLineEdit(this);
+    CANIDEdit = new TIdEdit(services.DisplaySettings(), this);
+    EinheitEdit = new QLineEdit(this);
+    BerechnungsTermEdit = new QLineEdit(this);
+    ColorEdit = new TColorBox(this);
+    SizeEdit = new QComboBox(this);
+    SizeEdit->addItems({QStringLiteral("klein"), QStringLiteral("mittel"), QStringLiteral("groß")});
+    SizeEdit->setCurrentIndex(-1);
+    SkalaGroup = new QGroupBox(this);
+
+    OKBtn = new QPushButton(services.ButtonImage(0), QStringLiteral("OK"), this);
+    AbbrechenBtn = new QPushButton(services.ButtonImage(1), QStringLiteral("Abbrechen"), this);
+    LadenBtn = new QPushButton(services.ButtonImage(5), QStringLiteral("Laden"), this);
+    SpeichernBtn = new QPushButton(services.ButtonImage(4), QStringLiteral("Speichern"), this);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::OKBtnClick);
+    connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(LadenBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::LadenBtnClick);
+    connect(SpeichernBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::SpeichernBtnClick);
+
+    FGrid = new QGridLayout(this);
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"Name", NameEdit},       {"ID", CANIDEdit},
+        {"Einheit", EinheitEdit}, {"Berechnungs-Term", BerechnungsTermEdit},
+        {"Farbe", ColorEdit},     {"Größe", SizeEdit},
+    };
+    int row = 0;
+    for (const auto& [caption, control] : rows) {
+        auto* label = new QLabel(QString::fromUtf8(caption), this);
+        label->setBuddy(control);
+        FGrid->addWidget(label, row, 0);
+        FGrid->addWidget(control, row, 1);
+        ++row;
+    }
+    FGrid->addWidget(SkalaGroup, row++, 0, 1, 2);
+    FGrid->setRowStretch(row++, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {OKBtn, AbbrechenBtn, LadenBtn, SpeichernBtn})
+        buttons->addWidget(button);
+    FGrid->addLayout(buttons, row, 0, 1, 2);
+}
+
+void TInstrumentKonfigDialog::FinishLayout(std::initializer_list<QWidget*> groupTabOrder, QSize clientSize) {
+    QWidget* previous = NameEdit;
+    auto chain = [&previous, this](QWidget* next) {
+        setTabOrder(previous, next);
+        previous = next;
+    };
+    for (QWidget* w : {static_cast<QWidget*>(CANIDEdit), static_cast<QWidget*>(EinheitEdit),
+                       static_cast<QWidget*>(BerechnungsTermEdit)})
+        chain(w);
+    for (QWidget* w : groupTabOrder)
+        chain(w);
+    for (QWidget* w : {static_cast<QWidget*>(OKBtn), static_cast<QWidget*>(AbbrechenBtn),
+                       static_cast<QWidget*>(LadenBtn), static_cast<QWidget*>(SpeichernBtn),
+                       static_cast<QWidget*>(ColorEdit), static_cast<QWidget*>(SizeEdit)})
+        chain(w);
+    setFixedSize(sizeHint().expandedTo(clientSize));
+}
+
+void TInstrumentKonfigDialog::SetCanId(uint32_t id) {
+    CANIDEdit->setText(FServices.DisplaySettings().FormatCanId(id));
+}
+
+uint32_t TInstrumentKonfigDialog::CanId() const {
+    return CANIDEdit->Number();
+}
+
+void TInstrumentKonfigDialog::SetSizeType(int32_t sizeType) {
+    SizeEdit->setCurrentIndex(sizeType >= 0 && sizeType <= 2 ? sizeType : -1);
+}
+
+void TInstrumentKonfigDialog::OKBtnClick() {
+    InstrumentDateiName.clear();
+    QString failure;
+    int start = 0, length = 0;
+    if (CheckTerm(BerechnungsTermEdit->text(), failure, start, length)) {
+        accept();
+        return;
+    }
+    UserDialogs().ShowError(this, failure);
+    BerechnungsTermEdit->setFocus();
+    if (length > 0)
+        BerechnungsTermEdit->setSelection(start, length);
+    else
+        BerechnungsTermEdit->deselect();
+}
+
+void TInstrumentKonfigDialog::LadenBtnClick() {
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Instrumenten-Einstellungen laden");
+    request.DefaultSuffix = QString::fromLatin1(InstrumentFileSuffix);
+    request.Filter = QString::fromLatin1(InstrumentFileFilter);
+    const QString fileName = UserDialogs().GetOpenFileName(this, request);
+    if (fileName.isEmpty())
+        return;
+    const TIniFile file(fileName);
+    const TInstrumentGeneral general = ReadInstrumentGeneral(file);
+    NameEdit->setText(general.Name);
+    InstrumentDateiName = NameEdit->text();
+    // The text counts as an edit: the number is parsed back at once.
+    CANIDEdit->SetNumber(general.CanID);
+    SetCanId(general.CanID);
+    BerechnungsTermEdit->setText(general.Term);
+    ReadKindSection(file);
+}
+
+void TInstrumentKonfigDialog::SpeichernBtnClick() {
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Instrumenten-Einstellungen speichern");
+    request.DefaultSuffix = QString::fromLatin1(InstrumentFileSuffix);
+    request.Filter = QString::fromLatin1(InstrumentFileFilter);
+    request.FileName = ProposedInstrumentFileName(InstrumentDateiName, NameEdit->text());
+    const QString fileName = UserDialogs().GetSaveFileName(this, request);
+    if (fileName.isEmpty())
+        return;
+    InstrumentDateiName = fileName;
+    TIniFile file(fileName);
+    TInstrumentGeneral general;
+    general.Typ = FOwnerClassName;
+    general.Name = NameEdit->text();
+    general.CanID = CANIDEdit->Number();
+    general.Term = BerechnungsTermEdit->text();
+    WriteInstrumentGeneral(file, general);
+    WriteKindSection(file);
+    QString error;
+    if (!file.UpdateFile(&error))
+        UserDialogs().ShowError(this, error);
+}

@@ -1,0 +1,207 @@
+#include "instruments/Oszillogramm.h"
+
+#include "app/MainServices.h"
+#include "app/UserDialogs.h"
+#include "app/core/IniFile.h"
+#include "instruments/AnalogKonfig.h"
+#include "instruments/InstrumentWindowSupport.h"
+#include "instruments/core/InstrumentFile.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <functional>
+
+namespace {
+// Shows the plot picture; composing happens only when it is painted.
+class TPlotView : public QWidget {
+public:
+    TPlotView(std::function<const QImage&()> picture, QWidget* parent)
+        : QWidget(parent), FPicture(std::move(picture)) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, FPicture());
+    }
+
+private:
+    std::function<const QImage&()> FPicture;
+};
+} // namespace
+
+TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
+    : TEmpfangPrototypForm(services, QStringLiteral("Oszillogramm"), parent),
+      FPlotPixels(PlotWidth * PlotHeight, PlotBackgroundColor),
+      FGridPixels(GridWidth * PlotHeight, PlotBackgroundColor),
+      FPlotBild(reinterpret_cast<const uchar*>(FPlotPixels.data()), PlotWidth, PlotHeight, PlotWidth * 4,
+                QImage::Format_RGB32),
+      FGitterBild(reinterpret_cast<const uchar*>(FGridPixels.data()), GridWidth, PlotHeight, GridWidth * 4,
+                  QImage::Format_RGB32) {
+    FClient = new QWidget;
+    AktivChecker = new QCheckBox(QStringLiteral("Aktiv"), FClient);
+    AktivChecker->setGeometry(5, 10, 52, 17);
+    AktivChecker->setToolTip(QStringLiteral("Empfang Aktiv"));
+    SpeichernBtn = new QPushButton(services.ButtonImage(4), QStringLiteral("Daten Speichern"), FClient);
+    SpeichernBtn->setGeometry(60, 5, 111, 25);
+    LoeschenBtn = new QPushButton(services.ButtonImage(1), QStringLiteral("Daten löschen"), FClient);
+    LoeschenBtn->setGeometry(180, 5, 111, 25);
+    KonfigBtn = new QPushButton(services.ButtonImage(12), QStringLiteral("Konfigurieren"), FClient);
+    KonfigBtn->setGeometry(300, 5, 96, 25);
+    KonfigBtn->setToolTip(QStringLiteral("Konfiguration"));
+    connect(SpeichernBtn, &QPushButton::clicked, this, &TOszillogrammForm::SpeichernBtnClick);
+    connect(LoeschenBtn, &QPushButton::clicked, this, &TOszillogrammForm::LoeschenBtnClick);
+    connect(KonfigBtn, &QPushButton::clicked, this, &TOszillogrammForm::KonfigBtnClick);
+
+    RahmenBevel = new QFrame(FClient);
+    RahmenBevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    RahmenBevel->setGeometry(Margin, KonfigBtn->y() + KonfigBtn->height() + Margin, PlotWidth + 2,
+                             PlotHeight + 2);
+    FPlotView = new TPlotView([this]() -> const QImage& { return PlotBild(); }, FClient);
+    FPlotView->setGeometry(QRect(PlotOrigin, QSize(PlotWidth, PlotHeight)));
+    FClient->setFixedSize(PlotWidth + 2 * Margin + 2, PlotHeight + PlotOrigin.y() + Margin + 2);
+    setWidget(FClient);
+    FitToClient(*this);
+    DrawGrid();
+}
+
+void TOszillogrammForm::ReceiveMessage(TNachricht* msg, bool&) {
+    if (!AktivChecker->isChecked())
+        return;
+    int32_t value = 0;
+    switch (FTerm.Evaluate(*msg, value)) {
+    case TInstrumentTerm::TResult::Ignored:
+        return;
+    case TInstrumentTerm::TResult::Value:
+        FMesswerte.Append({value, msg->TimeMs});
+        FPlotStale = true;
+        FPlotView->update();
+        return;
+    case TInstrumentTerm::TResult::Failed:
+        // Unchecked before the box, so messages arriving meanwhile are ignored.
+        AktivChecker->setChecked(false);
+        UserDialogs().ShowError(this, FTerm.FailureText());
+        return;
+    }
+}
+
+void TOszillogrammForm::DrawGrid() {
+    DrawGridPixels(FGridPixels.data());
+    FPlotStale = true;
+}
+
+void TOszillogrammForm::ComposeIfNeeded() {
+    if (!FPlotStale)
+        return;
+    ComposePlotPixels(FGridPixels.data(), FMesswerte, FMinWert, FMaxWert, FPlotPixels.data());
+    FPlotStale = false;
+}
+
+const QImage& TOszillogrammForm::PlotBild() {
+    ComposeIfNeeded();
+    return FPlotBild;
+}
+
+void TOszillogrammForm::FormPaint() {
+    FPlotStale = true;
+    ComposeIfNeeded();
+    FPlotView->update();
+}
+
+void TOszillogrammForm::ClearSamples() {
+    FMesswerte.Clear();
+    FPlotStale = true;
+}
+
+void TOszillogrammForm::LoeschenBtnClick() {
+    ClearSamples();
+    FormPaint();
+}
+
+QSize TOszillogrammForm::ClientSize() const {
+    return FClient->size();
+}
+
+void TOszillogrammForm::FillDialog(TAnalogKonfigForm& dialog) const {
+    dialog.NameEdit->setText(Caption());
+    dialog.SetCanId(FTerm.NachrichtenID);
+    dialog.BerechnungsTermEdit->setText(FTerm.Term);
+    dialog.MinSkalaSpin->setValue(FMinWert);
+    dialog.MaxSkalaSpin->setValue(FMaxWert);
+}
+
+void TOszillogrammForm::TakeBack(const TAnalogKonfigForm& dialog) {
+    Apply(dialog.NameEdit->text(), dialog.CanId(), dialog.BerechnungsTermEdit->text(),
+          dialog.MinSkalaSpin->value(), dialog.MaxSkalaSpin->value());
+}
+
+void TOszillogrammForm::Apply(const QString& name, uint32_t canId, const QString& term, int32_t minWert,
+                              int32_t maxWert) {
+    SetCaption(name);
+    FTerm.NachrichtenID = canId;
+    FTerm.Term = term;
+    FMinWert = minWert;
+    FMaxWert = maxWert;
+    DrawGrid();
+    FormPaint();
+}
+
+void TOszillogrammForm::KonfigBtnClick() {
+    TAnalogKonfigForm dialog(Services(), ClassName(), this);
+    FillDialog(dialog);
+    if (dialog.exec() == QDialog::Accepted)
+        TakeBack(dialog);
+}
+
+void TOszillogrammForm::ApplyInstrumentFile(const TIniFile& file) {
+    const TInstrumentGeneral general = ReadInstrumentGeneral(file);
+    const TScaleInstrumentSettings settings = ReadScaleInstrumentSettings(file);
+    Apply(general.Name, IdThroughDialog(Services().DisplaySettings(), general.CanID), general.Term,
+          settings.MinSkala, settings.MaxSkala);
+}
+
+void TOszillogrammForm::SpeichernBtnClick() {
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Daten-Log speichern");
+    request.DefaultSuffix = QStringLiteral("csv");
+    request.Filter = QStringLiteral("Daten-Log (*.csv);;Alle Dateien (*)");
+    request.FileName = FLogDateiName.isEmpty() ? Caption() + QStringLiteral(".csv") : FLogDateiName;
+    const QString fileName = UserDialogs().GetSaveFileName(this, request);
+    if (fileName.isEmpty())
+        return;
+    FLogDateiName = fileName;
+    // A failed write leaves any earlier file of that name untouched.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        UserDialogs().ShowError(this,
+                                QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden.").arg(fileName));
+        return;
+    }
+    if (!WriteDataLog(file, FMesswerte) || !file.commit())
+        UserDialogs().ShowError(
+            this, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
+}
+
+void TOszillogrammForm::SaveState(QStringList& lines) {
+    lines << QStringLiteral("Name=") + Caption()
+          << QStringLiteral("NachrichtenID=") + QString::number(FTerm.NachrichtenID)
+          << QStringLiteral("Term=") + FTerm.Term << QStringLiteral("MinWert=") + QString::number(FMinWert)
+          << QStringLiteral("MaxWert=") + QString::number(FMaxWert);
+}
+
+bool TOszillogrammForm::LoadState(const QStringList& lines) {
+    const QString name = ReadStateString(lines, QStringLiteral("Name"), Caption());
+    const auto id = static_cast<uint32_t>(
+        ReadStateInt(lines, QStringLiteral("NachrichtenID"), static_cast<int32_t>(FTerm.NachrichtenID)));
+    const QString term = ReadStateString(lines, QStringLiteral("Term"), FTerm.Term);
+    const int32_t minWert = ReadStateInt(lines, QStringLiteral("MinWert"), FMinWert);
+    const int32_t maxWert = ReadStateInt(lines, QStringLiteral("MaxWert"), FMaxWert);
+    Apply(name, id, term, minWert, maxWert);
+    return true;
+}

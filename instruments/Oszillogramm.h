@@ -1,0 +1,78 @@
+#pragma once
+// Oscillogram: keeps every value of the term with its time stamp and draws
+// the newest ones as a scrolling trace over a grid.
+
+#include "app/EmpfangPrototyp.h"
+#include "instruments/core/InstrumentTerm.h"
+#include "instruments/core/OscillogramPlot.h"
+
+#include <QImage>
+#include <vector>
+
+class QCheckBox;
+class QFrame;
+class QPushButton;
+class TAnalogKonfigForm;
+
+class TOszillogrammForm : public TEmpfangPrototypForm {
+    Q_OBJECT
+public:
+    static constexpr int Margin = 5;
+    static constexpr QPoint PlotOrigin{6, 36};
+
+    explicit TOszillogrammForm(TMainServices& services, QWidget* parent = nullptr);
+
+    QString ClassName() const override { return QStringLiteral("TOszillogrammForm"); }
+
+    void ReceiveMessage(TNachricht* msg, bool& owned) override;
+    void SaveState(QStringList& lines) override;
+    bool LoadState(const QStringList& lines) override;
+    void ApplyInstrumentFile(const TIniFile& file) override;
+
+    void DrawGrid();
+    // Composes the plot now and asks for its copy to the screen with the
+    // next paint cycle.
+    void FormPaint();
+    void ClearSamples();
+
+    void KonfigBtnClick();
+    void SpeichernBtnClick();
+    void LoeschenBtnClick();
+
+    void FillDialog(TAnalogKonfigForm& dialog) const;
+    void TakeBack(const TAnalogKonfigForm& dialog);
+
+    uint32_t NachrichtenID() const { return FTerm.NachrichtenID; }
+    QString Term() const { return FTerm.Term; }
+    int32_t MinWert() const { return FMinWert; }
+    int32_t MaxWert() const { return FMaxWert; }
+    const TSampleStore& Messwerte() const { return FMesswerte; }
+    const QString& LogDateiName() const { return FLogDateiName; }
+    // The pictures, composed up to the newest sample.
+    const QImage& PlotBild();
+    const QImage& GitterBild() const { return FGitterBild; }
+    QSize ClientSize() const;
+
+    QCheckBox* AktivChecker;
+    QPushButton* SpeichernBtn;
+    QPushButton* LoeschenBtn;
+    QPushButton* KonfigBtn;
+    QFrame* RahmenBevel;
+
+private:
+    void Apply(const QString& name, uint32_t canId, const QString& term, int32_t minWert, int32_t maxWert);
+    void ComposeIfNeeded();
+
+    QWidget* FClient;
+    QWidget* FPlotView;
+    TInstrumentTerm FTerm;
+    int32_t FMinWert = 0;
+    int32_t FMaxWert = 10000;
+    TSampleStore FMesswerte;
+    QString FLogDateiName;
+    std::vector<uint32_t> FPlotPixels;
+    std::vector<uint32_t> FGridPixels;
+    QImage FPlotBild;   // over FPlotPixels
+    QImage FGitterBild; // over FGridPixels
+    bool FPlotStale = true;
+};

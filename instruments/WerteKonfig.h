@@ -1,0 +1,22 @@
+#pragma once
+// "Instrumenten Konfiguration" of the value display.
+
+#include "instruments/InstrumentKonfigDialog.h"
+#include "instruments/core/InstrumentFile.h"
+
+class QSpinBox;
+
+class TWerteKonfigForm : public TInstrumentKonfigDialog {
+    Q_OBJECT
+public:
+    TWerteKonfigForm(TMainServices& services, const QString& ownerClassName, QWidget* parent);
+
+    QSpinBox* PrecDigitEdit; // 0 to 3
+
+    TValueDisplaySettings ValueSettings() const;
+    void SetValueSettings(const TValueDisplaySettings& settings);
+
+protected:
+    void ReadKindSection(const TIniFile& file) override;
+    void WriteKindSection(TIniFile& file) const override;
+};

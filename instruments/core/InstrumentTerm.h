@@ -1,0 +1,38 @@
+#pragma once
+// The calculation term of one instrument window: which identifier it
+// listens to, the term text and the interpreter with its variables, reused
+// for every message.
+
+#include "app/core/Nachricht.h"
+#include "instruments/core/IntegerTerm.h"
+
+#include <QString>
+#include <cstdint>
+
+extern const char* const DefaultInstrumentTerm; // "(d0 << 8) + d1"
+
+// The error box text: prefix, CR LF, the interpreter's message.
+QString TermFailureText(const TIntTerm& interpreter);
+
+class TInstrumentTerm {
+public:
+    enum class TResult { Ignored, Value, Failed };
+
+    uint32_t NachrichtenID = 0;
+    QString Term = QString::fromLatin1(DefaultInstrumentTerm);
+
+    // Ignored when the identifier differs (flags take no part); otherwise
+    // evaluates the term over the eight data bytes.
+    TResult Evaluate(const TNachricht& msg, int32_t& value);
+    // Text for the error box after a failure.
+    QString FailureText() const { return TermFailureText(FInterpreter); }
+
+private:
+    VarArray FVariablen = MakeDataVariables();
+    TIntTerm FInterpreter;
+};
+
+// The configuration dialogs' check: the term over d0..d7 = 0. On failure
+// gives the error box text and the part of the term to select (0-based
+// start; length 0 selects nothing).
+bool CheckTerm(const QString& term, QString& failureText, int& selectionStart, int& selectionLength);
