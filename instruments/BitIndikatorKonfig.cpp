@@ -311,8 +311,8 @@ void TBitKonfigForm::AddLedDefinition(unsigned n) {
 void TBitKonfigForm::RowsChanged() {
     FEditorRow = -1;
     FEditorColumn = -1;
-    BitComboBox->hide();
-    ColorBox->hide();
+    HideEditor(BitComboBox);
+    HideEditor(ColorBox);
     FModel->Reset();
     BitNameGrid->viewport()->update();
 }
@@ -365,6 +365,9 @@ void TBitKonfigForm::BitNameGridSelectCell(int column, int row) {
         return;
     if (QWidget* grabber = QWidget::mouseGrabber(); grabber && BitNameGrid->isAncestorOf(grabber))
         grabber->releaseMouse();
+    // An editor still open on another cell stores its value first.
+    ComboBoxExit();
+    ColorBoxExit();
     const TLedDefinition& led = FLedDefinitionen[static_cast<size_t>(row)];
     QComboBox* editor = nullptr;
     if (column == ColumnColor) {
@@ -388,14 +391,24 @@ void TBitKonfigForm::BitNameGridSelectCell(int column, int row) {
         editor->showPopup();
 }
 
+void TBitKonfigForm::HideEditor(QComboBox* box) {
+    // Hiding a focused child would let the grid treat the focus move as Tab
+    // and jump to another cell; hand the focus to the grid first.
+    FHidingEditor = true;
+    if (box->hasFocus())
+        BitNameGrid->setFocus(Qt::OtherFocusReason);
+    box->hide();
+    FHidingEditor = false;
+}
+
 void TBitKonfigForm::ComboBoxExit() {
     if (!BitComboBox->isVisible())
         return;
     const int row = FEditorRow;
     const int column = FEditorColumn;
-    FEditorRow = -1;
-    BitComboBox->hide();
     const int chosen = BitComboBox->currentIndex();
+    FEditorRow = -1;
+    HideEditor(BitComboBox);
     if (row < 0 || row >= static_cast<int>(FLedDefinitionen.size()) || chosen < 0)
         return;
     TLedDefinition& led = FLedDefinitionen[static_cast<size_t>(row)];
@@ -410,9 +423,9 @@ void TBitKonfigForm::ColorBoxExit() {
     if (!ColorBox->isVisible())
         return;
     const int row = FEditorRow;
-    FEditorRow = -1;
-    ColorBox->hide();
     const int chosen = ColorBox->currentIndex();
+    FEditorRow = -1;
+    HideEditor(ColorBox);
     if (row >= 0 && row < static_cast<int>(FLedDefinitionen.size()) && chosen >= 0)
         FLedDefinitionen[static_cast<size_t>(row)].Farbe =
             static_cast<TColor>(ColorBox->itemData(chosen).toUInt());
@@ -456,7 +469,7 @@ bool TBitKonfigForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == box && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // Opening the drop-down list or switching applications is no exit.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (!FHidingEditor && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             box == ColorBox ? ColorBoxExit() : ComboBoxExit();
     }
     return QDialog::eventFilter(watched, event);

@@ -70,6 +70,7 @@ private:
     void CANIDEditChange();
     void ShowCanIdFormatted();
     void CloseEditorList(QComboBox* box);
+    void HideEditor(QComboBox* box);
     void TabFromEditor(QComboBox* box);
 
     TMainServices& FServices;
@@ -79,4 +80,5 @@ private:
     int FEditorRow = -1;
     int FEditorColumn = -1;
     bool FOpenEditorLists = true;
+    bool FHidingEditor = false;
 };

@@ -172,6 +172,8 @@ void WriteValueDisplaySettings(TIniFile& file, const TValueDisplaySettings& s) {
 }
 
 void WriteLedDefinitions(TIniFile& file, const TLedDefinitions& leds) {
+    // Keys of a longer list saved earlier would come back as extra LEDs.
+    file.EraseSection(SectionBits);
     for (size_t i = 0; i < leds.size(); ++i)
         file.WriteString(SectionBits, QStringLiteral("Bit%1").arg(i), LedDefinitionToText(leds[i]));
 }
