@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
     QElapsedTimer run;
     run.start();
     counter.Ticks = 0;
-    while (run.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QTimer::singleShot(5000, &app, &QCoreApplication::quit);
+    app.exec();
     const double seconds = run.nsecsElapsed() / 1e9;
     const long ticks = counter.Ticks;
     const uint64_t skipped = form->TimerThread()->SkippedTicks();

@@ -71,16 +71,28 @@ private slots:
         QCOMPARE(QByteArray(text, 8), QByteArray("A.BC...."));
     }
 
+    void protokollRingDropsOldestAtBound_data() {
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<int>("appended");
+        QTest::newRow("small ring") << 5 << 12;
+        QTest::newRow("below the bound") << 40000 << 30000;
+        QTest::newRow("wraps across chunks") << 40000 << 100001;
+    }
     void protokollRingDropsOldestAtBound() {
-        TProtokollStore store(5);
-        for (uint32_t i = 0; i < 12; ++i)
-            store.Append(Msg(i, i * 10, 1));
-        QCOMPARE(store.Count(), std::size_t(5));
-        QCOMPARE(store.FirstSeq(), uint64_t(7));
-        QCOMPARE(store.EndSeq(), uint64_t(12));
-        for (std::size_t i = 0; i < 5; ++i)
-            QCOMPARE(store.Row(i).Id, uint32_t(7 + i));
-        QVERIFY(store.BytesReserved() <= 5 * sizeof(TRxRow));
+        QFETCH(int, bound);
+        QFETCH(int, appended);
+        TProtokollStore store(bound);
+        for (int i = 0; i < appended; ++i)
+            store.Append(Msg(uint32_t(i), uint32_t(i) * 10, 1));
+        const std::size_t kept = std::min(bound, appended);
+        QCOMPARE(store.Count(), kept);
+        QCOMPARE(store.EndSeq(), uint64_t(appended));
+        QCOMPARE(store.FirstSeq(), uint64_t(appended - kept));
+        for (std::size_t i = 0; i < kept; ++i)
+            if (store.Row(i).Id != uint32_t(store.FirstSeq() + i))
+                QFAIL(qPrintable(QStringLiteral("row %1 holds id %2").arg(i).arg(store.Row(i).Id)));
+        // Memory follows the kept rows, never the frames seen.
+        QVERIFY(store.BytesReserved() <= kept * sizeof(TRxRow) + 20 * 16384 + 1024);
         store.Clear();
         QCOMPARE(store.Count(), std::size_t(0));
         QCOMPARE(store.BytesReserved(), std::size_t(0));

@@ -6,30 +6,28 @@
 TProtokollStore::TProtokollStore(std::size_t bound) : FBound(bound ? bound : 1) {}
 
 void TProtokollStore::Append(const TNachricht& msg) {
-    TRxRow row;
+    std::size_t k;
+    if (FCount < FBound) {
+        k = FCount++; // below the bound the ring has not wrapped: FHead is 0
+        if ((k >> ChunkShift) == FChunks.size())
+            FChunks.emplace_back(new TRxRow[ChunkRows]);
+    } else {
+        k = FHead;
+        if (++FHead == FBound)
+            FHead = 0;
+        ++FFirstSeq;
+    }
+    TRxRow& row = FChunks[k >> ChunkShift][k & (ChunkRows - 1)];
     row.Id = msg.Id;
     row.TimeMs = msg.TimeMs;
     row.Flags = msg.Flags;
     row.Dlc = msg.Dlc;
     std::memcpy(row.Data, msg.Data, sizeof row.Data);
-
-    if (FCount < FBound) {
-        // Below the bound the ring has not wrapped yet: FHead is 0.
-        if (FRows.size() == FRows.capacity())
-            FRows.reserve(std::min(FBound, std::max<std::size_t>(1024, FRows.capacity() * 2)));
-        FRows.push_back(row);
-        ++FCount;
-        return;
-    }
-    FRows[FHead] = row;
-    if (++FHead == FRows.size())
-        FHead = 0;
-    ++FFirstSeq;
 }
 
 void TProtokollStore::Clear() {
     FFirstSeq += FCount;
-    std::vector<TRxRow>().swap(FRows);
+    std::vector<std::unique_ptr<TRxRow[]>>().swap(FChunks);
     FHead = 0;
     FCount = 0;
 }

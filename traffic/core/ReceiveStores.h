@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One kept frame of the "Protokoll" view, packed to 20 bytes.
@@ -18,9 +19,10 @@ struct TRxRow {
 };
 static_assert(sizeof(TRxRow) <= 20, "Protokoll rows stay compact");
 
-// Chronological rows in one contiguous ring. Below the bound the buffer grows
-// in doubling steps; at the bound the oldest row is overwritten. Rows carry an
-// absolute sequence number so a view can tell dropped rows from new ones.
+// Chronological rows in a ring of fixed-size chunks. Chunks are allocated as
+// rows arrive (no copying, no slack beyond one chunk); at the bound the oldest
+// row is overwritten. Rows carry an absolute sequence number so a view can
+// tell dropped rows from new ones.
 class TProtokollStore {
 public:
     // About 80 MB of rows: minutes of a saturated bus, hours of a typical one.
@@ -37,18 +39,23 @@ public:
     // Row i counted from the oldest kept row (0 <= i < Count()).
     const TRxRow& Row(std::size_t i) const {
         std::size_t k = FHead + i;
-        if (k >= FRows.size())
-            k -= FRows.size();
-        return FRows[k];
+        if (k >= FBound)
+            k -= FBound;
+        return FChunks[k >> ChunkShift][k & (ChunkRows - 1)];
     }
     // Sequence number of the oldest kept row and one past the newest.
     uint64_t FirstSeq() const { return FFirstSeq; }
     uint64_t EndSeq() const { return FFirstSeq + FCount; }
-    // Bytes held by the row buffer (capacity, not count).
-    std::size_t BytesReserved() const { return FRows.capacity() * sizeof(TRxRow); }
+    // Bytes held by the row chunks and their index.
+    std::size_t BytesReserved() const {
+        return FChunks.size() * ChunkRows * sizeof(TRxRow) + FChunks.capacity() * sizeof(FChunks[0]);
+    }
 
 private:
-    std::vector<TRxRow> FRows;
+    static constexpr std::size_t ChunkShift = 14; // 16384 rows, 320 KB a chunk
+    static constexpr std::size_t ChunkRows = std::size_t(1) << ChunkShift;
+
+    std::vector<std::unique_ptr<TRxRow[]>> FChunks;
     std::size_t FBound;
     std::size_t FHead = 0;
     std::size_t FCount = 0;
