@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 constexpr int FramesPerSecond = 21000;
@@ -32,27 +33,49 @@ std::vector<TNachricht> MakeFrames(int count) {
     return frames;
 }
 
-void Report(const char* what, int frames, qint64 ns) {
-    const double perFrame = double(ns) / frames;
-    std::printf("%-52s %9.0f ns/frame  %6.2f%% of one core at %d frames/s\n", what, perFrame,
-                perFrame * FramesPerSecond / 1e7, FramesPerSecond);
+struct TFeedCost {
+    qint64 ReceiveNs = 0; // inside ReceiveMessage
+    qint64 TotalNs = 0;   // with the paint cycles between batches
+    qint64 CpuNs = 0;     // process CPU time of the same, all threads
+};
+
+qint64 ProcessCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// Feeds the frames one second's worth at a time, letting the event loop
-// paint between batches as it would between adapter callbacks.
-qint64 Feed(TEmpfangPrototypForm& window, const std::vector<TNachricht>& frames) {
-    QElapsedTimer timer;
-    timer.start();
-    const int batch = 200;
+void Report(const char* what, int frames, const TFeedCost& cost) {
+    const double receive = double(cost.ReceiveNs) / frames;
+    const double total = double(cost.TotalNs) / frames;
+    const double cpu = double(cost.CpuNs) / frames;
+    std::printf(
+        "%-18s ReceiveMessage %5.0f ns/frame; with paints %6.0f ns/frame wall, %6.0f ns/frame CPU = %5.1f%% "
+        "of one core at %d frames/s\n",
+        what, receive, total, cpu, cpu * FramesPerSecond / 1e7, FramesPerSecond);
+}
+
+// Feeds the frames in batches of 200, letting the event loop paint between
+// batches as it would between adapter callbacks.
+TFeedCost Feed(TEmpfangPrototypForm& window, const std::vector<TNachricht>& frames) {
+    TFeedCost cost;
+    QElapsedTimer total, inner;
+    total.start();
+    const qint64 cpuStart = ProcessCpuNs();
+    const size_t batch = 200;
     for (size_t i = 0; i < frames.size(); i += batch) {
+        inner.start();
         for (size_t k = i; k < std::min(frames.size(), i + batch); ++k) {
             TNachricht msg = frames[k];
             bool owned = true;
             window.ReceiveMessage(&msg, owned);
         }
+        cost.ReceiveNs += inner.nsecsElapsed();
         QCoreApplication::processEvents();
     }
-    return timer.nsecsElapsed();
+    cost.TotalNs = total.nsecsElapsed();
+    cost.CpuNs = ProcessCpuNs() - cpuStart;
+    return cost;
 }
 } // namespace
 
@@ -73,20 +96,20 @@ int main(int argc, char** argv) {
     area.addSubWindow(analog);
     analog->show();
     analog->LoadState({"NachrichtenID=256", "MaxWert=65535", "EnableMaxRange=1"});
-    Report("analog instrument, ReceiveMessage + paints", int(frames.size()), Feed(*analog, frames));
+    Report("analog instrument", int(frames.size()), Feed(*analog, frames));
 
     auto* wert = new TWertAnzeigeForm(services);
     area.addSubWindow(wert);
     wert->show();
     wert->LoadState({"NachrichtenID=256"});
-    Report("value display, ReceiveMessage + paints", int(frames.size()), Feed(*wert, frames));
+    Report("value display", int(frames.size()), Feed(*wert, frames));
 
     auto* osz = new TOszillogrammForm(services);
     area.addSubWindow(osz);
     osz->show();
     osz->LoadState({"NachrichtenID=256", "MaxWert=65535"});
     osz->AktivChecker->setChecked(true);
-    Report("oscillogram, ReceiveMessage + paints", int(frames.size()), Feed(*osz, frames));
+    Report("oscillogram", int(frames.size()), Feed(*osz, frames));
     std::printf("oscillogram holds %zu samples\n", osz->Messwerte().Count());
 
     // The plot composed for every sample, as if nothing were coalesced.
