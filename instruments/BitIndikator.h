@@ -16,6 +16,8 @@ class TBitKonfigForm;
 class TCaptionLed;
 
 class TBitIndikatorForm : public TEmpfangPrototypForm {
+    Q_OBJECT
+
 public:
     static constexpr int EmptyClientWidth = 213;
     static constexpr int EmptyClientHeight = 31;

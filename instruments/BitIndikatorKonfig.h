@@ -16,6 +16,8 @@ class TMainServices;
 class TLedTableModel;
 
 class TBitKonfigForm : public QDialog {
+    Q_OBJECT
+
 public:
     static constexpr int MaxLedCount = 23;
 
