@@ -140,6 +140,11 @@ void TEmpfangForm::DisplaySettingsChanged() {
     FGrid->viewport()->update();
 }
 
+void TEmpfangForm::RxSettingsChanged() {
+    ASCIISpalteAnpassen();
+    AuffrischrateSetzen(Services().RxRefreshMs());
+}
+
 void TEmpfangForm::DatenSpaltenAnpassen() {
     const bool binary = Services().DisplaySettings().DataDisplayMode == TDataDisplayMode::Binary;
     const int width =

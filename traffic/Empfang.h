@@ -21,6 +21,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TEmpfangForm"); }
     void ReceiveMessage(TNachricht* msg, bool& owned) override;
     void DisplaySettingsChanged() override;
+    void RxSettingsChanged() override;
 
     void ListeLeeren();
     void SpeichernBtnClick();

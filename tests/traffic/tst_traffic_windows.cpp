@@ -95,7 +95,11 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(form.Grid()->RowCount(), qsizetype(1)); // only the timer refreshes
         QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(101));
-        form.AuffrischrateSetzen(0);
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColAscii));
+        services.RefreshMs = 0;
+        services.ShowAscii = true;
+        form.RxSettingsChanged();  // the settings dialog was confirmed
+        QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColAscii));
         Receive(form, 1000, 0);
         QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(102));
     }
