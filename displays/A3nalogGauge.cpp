@@ -191,7 +191,7 @@ void TA3nalogGauge::SetPosition(double value) {
         return;
     // One rectangle, not a two-part region: a rectangular clip lets the face
     // be copied as a plain blit.
-    update(NeedleBounds(before) | NeedleBounds(after));
+    throttle_.Request(NeedleBounds(before) | NeedleBounds(after));
 }
 
 static QPolygonF NeedlePolygon(const QPointF& c, double length, double tail, double width, double degrees) {
@@ -397,6 +397,7 @@ void TA3nalogGauge::RebuildFace() {
 void TA3nalogGauge::paintEvent(QPaintEvent*) {
     if (!faceValid_ || face_.size() != size() * devicePixelRatioF())
         RebuildFace();
+    throttle_.Painted();
     QPainter painter(this);
     painter.drawPixmap(0, 0, face_);
     painter.setRenderHint(QPainter::Antialiasing, true);

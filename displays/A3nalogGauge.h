@@ -5,6 +5,7 @@
 // needle over it.
 
 #include "app/core/Colors.h"
+#include "displays/RepaintThrottle.h"
 
 #include <QPixmap>
 #include <QString>
@@ -131,6 +132,7 @@ private:
     int ticksWidth_ = 2;
     int fontSize_ = 8;
 
+    TRepaintThrottle throttle_{*this};
     QPixmap face_;
     QPixmap disc_;
     QColor ink_;

@@ -39,7 +39,7 @@ void TCaptionLed::SetState(bool on) {
     if (on == state_)
         return;
     state_ = on;
-    update(LedRect());
+    throttle_.Request(LedRect());
 }
 
 QRect TCaptionLed::LedRect() const {
@@ -48,6 +48,7 @@ QRect TCaptionLed::LedRect() const {
 }
 
 void TCaptionLed::paintEvent(QPaintEvent*) {
+    throttle_.Painted();
     QPainter painter(this);
     const QRect led = LedRect();
     PaintRoundLed(painter, led, ToQColor(state_ ? onColor_ : offColor_, palette()), state_);

@@ -3,6 +3,7 @@
 // on, off colour (silver) otherwise.
 
 #include "app/core/Colors.h"
+#include "displays/RepaintThrottle.h"
 
 #include <QString>
 #include <QWidget>
@@ -40,4 +41,5 @@ private:
     TColor onColor_ = 0x0000FFu;
     TColor offColor_ = 0xC0C0C0u;
     bool state_ = false;
+    TRepaintThrottle throttle_{*this};
 };

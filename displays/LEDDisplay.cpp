@@ -2,6 +2,7 @@
 
 #include "displays/ColorMapping.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,7 @@ void TLEDDisplay::Relayout() {
     if (std::memcmp(&next, &cells_, sizeof next) == 0)
         return;
     cells_ = next;
-    update();
+    throttle_.Request(rect());
 }
 
 void TLEDDisplay::SetColorLED(TColor color) {
@@ -254,6 +255,7 @@ void TLEDDisplay::PaintCell(QPainter& painter, const QPointF& origin, const TDig
 void TLEDDisplay::paintEvent(QPaintEvent*) {
     if (!baseValid_ || base_.size() != size() * devicePixelRatioF())
         RebuildBase();
+    throttle_.Painted();
     QPainter painter(this);
     painter.drawPixmap(0, 0, base_);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -290,4 +292,11 @@ void TLEDDisplay::paintEvent(QPaintEvent*) {
 
 void TLEDDisplay::resizeEvent(QResizeEvent*) {
     baseValid_ = false;
+}
+
+void TLEDDisplay::changeEvent(QEvent* event) {
+    // A system colour follows the palette.
+    if (event->type() == QEvent::PaletteChange)
+        GeometryChanged();
+    QWidget::changeEvent(event);
 }

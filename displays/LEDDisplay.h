@@ -3,6 +3,7 @@
 // lit segments in ColorLED, unlit ones drawn faintly, leading zeros dark.
 
 #include "app/core/Colors.h"
+#include "displays/RepaintThrottle.h"
 
 #include <QPixmap>
 #include <QPolygonF>
@@ -81,6 +82,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Relayout();
@@ -96,6 +98,7 @@ private:
     int digitHeight_ = 50;
     int digitWidth_ = 28;
     TDigitCells cells_{};
+    TRepaintThrottle throttle_{*this};
     std::array<QPolygonF, 7> segmentShapes_; // at cell origin 0,0
     QPixmap base_;                           // background, border, unlit segments
     bool baseValid_ = false;

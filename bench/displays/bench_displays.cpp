@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
@@ -35,6 +36,16 @@ void Report(const char* name, int rounds, const std::function<void(int)>& step) 
     const double cpuUs = (ProcessCpuSeconds() - cpuStart) * 1e6 / rounds;
     std::printf("%-42s %8.1f us/update %8.0f updates/s  (cpu %8.1f us)\n", name, us, 1e6 / us, cpuUs);
 }
+
+class PaintCounter : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -108,8 +119,39 @@ int main(int argc, char** argv) {
             display.SetValue(i % 1000);
         }
         const double ns = double(timer.nsecsElapsed()) / n;
-        std::printf("%-48s %9.3f us/update %10.0f updates/s\n", "setters only (gauge + display, no paint)",
+        std::printf("%-42s %8.3f us/update %8.0f updates/s\n", "setters only (gauge + display, no paint)",
                     ns / 1000, 1e9 / ns);
+    }
+    {
+        // One second of bus traffic at 21,000 frames/s into a shown gauge and
+        // display, in batches of 21 frames with the event loop running in
+        // between, as the adapter delivers them: repaints coalesce.
+        QWidget host;
+        host.resize(480, 260);
+        auto* gauge = new TA3nalogGauge(&host);
+        auto* display = new TLEDDisplay(&host);
+        display->move(260, 0);
+        host.show();
+        QCoreApplication::processEvents();
+        PaintCounter gaugePaints, displayPaints;
+        gauge->installEventFilter(&gaugePaints);
+        display->installEventFilter(&displayPaints);
+        const int frames = 21000, batch = 21;
+        QElapsedTimer timer;
+        const double cpuStart = ProcessCpuSeconds();
+        timer.start();
+        for (int i = 0; i < frames; ++i) {
+            const double value = (i * 7) % 101;
+            gauge->SetPosition(value);
+            display->SetValue(value);
+            if (i % batch == batch - 1)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        std::printf("21000 frames (1 s of traffic) into gauge + display: %.1f ms wall, %.1f ms cpu, "
+                    "%d gauge paints, %d display paints\n",
+                    timer.nsecsElapsed() / 1e6, (ProcessCpuSeconds() - cpuStart) * 1e3, gaugePaints.Count,
+                    displayPaints.Count);
     }
     return 0;
 }

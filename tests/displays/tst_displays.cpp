@@ -4,9 +4,11 @@
 #include "displays/CaptionLed.h"
 #include "displays/ColorMapping.h"
 #include "displays/LEDDisplay.h"
+#include "displays/RepaintThrottle.h"
 #include "displays/RoundLed.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QtMath>
 #include <QtTest>
@@ -51,6 +53,33 @@ QString CellsText(const TDigitCells& cells, int count) {
     return text;
 }
 
+// Remember what the last paint showed.
+class RecordingGauge : public TA3nalogGauge {
+public:
+    double PaintedPosition = qQNaN();
+    int Paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        PaintedPosition = Position();
+        ++Paints;
+        TA3nalogGauge::paintEvent(event);
+    }
+};
+
+class RecordingDisplay : public TLEDDisplay {
+public:
+    double PaintedValue = qQNaN();
+    int Paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        PaintedValue = Value();
+        ++Paints;
+        TLEDDisplay::paintEvent(event);
+    }
+};
+
 // Counts paint events of one widget.
 class PaintCounter : public QObject {
 public:
@@ -82,6 +111,7 @@ private slots:
     void ledColours_data();
     void ledColours();
     void unchangedValuesScheduleNoRepaint();
+    void rapidChangesPaintFewTimesAndEndOnTheLastValue();
     void colourMapping_data();
     void colourMapping();
 };
@@ -335,10 +365,8 @@ void TestDisplays::unchangedValuesScheduleNoRepaint() {
     display->installEventFilter(&displayPaints);
     led->installEventFilter(&ledPaints);
 
-    auto settle = [&] {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    };
+    // Long enough for a repaint held back to the next screen refresh.
+    auto settle = [&] { QTest::qWait(3 * TRepaintThrottle::MinIntervalMs + 20); };
     auto expectPaints = [&](int gaugeCount, int displayCount, int ledCount) {
         settle();
         QCOMPARE(gaugePaints.Count, gaugeCount);
@@ -368,6 +396,39 @@ void TestDisplays::unchangedValuesScheduleNoRepaint() {
     display->SetValue(12.2);
     led->SetState(true);
     expectPaints(0, 0, 0);
+}
+
+void TestDisplays::rapidChangesPaintFewTimesAndEndOnTheLastValue() {
+    QWidget host;
+    host.resize(480, 260);
+    auto* gauge = new RecordingGauge;
+    gauge->setParent(&host);
+    auto* display = new RecordingDisplay;
+    display->setParent(&host);
+    display->move(260, 0);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(3 * TRepaintThrottle::MinIntervalMs);
+    gauge->Paints = display->Paints = 0;
+
+    // Every change is followed by a turn of the event loop, as when frames
+    // arrive one callback at a time.
+    QElapsedTimer timer;
+    timer.start();
+    const int changes = 400;
+    for (int i = 1; i <= changes; ++i) {
+        gauge->SetPosition(i % 97);
+        display->SetValue(i);
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(gauge->PaintedPosition, double(changes % 97));
+    QTRY_COMPARE(display->PaintedValue, double(changes));
+    // At most one paint per interval, plus the first and the trailing one.
+    const int allowed = int(timer.elapsed() / TRepaintThrottle::MinIntervalMs) + 2;
+    QVERIFY2(gauge->Paints <= allowed && gauge->Paints < changes,
+             qPrintable(QStringLiteral("%1 paints, %2 allowed").arg(gauge->Paints).arg(allowed)));
+    QVERIFY2(display->Paints <= allowed && display->Paints < changes,
+             qPrintable(QStringLiteral("%1 paints, %2 allowed").arg(display->Paints).arg(allowed)));
 }
 
 void TestDisplays::colourMapping_data() {
