@@ -11,9 +11,11 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -140,18 +142,23 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         const double cpuStart = ProcessCpuSeconds();
         timer.start();
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
             const double value = (i * 7) % 101;
             gauge->SetPosition(value);
             display->SetValue(value);
-            if (i % batch == batch - 1)
+            if (i % batch == batch - 1) {
                 QCoreApplication::processEvents();
+                // The next batch arrives one millisecond after this one.
+                std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * (i / batch + 1)));
+            }
         }
         QCoreApplication::processEvents();
-        std::printf("21000 frames (1 s of traffic) into gauge + display: %.1f ms wall, %.1f ms cpu, "
-                    "%d gauge paints, %d display paints\n",
-                    timer.nsecsElapsed() / 1e6, (ProcessCpuSeconds() - cpuStart) * 1e3, gaugePaints.Count,
-                    displayPaints.Count);
+        const double wallMs = timer.nsecsElapsed() / 1e6;
+        const double cpuMs = (ProcessCpuSeconds() - cpuStart) * 1e3;
+        std::printf("21000 frames/s for 1 s, 1 ms batches, into gauge + display:\n"
+                    "  %.0f ms wall, %.1f ms cpu (%.1f %% of one core), %d gauge paints, %d display paints\n",
+                    wallMs, cpuMs, 100.0 * cpuMs / wallMs, gaugePaints.Count, displayPaints.Count);
     }
     return 0;
 }
