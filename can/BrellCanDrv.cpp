@@ -51,9 +51,11 @@ struct HandOverSlot {
     int32_t count = 0;
 };
 
+// Never destroyed: a library thread may still call back while the process
+// runs its exit handlers.
 HandOverSlot& Slot() {
-    static HandOverSlot slot;
-    return slot;
+    static auto* slot = new HandOverSlot;
+    return *slot;
 }
 
 } // namespace
@@ -420,15 +422,17 @@ void TBrellCAN::Dispatch(HandOverKind kind, uint32_t index, int32_t status, cons
 void TBrellCAN::HandOver(HandOverKind kind, uint32_t index, int32_t status, const TDeviceStatus& ds,
                          TCanMsg* msgs, int32_t count) {
     HandOverSlot& slot = Slot();
-    if (std::this_thread::get_id() == slot.ownerThread) {
+    TBrellCAN* direct = nullptr;
+    {
+        std::lock_guard lock(slot.m);
+        if (!slot.instance)
+            return; // no component (any more): nobody to tell
+        if (std::this_thread::get_id() == slot.ownerThread)
+            direct = slot.instance;
+    }
+    if (direct) {
         // A library that calls back on the GUI thread itself: call directly.
-        TBrellCAN* instance;
-        {
-            std::lock_guard lock(slot.m);
-            instance = slot.instance;
-        }
-        if (instance)
-            instance->Dispatch(kind, index, status, ds, msgs, count);
+        direct->Dispatch(kind, index, status, ds, msgs, count);
         return;
     }
     std::lock_guard turn(slot.serial);
