@@ -2,9 +2,9 @@
 // handler on the GUI thread, with batches of 1 and 50 frames, compared with
 // 21,000 frames/s (a 1 Mbit/s bus full of frames without data).
 //
-// Part 1 calls the component's receive callback from a thread as fast as the
-// hand-over allows; part 2 runs the stand-in library's load source at
-// 1 Mbit/s, so its figure is bound by the bus.
+// The first two figures call the component's receive callback from a thread
+// as fast as the hand-over allows; the last two run the stand-in library's
+// load source at 1 Mbit/s, so they are bound by the bus.
 #include "can/BrellCanDrv.h"
 
 #include <QCoreApplication>
