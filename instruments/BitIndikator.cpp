@@ -14,6 +14,12 @@ namespace {
 
 constexpr TColor LedOffColor = 0xC0C0C0u; // silver
 
+// The LED column: its size is its size hint, so the frame can fit around it.
+class TLedColumn : public QWidget {
+public:
+    QSize sizeHint() const override { return size(); }
+};
+
 // The window is closed with "Löschen" only.
 void RemoveCloseAndMaximizeEntries(QMenu* menu) {
     if (!menu)
@@ -38,7 +44,7 @@ TBitIndikatorForm::TBitIndikatorForm(TMainServices& services, QWidget* parent)
                    Qt::WindowMaximizeButtonHint);
     RemoveCloseAndMaximizeEntries(systemMenu());
 
-    FClient = new QWidget;
+    FClient = new TLedColumn;
     FClient->setFixedSize(EmptyClientWidth, EmptyClientHeight);
     setWidget(FClient);
 
@@ -97,6 +103,11 @@ void TBitIndikatorForm::FormResize() {
     for (size_t i = 0; i < FLedAnzeigen.size(); ++i)
         FLedAnzeigen[i]->move(0, static_cast<int>(i) * h);
     FClient->setFixedSize(FLedAnzeigen.front()->width(), static_cast<int>(FLedAnzeigen.size()) * h);
+    FitFrame();
+}
+
+void TBitIndikatorForm::showEvent(QShowEvent* event) {
+    TEmpfangPrototypForm::showEvent(event);
     FitFrame();
 }
 

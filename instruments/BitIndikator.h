@@ -55,6 +55,9 @@ public:
     QAction* AktivBtn = nullptr;
     QAction* DestroyBtn = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FitFrame();
 

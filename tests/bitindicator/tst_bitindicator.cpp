@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -118,23 +119,30 @@ void TestBitIndicator::ledFollowsItsBit() {
 }
 
 void TestBitIndicator::clientAreaBeforeAndAfterLeds() {
-    TBitIndikatorForm w(FServices);
-    QCOMPARE(w.Client()->size(), QSize(213, 31));
-    QVERIFY(w.LedAnzeigen().empty());
-    QCOMPARE(w.Caption(), QStringLiteral("Bit Indikator"));
+    QMdiArea area;
+    area.resize(800, 600);
+    auto* w = new TBitIndikatorForm(FServices);
+    area.addSubWindow(w);
+    area.show();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    // The frame fits around the client area.
+    QCOMPARE(w->widget()->geometry().size(), QSize(213, 31));
+    QVERIFY(w->LedAnzeigen().empty());
+    QCOMPARE(w->Caption(), QStringLiteral("Bit Indikator"));
 
-    QVERIFY(w.LoadState({"LED0=A;clRed;0;0", "LED1=B;clRed;0;1", "LED2=C;clRed;0;2"}));
-    QCOMPARE(w.Client()->size(), QSize(200, 75));
-    QCOMPARE(w.LedAnzeigen().size(), size_t(3));
+    QVERIFY(w->LoadState({"LED0=A;clRed;0;0", "LED1=B;clRed;0;1", "LED2=C;clRed;0;2"}));
+    QTRY_COMPARE(w->widget()->geometry().size(), QSize(200, 75));
+    QCOMPARE(w->LedAnzeigen().size(), size_t(3));
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(w.LedAnzeigen()[static_cast<size_t>(i)]->geometry(), QRect(0, 25 * i, 200, 25));
-    QCOMPARE(w.LedAnzeigen()[2]->Caption(), QStringLiteral("C"));
-    QCOMPARE(w.LedAnzeigen()[2]->OffColor(), 0xC0C0C0u);
+        QCOMPARE(w->LedAnzeigen()[static_cast<size_t>(i)]->geometry(), QRect(0, 25 * i, 200, 25));
+    QCOMPARE(w->LedAnzeigen()[2]->Caption(), QStringLiteral("C"));
+    QCOMPARE(w->LedAnzeigen()[2]->OffColor(), 0xC0C0C0u);
 
     // No LED line: all LEDs go, the size stays.
-    QVERIFY(w.LoadState({"Name=Leer"}));
-    QVERIFY(w.LedAnzeigen().empty());
-    QCOMPARE(w.Client()->size(), QSize(200, 75));
+    QVERIFY(w->LoadState({"Name=Leer"}));
+    QVERIFY(w->LedAnzeigen().empty());
+    QCOMPARE(w->widget()->geometry().size(), QSize(200, 75));
 }
 
 void TestBitIndicator::stateLinesRoundTrip() {
