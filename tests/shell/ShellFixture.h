@@ -1,0 +1,146 @@
+#pragma once
+// Test windows, a fake adapter enumeration and a main window factory for
+// the shell tests.
+
+#include "app/ChildWindowRegistry.h"
+#include "app/EmpfangPrototyp.h"
+#include "app/Hauptfenster.h"
+#include "app/Protokoll.h"
+#include "app/core/IniFile.h"
+
+#include <QDialog>
+#include <QTemporaryDir>
+
+// What every test receiver saw, in call order: "<caption>:<id>".
+inline QStringList& ReceiveLog() {
+    static QStringList log;
+    return log;
+}
+
+// Receiver window; the "keeps" kind copies records like a receive list.
+class TTestReceiver : public TEmpfangPrototypForm {
+    Q_OBJECT
+public:
+    TTestReceiver(TMainServices& s, const QString& className, const QString& caption, bool keeps)
+        : TEmpfangPrototypForm(s, caption), FClassName(className), FKeeps(keeps) {}
+    QString ClassName() const override { return FClassName; }
+    void ReceiveMessage(TNachricht* msg, bool& owned) override {
+        ReceiveLog() << QStringLiteral("%1:%2").arg(windowTitle()).arg(msg->Id);
+        OwnedSeen.push_back(owned);
+        if (FKeeps)
+            Kept.push_back(*msg);
+    }
+    void SaveState(QStringList& lines) override { lines << SavedLines; }
+    bool LoadState(const QStringList& lines) override {
+        Loaded = lines;
+        return LoadResult;
+    }
+    void ApplyInstrumentFile(const TIniFile& file) override {
+        Applied = file.ReadString(QStringLiteral("Instrument"), QStringLiteral("Name"), QString());
+    }
+    void DisplaySettingsChanged() override { ++DisplayChanges; }
+    void RxSettingsChanged() override { ++RxChanges; }
+
+    std::vector<TNachricht> Kept;
+    std::vector<bool> OwnedSeen;
+    QStringList SavedLines, Loaded;
+    QString Applied;
+    bool LoadResult = true;
+    int DisplayChanges = 0, RxChanges = 0;
+    static inline bool NextLoadResult = true;
+
+private:
+    QString FClassName;
+    bool FKeeps;
+};
+
+// A reused window that is no receiver, like the send list.
+class TTestSendList : public TChildForm {
+    Q_OBJECT
+public:
+    explicit TTestSendList(TMainServices& s) : TChildForm(s, QStringLiteral("Senden")) {}
+    QString ClassName() const override { return QStringLiteral("TSendenForm"); }
+};
+
+inline void RegisterTestWindows(TChildWindowRegistry& registry) {
+    RegisterProtokollWindow(registry);
+    auto receiver = [&registry](const char* name, const char* caption, bool keeps) {
+        const QString n = QString::fromLatin1(name), c = QString::fromLatin1(caption);
+        registry.Register({n, true, [n, c, keeps](TMainServices& s) -> TChildForm* {
+                               auto* w = new TTestReceiver(s, n, c, keeps);
+                               w->LoadResult = TTestReceiver::NextLoadResult;
+                               return w;
+                           }});
+    };
+    receiver("TEmpfangForm", "Empfang", true);
+    registry.Register({QStringLiteral("TSendenForm"), false,
+                       [](TMainServices& s) -> TChildForm* { return new TTestSendList(s); }});
+    receiver("TAnalogInstrumentForm", "Analog Instrument", false);
+    receiver("TOszillogrammForm", "Oszillogramm", false);
+    receiver("TBitIndikatorForm", "Bit Indikator", false);
+    receiver("TWertAnzeigeForm", "Wert Anzeige", false);
+}
+
+class TFakeAdapters : public TAdapterEnumeration {
+public:
+    QVector<TAdapterInfo> Devices;
+    bool Fail = false;
+    bool DeviceCount(uint32_t& count) override {
+        count = uint32_t(Devices.size());
+        return !Fail;
+    }
+    bool SerialNumber(uint32_t index, QString& serial) override {
+        if (Fail || index >= uint32_t(Devices.size()))
+            return false;
+        serial = Devices[index].SerialNumber;
+        return true;
+    }
+    bool CreateDeviceInfoList(uint32_t& count) override { return DeviceCount(count); }
+    bool GetDeviceInfoList(QVector<TAdapterInfo>& list) override {
+        list = Devices;
+        return !Fail;
+    }
+};
+
+// Everything a main window under test needs; the dialogs are answered by
+// DialogAnswer (with the dialog at hand) instead of a modal loop.
+struct TShellFixture {
+    QTemporaryDir Dir;
+    TChildWindowRegistry Registry;
+    TFakeAdapters* Adapters = nullptr;
+    std::function<int(QDialog&)> DialogAnswer = [](QDialog&) { return int(QDialog::Accepted); };
+    int DialogsRun = 0;
+
+    TShellFixture() { RegisterTestWindows(Registry); }
+
+    QString SettingsPath() const { return Dir.filePath(QStringLiteral("can-quarvel.ini")); }
+
+    void WriteSettings(const QByteArray& text) const {
+        QFile f(SettingsPath());
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    }
+
+    // With a library path the real adapter enumeration beside it is used.
+    std::unique_ptr<TMainForm> Create(QVector<TAdapterInfo> devices = {},
+                                      const QString& libraryPath = QString()) {
+        TMainFormSetup setup;
+        setup.Registry = &Registry;
+        setup.SettingsFile = SettingsPath();
+        setup.Version = QStringLiteral("2.0.0.4");
+        setup.ReadmeCandidates = {QStringLiteral(QUARVEL_SOURCE_DIR "/resources/readme.txt")};
+        // No library unless the test asks for one.
+        setup.LibraryPath = libraryPath.isEmpty() ? Dir.filePath(QStringLiteral("missing.so")) : libraryPath;
+        if (libraryPath.isEmpty()) {
+            auto adapters = std::make_unique<TFakeAdapters>();
+            adapters->Devices = std::move(devices);
+            Adapters = adapters.get();
+            setup.Adapters = std::move(adapters);
+        }
+        setup.RunDialog = [this](QDialog& d) {
+            ++DialogsRun;
+            return DialogAnswer(d);
+        };
+        return std::make_unique<TMainForm>(std::move(setup));
+    }
+};

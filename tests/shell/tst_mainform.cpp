@@ -1,0 +1,601 @@
+// The main window headless: start, connect paths, distribution, status,
+// child windows, settings file, dialogs and the protocol window.
+
+#include "ShellFixture.h"
+
+#include "app/Einstellungen.h"
+#include "app/Info.h"
+#include "app/StatusPanels.h"
+#include "tests/support/FakeServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+TCanMsg Frame(uint32_t id) {
+    TCanMsg m{};
+    m.Id = id;
+    m.Flags = 1;
+    return m;
+}
+
+QStringList WindowMenuTexts(TMainForm& form) {
+    QStringList out;
+    for (QAction* a : form.WindowMenu()->actions())
+        if (!a->isSeparator() && a != form.actNextMDI && a != form.actPrevMDI)
+            out << a->text();
+    return out;
+}
+
+QStringList ChildSections(const QString& path) {
+    QStringList out;
+    const TIniFile file(path);
+    for (const QString& s : file.ReadSections())
+        if (s.startsWith("MDIFormular", Qt::CaseInsensitive))
+            out << s + "=" + file.ReadString(s, "Typ", "");
+    return out;
+}
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        ReceiveLog().clear();
+        TTestReceiver::NextLoadResult = true;
+    }
+    void firstStartDefaults();
+    void infoAtStart_data();
+    void infoAtStart();
+    void connectPaths_data();
+    void connectPaths();
+    void adapterListChoosesSerial();
+    void batchReachesReceiversInChildWindowOrder();
+    void statusEventsDriveThePanels();
+    void openChildWindowReusesOnlyNonReceivers();
+    void closingWindowRemovesOnlyItsEntry();
+    void nextWindowShortcut();
+    void protocolCapAndReset();
+    void displayActionsRefreshWindows();
+    void settingsDialog_data();
+    void settingsDialog();
+    void settingsRoundTrip();
+    void failedLoadStateIsReportedOnce();
+    void unwritableSettingsFileIsReportedAndCloses();
+    void instrumentOpening_data();
+    void instrumentOpening();
+};
+
+void TestMainForm::firstStartDefaults() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    auto form = fx.Create();
+    QCOMPARE(fx.DialogsRun, 1); // the Info dialog
+    QCOMPARE(form->windowTitle(), QString("CAN-Quarvel for Brell-CAN"));
+    QCOMPARE(form->size(), QSize(740, 525));
+    QCOMPARE(form->pos(), QPoint(0, 0));
+    const TStatusPanels* panels = form->StatusPanels();
+    QCOMPARE(panels->PanelText(0), QString("100 kBit/s"));
+    QCOMPARE(panels->PanelText(1), QString("RxMsg: 0"));
+    QCOMPARE(panels->PanelText(2), QString("TxMsg: 0"));
+    QCOMPARE(panels->PanelText(3), QString("CAN: Ok"));
+    QCOMPARE(panels->PanelText(4), QString("Treiber DLL nicht geladen"));
+    QVERIFY(form->GeneralSettings().ListenOnly);
+    QVERIFY(form->actHexID->isChecked() && form->actHexDaten->isChecked() &&
+            form->actStandardID->isChecked());
+    QCOMPARE(form->DisplaySettings().IdHexDigits(), 3);
+    QCOMPARE(form->actVerbinden->text(), QString("&Verbinden"));
+    QCOMPARE(form->actVerbinden->shortcut(), QKeySequence(Qt::Key_F2));
+    QVERIFY(form->actStandardID->isEnabled());
+    QVERIFY(dialogs.Errors.isEmpty());
+}
+
+void TestMainForm::infoAtStart_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("showAfter");
+    QTest::newRow("start, ticked") << true << true << true << false;
+    QTest::newRow("start, unticked") << true << false << true << true;
+    QTest::newRow("start, ticked, closed otherwise") << true << true << false << true;
+    QTest::newRow("menu, ticked") << false << true << true << true;
+}
+
+void TestMainForm::infoAtStart() {
+    QFETCH(bool, atStart);
+    QFETCH(bool, ticked);
+    QFETCH(bool, accepted);
+    QFETCH(bool, showAfter);
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    QString version, text;
+    fx.DialogAnswer = [&](QDialog& d) {
+        auto& info = dynamic_cast<TInfoForm&>(d);
+        version = info.VersionLabel->text();
+        text = info.Memo->toPlainText();
+        info.CheckBox->setChecked(ticked);
+        return int(accepted ? QDialog::Accepted : QDialog::Rejected);
+    };
+    if (!atStart)
+        fx.WriteSettings("[Allgemein]\r\nLizenz=1\r\n");
+    if (!atStart) {
+        fx.DialogAnswer = [](QDialog&) { return int(QDialog::Accepted); };
+        auto form = fx.Create();
+        fx.DialogAnswer = [&](QDialog& d) {
+            dynamic_cast<TInfoForm&>(d).CheckBox->setChecked(ticked);
+            return int(QDialog::Accepted);
+        };
+        form->actInfo->trigger();
+        QCOMPARE(form->GeneralSettings().ShowInfoAtStart, showAfter);
+        return;
+    }
+    auto form = fx.Create();
+    QCOMPARE(form->GeneralSettings().ShowInfoAtStart, showAfter);
+    QCOMPARE(version, QString("2.0.0.4"));
+    QVERIFY(text.contains("Verbinden"));
+}
+
+void TestMainForm::connectPaths_data() {
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<bool>("failCount");
+    QTest::addColumn<QString>("storedSerial");
+    QTest::addColumn<QString>("serialAfter");
+    QTest::addColumn<bool>("popupShown");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("protocol");
+    QTest::newRow("count fails") << 1 << true << ""
+                                 << "" << false << ""
+                                 << "Fehler beim Ermitteln der Dongle Anzahl.";
+    QTest::newRow("none") << 0 << false << "OLD"
+                          << "OLD" << false << "Es sind keine CAN-Dongle angeschlossen."
+                          << "";
+    QTest::newRow("one replaces stored") << 1 << false << "OLD"
+                                         << "SER000000" << false << ""
+                                         << "";
+    QTest::newRow("two, none stored") << 2 << false << ""
+                                      << "" << true << ""
+                                      << "";
+    QTest::newRow("two, stored kept") << 2 << false << "GONE"
+                                      << "GONE" << false << ""
+                                      << "";
+}
+
+void TestMainForm::connectPaths() {
+    QFETCH(int, devices);
+    QFETCH(bool, failCount);
+    QFETCH(QString, storedSerial);
+    QFETCH(QString, serialAfter);
+    QFETCH(bool, popupShown);
+    QFETCH(QString, error);
+    QFETCH(QString, protocol);
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=" + storedSerial.toLatin1() + "\r\n");
+    QVector<TAdapterInfo> list;
+    for (int i = 0; i < devices; ++i)
+        list.push_back({QStringLiteral("SER000000%1XYZ").arg(i), QStringLiteral("Adapter %1").arg(i)});
+    auto form = fx.Create(list);
+    fx.Adapters->Fail = failCount;
+    form->show();
+    form->actProtokoll->trigger();
+    form->actVerbinden->trigger();
+    QCOMPARE(form->GeneralSettings().DongleSerial, serialAfter); // at most 9 characters
+    QCOMPARE(form->DongleListPopup()->isVisible(), popupShown);
+    QCOMPARE(dialogs.Errors, error.isEmpty() ? QStringList() : QStringList(error));
+    QCOMPARE(form->ProtocolWindow()->Lines(), protocol.isEmpty() ? QStringList() : QStringList(protocol));
+    // No library here: nothing connects, the panels tell the library's state.
+    QVERIFY(!form->Connected());
+    QCOMPARE(form->actVerbinden->text(), QString("&Verbinden"));
+    form->DongleListPopup()->hide();
+}
+
+void TestMainForm::adapterListChoosesSerial() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=B2\r\n");
+    auto form = fx.Create({{"A1", "Adapter eins"}, {"B2", "Adapter zwei"}});
+    form->DongleListPopupPopup();
+    QList<QAction*> entries = form->DongleListPopup()->actions();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0]->text(), QString("Adapter eins, Ser.Nr.: A1"));
+    QVERIFY(!entries[0]->isChecked());
+    QVERIFY(entries[1]->isChecked());
+    QVERIFY(entries[0]->isEnabled());
+    entries[0]->trigger();
+    QCOMPARE(form->GeneralSettings().DongleSerial, QString("A1"));
+    QVERIFY(!form->Connected()); // choosing does not connect
+
+    fx.Adapters->Devices.clear();
+    form->DongleListPopupPopup();
+    entries = form->DongleListPopup()->actions();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0]->text(), QString("Kein Dongle verfügbar"));
+    QVERIFY(!entries[0]->isEnabled());
+
+    fx.Adapters->Fail = true;
+    form->DongleListPopupPopup();
+    QVERIFY(form->DongleListPopup()->actions().isEmpty());
+}
+
+void TestMainForm::batchReachesReceiversInChildWindowOrder() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    const TCanMsg batch[5] = {Frame(1), Frame(2), Frame(3), Frame(4), Frame(5)};
+
+    // No receivers: still counted, one panel write per batch.
+    const int writesBefore = form->StatusPanels()->PanelWrites(1);
+    form->BrellCANCanRxDEvent(0, batch, 5);
+    QCOMPARE(form->RxCount(), 5);
+    QCOMPARE(form->StatusPanels()->PanelWrites(1), writesBefore + 1);
+    QCOMPARE(form->StatusPanels()->PanelText(1), QString("RxMsg: 5"));
+
+    auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+    form->OpenChildWindow("TSendenForm");
+    auto* gauge = static_cast<TTestReceiver*>(form->OpenChildWindow("TAnalogInstrumentForm"));
+    form->BrellCANCanRxDEvent(0, batch, 2);
+    // The analog instrument had the focus last, the send list is skipped.
+    QCOMPARE(ReceiveLog(),
+             QStringList({"Analog Instrument:1", "Empfang:1", "Analog Instrument:2", "Empfang:2"}));
+    QCOMPARE(list->Kept.size(), size_t(2));
+    QCOMPARE(list->Kept[1].Id, 2u);
+    for (bool owned : gauge->OwnedSeen)
+        QVERIFY(owned);
+
+    ReceiveLog().clear();
+    form->MdiArea()->setActiveSubWindow(list);
+    const int writes = form->StatusPanels()->PanelWrites(1);
+    form->BrellCANCanRxDEvent(0, batch + 4, 1);
+    QCOMPARE(ReceiveLog(), QStringList({"Empfang:5", "Analog Instrument:5"}));
+    form->BrellCANCanRxDEvent(0, batch, 0);
+    QCOMPARE(form->RxCount(), 8);
+    QCOMPARE(form->StatusPanels()->PanelWrites(1), writes + 2);
+
+    // A closed window gets nothing more.
+    ReceiveLog().clear();
+    gauge->close();
+    form->BrellCANCanRxDEvent(0, batch, 1);
+    QCOMPARE(ReceiveLog(), QStringList({"Empfang:1"}));
+}
+
+void TestMainForm::statusEventsDriveThePanels() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->BrellCANCanStatusEvent(0, {6, 2, 0});
+    QCOMPARE(form->StatusPanels()->PanelText(3), QString("CAN: Error warning"));
+    QCOMPARE(form->StatusPanels()->PanelText(4), QString("System Online"));
+    QCOMPARE(form->ConnectionImage(), 0);
+    form->BrellCANCanStatusEvent(0, {8, 0, 0});
+    QCOMPARE(form->ConnectionImage(), 2);
+    form->BrellCANCanStatusEvent(0, {3, 4, 0}); // lost
+    QCOMPARE(form->ConnectionImage(), 0);
+    QCOMPARE(form->StatusPanels()->PanelText(3), QString("CAN: Bus Off"));
+    QCOMPARE(form->StatusPanels()->PanelText(4), QString("Port kann nicht geöffnet werden"));
+    QVERIFY(form->actStandardID->isEnabled());
+    form->BrellCANCanStatusEvent(0, {9, 6, 0}); // beyond the tables: no text
+    QCOMPARE(form->StatusPanels()->PanelText(3), QString());
+    QCOMPARE(form->StatusPanels()->PanelText(4), QString());
+}
+
+void TestMainForm::openChildWindowReusesOnlyNonReceivers() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    form->actEmpfangsFenster->trigger();
+    form->actEmpfangsFenster->trigger();
+    form->actSendeFenster->trigger();
+    TChildForm* send = form->ChildWindows().front();
+    send->showMinimized();
+    form->actAnalogInstrumentFenster->trigger();
+    form->actSendeFenster->trigger();
+    QCOMPARE(form->ChildWindows().front(), send);
+    QVERIFY(!send->isMinimized());
+    form->actProtokoll->trigger();
+    TProtokollForm* protocol = form->ProtocolWindow();
+    QVERIFY(protocol);
+    form->actOszillogrammFenster->trigger();
+    form->actProtokoll->trigger();
+    QCOMPARE(form->ProtocolWindow(), protocol);
+    QCOMPARE(form->MdiArea()->subWindowList().size(), 6);
+    QCOMPARE(WindowMenuTexts(*form),
+             QStringList({"Empfang", "Empfang", "Senden", "Analog Instrument", "Protokoll", "Oszillogramm"}));
+    QVERIFY(!form->OpenChildWindow("TGibtEsNicht"));
+}
+
+void TestMainForm::closingWindowRemovesOnlyItsEntry() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    form->actEmpfangsFenster->trigger();
+    form->actProtokoll->trigger();
+    auto* gauge = static_cast<TTestReceiver*>(form->OpenChildWindow("TAnalogInstrumentForm"));
+    gauge->SetCaption("Drehzahl");
+    QCOMPARE(WindowMenuTexts(*form), QStringList({"Empfang", "Protokoll", "Drehzahl"}));
+    form->ProtocolWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!form->ProtocolWindow());
+    QCOMPARE(WindowMenuTexts(*form), QStringList({"Empfang", "Drehzahl"}));
+    form->ProtokollAddLine("verloren"); // no window: dropped
+    form->actProtokoll->trigger();
+    QVERIFY(form->ProtocolWindow()->Lines().isEmpty());
+    // The menu entry brings its window to the front.
+    gauge->showMinimized();
+    for (QAction* a : form->WindowMenu()->actions())
+        if (a->text() == "Drehzahl")
+            a->trigger();
+    QVERIFY(!gauge->isMinimized());
+    QCOMPARE(form->MdiArea()->activeSubWindow(), gauge);
+}
+
+void TestMainForm::nextWindowShortcut() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    for (int i = 0; i < 3; ++i)
+        form->actEmpfangsFenster->trigger();
+    const QList<QMdiSubWindow*> created = form->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(form->MdiArea()->activeSubWindow(), created[2]);
+    QSet<QMdiSubWindow*> visited;
+    QSignalSpy nextTriggered(form->actNextMDI, &QAction::triggered);
+    QSignalSpy activated(form->MdiArea(), &QMdiArea::subWindowActivated);
+    for (int i = 0; i < 3; ++i) {
+        QMdiSubWindow* before = form->MdiArea()->activeSubWindow();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Tab,
+                        Qt::ControlModifier);
+        QVERIFY(form->MdiArea()->activeSubWindow() != before);
+        visited.insert(form->MdiArea()->activeSubWindow());
+    }
+    // The action handles the key, and only once per press.
+    QCOMPARE(nextTriggered.size(), 3);
+    QCOMPARE(activated.size(), 3);
+    QCOMPARE(visited.size(), 3); // one step per key press, around all windows
+    QMdiSubWindow* before = form->MdiArea()->activeSubWindow();
+    form->actNextMDI->trigger();
+    form->actPrevMDI->trigger();
+    QCOMPARE(form->MdiArea()->activeSubWindow(), before);
+}
+
+void TestMainForm::protocolCapAndReset() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    form->actProtokoll->trigger();
+    for (int i = 1; i <= 300; ++i)
+        form->ProtokollAddLine(QStringLiteral("Zeile %1").arg(i));
+    QStringList lines = form->ProtocolWindow()->Lines();
+    QCOMPARE(lines.size(), 256);
+    QCOMPARE(lines.first(), QString("Zeile 45"));
+    QCOMPARE(lines.last(), QString("Zeile 300"));
+
+    form->IncrementTxCount();
+    form->IncrementTxCount();
+    QCOMPARE(form->StatusPanels()->PanelText(2), QString("TxMsg: 2"));
+    const TCanMsg one = Frame(7);
+    form->BrellCANCanRxDEvent(0, &one, 1);
+    form->ResetMnu->trigger(); // works without a library
+    QCOMPARE(form->ProtocolWindow()->Lines().last(), QString("Dongle-Reset senden"));
+    QCOMPARE(form->RxCount(), 0);
+    QCOMPARE(form->TxCount(), 0);
+    QCOMPARE(form->StatusPanels()->PanelText(1), QString("RxMsg: 0"));
+    form->IncrementTxCount();
+    form->actZaehlerReset->trigger();
+    QCOMPARE(form->StatusPanels()->PanelText(2), QString("TxMsg: 0"));
+}
+
+void TestMainForm::displayActionsRefreshWindows() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+    form->actDezID->trigger();
+    QCOMPARE(form->DisplaySettings().IdDisplayMode, TIdDisplayMode::Decimal);
+    QVERIFY(!form->actHexID->isChecked());
+    form->actBinDaten->trigger();
+    QCOMPARE(form->DisplaySettings().DataDisplayMode, TDataDisplayMode::Binary);
+    QVERIFY(!form->actHexDaten->isChecked() && !form->actDezDaten->isChecked());
+    form->actErweiterteID->trigger();
+    QCOMPARE(form->DisplaySettings().IdHexDigits(), 8);
+    QCOMPARE(form->DisplaySettings().IdMaxValue(), 0x1FFFFFFFu);
+    QVERIFY(!form->actStandardID->isChecked());
+    QCOMPARE(list->DisplayChanges, 3);
+}
+
+void TestMainForm::settingsDialog_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Abbrechen") << false;
+}
+
+void TestMainForm::settingsDialog() {
+    QFETCH(bool, accept);
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+    QString shownBaud;
+    int entries = 0;
+    bool baudEnabled = false;
+    fx.DialogAnswer = [&](QDialog& d) {
+        auto& s = dynamic_cast<TEinstellungenForm&>(d);
+        shownBaud = s.CANBaudCombo->currentText();
+        entries = s.CANBaudCombo->count();
+        baudEnabled = s.CANBaudCombo->isEnabled();
+        s.CANBaudCombo->setCurrentIndex(8);
+        s.ListenOnlyCheck->setChecked(false);
+        s.ASCIISpalteCheck->setChecked(true);
+        s.RxRefreshRateSpin->setValue(250);
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    };
+    form->actEinstellungen->trigger();
+    QCOMPARE(shownBaud, QString("100 kBit/s"));
+    QCOMPARE(entries, 9);
+    QVERIFY(baudEnabled);
+    const TGeneralSettings& g = form->GeneralSettings();
+    QCOMPARE(g.BaudIndex, accept ? 8 : 3);
+    QCOMPARE(g.ListenOnly, !accept);
+    QCOMPARE(g.RxShowAscii, accept);
+    QCOMPARE(g.RxRefreshMs, accept ? 250 : 0);
+    QCOMPARE(list->RxChanges, accept ? 1 : 0);
+    QCOMPARE(form->StatusPanels()->PanelText(0), accept ? QString("  1 MBit/s") : QString("100 kBit/s"));
+}
+
+void TestMainForm::settingsRoundTrip() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings(
+        "[Allgemein]\r\nLizenz=0\r\nRxRefresh=100\r\nEigenerSchluessel=bleibt\r\n"
+        "[CAN]\r\nBaudIdx=6\r\nListenOnly=0\r\n"
+        "[AppliFenster]\r\nXPos=100\r\nYPos=80\r\nBreite=800\r\nHoehe=600\r\n"
+        "[MDIFormular0]\r\nTyp=TWertAnzeigeForm\r\nXPos=10\r\nYPos=10\r\nBreite=272\r\nHoehe=94\r\n"
+        "Name=Drehzahl\r\n"
+        "[MDIFormular1]\r\nTyp=TSendenForm\r\nXPos=20\r\nYPos=30\r\nBreite=400\r\nHoehe=200\r\n"
+        "[Fremd]\r\nA=1\r\n"
+        "[MDIFormular2]\r\nTyp=TSendenForm\r\nXPos=300\r\nYPos=300\r\nBreite=420\r\nHoehe=220\r\n"
+        "[MDIFormular3]\r\nTyp=TUnbekanntForm\r\n"
+        "[MDIFormular7]\r\nTyp=TEmpfangForm\r\nXPos=0\r\nYPos=120\r\nBreite=651\r\nHoehe=193\r\n");
+    auto form = fx.Create();
+    QCOMPARE(form->pos(), QPoint(100, 80));
+    QCOMPARE(form->size(), QSize(800, 600));
+    QCOMPARE(form->GeneralSettings().BaudIndex, 6);
+    form->show();
+    const std::vector<TChildForm*> windows = form->ChildWindows();
+    // Restored from the last section to the first: MDIFormular0 ends up in front.
+    QCOMPARE(windows.size(), size_t(3));
+    QCOMPARE(windows[0]->ClassName(), QString("TWertAnzeigeForm"));
+    QCOMPARE(windows[1]->ClassName(), QString("TSendenForm"));
+    QCOMPARE(windows[2]->ClassName(), QString("TEmpfangForm"));
+    QCOMPARE(windows[1]->geometry(), QRect(20, 30, 400, 200)); // the upper of the two send-list sections
+    QCOMPARE(windows[2]->geometry(), QRect(0, 120, 651, 193));
+    auto* display = static_cast<TTestReceiver*>(windows[0]);
+    QCOMPARE(display->Loaded, QStringList({"Typ=TWertAnzeigeForm", "XPos=10", "YPos=10", "Breite=272",
+                                           "Hoehe=94", "Name=Drehzahl"}));
+    display->SavedLines = QStringList({"Name=Öl", "Farbe=4294967295"});
+    form->MdiArea()->setActiveSubWindow(windows[2]);
+    form->actProtokoll->trigger();
+
+    QVERIFY(form->close());
+    QCOMPARE(ChildSections(fx.SettingsPath()),
+             QStringList({"MDIFormular0=TProtokollForm", "MDIFormular1=TEmpfangForm",
+                          "MDIFormular2=TWertAnzeigeForm", "MDIFormular3=TSendenForm"}));
+    const TIniFile file(fx.SettingsPath());
+    QCOMPARE(file.ReadString("MDIFormular2", "Name", ""), QString("Öl"));
+    QCOMPARE(file.ReadString("MDIFormular2", "Farbe", ""), QString("4294967295"));
+    QCOMPARE(file.ReadString("MDIFormular1", "Breite", ""), QString("651"));
+    QCOMPARE(file.ReadString("Allgemein", "EigenerSchluessel", ""), QString("bleibt"));
+    QCOMPARE(file.ReadString("Fremd", "A", ""), QString("1"));
+    QCOMPARE(file.ReadString("Allgemein", "RxRefresh", ""), QString("100"));
+    QCOMPARE(file.ReadString("CAN", "ListenOnly", ""), QString("0"));
+    QCOMPARE(file.ReadString("AppliFenster", "Breite", ""), QString("800"));
+    QVERIFY(dialogs.Errors.isEmpty());
+}
+
+void TestMainForm::failedLoadStateIsReportedOnce() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    TTestReceiver::NextLoadResult = false;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[MDIFormular0]\r\nTyp=TBitIndikatorForm\r\n"
+                     "[MDIFormular1]\r\nTyp=TWertAnzeigeForm\r\n[MDIFormular2]\r\nTyp=TEmpfangForm\r\n");
+    auto form = fx.Create();
+    form->show();
+    QCOMPARE(form->ChildWindows().size(), size_t(3)); // the others are still restored
+    QCOMPARE(dialogs.Errors.size(), 1);
+    QVERIFY(dialogs.Errors[0].contains("Bit Indikator"));
+    QVERIFY(dialogs.Errors[0].contains("Wert Anzeige"));
+}
+
+void TestMainForm::unwritableSettingsFileIsReportedAndCloses() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    // A directory where the file should be: no write can succeed, even as root.
+    QFile::remove(fx.SettingsPath());
+    QVERIFY(QDir().mkdir(fx.SettingsPath()));
+    QVERIFY(form->close());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(dialogs.Errors.size(), 1);
+    QVERIFY(dialogs.Errors[0].contains("nicht gespeichert"));
+    form->close();
+    QCOMPARE(dialogs.Errors.size(), 1);
+}
+
+void TestMainForm::instrumentOpening_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("windowsAfter");
+    QTest::addColumn<QString>("info");
+    QTest::newRow("analog, 4+3+2 keys")
+        << QByteArray("[Allgemein]\r\nTyp=TAnalogInstrumentForm\r\nA=1\r\nB=2\r\nC=3\r\n"
+                      "[Instrument]\r\nName=Druck\r\nCanID=$100\r\nTerm=d0\r\n"
+                      "[Weiteres]\r\nX=1\r\nY=2\r\n")
+        << 1 << "Werte: 9";
+    QTest::newRow("unknown type") << QByteArray("[Allgemein]\r\nTyp=TKeinFenster\r\n") << 0 << "";
+    QTest::newRow("no type") << QByteArray("[Instrument]\r\nName=x\r\n") << 0 << "";
+    QTest::newRow("protocol window") << QByteArray("[Allgemein]\r\nTyp=TProtokollForm\r\n") << 1 << "";
+}
+
+void TestMainForm::instrumentOpening() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, windowsAfter);
+    QFETCH(QString, info);
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    const QString instrument = fx.Dir.filePath("i.qvm");
+    {
+        QFile f(instrument);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    auto form = fx.Create();
+    form->show();
+    dialogs.OpenAnswers = {QString(), instrument, instrument};
+    form->actInstrumentOeffnen->trigger(); // cancelled
+    QCOMPARE(form->ChildWindows().size(), size_t(0));
+    form->actInstrumentOeffnen->trigger();
+    QCOMPARE(dialogs.OpenRequests[0].Title, QString("Instrument laden"));
+    QCOMPARE(dialogs.OpenRequests[0].DefaultSuffix, QString("qvm"));
+    QCOMPARE(dialogs.OpenRequests[0].Filter, QString("Instrument (*.qvm);;Alle Dateien (*.*)"));
+    QCOMPARE(dialogs.OpenRequests[1].FileName, QString());
+    QCOMPARE(int(form->ChildWindows().size()), windowsAfter);
+    QCOMPARE(dialogs.Infos, info.isEmpty() ? QStringList() : QStringList(info));
+    form->actInstrumentOeffnen->trigger();
+    QCOMPARE(dialogs.OpenRequests[2].FileName, instrument); // the last file is offered again
+    if (!info.isEmpty()) {
+        QCOMPARE(int(form->ChildWindows().size()), 2); // a second, equal window
+        for (TChildForm* w : form->ChildWindows())
+            QCOMPARE(static_cast<TTestReceiver*>(w)->Applied, QString("Druck"));
+    }
+    if (content.contains("TProtokollForm"))
+        QVERIFY(form->ProtocolWindow());
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,288 @@
+// Logic of the application shell without widgets: child-window order,
+// status reactions, message distribution and the settings file.
+
+#include "app/core/ActivationOrder.h"
+#include "app/core/ConnectionStatus.h"
+#include "app/core/IniFile.h"
+#include "app/core/MessageDistributor.h"
+#include "app/core/SettingsFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Reads the record during the call and keeps nothing, like an instrument.
+struct TReadingReceiver {
+    std::vector<uint32_t> Seen;
+    void ReceiveMessage(TNachricht* msg, bool& owned) {
+        QVERIFY(owned);
+        Seen.push_back(msg->Id);
+    }
+};
+
+// Keeps a copy of every record, like a receive list.
+struct TKeepingReceiver {
+    std::vector<TNachricht> Kept;
+    void ReceiveMessage(TNachricht* msg, bool&) { Kept.push_back(*msg); }
+};
+
+// Calls both receivers through one interface, in the order given.
+struct TAnyReceiver {
+    TReadingReceiver* Reading = nullptr;
+    TKeepingReceiver* Keeping = nullptr;
+    void ReceiveMessage(TNachricht* msg, bool& owned) {
+        if (Reading)
+            Reading->ReceiveMessage(msg, owned);
+        if (Keeping)
+            Keeping->ReceiveMessage(msg, owned);
+    }
+};
+
+TCanMsg Frame(uint32_t id, uint8_t dlc, uint8_t firstByte) {
+    TCanMsg m{};
+    m.Id = id;
+    m.Flags = dlc;
+    m.Data[0] = firstByte;
+    return m;
+}
+
+void WriteFile(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+} // namespace
+
+class TestShellCore : public QObject {
+    Q_OBJECT
+private slots:
+    void activationOrder_data();
+    void activationOrder();
+    void statusSequence();
+    void distributionReachesEveryReceiverInOrder();
+    void distributionCountsWithoutReceivers();
+    void generalSettingsDefaultsOnMissingOrBrokenFile_data();
+    void generalSettingsDefaultsOnMissingOrBrokenFile();
+    void generalSettingsRoundTrip();
+    void childSectionsRestoreOrderAndRewrite();
+    void settingsPathFallsBackWhenNotWritable();
+};
+
+void TestShellCore::activationOrder_data() {
+    QTest::addColumn<QString>("events"); // c = created, a = activated, r = removed; then window number
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("never focused keep creation order") << "c1 c2 c3"
+                                                       << "1 2 3";
+    QTest::newRow("most recent focus first") << "c1 a1 c2 a2 c3 a3"
+                                             << "3 2 1";
+    QTest::newRow("refocus moves to front") << "c1 a1 c2 a2 c3 a3 a1"
+                                            << "1 3 2";
+    QTest::newRow("focused before never focused") << "c1 c2 a2 c3"
+                                                  << "2 1 3";
+    QTest::newRow("removed window leaves") << "c1 a1 c2 a2 c3 a3 r3"
+                                           << "2 1";
+    QTest::newRow("unknown window ignored") << "c1 a9 r9"
+                                            << "1";
+}
+
+void TestShellCore::activationOrder() {
+    QFETCH(QString, events);
+    QFETCH(QString, expected);
+    int windows[10];
+    TActivationOrder order;
+    for (const QString& e : events.split(' ')) {
+        const void* w = &windows[e.mid(1).toInt()];
+        switch (e[0].toLatin1()) {
+        case 'c':
+            order.Created(w);
+            break;
+        case 'a':
+            order.Activated(w);
+            break;
+        case 'r':
+            order.Removed(w);
+            break;
+        }
+    }
+    QStringList got;
+    for (const void* w : order.Order())
+        got << QString::number(static_cast<const int*>(w) - windows);
+    QCOMPARE(got.join(' '), expected);
+}
+
+void TestShellCore::statusSequence() {
+    struct TStep {
+        uint8_t Driver;
+        bool Lost, Running;
+    };
+    // 0, 2, 6, 8: no loss, running at 8; 8 again: nothing; 3: lost; 4: not lost again.
+    const TStep steps[] = {{0, false, false}, {2, false, false}, {6, false, false}, {8, false, true},
+                           {8, false, false}, {3, true, false},  {4, false, false}};
+    TConnectionStatus status;
+    for (const TStep& s : steps) {
+        const TStatusReaction r = status.TakeStatus(s.Driver, 1);
+        QCOMPARE(r.AdapterLost, s.Lost);
+        QCOMPARE(r.Running, s.Running);
+        QCOMPARE(status.DriverState, s.Driver);
+        QCOMPARE(status.CanState, uint8_t(1));
+    }
+}
+
+void TestShellCore::distributionReachesEveryReceiverInOrder() {
+    TReadingReceiver instrument;
+    TKeepingReceiver list;
+    TAnyReceiver first{&instrument, nullptr}, second{nullptr, &list};
+    std::vector<TAnyReceiver*> receivers{&first, &second};
+    TMessageDistributor distributor;
+    const TCanMsg batch[5] = {Frame(0x100, 1, 1), Frame(0x101, 2, 2), Frame(0x102, 8, 3),
+                              Frame(0x103 | 0, 0, 4), Frame(0x1FFFFFFF, 8 | CanMsgExtended, 5)};
+    distributor.Distribute(batch, 5, receivers);
+    QCOMPARE(distributor.RxCount(), 5);
+    QCOMPARE(instrument.Seen, (std::vector<uint32_t>{0x100, 0x101, 0x102, 0x103, 0x1FFFFFFF}));
+    QCOMPARE(list.Kept.size(), size_t(5));
+    // The kept copies stay intact although the record buffer is reused.
+    QCOMPARE(list.Kept[0].Id, 0x100u);
+    QCOMPARE(list.Kept[0].Data[0], uint8_t(1));
+    QCOMPARE(list.Kept[2].Dlc, uint8_t(8));
+    QCOMPARE(list.Kept[4].Flags & MsgFlagExtended, int(MsgFlagExtended));
+
+    distributor.Distribute(batch, 0, receivers);
+    distributor.Distribute(batch, -3, receivers);
+    QCOMPARE(distributor.RxCount(), 5);
+}
+
+void TestShellCore::distributionCountsWithoutReceivers() {
+    TMessageDistributor distributor;
+    const std::vector<TAnyReceiver*> none;
+    const TCanMsg batch[3] = {Frame(1, 0, 0), Frame(2, 0, 0), Frame(3, 0, 0)};
+    distributor.Distribute(batch, 3, none);
+    distributor.Distribute(batch, 2, none);
+    QCOMPARE(distributor.RxCount(), 5);
+    distributor.ResetRxCount();
+    QCOMPARE(distributor.RxCount(), 0);
+}
+
+void TestShellCore::generalSettingsDefaultsOnMissingOrBrokenFile_data() {
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("garbage") << QByteArray("\x01\x02\xff\xfe[[[=\n=\n[Allgemein\nLizenz");
+    QTest::newRow("truncated") << QByteArray("[Allgemein]\r\nLizenz=");
+    QTest::newRow("not numbers") << QByteArray(
+        "[CAN]\r\nBaudIdx=abc\r\nListenOnly=ja\r\n[AppliFenster]\r\nXPos=x\r\n");
+}
+
+void TestShellCore::generalSettingsDefaultsOnMissingOrBrokenFile() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    if (!content.isEmpty())
+        WriteFile(path, content);
+    const TGeneralSettings s = ReadGeneralSettings(TIniFile(path));
+    QCOMPARE(s.ShowInfoAtStart, true);
+    QCOMPARE(s.DongleSerial, QString());
+    QCOMPARE(s.BaudIndex, 3);
+    QCOMPARE(s.ListenOnly, true);
+    QCOMPARE(s.RxRefreshMs, 0);
+    QCOMPARE(s.RxShowAscii, false);
+    QCOMPARE(s.Left, 0);
+    QCOMPARE(s.Width, 0);
+    QVERIFY(ReadChildWindowSections(TIniFile(path)).empty());
+}
+
+void TestShellCore::generalSettingsRoundTrip() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    WriteFile(path, "[Eigenes]\r\nBehalten=ja\r\n[Allgemein]\r\nUnbekannt=7\r\n");
+    TGeneralSettings s;
+    s.ShowInfoAtStart = false;
+    s.DongleSerial = "HW123456";
+    s.BaudIndex = 6;
+    s.ListenOnly = false;
+    s.RxRefreshMs = 250;
+    s.RxShowAscii = true;
+    s.Left = 100;
+    s.Top = -20;
+    s.Width = 800;
+    s.Height = 600;
+    {
+        TIniFile file(path);
+        WriteGeneralSettings(file, s);
+        QVERIFY(file.UpdateFile());
+    }
+    const TIniFile file(path);
+    const TGeneralSettings r = ReadGeneralSettings(file);
+    QCOMPARE(r.ShowInfoAtStart, false);
+    QCOMPARE(r.DongleSerial, s.DongleSerial);
+    QCOMPARE(r.BaudIndex, 6);
+    QCOMPARE(r.ListenOnly, false);
+    QCOMPARE(r.RxRefreshMs, 250);
+    QCOMPARE(r.RxShowAscii, true);
+    QCOMPARE(QList<int>({r.Left, r.Top, r.Width, r.Height}), QList<int>({100, -20, 800, 600}));
+    QCOMPARE(file.ReadString("Allgemein", "Lizenz", ""), QString("0"));
+    QCOMPARE(file.ReadString("Eigenes", "Behalten", ""), QString("ja"));
+    QCOMPARE(file.ReadString("Allgemein", "Unbekannt", ""), QString("7"));
+}
+
+void TestShellCore::childSectionsRestoreOrderAndRewrite() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    WriteFile(path, "[MDIFormular0]\r\nTyp=TSendenForm\r\nXPos=1\r\n"
+                    "[Eigenes]\r\nX=1\r\n"
+                    "[MDIFormular1]\r\nTyp=TWertAnzeigeForm\r\nXPos=2\r\nYPos=3\r\nBreite=272\r\nHoehe=94\r\n"
+                    "Name=Drehzahl\r\nFarbe=4294967295\r\n"
+                    "[mdiformular2]\r\nTyp=TSendenForm\r\nXPos=3\r\n"
+                    "[MDIFormular7]\r\nTyp=TEmpfangForm\r\n"
+                    "[MDIFormularX]\r\nTyp=TProtokollForm\r\n");
+    {
+        const auto sections = ReadChildWindowSections(TIniFile(path));
+        QStringList types;
+        for (const auto& s : sections)
+            types << s.Type;
+        // Last section first.
+        QCOMPARE(types, QStringList({"TProtokollForm", "TEmpfangForm", "TSendenForm", "TWertAnzeigeForm",
+                                     "TSendenForm"}));
+        const TChildWindowSection& display = sections[3];
+        QCOMPARE(QList<int>({display.Left, display.Top, display.Width, display.Height}),
+                 QList<int>({2, 3, 272, 94}));
+        // LoadState gets every line, the position keys included.
+        QCOMPARE(display.Lines, QStringList({"Typ=TWertAnzeigeForm", "XPos=2", "YPos=3", "Breite=272",
+                                             "Hoehe=94", "Name=Drehzahl", "Farbe=4294967295"}));
+        QCOMPARE(sections[1].Width, 0); // missing keys read 0
+    }
+    {
+        TIniFile file(path);
+        TChildWindowSection a{"TAnalogInstrumentForm", 5, 6, 300, 200, {"Name=Öl=Temp", "NachrichtenID=256"}};
+        TChildWindowSection b{"TEmpfangForm", 0, 120, 651, 193, {}};
+        WriteChildWindowSections(file, {a, b});
+        QVERIFY(file.UpdateFile());
+    }
+    const TIniFile file(path);
+    QStringList children;
+    for (const QString& s : file.ReadSections())
+        if (s.startsWith("MDIFormular", Qt::CaseInsensitive))
+            children << s;
+    QCOMPARE(children, QStringList({"MDIFormular0", "MDIFormular1"}));
+    QCOMPARE(file.ReadSectionValues("MDIFormular0"),
+             QStringList({"Typ=TAnalogInstrumentForm", "XPos=5", "YPos=6", "Breite=300", "Hoehe=200",
+                          "Name=Öl=Temp", "NachrichtenID=256"}));
+    QCOMPARE(file.ReadString("MDIFormular1", "Typ", ""), QString("TEmpfangForm"));
+    QCOMPARE(file.ReadString("Eigenes", "X", ""), QString("1"));
+}
+
+void TestShellCore::settingsPathFallsBackWhenNotWritable() {
+    QTemporaryDir dir;
+    const QString exe = dir.filePath("can-quarvel");
+    QCOMPARE(SettingsFilePath(exe, "/config"), exe + ".ini");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const bool readOnly = !QFileInfo(dir.path()).isWritable(); // root writes anyway
+    if (readOnly)
+        QCOMPARE(SettingsFilePath(exe, "/config"), QString("/config/can-quarvel.ini"));
+    QCOMPARE(SettingsFilePath("/nonexistent-dir/can-quarvel", "/config"), QString("/config/can-quarvel.ini"));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QTEST_GUILESS_MAIN(TestShellCore)
+#include "tst_shell_core.moc"
