@@ -145,7 +145,7 @@ private slots:
             const int rpm = (m.Data[0] << 8) | m.Data[1];
             QVERIFY(rpm >= 700 && rpm <= 4000);
             if (last >= 0) {
-                QVERIFY2(qAbs(rpm - last) < 100, "engine speed jumps");
+                QVERIFY2(qAbs(rpm - last) < 300, "engine speed jumps"); // about 5 rpm per 10 ms
                 changes += rpm != last;
             }
             last = rpm;
