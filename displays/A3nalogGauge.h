@@ -2,7 +2,7 @@
 // Circular gauge: a 270-degree scale with main and sub ticks, values, three
 // optional range arcs, a unit caption and a needle pivoted in the centre.
 // The static face is cached in a pixmap; a position change only redraws the
-// needle over it.
+// needle's area over it, at most once per screen refresh.
 
 #include "app/core/Colors.h"
 #include "displays/RepaintThrottle.h"

@@ -1,6 +1,8 @@
 #pragma once
 // Seven-segment digit display: a row of digit cells on a black background,
 // lit segments in ColorLED, unlit ones drawn faintly, leading zeros dark.
+// Background, border and unlit segments are cached; a value change repaints
+// only when the shown digits change, at most once per screen refresh.
 
 #include "app/core/Colors.h"
 #include "displays/RepaintThrottle.h"
