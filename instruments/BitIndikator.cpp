@@ -7,6 +7,7 @@
 #include "instruments/core/InstrumentFile.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -24,15 +25,16 @@ public:
 void RemoveCloseAndMaximizeEntries(QMenu* menu) {
     if (!menu)
         return;
+    // The entries carry the toolkit's own, possibly translated, texts.
+    const QString close = QCoreApplication::translate("QMdiSubWindow", "&Close");
+    const QString maximize = QCoreApplication::translate("QMdiSubWindow", "Ma&ximize");
     const QList<QAction*> actions = menu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
-        QString text = actions[i]->text();
-        text.remove(QLatin1Char('&'));
-        if (text == QLatin1String("Close") || text == QLatin1String("Maximize")) {
-            if (text == QLatin1String("Close") && i > 0 && actions[i - 1]->isSeparator())
-                menu->removeAction(actions[i - 1]);
+        const QString text = actions[i]->text();
+        if (text == close && i > 0 && actions[i - 1]->isSeparator())
+            menu->removeAction(actions[i - 1]);
+        if (text == close || text == maximize)
             menu->removeAction(actions[i]);
-        }
     }
 }
 
