@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
@@ -65,6 +66,9 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
 
     FRefreshTimer = new QTimer(this);
     connect(FRefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
+    FFollowTimer = new QTimer(this);
+    FFollowTimer->setSingleShot(true);
+    connect(FFollowTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
 
     ASCIISpalteAnpassen();
     FGrid->SetColumnWidth(ColId, 80);
@@ -94,15 +98,19 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
 }
 
 void TEmpfangForm::ScheduleRefresh() {
-    // One repaint per event-loop pass, however many frames arrived in it.
+    // Following every message means one repaint for all frames that arrived
+    // since the last one, and no more repaints than the screen can show.
     if (FRefreshQueued)
         return;
     FRefreshQueued = true;
-    QMetaObject::invokeMethod(this, &TEmpfangForm::RefreshTimerTimer, Qt::QueuedConnection);
+    constexpr qint64 MinRepaintMs = 15;
+    const qint64 since = FLastRefresh.isValid() ? FLastRefresh.elapsed() : MinRepaintMs;
+    FFollowTimer->start(static_cast<int>(std::max<qint64>(0, MinRepaintMs - since)));
 }
 
 void TEmpfangForm::RefreshTimerTimer() {
     FRefreshQueued = false;
+    FLastRefresh.start();
     FGrid->SetRowCount(static_cast<qsizetype>(Count()) + 1);
     FGrid->viewport()->update();
 }

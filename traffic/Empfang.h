@@ -4,6 +4,8 @@
 #include "app/EmpfangPrototyp.h"
 #include "traffic/core/ReceiveStores.h"
 
+#include <QElapsedTimer>
+
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -56,6 +58,8 @@ private:
     QPushButton* FListeLeerenBtn = nullptr;
     QPushButton* FSpeichernBtn = nullptr;
     QTimer* FRefreshTimer = nullptr;
+    QTimer* FFollowTimer = nullptr;
+    QElapsedTimer FLastRefresh;
     bool FFollowEveryMessage = true;
     bool FRefreshQueued = false;
 };

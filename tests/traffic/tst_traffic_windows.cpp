@@ -64,8 +64,7 @@ private slots:
 
         // Rate 0 follows every message, one repaint per event-loop pass.
         QCOMPARE(form.Grid()->RowCount(), qsizetype(1));
-        QCoreApplication::processEvents();
-        QCOMPARE(form.Grid()->RowCount(), qsizetype(4));
+        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(4));
 
         form.ProtokollRadio()->click();
         QCOMPARE(form.Count(), std::size_t(0));
@@ -98,7 +97,7 @@ private slots:
         QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColAscii));
         services.RefreshMs = 0;
         services.ShowAscii = true;
-        form.RxSettingsChanged();  // the settings dialog was confirmed
+        form.RxSettingsChanged(); // the settings dialog was confirmed
         QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColAscii));
         Receive(form, 1000, 0);
         QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(102));
