@@ -210,6 +210,7 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     ColorBox->hide();
 
     FModel = new TLedTableModel(FLedDefinitionen, *this);
+    FModel->setParent(this);
     BitNameGrid->setModel(FModel);
     BitNameGrid->setItemDelegate(new TLedCellDelegate(*FModel, BitNameGrid));
     BitNameGrid->verticalHeader()->hide();
