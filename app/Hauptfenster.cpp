@@ -58,6 +58,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     Q_ASSERT(FSetup.Registry);
     setWindowTitle(QStringLiteral("CAN-Quarvel for Brell-CAN"));
     setWindowIcon(TPictureLists::AppIcon());
+    FChildIcon = TPictureLists::AppIcon();
     setMinimumSize(740, 525);
     resize(756, 568);
 
@@ -521,6 +522,8 @@ TChildForm* TMainForm::OpenChildWindow(const TChildWindowClass& windowClass) {
     TChildForm* w = windowClass.Create(*this);
     if (!w)
         return nullptr;
+    if (!w->testAttribute(Qt::WA_SetWindowIcon))
+        w->setWindowIcon(FChildIcon);
     FMdi->addSubWindow(w);
     FOrder.Created(w);
     connect(w, &QObject::destroyed, this, [this, w] { FOrder.Removed(w); });

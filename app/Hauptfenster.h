@@ -130,6 +130,7 @@ private:
 
     TMainFormSetup FSetup;
     TPictureLists FPictures;
+    QIcon FChildIcon;
     std::unique_ptr<TBrellCAN> FBrellCAN;
     TDisplaySettings FDisplay;
     TGeneralSettings FSettings;

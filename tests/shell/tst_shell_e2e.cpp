@@ -47,9 +47,13 @@ template <typename F> bool PollFor(F check, int timeoutMs) {
 struct TProcessGuard {
     QProcess* Process;
     ~TProcessGuard() {
+        // Terminate first so that Xvfb removes its lock and socket files.
         if (Process->state() != QProcess::NotRunning) {
-            Process->kill();
-            Process->waitForFinished(2000);
+            Process->terminate();
+            if (!Process->waitForFinished(3000)) {
+                Process->kill();
+                Process->waitForFinished(2000);
+            }
         }
     }
 };
