@@ -477,13 +477,25 @@ private slots:
         area.resize(800, 600);
         auto* analog = new TAnalogInstrumentForm(services);
         auto* wert = new TWertAnzeigeForm(services);
-        for (QMdiSubWindow* window : std::initializer_list<QMdiSubWindow*>{analog, wert}) {
-            area.addSubWindow(window);
-            QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
-            QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
-        }
+        area.addSubWindow(analog);
+        area.addSubWindow(wert);
+        auto* osz = new TOszillogrammForm(services);
+        area.addSubWindow(osz);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCoreApplication::processEvents();
+        for (QMdiSubWindow* window : std::initializer_list<QMdiSubWindow*>{analog, wert}) {
+            QVERIFY(window->isVisible());
+            QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
+            QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+            QVERIFY(
+                !(window->windowFlags() & Qt::WindowSystemMenuHint)); // the style would draw a close button
+        }
+        for (QMdiSubWindow* window : std::initializer_list<QMdiSubWindow*>{analog, wert, osz}) {
+            window->resize(50, 50); // as a restore with a smaller saved size would
+            QCoreApplication::processEvents();
+            QVERIFY(window->rect().contains(window->widget()->geometry())); // the client area is never cut
+        }
         QPointer<QMdiSubWindow> guard(analog);
         area.setActiveSubWindow(analog);
         QTest::keyClick(analog, Qt::Key_F4, Qt::ControlModifier);
