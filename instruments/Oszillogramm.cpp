@@ -55,6 +55,10 @@ TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
     KonfigBtn = new QPushButton(services.ButtonImage(12), QStringLiteral("Konfigurieren"), FClient);
     KonfigBtn->setGeometry(300, 5, 96, 25);
     KonfigBtn->setToolTip(QStringLiteral("Konfiguration"));
+    // The pictures are 32 x 16; drawn a little smaller the captions fit the
+    // buttons' widths.
+    for (QPushButton* button : {SpeichernBtn, LoeschenBtn, KonfigBtn})
+        button->setIconSize(QSize(24, 12));
     connect(SpeichernBtn, &QPushButton::clicked, this, &TOszillogrammForm::SpeichernBtnClick);
     connect(LoeschenBtn, &QPushButton::clicked, this, &TOszillogrammForm::LoeschenBtnClick);
     connect(KonfigBtn, &QPushButton::clicked, this, &TOszillogrammForm::KonfigBtnClick);
