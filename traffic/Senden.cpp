@@ -93,9 +93,7 @@ TSendenForm::~TSendenForm() {
 }
 
 bool TSendenForm::event(QEvent* event) {
-    if (event->type() == WM_TIMERTICK) {
-        if (FTimerThread)
-            FTimerThread->TickHandled();
+    if (FTimerThread && FTimerThread->TakeTick(event)) {
         TimerTick();
         return true;
     }

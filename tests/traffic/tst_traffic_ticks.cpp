@@ -30,9 +30,8 @@ public:
     TTimerThread* Thread = nullptr;
     std::atomic<int> Handled{0};
     bool event(QEvent* e) override {
-        if (e->type() != WM_TIMERTICK)
+        if (!Thread || !Thread->TakeTick(e))
             return QObject::event(e);
-        Thread->TickHandled();
         ++Handled;
         return true;
     }
@@ -81,6 +80,9 @@ private slots:
     }
 
     void threadTicksAndBoundsPending() {
+        // Qt's own event dispatcher: the sanitizer cannot see inside the
+        // uninstrumented glib one and reports its wake-ups as races.
+        qputenv("QT_NO_GLIB", "1");
         int argc = 0;
         QCoreApplication app(argc, nullptr);
         TTickCounter counter;

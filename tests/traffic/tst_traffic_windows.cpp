@@ -256,5 +256,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTrafficWindows)
+int main(int argc, char** argv) {
+    // Qt's own event dispatcher: the sanitizer cannot see inside the
+    // uninstrumented glib one and reports its wake-ups as races.
+    qputenv("QT_NO_GLIB", "1");
+    QApplication app(argc, argv);
+    TstTrafficWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_traffic_windows.moc"

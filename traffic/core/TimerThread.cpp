@@ -40,7 +40,8 @@ void TTimerThread::Execute() {
             FSkipped.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
+        auto* tick = new QEvent(WM_TIMERTICK);
         FPending.fetch_add(1, std::memory_order_acq_rel);
-        QCoreApplication::postEvent(FTarget, new QEvent(WM_TIMERTICK));
+        QCoreApplication::postEvent(FTarget, tick);
     }
 }

@@ -26,8 +26,16 @@ public:
     // Sets the terminate flag and waits until the loop has ended.
     void Stop();
 
-    // Called by the target for every tick it handles.
-    void TickHandled() { FPending.fetch_sub(1, std::memory_order_acq_rel); }
+    // Called by the target for each event it gets: true for a tick, which is
+    // then counted as handled. The acquire load pairs with the release made
+    // after the tick was allocated, so the hand-over of the event is ordered
+    // in our own code too, not only inside the event queue's lock.
+    bool TakeTick(const QEvent* event) {
+        if (FPending.load(std::memory_order_acquire) == 0 || event->type() != WM_TIMERTICK)
+            return false;
+        FPending.fetch_sub(1, std::memory_order_acq_rel);
+        return true;
+    }
 
     int PendingTicks() const { return FPending.load(std::memory_order_acquire); }
     // Ticks skipped because too many were pending.
