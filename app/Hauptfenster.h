@@ -4,6 +4,7 @@
 
 #include "app/MainServices.h"
 #include "app/Pictures.h"
+#include "app/Protokoll.h"
 #include "app/core/ActivationOrder.h"
 #include "app/core/ConnectionStatus.h"
 #include "app/core/FTDI.h"
@@ -25,7 +26,6 @@ class QToolButton;
 class TChildWindowRegistry;
 struct TChildWindowClass;
 class TEmpfangPrototypForm;
-class TProtokollForm;
 class TStatusPanels;
 
 struct TMainFormSetup {
