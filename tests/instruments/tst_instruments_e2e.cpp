@@ -2,56 +2,11 @@
 // oscillogram and a value display restored from the settings file: after
 // connecting with F2 each of them changes on screen.
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include "tests/support/AppUnderXvfb.h"
+
 #include <QTest>
-#include <QThread>
 
 namespace {
-QByteArray Run(const QString& program, const QStringList& args, const QString& display,
-               int timeoutMs = 5000) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return QByteArray();
-    }
-    return p.readAllStandardOutput();
-}
-
-template <typename F> bool PollFor(F check, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (check())
-            return true;
-        QThread::msleep(100);
-    }
-    return check();
-}
-
-struct TProcessGuard {
-    QProcess* Process;
-    ~TProcessGuard() {
-        if (Process->state() != QProcess::NotRunning) {
-            Process->terminate();
-            if (!Process->waitForFinished(3000)) {
-                Process->kill();
-                Process->waitForFinished(2000);
-            }
-        }
-    }
-};
-
 // Windows placed side by side in the main window's area, all showing the
 // simulated engine speed.
 const char* const Settings =
@@ -73,65 +28,15 @@ private slots:
 };
 
 void TestInstrumentsEndToEnd::instrumentsMoveWhenConnected() {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            QSKIP(qPrintable(QString("%1 is not installed").arg(tool)));
-
-    QTemporaryDir dir;
-    const QDir bin(QStringLiteral(QUARVEL_BIN_DIR));
-    for (const QString& name : bin.entryList({"can-quarvel", "libbrellapi.so", "readme.txt"}))
-        QVERIFY(QFile::copy(bin.filePath(name), dir.filePath(name)));
-    QFile::setPermissions(dir.filePath("can-quarvel"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    {
-        QFile f(dir.filePath("can-quarvel.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(Settings);
-    }
-
-    int number = 0;
-    for (int n = 131; n < 250 && !number; ++n)
-        if (!QFile::exists(QString("/tmp/.X%1-lock").arg(n)) &&
-            !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-            number = n;
-    QVERIFY(number);
-    const QString display = QString(":%1").arg(number);
-    QProcess xvfb;
-    TProcessGuard xvfbGuard{&xvfb};
-    xvfb.start("Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    QVERIFY(xvfb.waitForStarted(5000));
-    QVERIFY(PollFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)); }, 10000));
-
-    QProcess app;
-    TProcessGuard appGuard{&app};
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(dir.filePath("can-quarvel"), {});
-    QVERIFY(app.waitForStarted(5000));
-
-    QString window;
-    QVERIFY(PollFor(
-        [&] {
-            window = QString::fromLatin1(
-                         Run("xdotool", {"search", "--onlyvisible", "--name", "CAN-Quarvel"}, display))
-                         .split('\n', Qt::SkipEmptyParts)
-                         .value(0);
-            return !window.isEmpty();
-        },
-        15000));
-    const QString geometry = QString::fromLatin1(Run("xdotool", {"getwindowgeometry", window}, display));
-    const auto pos = QRegularExpression("Position: (\\d+),(\\d+)").match(geometry);
-    QVERIFY2(pos.hasMatch(), qPrintable(geometry));
-    const int left = pos.captured(1).toInt(), top = pos.captured(2).toInt();
+    if (const QString missing = TAppUnderXvfb::MissingTool(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    TAppUnderXvfb run;
+    const QString error = run.Start(Settings, 131);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const int left = run.Geometry().left(), top = run.Geometry().top();
 
     // Below menu and tool bar, across the three windows.
-    auto shot = [&] {
-        const QString crop = QString("1100x260+%1+%2").arg(left).arg(top + 100);
-        return QImage::fromData(Run("import", {"-window", "root", "-crop", crop, "png:-"}, display), "PNG");
-    };
+    auto shot = [&] { return run.Shot(QRect(left, top + 100, 1100, 260)); };
     struct TRegion {
         const char* Name;
         QRect Rect;
@@ -147,16 +52,15 @@ void TestInstrumentsEndToEnd::instrumentsMoveWhenConnected() {
         },
         10000));
 
-    Run("xdotool", {"windowfocus", "--sync", window}, display);
-    Run("xdotool", {"key", "F2"}, display);
+    run.Run("xdotool", {"windowfocus", "--sync", run.Window()});
+    run.Run("xdotool", {"key", "F2"});
     // The oscillogram records only while "Aktiv" is checked: a click on it.
     // It sits at (5, 10) in the oscillogram's client area, below the tool bar
     // and the window's title bar.
     for (const TRegion& region : regions) {
         if (QString(region.Name) == "oscillogram")
-            Run("xdotool",
-                {"mousemove", QString::number(left + 316), QString::number(top + 121), "click", "1"},
-                display);
+            run.Run("xdotool",
+                    {"mousemove", QString::number(left + 316), QString::number(top + 121), "click", "1"});
         QVERIFY2(PollFor([&] { return shot().copy(region.Rect) != before.copy(region.Rect); }, 15000),
                  region.Name);
     }
