@@ -526,7 +526,7 @@ TChildForm* TMainForm::OpenChildWindow(const TChildWindowClass& windowClass) {
         w->setWindowIcon(FChildIcon);
     FMdi->addSubWindow(w);
     FOrder.Created(w);
-    connect(w, &QObject::destroyed, this, [this, w] { FOrder.Removed(w); });
+    connect(w, &QObject::destroyed, &FOrderContext, [this, w] { FOrder.Removed(w); });
     w->show();
     FMdi->setActiveSubWindow(w);
     if (auto* protocol = qobject_cast<TProtokollForm*>(w))

@@ -137,6 +137,9 @@ private:
     TConnectionStatus FConnection;
     TMessageDistributor FDistributor;
     TActivationOrder FOrder;
+    // Context of the windows' destroyed connections: it goes before FOrder,
+    // so a child window destroyed late never reaches a destroyed order list.
+    QObject FOrderContext;
     int32_t FTxCount = 0;
     QString FLastRxLogFile, FLastSendListFile, FLastInstrumentFile;
     QPointer<TProtokollForm> FProtocolWindow;

@@ -31,7 +31,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto& window = *static_cast<QMdiSubWindow*>(watched);
+        // Also called while the window is being torn down, when it is no
+        // longer a sub-window.
+        auto* subWindow = qobject_cast<QMdiSubWindow*>(watched);
+        if (!subWindow)
+            return QObject::eventFilter(watched, event);
+        auto& window = *subWindow;
         switch (event->type()) {
         case QEvent::ParentChange:
         case QEvent::Show:
