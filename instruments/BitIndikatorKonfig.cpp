@@ -1,5 +1,7 @@
 #include "instruments/BitIndikatorKonfig.h"
 
+#include "instruments/InstrumentWindowSupport.h"
+
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
 #include "app/core/IniFile.h"
@@ -487,12 +489,7 @@ void TBitKonfigForm::ShowCanIdFormatted() {
 }
 
 void TBitKonfigForm::SpeichernBtnClick() {
-    TFileDialogRequest request;
-    request.Title = QStringLiteral("Instrumenten-Einstellungen speichern");
-    request.DefaultSuffix = QString::fromLatin1(InstrumentFileSuffix);
-    request.Filter = QString::fromUtf8(InstrumentFileFilter);
-    request.FileName = ProposedInstrumentFileName(InstrumentDateiName, NameEdit->text());
-    const QString fileName = UserDialogs().GetSaveFileName(this, request);
+    const QString fileName = AskInstrumentFileToSave(this, InstrumentDateiName, NameEdit->text());
     if (fileName.isEmpty())
         return;
     InstrumentDateiName = fileName;
@@ -510,11 +507,7 @@ void TBitKonfigForm::SpeichernBtnClick() {
 }
 
 void TBitKonfigForm::LadenBtnClick() {
-    TFileDialogRequest request;
-    request.Title = QStringLiteral("Instrumenten-Einstellungen laden");
-    request.DefaultSuffix = QString::fromLatin1(InstrumentFileSuffix);
-    request.Filter = QString::fromUtf8(InstrumentFileFilter);
-    const QString fileName = UserDialogs().GetOpenFileName(this, request);
+    const QString fileName = AskInstrumentFileToLoad(this);
     if (fileName.isEmpty())
         return;
 

@@ -5,6 +5,7 @@
 #include "app/UserDialogs.h"
 #include "app/core/IniFile.h"
 #include "instruments/ColorBox.h"
+#include "instruments/InstrumentWindowSupport.h"
 #include "instruments/core/InstrumentFile.h"
 #include "instruments/core/InstrumentTerm.h"
 
@@ -109,11 +110,7 @@ void TInstrumentKonfigDialog::OKBtnClick() {
 }
 
 void TInstrumentKonfigDialog::LadenBtnClick() {
-    TFileDialogRequest request;
-    request.Title = QStringLiteral("Instrumenten-Einstellungen laden");
-    request.DefaultSuffix = QString::fromLatin1(InstrumentFileSuffix);
-    request.Filter = QString::fromLatin1(InstrumentFileFilter);
-    const QString fileName = UserDialogs().GetOpenFileName(this, request);
+    const QString fileName = AskInstrumentFileToLoad(this);
     if (fileName.isEmpty())
         return;
     const TIniFile file(fileName);
@@ -128,12 +125,7 @@ void TInstrumentKonfigDialog::LadenBtnClick() {
 }
 
 void TInstrumentKonfigDialog::SpeichernBtnClick() {
-    TFileDialogRequest request;
-    request.Title = QStringLiteral("Instrumenten-Einstellungen speichern");
-    request.DefaultSuffix = QString::fromLatin1(InstrumentFileSuffix);
-    request.Filter = QString::fromLatin1(InstrumentFileFilter);
-    request.FileName = ProposedInstrumentFileName(InstrumentDateiName, NameEdit->text());
-    const QString fileName = UserDialogs().GetSaveFileName(this, request);
+    const QString fileName = AskInstrumentFileToSave(this, InstrumentDateiName, NameEdit->text());
     if (fileName.isEmpty())
         return;
     InstrumentDateiName = fileName;

@@ -1,6 +1,8 @@
 #include "instruments/InstrumentWindowSupport.h"
 
+#include "app/UserDialogs.h"
 #include "app/core/DisplaySettings.h"
+#include "instruments/core/InstrumentFile.h"
 
 #include <QEvent>
 #include <QMdiSubWindow>
@@ -97,4 +99,24 @@ uint32_t IdThroughDialog(const TDisplaySettings& settings, uint32_t id) {
     uint32_t value = id;
     ParseNumber(settings.FormatCanId(id), value, settings.IdMaxValue());
     return value;
+}
+
+namespace {
+TFileDialogRequest InstrumentFileRequest(const char* title) {
+    TFileDialogRequest request;
+    request.Title = QString::fromUtf8(title);
+    request.DefaultSuffix = QString::fromLatin1(InstrumentFileSuffix);
+    request.Filter = QString::fromUtf8(InstrumentFileFilter);
+    return request;
+}
+} // namespace
+
+QString AskInstrumentFileToLoad(QWidget* parent) {
+    return UserDialogs().GetOpenFileName(parent, InstrumentFileRequest("Instrumenten-Einstellungen laden"));
+}
+
+QString AskInstrumentFileToSave(QWidget* parent, const QString& instrumentDateiName, const QString& name) {
+    TFileDialogRequest request = InstrumentFileRequest("Instrumenten-Einstellungen speichern");
+    request.FileName = ProposedInstrumentFileName(instrumentDateiName, name);
+    return UserDialogs().GetSaveFileName(parent, request);
 }

@@ -19,3 +19,8 @@ void FitToClient(QMdiSubWindow& window);
 // The identifier a configuration dialog hands back for one it was filled
 // with: its formatted text parsed under the current limit.
 uint32_t IdThroughDialog(const TDisplaySettings& settings, uint32_t id);
+
+// The configuration dialogs' file dialogs for instrument files; empty when
+// the user cancels.
+QString AskInstrumentFileToLoad(QWidget* parent);
+QString AskInstrumentFileToSave(QWidget* parent, const QString& instrumentDateiName, const QString& name);
