@@ -20,10 +20,12 @@ constexpr OperatorInfo Operators[] = {
 };
 constexpr int OperatorCount = static_cast<int>(std::size(Operators));
 
-// Bounds for terms from files: nested left operands recurse, and each level
-// scans its text up to nine times. Real terms stay far below both.
-constexpr int MaxDepth = 500;
-constexpr int64_t ScanBudget = 4'000'000;
+// Each pass of the evaluation loop takes up an operator, a bracket pair or an
+// operand and scans at most the whole text, so a term of n characters scans
+// at most n * (n + 1) characters: this budget lets every term that a file
+// value can hold (2,047 characters) finish, and stops longer pathological
+// ones from stalling the window.
+constexpr int64_t ScanBudget = int64_t{2048} * 2049;
 
 bool IsBlank(QChar c) {
     return c.unicode() <= 32;
@@ -138,8 +140,9 @@ bool TIntTerm::Evaluate(const QString& term, const VarArray& vars, int32_t& valu
     FText = term.constData();
     FScanBudget = ScanBudget;
     FPending.clear();
+    FResume.clear();
     int32_t result;
-    const bool ok = EvaluatePart(0, term.size(), 0, 0, result);
+    const bool ok = EvaluateRange(0, term.size(), result);
     FText = nullptr;
     if (ok)
         value = result;
@@ -163,64 +166,73 @@ bool TIntTerm::TermError(const QString& message, qsizetype index, qsizetype leng
     return false;
 }
 
-// Operators group to the right, so "a op b op c" is a op (b op c): the left
-// operand is evaluated at once and the right side is taken up by the same
-// loop instead of a nested call; so are the contents of enclosing brackets.
-// Only left operands recurse. The pending operators are applied from the
-// innermost outwards once the last operand is known, which keeps the order of
-// evaluation and of failures of the nested form.
+// Operators group to the right, so "a op b op c" is a op (b op c). The left
+// operand is evaluated first, completely; the right side and the contents of
+// enclosing brackets are taken up by the same loop. A left operand that is
+// itself a term is evaluated in place after its continuation (where the right
+// side starts, which operator joins them) has gone onto FResume, so depth
+// costs heap, never stack. The pending operators of a range are applied from
+// the innermost outwards once its last operand is known, which keeps the
+// order of evaluation and of failures of the nested form.
 //
 // firstOp skips operators that cannot be there: a split at operator k means
 // the operators before k are absent at depth 0 of the whole text, so also of
 // both parts, and the left part holds no k either. This keeps long flat terms
 // linear.
-bool TIntTerm::EvaluatePart(qsizetype begin, qsizetype end, int depth, int firstOp, int32_t& value) {
-    if (depth > MaxDepth)
-        return false;
-    const size_t base = FPending.size();
-    int32_t v = 0;
+bool TIntTerm::EvaluateRange(qsizetype begin, qsizetype end, int32_t& value) {
+    size_t base = 0; // FPending entries below this belong to enclosing ranges
+    int firstOp = 0;
     for (;;) {
-        while (begin < end && IsBlank(FText[begin]))
-            ++begin;
-        while (end > begin && IsBlank(FText[end - 1]))
-            --end;
-        if (begin == end)
-            return false;
+        int32_t v = 0;
+        for (;;) {
+            while (begin < end && IsBlank(FText[begin]))
+                ++begin;
+            while (end > begin && IsBlank(FText[end - 1]))
+                --end;
+            if (begin == end)
+                return false;
 
-        int found = 0;
-        qsizetype pos = 0;
-        const FindResult r = FindOperator(begin, end, firstOp, found, pos);
-        if (r == FindResult::Failed)
-            return false;
-        if (r == FindResult::Found) {
-            int32_t left;
-            if (!EvaluatePart(begin, pos, depth + 1, found + 1, left))
+            int found = 0;
+            qsizetype pos = 0;
+            const FindResult r = FindOperator(begin, end, firstOp, found, pos);
+            if (r == FindResult::Failed)
                 return false;
-            FPending.push_back({left, found});
-            begin = pos + Operators[found].Length;
-            firstOp = found;
-            continue;
-        }
-        if (FText[begin] == u'(' && FText[end - 1] == u')') {
-            if (++depth > MaxDepth)
+            if (r == FindResult::Found) {
+                FResume.push_back({pos + Operators[found].Length, end, found, base});
+                end = pos;
+                firstOp = found + 1;
+                base = FPending.size();
+                continue;
+            }
+            if (FText[begin] == u'(' && FText[end - 1] == u')') {
+                ++begin;
+                --end;
+                firstOp = 0;
+                continue;
+            }
+            if (!EvaluateOperand(begin, end, v))
                 return false;
-            ++begin;
-            --end;
-            firstOp = 0;
-            continue;
+            break;
         }
-        if (!EvaluateOperand(begin, end, v))
-            return false;
-        break;
+        while (FPending.size() > base) {
+            const Pending p = FPending.back();
+            FPending.pop_back();
+            if (!Combine(p.Left, p.Operator, v, v))
+                return false;
+        }
+        if (FResume.empty()) {
+            value = v;
+            return true;
+        }
+        // v is the left operand of a split: go on with its right side.
+        const Resume next = FResume.back();
+        FResume.pop_back();
+        FPending.push_back({v, next.Operator});
+        begin = next.Begin;
+        end = next.End;
+        firstOp = next.Operator;
+        base = next.Base;
     }
-    while (FPending.size() > base) {
-        const Pending p = FPending.back();
-        FPending.pop_back();
-        if (!Combine(p.Left, p.Operator, v, v))
-            return false;
-    }
-    value = v;
-    return true;
 }
 
 // One scan stands for the searches of the operators from firstOp on, in table

@@ -32,9 +32,16 @@ private:
         int32_t Left;
         int Operator;
     };
+    // Where evaluation goes on once a left operand is known.
+    struct Resume {
+        qsizetype Begin; // the right side
+        qsizetype End;
+        int Operator;
+        size_t Base; // FPending size of the split range
+    };
     enum class FindResult { Found, NotFound, Failed };
 
-    bool EvaluatePart(qsizetype begin, qsizetype end, int depth, int firstOp, int32_t& value);
+    bool EvaluateRange(qsizetype begin, qsizetype end, int32_t& value);
     FindResult FindOperator(qsizetype begin, qsizetype end, int firstOp, int& op, qsizetype& pos);
     bool EvaluateOperand(qsizetype begin, qsizetype end, int32_t& value);
     bool TermError(const QString& message, qsizetype index, qsizetype length);
@@ -45,9 +52,11 @@ private:
     QString FErrorText;
 
     // Per-call state: the term's characters, the operators whose right side
-    // is still being evaluated (kept to avoid allocating per call), and the
-    // number of characters the operator search may still look at.
+    // is still being evaluated and the splits whose left operand is (both
+    // kept to avoid allocating per call), and the number of characters the
+    // operator search may still look at.
     const QChar* FText = nullptr;
     std::vector<Pending> FPending;
+    std::vector<Resume> FResume;
     int64_t FScanBudget = 0;
 };

@@ -1,4 +1,5 @@
 #include "instruments/core/IntegerTerm.h"
+#include "tests/support/TermReference.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -7,127 +8,11 @@ namespace {
 
 const uint8_t SampleBytes[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
 
-const QString UnknownVariable = QStringLiteral("Syntax Fehler, Variable \"%1\" unbekannt.");
-const QString BadNumber = QStringLiteral("Syntax Fehler, \"%1\" ist keine gültige Zahl.");
-const QString NotOpened = QStringLiteral("Klammer nicht geöffnet.");
-const QString NotClosed = QStringLiteral("Öffnende Klammer gefunden, die nicht geschlossen wird.");
-
-// A plain recursive evaluator that copies every sub-term, written straight
-// from the language's definition. The interpreter avoids copies and skips
-// searches it can prove useless; both must agree on value and error.
-struct Reference {
-    const VarArray* Vars = nullptr;
-    int32_t Pos = 0;
-    int32_t Len = 0;
-    QString Text;
-
-    struct Failure {};
-
-    [[noreturn]] void Error(const QString& message, int pos, int len) {
-        Pos = pos;
-        Len = len;
-        Text = message;
-        throw Failure();
-    }
-
-    int FindOp(const QString& t, const QString& op, int offset) {
-        int depth = 0, openPos = 0;
-        for (int i = 1; i <= t.size(); ++i) {
-            const QChar c = t[i - 1];
-            if (c == u'(') {
-                if (depth == 0)
-                    openPos = i;
-                ++depth;
-            }
-            if (c == u')' && --depth < 0)
-                Error(NotOpened, offset + i - 1, 1);
-            if (depth == 0 && t.mid(i - 1).startsWith(op))
-                return i;
-        }
-        if (depth > 0)
-            Error(NotClosed, offset + openPos - 1, 1);
-        return 0;
-    }
-
-    int32_t Part(QString t, int offset) {
-        int lead = 0;
-        while (lead < t.size() && t[lead].unicode() <= 32)
-            ++lead;
-        offset += lead;
-        t = t.mid(lead);
-        while (!t.isEmpty() && t.back().unicode() <= 32)
-            t.chop(1);
-        if (t.isEmpty())
-            throw Failure();
-        static const char* const ops[] = {"+", "-", "*", "/", ">>", "<<", "&", "|", "~"};
-        for (int k = 0; k < 9; ++k) {
-            const QString op = QLatin1String(ops[k]);
-            const int p = FindOp(t, op, offset);
-            if (p > 0) {
-                const uint32_t l = uint32_t(Part(t.left(p - 1), offset));
-                const uint32_t r = uint32_t(Part(t.mid(p - 1 + op.size()), offset + p + op.size() - 1));
-                switch (k) {
-                case 0:
-                    return int32_t(l + r);
-                case 1:
-                    return int32_t(l - r);
-                case 2:
-                    return int32_t(l * r);
-                case 3:
-                    if (r == 0 || (l == 0x80000000u && r == 0xFFFFFFFFu))
-                        throw Failure();
-                    return int32_t(l) / int32_t(r);
-                case 4:
-                    return int32_t(l >> (r & 31));
-                case 5:
-                    return int32_t(l << (r & 31));
-                case 6:
-                    return int32_t(l & r);
-                case 7:
-                    return int32_t(l | r);
-                default:
-                    return int32_t(l ^ r);
-                }
-            }
-        }
-        if (t.startsWith(u'(') && t.endsWith(u')'))
-            return Part(t.mid(1, t.size() - 2), offset + 1);
-        const char16_t c = t[0].unicode();
-        auto isAlpha = [](char16_t ch) { return (ch | 32) >= u'a' && (ch | 32) <= u'z'; };
-        if (isAlpha(c) || c == u'_') {
-            int n = 1;
-            while (n < t.size() && (isAlpha(t[n].unicode()) || t[n] == u'_' || t[n].isDigit()))
-                ++n;
-            const QString name = t.left(n);
-            for (const VarRec& v : *Vars)
-                if (v.Name.compare(name, Qt::CaseInsensitive) == 0)
-                    return v.Value;
-            Error(UnknownVariable.arg(name), offset, n);
-        }
-        if (c >= u'0' && c <= u'9') {
-            bool ok = false;
-            qulonglong v = 0;
-            if (t.size() > 2 && (t.startsWith(u"0x") || t.startsWith(u"0X"))) {
-                const QString digits = t.mid(2);
-                bool allHex = true;
-                for (QChar d : digits)
-                    allHex = allHex && isxdigit(d.toLatin1());
-                v = digits.toULongLong(&ok, 16);
-                ok = ok && allHex && v <= 0xFFFFFFFFull;
-            } else {
-                bool allDigits = true;
-                for (QChar d : t)
-                    allDigits = allDigits && d >= u'0' && d <= u'9';
-                v = t.toULongLong(&ok, 10);
-                ok = ok && allDigits && v <= 0x7FFFFFFFull;
-            }
-            if (!ok)
-                Error(BadNumber.arg(t), offset, int(t.size()));
-            return int32_t(uint32_t(v));
-        }
-        return 0;
-    }
-};
+using TermReference::BadNumber;
+using TermReference::NotClosed;
+using TermReference::NotOpened;
+using TermReference::UnknownVariable;
+using Reference = TermReference::Evaluator;
 
 } // namespace
 
@@ -223,6 +108,10 @@ void TestIntTerm::failures_data() {
     QTest::newRow("(d0)(d1)") << "(d0)(d1)" << NotOpened << 4 << 1;
     QTest::newRow("bracket error behind +") << "d9 + d0)" << UnknownVariable.arg("d9") << 1 << 2;
     QTest::newRow("left fails first") << "d9 + d10" << UnknownVariable.arg("d9") << 1 << 2;
+    QTest::newRow("d9 inside 600 brackets")
+        << QString(600, u'(') + "d9" + QString(600, u')') << UnknownVariable.arg("d9") << 601 << 2;
+    QTest::newRow("stray bracket after 600 pairs")
+        << QString(600, u'(') + "d0" + QString(601, u')') << NotOpened << 1203 << 1;
     QTest::newRow("-5") << "-5" << QString() << 0 << 0;
     QTest::newRow("d0+") << "d0+" << QString() << 0 << 0;
     QTest::newRow("d0*/2") << "d0*/2" << QString() << 0 << 0;
@@ -304,6 +193,23 @@ void TestIntTerm::deepAndLongTerms_data() {
         leftNested += QStringLiteral("+1)");
     QTest::newRow("100000 left-nested sums") << leftNested << false << 0;
     QTest::newRow("100000 unclosed") << QString(n, u'(') << false << 0;
+    // Anything a file value can hold (2,047 characters) evaluates, however deep.
+    QTest::newRow("501 brackets around d0") << QString(501, u'(') + "d0" + QString(501, u')') << true << 0x12;
+    QTest::newRow("1022 brackets around d0")
+        << QString(1022, u'(') + "d0" + QString(1022, u')') << true << 0x12;
+    QString sums = QString(511, u'(') + u'1';
+    for (int i = 0; i < 511; ++i)
+        sums += QStringLiteral("+1)");
+    QTest::newRow("511 left-nested sums, 2045 characters") << sums << true << 512;
+    QString mixed = QString(400, u'(') + "d1";
+    for (int i = 0; i < 400; ++i)
+        mixed += i % 2 ? QStringLiteral("-1)") : QStringLiteral("*2)");
+    QTest::newRow("400 left-nested products and differences") << mixed << true << [] {
+        uint32_t v = 0x34;
+        for (int i = 0; i < 400; ++i)
+            v = i % 2 ? v - 1 : v * 2;
+        return int(v);
+    }();
     // Long flat chains group to the right and must not recurse per operand.
     // Operands alternate d0 = 0x12 and d1 = 0x34.
     const struct {
@@ -350,13 +256,8 @@ void TestIntTerm::agreesWithPlainRecursion() {
 
         Reference ref;
         ref.Vars = &vars;
-        bool refOk = true;
         int32_t refValue = 0;
-        try {
-            refValue = ref.Part(term, 1);
-        } catch (const Reference::Failure&) {
-            refOk = false;
-        }
+        const bool refOk = ref.Evaluate(term, refValue);
         TIntTerm t;
         int32_t value = 0;
         const bool ok = t.Evaluate(term, vars, value);
