@@ -2,7 +2,7 @@
 
 #include "app/core/IniFile.h"
 
-#include <optional>
+#include <algorithm>
 
 namespace {
 
@@ -10,9 +10,10 @@ const QString SectionGeneral = QStringLiteral("Allgemein");
 const QString SectionInstrument = QStringLiteral("Instrument");
 const QString SectionBits = QStringLiteral("BitIndikator");
 
-// The dialog never offers more; a bigger position in a file would only
-// allocate a huge list.
-constexpr int MaxFileLedCount = 23;
+// Gaps before a "Bit%u" position are filled, so a position is honoured up
+// to this many LEDs, or up to the number of Bit keys for longer lists; a
+// stray huge position cannot allocate a huge list.
+constexpr int MaxLedGapFill = 1024;
 
 TColor ReadColor(const TIniFile& file, const QString& section, const QString& key, TColor defaultValue) {
     return static_cast<TColor>(file.ReadInteger(section, key, static_cast<int32_t>(defaultValue)));
@@ -21,25 +22,6 @@ TColor ReadColor(const TIniFile& file, const QString& section, const QString& ke
 // System colours are written as negative numbers.
 void WriteColor(TIniFile& file, const QString& section, const QString& key, TColor value) {
     file.WriteInteger(section, key, static_cast<int32_t>(value));
-}
-
-// Signed decimal, or hexadecimal after "$", "0x" or "0X"; 32 bits.
-std::optional<int32_t> ParseInt32(const QString& text) {
-    const QString t = text.trimmed();
-    bool ok = false;
-    if (t.startsWith(QLatin1Char('$')) || t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        const QString digits = t.mid(t.startsWith(QLatin1Char('$')) ? 1 : 2);
-        if (digits.isEmpty() || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
-            return std::nullopt;
-        const qulonglong v = digits.toULongLong(&ok, 16);
-        if (!ok || v > 0xFFFFFFFFull)
-            return std::nullopt;
-        return static_cast<int32_t>(static_cast<uint32_t>(v));
-    }
-    const int v = t.toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return static_cast<int32_t>(v);
 }
 
 // Fields at every ";" and "="; a separator at the very end gives no field.
@@ -111,6 +93,7 @@ TValueDisplaySettings ReadValueDisplaySettings(const TIniFile& file) {
 TLedDefinitions ReadLedDefinitions(const TIniFile& file) {
     TLedDefinitions leds;
     const QStringList lines = file.ReadSectionValues(SectionBits);
+    const int maxCount = std::max(MaxLedGapFill, static_cast<int>(lines.size()));
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
@@ -120,7 +103,7 @@ TLedDefinitions ReadLedDefinitions(const TIniFile& file) {
             continue;
         bool ok = false;
         const int pos = key.mid(3).toInt(&ok, 10);
-        if (!ok || pos < 0 || pos >= MaxFileLedCount)
+        if (!ok || pos < 0 || pos >= maxCount)
             continue;
         // Unreadable fields keep their defaults, like every other file value.
         TLedDefinition led;
@@ -185,10 +168,9 @@ QString ProposedInstrumentFileName(const QString& instrumentDateiName, const QSt
 }
 
 QString LedDefinitionToText(const TLedDefinition& led) {
-    return QStringLiteral("%1;%2;%3;%4")
-        .arg(led.Bezeichnung, ColorToString(led.Farbe))
-        .arg(static_cast<unsigned>(led.ByteNr))
-        .arg(static_cast<unsigned>(led.BitNr));
+    // Joined, not formatted: a caption may hold "%1" and must stay as it is.
+    return led.Bezeichnung + u';' + ColorToString(led.Farbe) + u';' + QString::number(led.ByteNr) + u';' +
+           QString::number(led.BitNr);
 }
 
 bool LedDefinitionFromText(const QString& text, TLedDefinition& led) {
@@ -201,14 +183,16 @@ bool LedDefinitionFromText(const QString& text, TLedDefinition& led) {
     if (f.size() > 1 && !StringToColor(f[1].trimmed(), led.Farbe))
         ok = false;
     if (f.size() > 2) {
-        if (const auto v = ParseInt32(f[2]))
-            led.ByteNr = static_cast<uint8_t>(static_cast<uint32_t>(*v) & 0xFFu);
+        int32_t v;
+        if (TextToInt32(f[2], v))
+            led.ByteNr = static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
         else
             ok = false;
     }
     if (f.size() > 3) {
-        if (const auto v = ParseInt32(f[3]))
-            led.BitNr = static_cast<uint8_t>(static_cast<uint32_t>(*v) & 0xFFu);
+        int32_t v;
+        if (TextToInt32(f[3], v))
+            led.BitNr = static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
         else
             ok = false;
     }

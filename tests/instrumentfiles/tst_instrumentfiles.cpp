@@ -46,6 +46,7 @@ private slots:
     void scaleKeysRoundTripInTableOrder();
     void valueDisplayOverScaleFileKeepsScaleKeys();
     void bitKeys();
+    void longLedListsAndPercentCaptionsSurviveAFile();
     void bitKeysOfALongerListAreNotLeftBehind();
     void valueCountOfAllSections();
     void proposedFileName_data();
@@ -79,6 +80,15 @@ void TestInstrumentFiles::ledLine_data() {
     QTest::newRow("equals in caption splits") << "LED0=A=clLime;clRed;1" << false << "A" << 0xFF00u << 0 << 1;
     QTest::newRow("semicolon in caption") << "LED0=Tür;vorne;clRed;1;2" << false << "Tür" << 0xFFu << 0 << 1;
     QTest::newRow("bad bit") << "LED0=X;clRed;1;zwei" << false << "X" << 0xFFu << 1 << 0;
+    // A number field is a number as a whole, nothing before or after it.
+    QTest::newRow("NUL and junk after the byte")
+        << QStringLiteral("LED0=X;clRed;1") + QChar(0) + QStringLiteral("junk;3") << false << "X" << 0xFFu
+        << 0 << 3;
+    QTest::newRow("$ and 0x together") << "LED0=X;clRed;$0x1F;3" << false << "X" << 0xFFu << 0 << 3;
+    QTest::newRow("blank after $") << "LED0=X;clRed;$ 1F;3" << false << "X" << 0xFFu << 0 << 3;
+    QTest::newRow("blanks around are fine") << "LED0=X;clRed; $1F ;0x3" << true << "X" << 0xFFu << 31 << 3;
+    QTest::newRow("percent signs in caption")
+        << "LED0=a%1 b%2;clRed;2;5" << true << "a%1 b%2" << 0xFFu << 2 << 5;
 }
 
 void TestInstrumentFiles::ledLine() {
@@ -238,10 +248,10 @@ void TestInstrumentFiles::valueDisplayOverScaleFileKeepsScaleKeys() {
 
 void TestInstrumentFiles::bitKeys() {
     const QString path = FDir.filePath(QStringLiteral("bits.qvm"));
-    // Any case, any order, gaps; positions beyond the dialog's 23 and keys
-    // without a number are skipped; unreadable fields keep their defaults.
+    // Any case, any order, gaps; a stray huge position and keys without a
+    // number are skipped; unreadable fields keep their defaults.
     WriteText(path, "[Allgemein]\r\nTyp=TBitIndikatorForm\r\n[BitIndikator]\r\n"
-                    "bit2=Tuer;clLime;4;0\r\nBit0=Blinker;$00030201;1;7\r\nBit99=Weit;clRed;0;0\r\n"
+                    "bit2=Tuer;clLime;4;0\r\nBit0=Blinker;$00030201;1;7\r\nBit5000=Weit;clRed;0;0\r\n"
                     "Bitx=Nichts;clRed;0;0\r\nBIT3=Kaputt;keineFarbe;2;3\r\nOther=1\r\n");
     const TLedDefinitions leds = ReadLedDefinitions(TIniFile(path));
     QCOMPARE(leds.size(), size_t(4));
@@ -257,6 +267,38 @@ void TestInstrumentFiles::bitKeys() {
     QCOMPARE(leds[3].Farbe, 255u);
     QCOMPARE(leds[3].ByteNr, 2);
     QCOMPARE(leds[3].BitNr, 3);
+}
+
+// More LEDs than the dialog adds (a window takes any number from its state
+// lines) and captions with "%1".."%4" come back from a file as saved.
+void TestInstrumentFiles::longLedListsAndPercentCaptionsSurviveAFile() {
+    const QString path = FDir.filePath(QStringLiteral("lang.qvm"));
+    TLedDefinitions leds;
+    for (int i = 0; i < 40; ++i)
+        leds.push_back({QStringLiteral("c%") + QString::number(i % 5) + u'_' + QString::number(i),
+                        TColor(0x010203 * i), uint8_t(i / 8), uint8_t(i % 8)});
+    leds[2].Bezeichnung = QStringLiteral("a%1");
+    {
+        TIniFile file(path);
+        WriteLedDefinitions(file, leds);
+        QVERIFY(file.UpdateFile());
+    }
+    QVERIFY(ReadText(path).contains("Bit2=a%1;$00020406;0;2\r\n"));
+    const TLedDefinitions back = ReadLedDefinitions(TIniFile(path));
+    QCOMPARE(back.size(), leds.size());
+    for (size_t i = 0; i < leds.size(); ++i) {
+        QCOMPARE(back[i].Bezeichnung, leds[i].Bezeichnung);
+        QCOMPARE(back[i].Farbe, leds[i].Farbe);
+        QCOMPARE(back[i].ByteNr, leds[i].ByteNr);
+        QCOMPARE(back[i].BitNr, leds[i].BitNr);
+    }
+    // A gap far behind a short list is still filled; beyond 1024 positions
+    // only as many as the file has Bit keys.
+    WriteText(path, "[BitIndikator]\r\nBit0=A\r\nBit1000=B\r\nBit1024=C\r\n");
+    const TLedDefinitions gaps = ReadLedDefinitions(TIniFile(path));
+    QCOMPARE(gaps.size(), size_t(1001));
+    QCOMPARE(gaps[999].Bezeichnung, QStringLiteral("LED 1000"));
+    QCOMPARE(gaps[1000].Bezeichnung, QStringLiteral("B"));
 }
 
 void TestInstrumentFiles::bitKeysOfALongerListAreNotLeftBehind() {
