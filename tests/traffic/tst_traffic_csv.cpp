@@ -64,6 +64,28 @@ private slots:
         QCOMPARE(back.Countdown, 100u);
     }
 
+    // Whatever a load gives, a save writes in a form that loads back the same.
+    void rowsWithTheTopBitSetLoadBack_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("minus one") << QByteArray("-1;-1;-1;0;0;0;0;0;0;0;0;;-1;-1")
+                                   << QByteArray("-1;255;255;0;0;0;0;0;0;0;0;;-1;251");
+        QTest::newRow("hex patterns") << QByteArray("$80000000;8;0;0;0;0;0;0;0;0;0;;$FFFFFFFE;0")
+                                      << QByteArray("-2147483648;8;0;0;0;0;0;0;0;0;0;;-2;0");
+    }
+    void rowsWithTheTopBitSetLoadBack() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, saved);
+        TSendeNachricht row, back;
+        QString error;
+        QVERIFY2(ParseSendListLine(line, row, error), qPrintable(error));
+        QCOMPARE(SendListLine(row), saved);
+        QVERIFY2(ParseSendListLine(saved, back, error), qPrintable(error));
+        QCOMPARE(back.Id, row.Id);
+        QCOMPARE(back.Interval, row.Interval);
+        QCOMPARE(back.Flags, uint8_t(row.Flags & ~SendFlagAuto));
+    }
+
     void parseLines_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QList<uint32_t>>("expected"); // id, dlc, d0, d1, interval, flags
@@ -103,6 +125,12 @@ private slots:
         QTest::newRow("int min") << QByteArray("-2147483648") << true << int(0x80000000u);
         QTest::newRow("hex pattern") << QByteArray("$FFFFFFFF") << true << -1;
         QTest::newRow("hex too wide") << QByteArray("$100000000") << false << 0;
+        // With a sign the value itself must be a signed 32-bit number.
+        QTest::newRow("negative hex minimum") << QByteArray("-$80000000") << true << int(0x80000000u);
+        QTest::newRow("negative hex below minimum") << QByteArray("-$80000001") << false << 0;
+        QTest::newRow("negative hex pattern") << QByteArray("-$FFFFFFFF") << false << 0;
+        QTest::newRow("negative 0x") << QByteArray("-0x10") << true << -16;
+        QTest::newRow("plus hex pattern") << QByteArray("+$FFFFFFFF") << true << -1;
     }
     void strToInt() {
         QFETCH(QByteArray, text);

@@ -55,9 +55,12 @@ QByteArray RxLogIdListLine(const TNachricht& row) {
 }
 
 QByteArray SendListLine(const TSendeNachricht& r) {
-    return Format("%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;0;;%u;%u", r.Id, unsigned(r.Dlc), r.Data[0], r.Data[1],
-                  r.Data[2], r.Data[3], r.Data[4], r.Data[5], r.Data[6], r.Data[7], r.Interval,
-                  unsigned(r.Flags & ~SendFlagAuto & 0xFF));
+    // Identifier and interval as signed numbers: the same text as "%u" for
+    // every value up to 2^31 - 1, and one the loader reads back for values
+    // above (a row loaded from "-1").
+    return Format("%d;%u;%u;%u;%u;%u;%u;%u;%u;%u;0;;%d;%u", static_cast<int32_t>(r.Id), unsigned(r.Dlc),
+                  r.Data[0], r.Data[1], r.Data[2], r.Data[3], r.Data[4], r.Data[5], r.Data[6], r.Data[7],
+                  static_cast<int32_t>(r.Interval), unsigned(r.Flags & ~SendFlagAuto & 0xFF));
 }
 
 bool StrToIntChecked(const QByteArray& text, int32_t& value) {
@@ -87,7 +90,10 @@ bool StrToIntChecked(const QByteArray& text, int32_t& value) {
         if (v > (hex ? 0xFFFFFFFFull : 0x80000000ull))
             return false;
     }
-    if (!hex && !negative && v > 0x7FFFFFFFull)
+    // Unsigned hexadecimal is a bit pattern; everything else must lie in the
+    // signed range ("-$FFFFFFFF" is no -4294967295 wrapped to 1).
+    const bool bitPattern = hex && !negative;
+    if (!bitPattern && v > (negative ? 0x80000000ull : 0x7FFFFFFFull))
         return false;
     uint32_t bits = static_cast<uint32_t>(v);
     if (negative)

@@ -18,8 +18,9 @@ QByteArray RxLogIdListLine(const TNachricht& row);
 QByteArray SendListLine(const TSendeNachricht& row);
 
 // The standard string-to-integer conversion: optional leading blanks, sign,
-// "$" or "0x" for hexadecimal, signed 32-bit range (hexadecimal up to
-// 0xFFFFFFFF as a bit pattern). False when the text is no such number.
+// "$" or "0x" for hexadecimal, signed 32-bit range (unsigned hexadecimal up
+// to 0xFFFFFFFF as a bit pattern, negative hexadecimal down to -$80000000).
+// False when the text is no such number.
 bool StrToIntChecked(const QByteArray& text, int32_t& value);
 
 // Parses one line of a send list or receive log into a row. On a field that is
