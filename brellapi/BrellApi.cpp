@@ -15,10 +15,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +45,20 @@ constexpr uint8_t CanBusOff = 4;
 constexpr uint16_t EvPnP = 0x01, EvStatus = 0x02, EvRxFilter = 0x04, EvRx = 0x08;
 constexpr std::size_t SourceQueueLimit = 64; // the transmit buffers of the control units
 constexpr int64_t MaxCatchUpNs = 50'000'000; // the load source skips longer stalls
+// CanRxDBufferSize sizes the receive callback's buffer up front; a bound
+// keeps a wild value from taking the process down.
+constexpr uint32_t MaxRxBatch = 65536;
+
+// Problems with the configuration or a replay log go to the standard error
+// stream, each text once per process however often it is met again.
+void ReportOnce(const std::vector<std::string>& problems) {
+    static std::mutex reportedLock;
+    static std::set<std::string> reported;
+    std::lock_guard lock(reportedLock);
+    for (const std::string& p : problems)
+        if (reported.insert(p).second)
+            std::fprintf(stderr, "brellapi: %s\n", p.c_str());
+}
 
 std::string OwnDirectory() {
     Dl_info info{};
@@ -382,8 +399,14 @@ int32_t CanInitDriver(const char* init) {
     const bool bufferMode = o.Number("CanRxDMode", 1) != 0;
     d.rxFifoSize = std::max<uint32_t>(o.Number("CanRxDFifoSize", 4096), 1);
     d.txFifoSize = std::max<uint32_t>(o.Number("CanTxDFifoSize", 255), 1);
-    d.rxBatch = bufferMode ? std::max<uint32_t>(o.Number("CanRxDBufferSize", 50), 1) : 1;
+    const uint32_t batch = o.Number("CanRxDBufferSize", 50);
+    d.rxBatch = bufferMode ? std::clamp<uint32_t>(batch, 1, MaxRxBatch) : 1;
     d.comUsb = o.Number("ComDrvType", 1) != 0;
+    std::vector<std::string> problems = o.Problems();
+    if (bufferMode && batch > MaxRxBatch)
+        problems.push_back("CanRxDBufferSize=" + std::to_string(batch) + " is more than " +
+                           std::to_string(MaxRxBatch) + "; " + std::to_string(MaxRxBatch) + " is used");
+    ReportOnce(problems);
     d.configFile = o.Text("CfgFile");
     d.enabled = 0;
     d.pnpCallback = nullptr;
@@ -432,7 +455,9 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
         return -3; // no simulated adapter on a serial port
     const OptionString o(open);
     const std::string iniPath = d.configFile.empty() ? OwnDirectory() + "/" + ConfigFileName : d.configFile;
-    const std::vector<AdapterConfig> adapters = ReadAdapterList(iniPath);
+    std::vector<std::string> problems;
+    const std::vector<AdapterConfig> adapters = ReadAdapterList(iniPath, &problems);
+    ReportOnce(problems);
     const std::string snr = o.Text("Snr");
     const auto it = std::find_if(adapters.begin(), adapters.end(),
                                  [&](const AdapterConfig& a) { return snr.empty() || a.serial == snr; });
@@ -444,7 +469,9 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
         source = MakeVehicleSource();
         break;
     case SourceKind::Replay:
-        source = MakeReplaySource(it->replayFile);
+        problems.clear();
+        source = MakeReplaySource(it->replayFile, &problems);
+        ReportOnce(problems);
         if (!source)
             return -5; // log missing or without frames
         break;

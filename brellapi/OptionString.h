@@ -1,12 +1,13 @@
 #pragma once
 // key=value pairs separated by ";" as the init, options and open strings
 // carry them. Keys compare without regard to case; unknown keys are ignored
-// by the reader.
+// by the reader. Numbers are read as in brellapi.ini (decimal or
+// 0x-hexadecimal); a value that is none gives the default and a problem.
 
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "brellapi/SimAdapterList.h"
 
@@ -38,13 +39,19 @@ public:
         const auto it = FValues.find(Lower(key));
         if (it == FValues.end() || it->second.empty())
             return def;
-        char* end = nullptr;
-        const unsigned long v = std::strtoul(it->second.c_str(), &end, 0);
-        return (end && *end == '\0') ? static_cast<uint32_t>(v) : def;
+        uint32_t v = def;
+        if (!ParseConfigNumber(it->second, v))
+            FProblems.push_back(key + "=" + it->second + " is no decimal or 0x-hexadecimal number; " +
+                                std::to_string(def) + " is used");
+        return v;
     }
+
+    // One sentence per number that could not be read, in the order asked.
+    const std::vector<std::string>& Problems() const { return FProblems; }
 
 private:
     std::map<std::string, std::string> FValues;
+    mutable std::vector<std::string> FProblems;
 };
 
 } // namespace brellsim

@@ -16,11 +16,15 @@
 //   ErrorWarningAfterMs=0
 //   ErrorPassiveAfterMs=0
 //   BusOffAfterMs=0
+//
+// Numbers are decimal or 0x-hexadecimal; any other value keeps the key's
+// default and is reported.
 
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -61,14 +65,33 @@ inline std::string Lower(std::string s) {
     return s;
 }
 
-// Decimal or 0x-hexadecimal; 0 for anything else.
-inline uint32_t ParseNumber(const std::string& text) {
+// Numbers are decimal digits or "0x"/"0X" and hexadecimal digits, with
+// blanks around them, up to 4294967295. Nothing else: no sign, no octal, no
+// trailing text. False leaves value as it was.
+inline bool ParseConfigNumber(const std::string& text, uint32_t& value) {
     const std::string t = Trim(text);
-    if (t.empty())
-        return 0;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(t.c_str(), &end, 0);
-    return (end && *end == '\0') ? static_cast<uint32_t>(v) : 0;
+    const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+    const std::size_t first = hex ? 2 : 0;
+    if (t.size() == first)
+        return false;
+    uint64_t v = 0;
+    for (std::size_t i = first; i < t.size(); ++i) {
+        const char c = t[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        v = v * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+        if (v > 0xFFFFFFFFull)
+            return false;
+    }
+    value = static_cast<uint32_t>(v);
+    return true;
 }
 
 inline std::string DirectoryOf(const std::string& path) {
@@ -76,17 +99,18 @@ inline std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// Reads the adapters from an ini file. No file: the one default adapter.
-// A file without adapter sections: no adapter at all.
-inline std::vector<AdapterConfig> ReadAdapterList(const std::string& iniPath) {
-    std::ifstream in(iniPath);
-    if (!in)
-        return {AdapterConfig{}};
+// Reads the adapters from ini text; relative replay files are taken from
+// baseDir. A number key whose value is no number keeps its default; each
+// such line adds a sentence to problems (if given) naming the file (name).
+inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::string& baseDir,
+                                                  const std::string& name,
+                                                  std::vector<std::string>* problems = nullptr) {
     std::vector<AdapterConfig> list;
     AdapterConfig* current = nullptr;
-    const std::string baseDir = DirectoryOf(iniPath);
     std::string line;
+    std::size_t lineNo = 0;
     while (std::getline(in, line)) {
+        ++lineNo;
         line = Trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
@@ -105,6 +129,15 @@ inline std::vector<AdapterConfig> ReadAdapterList(const std::string& iniPath) {
             continue;
         const std::string key = Lower(Trim(line.substr(0, eq)));
         const std::string value = Trim(line.substr(eq + 1));
+        // An empty value means the default; anything else must be a number.
+        const auto number = [&](uint32_t& target) {
+            if (value.empty() || ParseConfigNumber(value, target))
+                return;
+            if (problems)
+                problems->push_back(name + " line " + std::to_string(lineNo) + ": \"" + value +
+                                    "\" is no decimal or 0x-hexadecimal number; " + Trim(line.substr(0, eq)) +
+                                    " keeps its default");
+        };
         if (key == "serial")
             current->serial = value.substr(0, MaxSerialLength);
         else if (key == "description")
@@ -118,21 +151,35 @@ inline std::vector<AdapterConfig> ReadAdapterList(const std::string& iniPath) {
         } else if (key == "replayfile")
             current->replayFile = (!value.empty() && value[0] != '/') ? baseDir + "/" + value : value;
         else if (key == "loadid")
-            current->loadId = ParseNumber(value);
-        else if (key == "loaddlc")
-            current->loadDlc = static_cast<uint8_t>(ParseNumber(value) > 8 ? 8 : ParseNumber(value));
-        else if (key == "loadextended")
-            current->loadExtended = ParseNumber(value) != 0;
-        else if (key == "unplugafterms")
-            current->unplugAfterMs = ParseNumber(value);
+            number(current->loadId);
+        else if (key == "loaddlc") {
+            uint32_t dlc = current->loadDlc;
+            number(dlc);
+            current->loadDlc = static_cast<uint8_t>(dlc > 8 ? 8 : dlc);
+        } else if (key == "loadextended") {
+            uint32_t ext = current->loadExtended ? 1 : 0;
+            number(ext);
+            current->loadExtended = ext != 0;
+        } else if (key == "unplugafterms")
+            number(current->unplugAfterMs);
         else if (key == "errorwarningafterms")
-            current->errorWarningAfterMs = ParseNumber(value);
+            number(current->errorWarningAfterMs);
         else if (key == "errorpassiveafterms")
-            current->errorPassiveAfterMs = ParseNumber(value);
+            number(current->errorPassiveAfterMs);
         else if (key == "busoffafterms")
-            current->busOffAfterMs = ParseNumber(value);
+            number(current->busOffAfterMs);
     }
     return list;
+}
+
+// Reads the adapters from an ini file. No file: the one default adapter.
+// A file without adapter sections: no adapter at all.
+inline std::vector<AdapterConfig> ReadAdapterList(const std::string& iniPath,
+                                                  std::vector<std::string>* problems = nullptr) {
+    std::ifstream in(iniPath);
+    if (!in)
+        return {AdapterConfig{}};
+    return ReadAdapterList(in, DirectoryOf(iniPath), iniPath, problems);
 }
 
 } // namespace brellsim

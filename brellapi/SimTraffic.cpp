@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <istream>
 
 namespace brellsim {
 
@@ -142,8 +143,14 @@ public:
         : FFrames(std::move(frames)), FLoopNs(loopNs) {}
 
     void Due(int64_t nowNs, std::vector<TimedFrame>& out) override {
+        std::size_t produced = 0;
         while (FBaseNs + FFrames[FNext].readyNs <= nowNs) {
+            if (produced == MaxReplayFramesPerCall) {
+                SkipTo(nowNs);
+                return;
+            }
             out.push_back({FBaseNs + FFrames[FNext].readyNs, FFrames[FNext].msg});
+            ++produced;
             if (++FNext == FFrames.size()) {
                 FNext = 0;
                 FBaseNs += FLoopNs;
@@ -152,7 +159,20 @@ public:
     }
 
 private:
-    std::vector<TimedFrame> FFrames; // readyNs relative to the first frame
+    // Far behind (a dense log, a stalled caller): the bus could not carry
+    // what is overdue anyway, so go on with the first frame still to come.
+    void SkipTo(int64_t nowNs) {
+        FBaseNs += (nowNs - FBaseNs) / FLoopNs * FLoopNs;
+        const auto later = std::upper_bound(FFrames.begin(), FFrames.end(), nowNs - FBaseNs,
+                                            [](int64_t t, const TimedFrame& f) { return t < f.readyNs; });
+        FNext = static_cast<std::size_t>(later - FFrames.begin());
+        if (FNext == FFrames.size()) {
+            FNext = 0;
+            FBaseNs += FLoopNs;
+        }
+    }
+
+    std::vector<TimedFrame> FFrames; // readyNs relative to the first frame, ascending
     int64_t FLoopNs;
     int64_t FBaseNs = 0;
     std::size_t FNext = 0;
@@ -193,101 +213,183 @@ int HexValue(char c) {
 
 } // namespace
 
-bool ParseCandumpLine(const std::string& line, int64_t& timeUs, TCanMsg& msg) {
-    // (1717547797.692310) can0 0C1#00000000
-    const std::size_t open = line.find('(');
-    const std::size_t close = line.find(')', open);
-    if (open == std::string::npos || close == std::string::npos)
-        return false;
-    const std::string stamp = line.substr(open + 1, close - open - 1);
-    const std::size_t dot = stamp.find('.');
-    if (dot == std::string::npos)
-        return false;
-    char* end = nullptr;
-    const long long sec = std::strtoll(stamp.c_str(), &end, 10);
-    if (end != stamp.c_str() + dot)
-        return false;
-    std::string frac = stamp.substr(dot + 1);
-    frac = (frac + "000000").substr(0, 6);
-    const long long usec = std::strtoll(frac.c_str(), &end, 10);
-    if (*end != '\0')
-        return false;
-    timeUs = sec * 1'000'000 + usec;
+namespace {
 
-    const std::size_t hash = line.find('#', close);
-    if (hash == std::string::npos || (hash + 1 < line.size() && line[hash + 1] == '#'))
-        return false; // no frame, or a CAN FD frame
-    std::size_t idStart = line.find_last_of(" \t", hash);
-    idStart = idStart == std::string::npos ? close + 1 : idStart + 1;
-    const std::string idText = line.substr(idStart, hash - idStart);
-    if (idText.empty() || idText.size() > 8)
-        return false;
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// "sec.frac" between the brackets; at most MaxCandumpSeconds whole seconds,
+// the fraction's first six digits are the microseconds.
+CandumpLine ParseStamp(const std::string& stamp, int64_t& timeUs) {
+    const std::size_t dot = stamp.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == stamp.size())
+        return CandumpLine::NoFrame;
+    for (std::size_t i = 0; i < stamp.size(); ++i)
+        if (i != dot && !IsDigit(stamp[i]))
+            return CandumpLine::NoFrame;
+    std::size_t lead = 0;
+    while (lead + 1 < dot && stamp[lead] == '0')
+        ++lead;
+    if (dot - lead > 10)
+        return CandumpLine::BadTime;
+    int64_t sec = 0;
+    for (std::size_t i = lead; i < dot; ++i)
+        sec = sec * 10 + (stamp[i] - '0');
+    if (sec > MaxCandumpSeconds)
+        return CandumpLine::BadTime;
+    int64_t usec = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::size_t at = dot + 1 + i;
+        usec = usec * 10 + (at < stamp.size() ? stamp[at] - '0' : 0);
+    }
+    timeUs = sec * 1'000'000 + usec;
+    return CandumpLine::Frame;
+}
+
+} // namespace
+
+CandumpLine ParseCandumpLine(const std::string& line, int64_t& timeUs, TCanMsg& msg) {
+    // (1717547797.692310) can0 0C1#00000000
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n && IsBlank(line[i]))
+        ++i;
+    if (i == n || line[i] != '(')
+        return CandumpLine::NoFrame;
+    const std::size_t close = line.find(')', i);
+    if (close == std::string::npos)
+        return CandumpLine::NoFrame;
+    int64_t t = 0;
+    const CandumpLine stamp = ParseStamp(line.substr(i + 1, close - i - 1), t);
+    if (stamp != CandumpLine::Frame)
+        return stamp;
+
+    // The frame is the last word of the line, after the interface name.
+    std::size_t end = n;
+    while (end > close + 1 && IsBlank(line[end - 1]))
+        --end;
+    std::size_t start = end;
+    while (start > close + 1 && !IsBlank(line[start - 1]))
+        --start;
+    const std::string frame = line.substr(start, end - start);
+    const std::size_t hash = frame.find('#');
+    if (hash != 3 && hash != 8)
+        return CandumpLine::NoFrame; // no identifier of 3 or 8 digits (or a CAN FD frame's "##")
     uint32_t id = 0;
-    for (char c : idText) {
-        const int h = HexValue(c);
+    for (std::size_t k = 0; k < hash; ++k) {
+        const int h = HexValue(frame[k]);
         if (h < 0)
-            return false;
+            return CandumpLine::NoFrame;
         id = (id << 4) | static_cast<uint32_t>(h);
     }
-    const bool extended = idText.size() == 8;
-    std::string rest = line.substr(hash + 1);
-    while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\n'))
-        rest.pop_back();
-    if (!rest.empty() && (rest[0] == 'R' || rest[0] == 'r')) {
-        const uint8_t dlc = rest.size() > 1 && HexValue(rest[1]) >= 0 && HexValue(rest[1]) <= 8
-                                ? static_cast<uint8_t>(HexValue(rest[1]))
-                                : 0;
-        msg = MakeFrame(id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended, true, dlc);
-        return true;
+    const bool extended = hash == 8;
+    id &= extended ? 0x1FFFFFFFu : 0x7FFu;
+    const std::string data = frame.substr(hash + 1);
+    if (!data.empty() && (data[0] == 'R' || data[0] == 'r')) {
+        // "R" or "R" and a length 0..8
+        if (data.size() > 2 || (data.size() == 2 && (data[1] < '0' || data[1] > '8')))
+            return CandumpLine::NoFrame;
+        const uint8_t dlc = data.size() == 2 ? static_cast<uint8_t>(data[1] - '0') : 0;
+        msg = MakeFrame(id, extended, true, dlc);
+        timeUs = t;
+        return CandumpLine::Frame;
     }
-    uint8_t data[8] = {};
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < rest.size();) {
-        if (rest[i] == '.') { // optional byte separators
-            ++i;
-            continue;
-        }
-        if (i + 1 >= rest.size() || n == 8)
-            return false;
-        const int hi = HexValue(rest[i]), lo = HexValue(rest[i + 1]);
+    // Pairs of hex digits, up to eight bytes; a "." may stand between two bytes.
+    uint8_t bytes[8] = {};
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < data.size();) {
+        if (count > 0 && data[k] == '.' && k + 1 < data.size())
+            ++k;
+        if (count == 8 || k + 1 >= data.size())
+            return CandumpLine::NoFrame;
+        const int hi = HexValue(data[k]), lo = HexValue(data[k + 1]);
         if (hi < 0 || lo < 0)
-            return false;
-        data[n++] = static_cast<uint8_t>(hi << 4 | lo);
-        i += 2;
+            return CandumpLine::NoFrame;
+        bytes[count++] = static_cast<uint8_t>(hi << 4 | lo);
+        k += 2;
     }
-    msg = MakeFrame(id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended, false, static_cast<uint8_t>(n), data);
-    return true;
+    msg = MakeFrame(id, extended, false, static_cast<uint8_t>(count), bytes);
+    timeUs = t;
+    return CandumpLine::Frame;
 }
 
 std::unique_ptr<TrafficSource> MakeVehicleSource() {
     return std::make_unique<VehicleSource>();
 }
 
-std::unique_ptr<TrafficSource> MakeReplaySource(const std::string& path) {
-    std::ifstream in(path);
-    if (!in)
-        return nullptr;
+std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string& name,
+                                             std::vector<std::string>* problems) {
     std::vector<TimedFrame> frames;
     std::string line;
-    int64_t first = 0, last = 0;
+    std::size_t lineNo = 0;
+    std::size_t skipped = 0, firstSkipped = 0;
+    std::size_t badTimes = 0, firstBadTime = 0;
+    std::size_t longPauses = 0, firstLongPause = 0;
+    int64_t previousUs = 0, readyNs = 0;
     while (std::getline(in, line)) {
+        ++lineNo;
         int64_t t;
         TCanMsg m;
-        if (!ParseCandumpLine(line, t, m))
+        const CandumpLine kind = ParseCandumpLine(line, t, m);
+        if (kind == CandumpLine::BadTime) {
+            if (badTimes++ == 0)
+                firstBadTime = lineNo;
             continue;
+        }
+        if (kind == CandumpLine::NoFrame) {
+            if (std::any_of(line.begin(), line.end(), [](char c) { return !IsBlank(c); }) && skipped++ == 0)
+                firstSkipped = lineNo;
+            continue;
+        }
+        // Spacing from the line before: a step back keeps the order, and a
+        // long pause (or a wrong digit in one stamp) is shortened, so no
+        // stamp can keep the rest of the log waiting.
+        if (!frames.empty()) {
+            int64_t gapNs = t > previousUs ? (t - previousUs) * 1000 : 0;
+            if (gapNs > MaxReplayPauseNs) {
+                gapNs = MaxReplayPauseNs;
+                if (longPauses++ == 0)
+                    firstLongPause = lineNo;
+            }
+            readyNs = std::min(readyNs + gapNs, MaxReplaySpanNs);
+        }
+        previousUs = t;
+        frames.push_back({readyNs, m});
+    }
+    if (problems) {
+        const auto report = [&](std::size_t count, std::size_t first, const char* what) {
+            if (count)
+                problems->push_back(name + ": " + std::to_string(count) + what + std::to_string(first) + ")");
+        };
+        report(badTimes, firstBadTime, " line(s) with an impossible time stamp skipped (first: line ");
+        report(skipped, firstSkipped, " line(s) without a CAN frame skipped (first: line ");
+        report(longPauses, firstLongPause, " pause(s) longer than 10 s shortened to 10 s (first: line ");
         if (frames.empty())
-            first = t;
-        if (t < last) // a log that steps back in time keeps its order
-            t = last;
-        last = t;
-        frames.push_back({(t - first) * 1000, m});
+            problems->push_back(name + ": no CAN frame to replay");
     }
     if (frames.empty())
         return nullptr;
-    // The loop starts again one mean frame spacing after the last frame.
+    // The loop starts again one mean frame spacing after the last frame, but
+    // never sooner than MinReplayLoopNs after the first.
     const int64_t span = frames.back().readyNs;
     const int64_t gap = frames.size() > 1 ? span / static_cast<int64_t>(frames.size() - 1) : Ms;
-    return std::make_unique<ReplaySource>(std::move(frames), span + (gap > 0 ? gap : Ms));
+    const int64_t loop = std::max(span + (gap > 0 ? gap : Ms), MinReplayLoopNs);
+    return std::make_unique<ReplaySource>(std::move(frames), loop);
+}
+
+std::unique_ptr<TrafficSource> MakeReplaySource(const std::string& path, std::vector<std::string>* problems) {
+    std::ifstream in(path);
+    if (!in) {
+        if (problems)
+            problems->push_back(path + ": cannot be read");
+        return nullptr;
+    }
+    return ReadReplayLog(in, path, problems);
 }
 
 std::unique_ptr<TrafficSource> MakeLoadSource(uint32_t id, bool extended, uint8_t dlc) {

@@ -3,7 +3,9 @@
 
 #include "brellapi/brellapi.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,13 +45,29 @@ public:
 // a rolling counter and an odometer, and answers to OBD-II requests.
 std::unique_ptr<TrafficSource> MakeVehicleSource();
 // Replays a candump log in a loop with its recorded spacing. Null if the
-// file cannot be read or holds no frame.
-std::unique_ptr<TrafficSource> MakeReplaySource(const std::string& path);
+// file cannot be read or holds no frame. Lines that are no frame or carry
+// an impossible time stamp are skipped, pauses longer than
+// MaxReplayPauseNs shortened; each kind adds one sentence to problems.
+std::unique_ptr<TrafficSource> MakeReplaySource(const std::string& path,
+                                                std::vector<std::string>* problems = nullptr);
+std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string& name,
+                                             std::vector<std::string>* problems = nullptr);
+constexpr int64_t MaxReplayPauseNs = 10'000'000'000;        // 10 s
+constexpr int64_t MaxReplaySpanNs = 10'000'000'000'000'000; // about 116 days
+constexpr int64_t MinReplayLoopNs = 1'000'000;              // 1 ms
+// A replay call hands out at most this many frames; beyond, the overdue rest
+// is skipped (the bus could not carry it anyway).
+constexpr std::size_t MaxReplayFramesPerCall = 1024;
 // Fills the bus with one frame kind; the data bytes count up.
 std::unique_ptr<TrafficSource> MakeLoadSource(uint32_t id, bool extended, uint8_t dlc);
 
-// Parses one candump line "(sec.usec) iface ID#DATA"; false if it is none.
-bool ParseCandumpLine(const std::string& line, int64_t& timeUs, TCanMsg& msg);
+// Parses one candump line "(sec.usec) iface ID#DATA": an identifier of 3 or
+// 8 hexadecimal digits (8: extended), then an even number of hexadecimal
+// digits up to 16 ("." allowed between bytes) or "R" and an optional length.
+// BadTime: a time stamp with more than MaxCandumpSeconds seconds.
+enum class CandumpLine { Frame, NoFrame, BadTime };
+CandumpLine ParseCandumpLine(const std::string& line, int64_t& timeUs, TCanMsg& msg);
+constexpr int64_t MaxCandumpSeconds = 0xFFFFFFFF;
 
 // The vehicle's signal values at a time (seconds since the bus started).
 struct VehicleValues {

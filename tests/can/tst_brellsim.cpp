@@ -295,6 +295,38 @@ private slots:
         QCOMPARE(frames[3].Flags & CanMsgDlcMask, 0u);
     }
 
+    // Logs that once hung the library: stamps that jump by 18 billion
+    // seconds, a thousand frames within one microsecond. The bus keeps
+    // running and every call returns; also with a receive buffer size far
+    // beyond any sensible one.
+    void hostileReplayKeepsLibraryResponsive_data() {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QByteArray>("extraInit");
+        QTest::newRow("huge jump") << QByteArray("(0.000000) can0 100#01\n(18000000000.000000) can0 100#02\n"
+                                                 "(0.000100) can0 100#03\n")
+                                   << QByteArray();
+        QByteArray dense = "(0.000000) can0 100#01\n";
+        for (int i = 0; i < 999; ++i)
+            dense += "(0.000001) can0 100#02\n";
+        QTest::newRow("dense") << dense << QByteArray(";CanRxDBufferSize=4000000000");
+    }
+
+    void hostileReplayKeepsLibraryResponsive() {
+        QFETCH(QByteArray, log);
+        QFETCH(QByteArray, extraInit);
+        dir.Write("hostile.log", log);
+        Watchdog watchdog(30, "replay of a hostile log");
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=replay\nReplayFile=hostile.log\n", 1000,
+                      "SIM00001", extraInit.constData()),
+                 0);
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        const auto frames = Collect(lib, 300);
+        QVERIFY2(frames.size() > 10, qPrintable(QString::number(frames.size())));
+        QCOMPARE(lib.Status().DriverState, uint8_t(8));
+        QCOMPARE(lib.DeviceClose(0), 0);
+    }
+
     void replayOfRecordedLog() {
         const QString recorded = QStringLiteral(QUARVEL_TRAFFIC_DIR "/camaro-engineon.log");
         QFile f(recorded);

@@ -1,0 +1,261 @@
+// What the stand-in library reads from outside: candump lines and the
+// replay built from them, brellapi.ini and the init/options strings.
+
+#include "brellapi/OptionString.h"
+#include "brellapi/SimAdapterList.h"
+#include "brellapi/SimTraffic.h"
+
+#include <QTest>
+#include <sstream>
+
+using namespace brellsim;
+
+namespace {
+
+std::unique_ptr<TrafficSource> Replay(const std::string& log, std::vector<std::string>* problems = nullptr) {
+    std::istringstream in(log);
+    return ReadReplayLog(in, "test.log", problems);
+}
+
+// Times (ns) of the frames due up to each of the given instants.
+std::vector<int64_t> DueTimes(TrafficSource& source, std::initializer_list<int64_t> instants) {
+    std::vector<int64_t> times;
+    std::vector<TimedFrame> out;
+    for (const int64_t now : instants) {
+        out.clear();
+        source.Due(now, out);
+        for (const TimedFrame& f : out)
+            times.push_back(f.readyNs);
+    }
+    return times;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+constexpr int64_t Ms = 1'000'000;
+constexpr int64_t S = 1'000'000'000;
+
+} // namespace
+
+class TestBrellSimInput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void candumpLines_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("kind"); // CandumpLine
+        QTest::addColumn<qint64>("timeUs");
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<QByteArray>("data");
+        const int frame = int(CandumpLine::Frame), none = int(CandumpLine::NoFrame),
+                  badTime = int(CandumpLine::BadTime);
+        const uint ext = CanMsgExtended, rtr = CanMsgRemote;
+        QTest::newRow("standard") << QByteArray("(1717547797.692310) can0 0C1#00112233\r") << frame
+                                  << qint64(1717547797692310) << 0x0C1u << 4u
+                                  << QByteArray("\x00\x11\x22\x33", 4);
+        QTest::newRow("extended") << QByteArray("(0.000001) vcan1 18FF0100#AABB") << frame << qint64(1)
+                                  << 0x18FF0100u << (ext | 2) << QByteArray("\xAA\xBB");
+        QTest::newRow("29 bits kept") << QByteArray("(1.0) can0 FFFFFFFF#") << frame << qint64(1000000)
+                                      << 0x1FFFFFFFu << ext << QByteArray();
+        QTest::newRow("remote") << QByteArray("(2.5) can0 3C1#R") << frame << qint64(2500000) << 0x3C1u << rtr
+                                << QByteArray();
+        QTest::newRow("remote with length") << QByteArray("(2.5) can0 3C1#R3") << frame << qint64(2500000)
+                                            << 0x3C1u << (rtr | 3) << QByteArray();
+        QTest::newRow("byte separators") << QByteArray("(3.123456789) can0 123#11.22.33") << frame
+                                         << qint64(3123456) << 0x123u << 3u << QByteArray("\x11\x22\x33");
+        QTest::newRow("eight bytes") << QByteArray("(3.0) can0 7FF#0102030405060708") << frame
+                                     << qint64(3000000) << 0x7FFu << 8u << QByteArray("\1\2\3\4\5\6\7\x08");
+        // Identifiers have 3 or 8 digits; data an even count up to 16.
+        QTest::newRow("4-digit identifier")
+            << QByteArray("(1.0) can0 1234#11") << none << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("2-digit identifier")
+            << QByteArray("(1.0) can0 12#11") << none << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("only separators")
+            << QByteArray("(1.0) can0 123#........") << none << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("odd digits") << QByteArray("(1.0) can0 123#112") << none << 0ll << 0u << 0u
+                                    << QByteArray();
+        QTest::newRow("nine bytes") << QByteArray("(1.0) can0 123#112233445566778899") << none << 0ll << 0u
+                                    << 0u << QByteArray();
+        QTest::newRow("double separator")
+            << QByteArray("(1.0) can0 123#11..22") << none << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("remote length 9")
+            << QByteArray("(1.0) can0 123#R9") << none << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("CAN FD") << QByteArray("(1.0) can0 123##1112233") << none << 0ll << 0u << 0u
+                                << QByteArray();
+        QTest::newRow("comment") << QByteArray("# (1.0) can0 123#11") << none << 0ll << 0u << 0u
+                                 << QByteArray();
+        QTest::newRow("signed time") << QByteArray("(-1.0) can0 123#11") << none << 0ll << 0u << 0u
+                                     << QByteArray();
+        QTest::newRow("time without fraction")
+            << QByteArray("(1.) can0 123#11") << none << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("largest time") << QByteArray("(4294967295.999999) can0 123#") << frame
+                                      << qint64(4294967295999999) << 0x123u << 0u << QByteArray();
+        QTest::newRow("impossible time")
+            << QByteArray("(4294967296.000000) can0 123#11") << badTime << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("18 billion seconds")
+            << QByteArray("(18000000000.000000) can0 123#11") << badTime << 0ll << 0u << 0u << QByteArray();
+    }
+
+    void candumpLines() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, kind);
+        QFETCH(qint64, timeUs);
+        QFETCH(uint, id);
+        QFETCH(uint, flags);
+        QFETCH(QByteArray, data);
+        int64_t t = -1;
+        TCanMsg msg{};
+        QCOMPARE(int(ParseCandumpLine(line.toStdString(), t, msg)), kind);
+        if (kind != int(CandumpLine::Frame))
+            return;
+        QCOMPARE(qint64(t), timeUs);
+        QCOMPARE(uint(msg.Id), id);
+        QCOMPARE(uint(msg.Flags), flags);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(msg.Data), data.size()), data);
+    }
+
+    // A time stamp far ahead (a wrong digit) neither makes the loop length
+    // overflow nor silences the rest of the log.
+    void replaySurvivesTimeJumps_data() {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QList<qint64>>("expected"); // the first due times in ms
+        QTest::addColumn<QByteArray>("problem");
+        QTest::newRow("impossible stamp skipped")
+            << QByteArray(
+                   "(0.000000) can0 100#01\n(18000000000.000000) can0 100#02\n(1.000000) can0 100#03\n")
+            << QList<qint64>{0, 1000, 2000, 3000}
+            << QByteArray("1 line(s) with an impossible time stamp skipped (first: line 2)");
+        QTest::newRow("jump ahead shortened")
+            << QByteArray("(1717547797.000000) can0 100#01\n(3717547797.000000) can0 100#02\n"
+                          "(1717547797.100000) can0 100#03\n(1717547797.200000) can0 100#04\n")
+            << QList<qint64>{0, 10000, 10000, 10100, 13466, 23466, 23466, 23566}
+            << QByteArray("1 pause(s) longer than 10 s shortened to 10 s (first: line 2)");
+        QTest::newRow("jump back keeps order")
+            << QByteArray("(1717547797.000000) can0 100#01\n(1117547797.000000) can0 100#02\n"
+                          "(1717547797.100000) can0 100#03\n")
+            << QList<qint64>{0, 0, 10000, 15000, 15000, 25000} << QByteArray("1 pause(s) longer than 10 s");
+    }
+
+    void replaySurvivesTimeJumps() {
+        QFETCH(QByteArray, log);
+        QFETCH(QList<qint64>, expected);
+        QFETCH(QByteArray, problem);
+        std::vector<std::string> problems;
+        const auto replay = Replay(log.toStdString(), &problems);
+        QVERIFY(replay);
+        const std::vector<int64_t> times = DueTimes(*replay, {0, 1 * S, 5 * S, 30 * S - 1});
+        QList<qint64> ms;
+        for (size_t i = 0; i < times.size() && ms.size() < expected.size(); ++i)
+            ms << times[i] / Ms;
+        QCOMPARE(ms, expected);
+        QVERIFY2(Joined(problems).find(problem.toStdString()) != std::string::npos, Joined(problems).c_str());
+    }
+
+    // One line at 0 and 999 at 1 us: the loop lasts at least 1 ms, and one
+    // call never hands out more than MaxReplayFramesPerCall frames however
+    // far behind it is.
+    void denseReplayIsBounded() {
+        std::string log = "(0.000000) can0 100#01\n";
+        for (int i = 0; i < 999; ++i)
+            log += "(0.000001) can0 100#02\n";
+        const auto replay = Replay(log);
+        QVERIFY(replay);
+        std::vector<TimedFrame> out;
+        replay->Due(Ms - 1, out);
+        QCOMPARE(out.size(), std::size_t(1000)); // one loop
+        out.clear();
+        replay->Due(Ms, out);
+        QCOMPARE(out.size(), std::size_t(1)); // the second loop starts 1 ms after the first
+        QCOMPARE(out[0].readyNs, Ms);
+        for (const int64_t now : {S, 3600 * S, int64_t(1) << 62}) {
+            out.clear();
+            replay->Due(now, out);
+            QVERIFY(out.size() <= MaxReplayFramesPerCall);
+            QVERIFY(!out.empty());
+            QVERIFY(out.back().readyNs <= now);
+        }
+        // Far behind, it goes on with the frames still to come.
+        out.clear();
+        replay->Due((int64_t(1) << 62) + 2 * Ms, out);
+        QVERIFY(!out.empty() && out.size() <= 2000);
+    }
+
+    void replaySkipsAndCountsOtherLines() {
+        std::vector<std::string> problems;
+        const auto replay =
+            Replay("# header\n\n(1.0) can0 1234#11\n(1.1) can0 123#11\n(1.2) can0 123#1\n", &problems);
+        QVERIFY(replay);
+        QCOMPARE(problems.size(), std::size_t(1));
+        QCOMPARE(problems[0], std::string("test.log: 3 line(s) without a CAN frame skipped (first: line 1)"));
+        problems.clear();
+        QVERIFY(!Replay("(1.0) can0 1234#11\n", &problems));
+        QVERIFY(Joined(problems).find("test.log: no CAN frame to replay") != std::string::npos);
+    }
+
+    void configNumbers_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<uint>("value");
+        QTest::newRow("decimal") << QByteArray("250") << true << 250u;
+        QTest::newRow("leading zero is decimal") << QByteArray("0100") << true << 100u;
+        QTest::newRow("08") << QByteArray("08") << true << 8u;
+        QTest::newRow("hexadecimal") << QByteArray("0x1F") << true << 31u;
+        QTest::newRow("upper-case prefix") << QByteArray("0XFFFFFFFF") << true << 0xFFFFFFFFu;
+        QTest::newRow("blanks around") << QByteArray(" \t42 \r") << true << 42u;
+        QTest::newRow("largest") << QByteArray("4294967295") << true << 4294967295u;
+        QTest::newRow("too large") << QByteArray("4294967296") << false << 0u;
+        QTest::newRow("too large hex") << QByteArray("0x100000000") << false << 0u;
+        QTest::newRow("minus one") << QByteArray("-1") << false << 0u;
+        QTest::newRow("plus") << QByteArray("+1") << false << 0u;
+        QTest::newRow("prefix alone") << QByteArray("0x") << false << 0u;
+        QTest::newRow("trailing text") << QByteArray("10ms") << false << 0u;
+        QTest::newRow("dollar") << QByteArray("$10") << false << 0u;
+        QTest::newRow("empty") << QByteArray("") << false << 0u;
+    }
+
+    void configNumbers() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        QFETCH(uint, value);
+        uint32_t v = 77;
+        QCOMPARE(ParseConfigNumber(text.toStdString(), v), ok);
+        QCOMPARE(uint(v), ok ? value : 77u);
+    }
+
+    void adapterListReportsBadNumbers() {
+        std::istringstream ini("[Adapter1]\nLoadId=0100\nLoadDlc=08\nUnplugAfterMs=-1\nBusOffAfterMs=\n"
+                               "ErrorWarningAfterMs=0x10\n");
+        std::vector<std::string> problems;
+        const auto list = ReadAdapterList(ini, "/base", "cfg.ini", &problems);
+        QCOMPARE(list.size(), std::size_t(1));
+        QCOMPARE(list[0].loadId, 100u);
+        QCOMPARE(list[0].loadDlc, uint8_t(8));
+        QCOMPARE(list[0].unplugAfterMs, 0u);
+        QCOMPARE(list[0].busOffAfterMs, 0u);
+        QCOMPARE(list[0].errorWarningAfterMs, 16u);
+        QCOMPARE(problems.size(), std::size_t(1));
+        QCOMPARE(problems[0], std::string("cfg.ini line 4: \"-1\" is no decimal or 0x-hexadecimal number; "
+                                          "UnplugAfterMs keeps its default"));
+    }
+
+    void optionStringNumbers() {
+        const OptionString o("CanRxDFifoSize=0100; CanTxDFifoSize = -1 ;CanRxDMode=;ComDrvType=08");
+        QCOMPARE(o.Number("canrxdfifosize", 4096), 100u);
+        QCOMPARE(o.Number("CanTxDFifoSize", 255), 255u);
+        QCOMPARE(o.Number("CanRxDMode", 1), 1u);
+        QCOMPARE(o.Number("ComDrvType", 1), 8u);
+        QCOMPARE(o.Number("Missing", 5), 5u);
+        QCOMPARE(o.Problems().size(), std::size_t(1));
+        QCOMPARE(o.Problems()[0],
+                 std::string("CanTxDFifoSize=-1 is no decimal or 0x-hexadecimal number; 255 is used"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestBrellSimInput)
+#include "tst_brellsim_input.moc"
