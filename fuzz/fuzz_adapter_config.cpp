@@ -1,0 +1,42 @@
+// The stand-in adapter library's configuration: brellapi.ini and the init,
+// options and open strings. Everything reads, within the documented limits.
+// Input: the ini text, then after a NUL byte an option string.
+
+#include "brellapi/OptionString.h"
+#include "brellapi/SimAdapterList.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <sstream>
+#include <string>
+
+using namespace brellsim;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string all(reinterpret_cast<const char*>(data), size);
+    const std::size_t nul = all.find('\0');
+    std::istringstream ini(all.substr(0, nul));
+    std::vector<std::string> problems;
+    for (const AdapterConfig& a : ReadAdapterList(ini, "/adapters", "brellapi.ini", &problems)) {
+        FUZZ_CHECK(a.serial.size() <= MaxSerialLength);
+        FUZZ_CHECK(a.description.size() <= MaxDescriptionLength);
+        FUZZ_CHECK(a.loadDlc <= 8);
+        FUZZ_CHECK(a.replayFile.empty() || a.replayFile[0] == '/');
+    }
+    for (const std::string& p : problems)
+        FUZZ_CHECK(p.rfind("brellapi.ini line ", 0) == 0);
+
+    if (nul == std::string::npos)
+        return 0;
+    const OptionString options(all.c_str() + nul + 1);
+    for (const char* key : {"CanRxDMode", "CanRxDFifoSize", "CanTxDFifoSize", "CanRxDBufferSize",
+                            "ComDrvType", "Snr", "CfgFile", "AutoConnect"}) {
+        const std::size_t before = options.Problems().size();
+        const uint32_t v = options.Number(key, 12345);
+        uint32_t parsed = 0;
+        const bool readable = ParseConfigNumber(options.Text(key), parsed);
+        FUZZ_CHECK(v == (readable ? parsed : 12345u));
+        FUZZ_CHECK(options.Problems().size() == before + (readable || options.Text(key).empty() ? 0 : 1));
+        (void)options.Has(key);
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+// The candump reader and the replay built from it: every line parses to a
+// sound frame or is skipped, and the replay hands out a bounded number of
+// frames per call, in time order, however the clock jumps.
+// Input: a log; its first bytes also choose the clock's steps.
+
+#include "brellapi/SimTraffic.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace brellsim;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int64_t t = -1;
+        TCanMsg msg{};
+        if (ParseCandumpLine(line, t, msg) != CandumpLine::Frame)
+            continue;
+        FUZZ_CHECK(t >= 0 && t <= MaxCandumpSeconds * 1'000'000 + 999'999);
+        FUZZ_CHECK((msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
+        FUZZ_CHECK((msg.Flags & CanMsgDlcMask) <= 8);
+        FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
+    }
+
+    std::istringstream in(text);
+    std::vector<std::string> problems;
+    const std::unique_ptr<TrafficSource> replay = ReadReplayLog(in, "fuzz.log", &problems);
+    FUZZ_CHECK(replay || !problems.empty());
+    if (!replay)
+        return 0;
+    // Steps from 1 us to about 3 years, as a stalled or suspended caller
+    // might see them.
+    std::vector<TimedFrame> out;
+    int64_t now = 0, last = 0;
+    for (size_t i = 0; i < 64; ++i) {
+        const uint8_t b = size ? data[i % size] : 0;
+        now += int64_t{1000} << (b % 47);
+        out.clear();
+        replay->Due(now, out);
+        FUZZ_CHECK(out.size() <= MaxReplayFramesPerCall);
+        for (const TimedFrame& f : out) {
+            FUZZ_CHECK(f.readyNs >= last && f.readyNs <= now);
+            last = f.readyNs;
+        }
+    }
+    return 0;
+}
