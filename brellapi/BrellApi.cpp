@@ -45,9 +45,6 @@ constexpr uint8_t CanBusOff = 4;
 constexpr uint16_t EvPnP = 0x01, EvStatus = 0x02, EvRxFilter = 0x04, EvRx = 0x08;
 constexpr std::size_t SourceQueueLimit = 64; // the transmit buffers of the control units
 constexpr int64_t MaxCatchUpNs = 50'000'000; // the load source skips longer stalls
-// CanRxDBufferSize sizes the receive callback's buffer up front; a bound
-// keeps a wild value from taking the process down.
-constexpr uint32_t MaxRxBatch = 65536;
 
 // Problems with the configuration or a replay log go to the standard error
 // stream, each text once per process however often it is met again.
@@ -396,18 +393,13 @@ int32_t CanInitDriver(const char* init) {
         d.StopWorkerLocked(lock);
     }
     d.initString = init ? init : "";
-    const bool bufferMode = o.Number("CanRxDMode", 1) != 0;
-    d.rxFifoSize = std::max<uint32_t>(o.Number("CanRxDFifoSize", 4096), 1);
-    d.txFifoSize = std::max<uint32_t>(o.Number("CanTxDFifoSize", 255), 1);
-    const uint32_t batch = o.Number("CanRxDBufferSize", 50);
-    d.rxBatch = bufferMode ? std::clamp<uint32_t>(batch, 1, MaxRxBatch) : 1;
-    d.comUsb = o.Number("ComDrvType", 1) != 0;
-    std::vector<std::string> problems = o.Problems();
-    if (bufferMode && batch > MaxRxBatch)
-        problems.push_back("CanRxDBufferSize=" + std::to_string(batch) + " is more than " +
-                           std::to_string(MaxRxBatch) + "; " + std::to_string(MaxRxBatch) + " is used");
-    ReportOnce(problems);
-    d.configFile = o.Text("CfgFile");
+    const InitSettings settings = ReadInitString(o);
+    ReportOnce(settings.problems);
+    d.rxFifoSize = settings.rxFifoSize;
+    d.txFifoSize = settings.txFifoSize;
+    d.rxBatch = settings.rxBatch;
+    d.comUsb = settings.comUsb;
+    d.configFile = settings.configFile;
     d.enabled = 0;
     d.pnpCallback = nullptr;
     d.statusCallback = nullptr;

@@ -4,6 +4,7 @@
 // by the reader. Numbers are read as in brellapi.ini (decimal or
 // 0x-hexadecimal); a value that is none gives the default and a problem.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -53,5 +54,35 @@ private:
     std::map<std::string, std::string> FValues;
     mutable std::vector<std::string> FProblems;
 };
+
+// The receive callback's buffer is allocated up front from CanRxDBufferSize;
+// a bound keeps a wild value from taking the process down.
+constexpr uint32_t MaxRxBatch = 65536;
+
+// What the library takes from its init string.
+struct InitSettings {
+    uint32_t rxFifoSize = 4096;
+    uint32_t txFifoSize = 255;
+    uint32_t rxBatch = 50; // frames per receive callback
+    bool comUsb = true;
+    std::string configFile;
+    std::vector<std::string> problems; // numbers that could not be used
+};
+
+inline InitSettings ReadInitString(const OptionString& o) {
+    InitSettings s;
+    const bool bufferMode = o.Number("CanRxDMode", 1) != 0;
+    s.rxFifoSize = std::max<uint32_t>(o.Number("CanRxDFifoSize", s.rxFifoSize), 1);
+    s.txFifoSize = std::max<uint32_t>(o.Number("CanTxDFifoSize", s.txFifoSize), 1);
+    const uint32_t batch = o.Number("CanRxDBufferSize", s.rxBatch);
+    s.rxBatch = bufferMode ? std::clamp<uint32_t>(batch, 1, MaxRxBatch) : 1;
+    s.comUsb = o.Number("ComDrvType", 1) != 0;
+    s.configFile = o.Text("CfgFile");
+    s.problems = o.Problems();
+    if (bufferMode && batch > MaxRxBatch)
+        s.problems.push_back("CanRxDBufferSize=" + std::to_string(batch) + " is more than " +
+                             std::to_string(MaxRxBatch) + "; " + std::to_string(MaxRxBatch) + " is used");
+    return s;
+}
 
 } // namespace brellsim

@@ -38,5 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(options.Problems().size() == before + (readable || options.Text(key).empty() ? 0 : 1));
         (void)options.Has(key);
     }
+    const InitSettings init = ReadInitString(options);
+    FUZZ_CHECK(init.rxBatch >= 1 && init.rxBatch <= MaxRxBatch);
+    FUZZ_CHECK(init.rxFifoSize >= 1 && init.txFifoSize >= 1);
     return 0;
 }

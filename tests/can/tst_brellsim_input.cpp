@@ -244,6 +244,29 @@ private slots:
                                           "UnplugAfterMs keeps its default"));
     }
 
+    void initStringBoundsTheReceiveBuffer_data() {
+        QTest::addColumn<QByteArray>("init");
+        QTest::addColumn<uint>("rxBatch");
+        QTest::addColumn<int>("problems");
+        QTest::newRow("default") << QByteArray("CanRxDMode=1") << 50u << 0;
+        QTest::newRow("largest") << QByteArray("CanRxDBufferSize=65536") << 65536u << 0;
+        QTest::newRow("4000000000") << QByteArray("CanRxDBufferSize=4000000000") << 65536u << 1;
+        QTest::newRow("zero") << QByteArray("CanRxDBufferSize=0") << 1u << 0;
+        QTest::newRow("one frame per callback")
+            << QByteArray("CanRxDMode=0;CanRxDBufferSize=4000000000") << 1u << 0;
+        QTest::newRow("octal-looking") << QByteArray("CanRxDBufferSize=0100") << 100u << 0;
+        QTest::newRow("negative") << QByteArray("CanRxDBufferSize=-1") << 50u << 1;
+    }
+
+    void initStringBoundsTheReceiveBuffer() {
+        QFETCH(QByteArray, init);
+        QFETCH(uint, rxBatch);
+        QFETCH(int, problems);
+        const InitSettings s = ReadInitString(OptionString(init.constData()));
+        QCOMPARE(uint(s.rxBatch), rxBatch);
+        QCOMPARE(int(s.problems.size()), problems);
+    }
+
     void optionStringNumbers() {
         const OptionString o("CanRxDFifoSize=0100; CanTxDFifoSize = -1 ;CanRxDMode=;ComDrvType=08");
         QCOMPARE(o.Number("canrxdfifosize", 4096), 100u);
