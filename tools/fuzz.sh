@@ -20,6 +20,11 @@ if [ ${#targets[@]} -eq 0 ]; then
              fuzz_candump fuzz_adapter_config)
 fi
 
+if ! command -v clang++ >/dev/null; then
+    echo "fuzzing needs clang and libFuzzer: apt-get install clang libclang-rt-14-dev" >&2
+    exit 2
+fi
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQUARVEL_FUZZ=ON "-DQUARVEL_SANITIZE=address;undefined" >/dev/null
