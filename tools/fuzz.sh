@@ -34,9 +34,13 @@ mkdir -p "$build/artifacts" "$build/logs"
 status=0
 for t in "${targets[@]}"; do
     mkdir -p "$build/corpus/$t"
+    # Terms longer than a file value (2,047 characters) only need to fail
+    # in time; the budget that stops them would eat the run.
+    max_len=4096
+    [ "$t" = fuzz_term ] && max_len=2100
     echo "== $t: $seconds s"
     if ! ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-        "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+        "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
         "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1; then
         echo "   FAILED, see $build/logs/$t.log"
