@@ -111,7 +111,7 @@ void TEmpfangForm::ScheduleRefresh() {
 void TEmpfangForm::RefreshTimerTimer() {
     FRefreshQueued = false;
     FLastRefresh.start();
-    FGrid->SetRowCount(static_cast<qsizetype>(Count()) + 1);
+    FGrid->SetRowCount(static_cast<qsizetype>(Count()));
     FGrid->viewport()->update();
 }
 
@@ -221,11 +221,13 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
     if (column == ColAscii) {
         p.save();
         p.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        p.drawText(rect.adjusted(1, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+        p.drawText(rect.adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0),
+                   Qt::AlignLeft | Qt::AlignTop, text);
         p.restore();
         return;
     }
-    p.drawText(rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    p.drawText(rect.adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0),
+               Qt::AlignLeft | Qt::AlignTop, text);
 }
 
 void TEmpfangForm::SpeichernBtnClick() {

@@ -148,7 +148,8 @@ void TRxGrid::paintEvent(QPaintEvent*) {
         const QRect cell(ColumnLeft(c), 0, FColumns[c].Width, RowHeight);
         p.fillRect(cell.adjusted(0, 0, -1, -1), pal.color(QPalette::Button));
         p.setPen(pal.color(QPalette::ButtonText));
-        p.drawText(cell.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, FColumns[c].Title);
+        p.drawText(cell.adjusted(TextOffset.x(), TextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                   FColumns[c].Title);
         p.setPen(pal.color(QPalette::Dark));
         p.drawLine(cell.topRight(), cell.bottomRight());
         p.drawLine(cell.bottomLeft(), cell.bottomRight());

@@ -4,6 +4,7 @@
 // so it shows millions of rows at the cost of the visible ones.
 
 #include <QAbstractScrollArea>
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -24,10 +25,12 @@ public:
     bool ColumnVisible(int column) const { return FColumns[column].Visible; }
     void SetCellPainter(TCellPainter painter) { FPainter = std::move(painter); }
 
-    // Data rows below the title row (at least one blank row is always shown).
+    // Data rows below the title row; an empty grid shows one blank row.
     void SetRowCount(qsizetype rows);
     qsizetype RowCount() const { return FRows; }
     static constexpr int RowHeight = 16;
+    // Text sits 1 pixel right of and 2 pixels below a cell's top left corner.
+    static constexpr QPoint TextOffset{1, 2};
 
     int CurrentColumn() const { return FCurrentColumn; }
     qsizetype CurrentRow() const { return FCurrentRow; }

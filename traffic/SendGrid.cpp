@@ -10,7 +10,9 @@
 namespace {
 const char* const Titles[SendColumnCount] = {"ID", "DLC", "D0", "D1",  "D2",   "D3",       "D4",
                                              "D5", "D6",  "D7", "Rem", "Auto", "Interval", "Senden"};
-constexpr int DefaultRowHeight = 16;
+constexpr int DefaultRowHeight = TSendGrid::DefaultRowHeight;
+// Text sits 1 pixel right of and 2 pixels below a cell's top left corner.
+constexpr QPoint TextOffset(1, 2);
 // CheckerImages index for each Rem state.
 constexpr int RemPicture[4] = {0, 3, 2, 4};
 } // namespace
@@ -112,7 +114,7 @@ void TSendCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                  rect.width(), DefaultRowHeight);
             p->drawText(textRect, Qt::AlignCenter, QStringLiteral("Senden"));
         } else {
-            p->drawText(rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+            p->drawText(rect.adjusted(TextOffset.x(), TextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop,
                         SendCellEditText(r, c, FServices.DisplaySettings()));
         }
         if (focused) {
@@ -153,9 +155,40 @@ void TSendCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOption
     editor->setGeometry(option.rect);
 }
 
+TSendGridTitle::TSendGridTitle(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setFixedHeight(DefaultRowHeight);
+    setDefaultSectionSize(35);
+    setHighlightSections(false);
+    setSectionsClickable(false);
+}
+
+void TSendGridTitle::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const {
+    const QPalette& pal = palette();
+    p->save();
+    p->fillRect(rect.adjusted(0, 0, -1, -1), pal.color(QPalette::Button));
+    p->setPen(pal.color(QPalette::ButtonText));
+    p->drawText(rect.adjusted(TextOffset.x(), TextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString());
+    p->setPen(pal.color(QPalette::Dark));
+    p->drawLine(rect.topRight(), rect.bottomRight());
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    p->restore();
+}
+
+TSendGrid::TSendGrid(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new TSendGridTitle(this));
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The style's minimum would make rows taller than the grid's 16 pixels.
+    verticalHeader()->setMinimumSectionSize(DefaultRowHeight);
+    verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+}
+
 void TSendGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        FPressedCell = index;
     if (index.isValid() && index.column() == SendColSenden) {
         GedrueckteZeile = index.row() + 1;
         viewport()->update(visualRect(index));
@@ -168,18 +201,19 @@ void TSendGrid::mouseReleaseEvent(QMouseEvent* event) {
         return;
     const int pressedRow = GedrueckteZeile;
     GedrueckteZeile = 0;
-    const QModelIndex current = currentIndex();
-    if (!current.isValid())
+    const QModelIndex pressed = FPressedCell;
+    FPressedCell = QPersistentModelIndex();
+    if (pressedRow > 0) // the button rises again
+        viewport()->update(visualRect(model()->index(pressedRow - 1, SendColSenden)));
+    // Only the cell the button went down on acts, and only if the button
+    // comes up over it again.
+    if (!pressed.isValid() || indexAt(event->position().toPoint()) != pressed || !(HasRows && HasRows()))
         return;
-    const bool overCurrent = indexAt(event->position().toPoint()) == current;
-    const bool hasEntry = HasRows && HasRows();
-    if (current.column() == SendColSenden) {
-        viewport()->update(visualRect(current));
-        if (pressedRow == current.row() + 1 && overCurrent && hasEntry && SendRequested)
-            SendRequested(current.row());
-    } else if ((current.column() == SendColRem || current.column() == SendColAuto) && overCurrent &&
-               hasEntry && ToggleRequested) {
-        ToggleRequested(current.row(), current.column());
+    if (pressed.column() == SendColSenden) {
+        if (pressedRow == pressed.row() + 1 && SendRequested)
+            SendRequested(pressed.row());
+    } else if ((pressed.column() == SendColRem || pressed.column() == SendColAuto) && ToggleRequested) {
+        ToggleRequested(pressed.row(), pressed.column());
     }
 }
 

@@ -5,6 +5,8 @@
 #include "traffic/core/SendeNachricht.h"
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
@@ -57,20 +59,38 @@ private:
     const int& FPressedRow;
 };
 
+// The title row, painted like the grid's cells: titles are never elided.
+class TSendGridTitle : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TSendGridTitle(QWidget* parent = nullptr);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
 // The grid: "Senden" cells send on press and release over the same cell,
 // Space and clicks toggle "Rem" and "Auto".
 class TSendGrid : public QTableView {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    explicit TSendGrid(QWidget* parent = nullptr);
+    static constexpr int DefaultRowHeight = 16;
     std::function<bool()> HasRows;
     std::function<void(int row)> SendRequested;
     std::function<void(int row, int column)> ToggleRequested;
     // Grid row (1-based, title row 0) whose "Senden" cell is held down; 0 none.
     int GedrueckteZeile = 0;
 
+    // Typing never jumps to another row: only the keys of the cells act.
+    void keyboardSearch(const QString&) override {}
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The cell the left button went down on; a release acts only there.
+    QPersistentModelIndex FPressedCell;
 };

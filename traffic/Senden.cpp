@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -49,12 +48,6 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
     FDelegate = new TSendCellDelegate(FRows, services, FGrid->GedrueckteZeile, this);
     FGrid->setModel(FModel);
     FGrid->setItemDelegate(FDelegate);
-    FGrid->verticalHeader()->hide();
-    FGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    FGrid->verticalHeader()->setDefaultSectionSize(16);
-    FGrid->horizontalHeader()->setDefaultSectionSize(35);
-    FGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    FGrid->horizontalHeader()->setHighlightSections(false);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->setFrameShape(QFrame::NoFrame);
     FGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -62,9 +62,12 @@ private slots:
         QCOMPARE(form.CellText(TEmpfangForm::ColAscii, 2), QStringLiteral("A.B     "));
         QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColAscii));
 
-        // Rate 0 follows every message, one repaint per event-loop pass.
+        // Rate 0 follows every message, one repaint per event-loop pass;
+        // one row per entry, no blank row below the last.
         QCOMPARE(form.Grid()->RowCount(), qsizetype(1));
-        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(4));
+        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(3));
+        QTest::keyClick(form.Grid(), Qt::Key_End);
+        QCOMPARE(form.Grid()->CurrentRow(), qsizetype(2));
 
         form.ProtokollRadio()->click();
         QCOMPARE(form.Count(), std::size_t(0));
@@ -93,14 +96,14 @@ private slots:
             Receive(form, i, i);
         QCoreApplication::processEvents();
         QCOMPARE(form.Grid()->RowCount(), qsizetype(1)); // only the timer refreshes
-        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(101));
+        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(100));
         QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColAscii));
         services.RefreshMs = 0;
         services.ShowAscii = true;
         form.RxSettingsChanged(); // the settings dialog was confirmed
         QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColAscii));
         Receive(form, 1000, 0);
-        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(102));
+        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(101));
     }
 
     void receiveLogSave() {
@@ -142,6 +145,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         TSendGrid* grid = form.Grid();
         QCOMPARE(form.Rows().size(), std::size_t(1));
+        QCOMPARE(grid->rowHeight(0), 16);
         form.Rows()[0].Id = 0x7DF;
         form.Rows()[0].Dlc = 8;
         form.Rows()[0].Data[0] = 2;
@@ -185,6 +189,72 @@ private slots:
         QVERIFY(form.Rows().empty());
         form.HinzufuegenBtnClick();
         QCOMPARE(form.Rows().size(), std::size_t(1));
+    }
+
+    // Typed characters never move to another row (no keyboard search): the
+    // following Space toggles the row the user is on.
+    void keysActOnlyOnTheCurrentCell_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Auto, 't' of \"true\"") << int(SendColAuto) << "t";
+        QTest::newRow("Rem, '3' of state 3") << int(SendColRem) << "3";
+        QTest::newRow("Senden, 'ss'") << int(SendColSenden) << "ss";
+    }
+    void keysActOnlyOnTheCurrentCell() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        TFakeMainServices services;
+        TSendenForm form(services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.HinzufuegenBtnClick();
+        form.Rows()[1].Flags = 3 | SendFlagAuto; // what the search would find
+        TSendGrid* grid = form.Grid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, column));
+        QTest::keyClicks(grid, typed);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(form.Rows()[1].Flags, uint8_t(3 | SendFlagAuto));
+        const uint8_t expected = column == SendColRem ? 2 : column == SendColAuto ? SendFlagAuto : 0;
+        QCOMPARE(form.Rows()[0].Flags, expected);
+        QVERIFY(services.Sent.empty());
+    }
+
+    // Only the cell the button went down on acts, and only when the button
+    // comes up over it again, whatever cells the mouse crossed.
+    void pressAndReleaseOnDifferentCells_data() {
+        QTest::addColumn<QPoint>("from"); // (column, row)
+        QTest::addColumn<QPoint>("to");
+        QTest::newRow("Rem to Auto of the next row") << QPoint(SendColRem, 0) << QPoint(SendColAuto, 1);
+        QTest::newRow("Rem to Rem of the next row") << QPoint(SendColRem, 0) << QPoint(SendColRem, 1);
+        QTest::newRow("Auto to Rem") << QPoint(SendColAuto, 1) << QPoint(SendColRem, 1);
+        QTest::newRow("Senden to Senden of the next row")
+            << QPoint(SendColSenden, 0) << QPoint(SendColSenden, 1);
+        QTest::newRow("Senden to Auto") << QPoint(SendColSenden, 1) << QPoint(SendColAuto, 1);
+    }
+    void pressAndReleaseOnDifferentCells() {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        TFakeMainServices services;
+        TSendenForm form(services);
+        form.resize(800, 300);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.HinzufuegenBtnClick();
+        TSendGrid* grid = form.Grid();
+        const QPoint start = CellCenter(grid, from.y(), from.x());
+        const QPoint end = CellCenter(grid, to.y(), to.x());
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, start);
+        // Dragging over the grid moves its current cell along.
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(grid->viewport(), start + (end - start) * step / 4);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(to.y(), to.x()));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, end);
+        QCOMPARE(form.Rows()[0].Flags, uint8_t(0));
+        QCOMPARE(form.Rows()[1].Flags, uint8_t(0));
+        QVERIFY(services.Sent.empty());
+        QCOMPARE(grid->GedrueckteZeile, 0);
     }
 
     void editorParsesEveryChange() {
