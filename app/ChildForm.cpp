@@ -5,11 +5,26 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
+
+namespace {
+// The toolkit gives a child window's "Close" the platform's close keys, on
+// this platform also Ctrl+W, which the main window needs for "Wert Anzeige".
+void CloseWithCtrlF4Only(QMenu* systemMenu) {
+    if (!systemMenu)
+        return;
+    const QList<QKeySequence> platformClose = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* action : systemMenu->actions())
+        if (!action->shortcuts().isEmpty() && action->shortcuts() == platformClose)
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+}
+} // namespace
 
 TChildForm::TChildForm(TMainServices& services, const QString& caption, QWidget* parent)
     : QMdiSubWindow(parent), FServices(services) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
+    CloseWithCtrlF4Only(systemMenu());
     FMenuEntry = FServices.AddWindowMenuEntry(this);
 }
 
@@ -27,7 +42,17 @@ void TChildForm::FormShow() {
         mdiArea()->setActiveSubWindow(this);
 }
 
+void TChildForm::CloseByCommand() {
+    FClosingByCommand = true;
+    close();
+    FClosingByCommand = false;
+}
+
 void TChildForm::closeEvent(QCloseEvent* event) {
+    if (FCloseOnlyByCommand && !FClosingByCommand) {
+        event->ignore();
+        return;
+    }
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted() && FMenuEntry) {
         FServices.RemoveWindowMenuEntry(FMenuEntry);

@@ -36,7 +36,14 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+    // From now on the window closes only through CloseByCommand: title bar,
+    // system menu and shortcuts cannot close it.
+    void CloseOnlyByCommand() { FCloseOnlyByCommand = true; }
+    void CloseByCommand();
+
 private:
     TMainServices& FServices;
     QAction* FMenuEntry = nullptr;
+    bool FCloseOnlyByCommand = false;
+    bool FClosingByCommand = false;
 };

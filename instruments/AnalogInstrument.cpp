@@ -16,7 +16,8 @@
 
 TAnalogInstrumentForm::TAnalogInstrumentForm(TMainServices& services, QWidget* parent)
     : TEmpfangPrototypForm(services, QStringLiteral("Analog Instrument"), parent) {
-    RestrictTitleBar(*this);
+    RestrictTitleBar(*this, TTitleButton::Minimize);
+    CloseOnlyByCommand();
     FClient = new QWidget;
     FClient->setAutoFillBackground(true);
     QPalette palette = FClient->palette();
@@ -93,7 +94,7 @@ void TAnalogInstrumentForm::AktivBtnClick() {
 }
 
 void TAnalogInstrumentForm::DestroyBtnClick() {
-    close();
+    CloseByCommand();
 }
 
 void TAnalogInstrumentForm::FillDialog(TAnalogKonfigForm& dialog) const {

@@ -4,10 +4,10 @@
 #include "app/core/IniFile.h"
 #include "displays/CaptionLed.h"
 #include "instruments/BitIndikatorKonfig.h"
+#include "instruments/InstrumentWindowSupport.h"
 #include "instruments/core/InstrumentFile.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -21,30 +21,12 @@ public:
     QSize sizeHint() const override { return size(); }
 };
 
-// The window is closed with "Löschen" only.
-void RemoveCloseAndMaximizeEntries(QMenu* menu) {
-    if (!menu)
-        return;
-    // The entries carry the toolkit's own, possibly translated, texts.
-    const QString close = QCoreApplication::translate("QMdiSubWindow", "&Close");
-    const QString maximize = QCoreApplication::translate("QMdiSubWindow", "Ma&ximize");
-    const QList<QAction*> actions = menu->actions();
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-        const QString text = actions[i]->text();
-        if (text == close && i > 0 && actions[i - 1]->isSeparator())
-            menu->removeAction(actions[i - 1]);
-        if (text == close || text == maximize)
-            menu->removeAction(actions[i]);
-    }
-}
-
 } // namespace
 
 TBitIndikatorForm::TBitIndikatorForm(TMainServices& services, QWidget* parent)
     : TEmpfangPrototypForm(services, QStringLiteral("Bit Indikator"), parent) {
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMaximizeButtonHint);
-    RemoveCloseAndMaximizeEntries(systemMenu());
+    RestrictTitleBar(*this, TTitleButton::Maximize);
+    CloseOnlyByCommand();
 
     FClient = new TLedColumn;
     FClient->setFixedSize(EmptyClientWidth, EmptyClientHeight);
@@ -65,7 +47,7 @@ TBitIndikatorForm::TBitIndikatorForm(TMainServices& services, QWidget* parent)
     connect(FClient, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { BitIndikMenu->popup(FClient->mapToGlobal(pos)); });
 
-    FitFrame();
+    FitToClient(*this);
 }
 
 TBitIndikatorForm::~TBitIndikatorForm() = default;
@@ -105,17 +87,7 @@ void TBitIndikatorForm::FormResize() {
     for (size_t i = 0; i < FLedAnzeigen.size(); ++i)
         FLedAnzeigen[i]->move(0, static_cast<int>(i) * h);
     FClient->setFixedSize(FLedAnzeigen.front()->width(), static_cast<int>(FLedAnzeigen.size()) * h);
-    FitFrame();
-}
-
-void TBitIndikatorForm::showEvent(QShowEvent* event) {
-    TEmpfangPrototypForm::showEvent(event);
-    FitFrame();
-}
-
-void TBitIndikatorForm::FitFrame() {
-    // Fixed border: the frame follows the client area.
-    setFixedSize(sizeHint());
+    FitToClient(*this);
 }
 
 void TBitIndikatorForm::SaveState(QStringList& lines) {
@@ -187,5 +159,5 @@ void TBitIndikatorForm::AktivBtnClick() {
 }
 
 void TBitIndikatorForm::DestroyBtnClick() {
-    close();
+    CloseByCommand();
 }

@@ -55,12 +55,7 @@ public:
     QAction* AktivBtn = nullptr;
     QAction* DestroyBtn = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void FitFrame();
-
     QWidget* FClient = nullptr;
     bool FAktiv = true;
     uint32_t FNachrichtenID = 0;

@@ -8,12 +8,15 @@ class QMdiSubWindow;
 class QWidget;
 class TDisplaySettings;
 
-// Title bar with system menu and minimise only: no close or maximise from
-// the title bar, its menu or Ctrl+F4. The window is closed from its own menu.
-void RestrictTitleBar(QMdiSubWindow& window);
+// Title bar of an instrument that is closed from its own menu only: the
+// system-menu button and one more button, minimise or maximise; no close
+// button and no close or maximise entry in the system menu.
+enum class TTitleButton { Minimize, Maximize };
+void RestrictTitleBar(QMdiSubWindow& window, TTitleButton button);
 
 // Sizes the window around its client widget, which has a fixed size; the
-// user cannot resize it.
+// user cannot resize it. Maximised, the window fills the area, the client at
+// its top left.
 void FitToClient(QMdiSubWindow& window);
 
 // The identifier a configuration dialog hands back for one it was filled

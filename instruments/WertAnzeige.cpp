@@ -20,7 +20,8 @@
 
 TWertAnzeigeForm::TWertAnzeigeForm(TMainServices& services, QWidget* parent)
     : TEmpfangPrototypForm(services, QStringLiteral("Wert Anzeige"), parent) {
-    RestrictTitleBar(*this);
+    RestrictTitleBar(*this, TTitleButton::Minimize);
+    CloseOnlyByCommand();
     FClient = new QWidget;
     FClient->setAutoFillBackground(true);
     QPalette palette = FClient->palette();
@@ -114,7 +115,7 @@ void TWertAnzeigeForm::AktivBtnClick() {
 }
 
 void TWertAnzeigeForm::DestroyBtnClick() {
-    close();
+    CloseByCommand();
 }
 
 void TWertAnzeigeForm::FillDialog(TWerteKonfigForm& dialog) const {

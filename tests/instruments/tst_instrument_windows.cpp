@@ -9,6 +9,7 @@
 #include "displays/LEDDisplay.h"
 #include "instruments/AnalogInstrument.h"
 #include "instruments/AnalogKonfig.h"
+#include "instruments/BitIndikator.h"
 #include "instruments/ColorBox.h"
 #include "instruments/Oszillogramm.h"
 #include "instruments/WertAnzeige.h"
@@ -22,9 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -471,41 +474,102 @@ private slots:
         QCOMPARE(wert.Caption(), QStringLiteral("Trace"));
     }
 
-    // No close or maximise from the title bar or Ctrl+F4; "Löschen" closes.
+    // Instruments close only through "Löschen": the title bar shows the
+    // system-menu button but no close button, and neither a click anywhere
+    // on it, a double click on the system-menu button nor Ctrl+F4 or Ctrl+W
+    // closes them. The oscillogram keeps the usual buttons.
     void titleBarCannotClose() {
         QMdiArea area;
-        area.resize(800, 600);
+        area.resize(900, 700);
         auto* analog = new TAnalogInstrumentForm(services);
         auto* wert = new TWertAnzeigeForm(services);
-        area.addSubWindow(analog);
-        area.addSubWindow(wert);
+        auto* bits = new TBitIndikatorForm(services);
         auto* osz = new TOszillogrammForm(services);
-        area.addSubWindow(osz);
+        for (QMdiSubWindow* window : std::initializer_list<QMdiSubWindow*>{analog, wert, bits, osz})
+            area.addSubWindow(window);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         QCoreApplication::processEvents();
-        for (QMdiSubWindow* window : std::initializer_list<QMdiSubWindow*>{analog, wert}) {
-            QVERIFY(window->isVisible());
-            QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
-            QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
-            QVERIFY(
-                !(window->windowFlags() & Qt::WindowSystemMenuHint)); // the style would draw a close button
+        QVERIFY(!(analog->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(bits->windowFlags() & Qt::WindowMinimizeButtonHint));
+        for (TEmpfangPrototypForm* window : std::initializer_list<TEmpfangPrototypForm*>{bits, analog, wert}) {
+            QPointer<QMdiSubWindow> guard(window);
+            QVERIFY(window->windowFlags() & Qt::WindowSystemMenuHint);
+            const int frame = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+            const int title = window->widget()->y();
+            for (int x = window->width() / 2; x < window->width() - frame; x += 3) {
+                QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(x, title / 2));
+                QCoreApplication::processEvents();
+                QVERIFY2(guard && guard->isVisible(), qPrintable(QString("closed by a click at x %1").arg(x)));
+                window->showNormal(); // after the minimise or maximise button
+            }
+            const QPoint menuButton(frame + title / 2, title / 2);
+            QTest::mouseMove(window, menuButton);
+            QTest::mouseDClick(window, Qt::LeftButton, {}, menuButton);
+            area.setActiveSubWindow(window);
+            for (const QKeyCombination key : {Qt::CTRL | Qt::Key_F4, Qt::CTRL | Qt::Key_W}) {
+                QTest::keyClick(window, key.key(), key.keyboardModifiers());
+                QTest::keyClick(window->widget(), key.key(), key.keyboardModifiers());
+            }
+            QCoreApplication::processEvents();
+            QVERIFY(guard && guard->isVisible());
+            QVERIFY(window->systemMenu());
+            for (QAction* entry : window->systemMenu()->actions())
+                QVERIFY2(entry->shortcuts().isEmpty(), qPrintable(entry->text()));
         }
         for (QMdiSubWindow* window : std::initializer_list<QMdiSubWindow*>{analog, wert, osz}) {
             window->resize(50, 50); // as a restore with a smaller saved size would
             QCoreApplication::processEvents();
             QVERIFY(window->rect().contains(window->widget()->geometry())); // the client area is never cut
         }
-        QPointer<QMdiSubWindow> guard(analog);
-        area.setActiveSubWindow(analog);
-        QTest::keyClick(analog, Qt::Key_F4, Qt::ControlModifier);
-        QTest::keyClick(analog->widget(), Qt::Key_F4, Qt::ControlModifier);
-        QCoreApplication::processEvents();
-        QVERIFY(guard && guard->isVisible());
         const size_t entries = services.Entries.size();
+        QPointer<QMdiSubWindow> guard(analog);
         analog->DestroyBtn->trigger();
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(services.Entries.size(), entries - 1);
+    }
+
+    // Maximised, an oscillogram or a bit indicator fills the area with its
+    // client at the top left and nothing of the windows behind showing
+    // through; restored, it fits its client again.
+    void maximiseFillsTheArea_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("oscillogram") << "TOszillogrammForm";
+        QTest::newRow("bit indicator") << "TBitIndikatorForm";
+    }
+    void maximiseFillsTheArea() {
+        QFETCH(QString, kind);
+        QMdiArea area;
+        area.resize(800, 600);
+        auto* behind = new QWidget;
+        behind->setAutoFillBackground(true);
+        QPalette red = behind->palette();
+        red.setColor(QPalette::Window, Qt::red);
+        behind->setPalette(red);
+        area.addSubWindow(behind)->setGeometry(0, 0, 800, 600);
+        TEmpfangPrototypForm* window = nullptr;
+        if (kind == "TOszillogrammForm")
+            window = new TOszillogrammForm(services);
+        else
+            window = new TBitIndikatorForm(services);
+        area.addSubWindow(window);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCoreApplication::processEvents();
+        const QSize normal = window->size();
+        QCOMPARE(normal, window->sizeHint());
+
+        window->showMaximized();
+        QCoreApplication::processEvents();
+        QCOMPARE(window->geometry(), area.viewport()->rect());
+        QVERIFY(window->widget()->y() <= window->height() / 4); // at the top, not centred
+        const QImage shot = area.viewport()->grab().toImage();
+        for (const QPoint p : {QPoint(790, 590), QPoint(790, 300), QPoint(400, 590)})
+            QVERIFY2(shot.pixelColor(p) != QColor(Qt::red), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+
+        window->showNormal();
+        QTRY_COMPARE(window->size(), normal);
+        QCOMPARE(window->maximumSize(), normal); // fixed border again
     }
 };
 

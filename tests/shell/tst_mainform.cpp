@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -64,6 +65,7 @@ private slots:
     void openChildWindowReusesOnlyNonReceivers();
     void closingWindowRemovesOnlyItsEntry();
     void nextWindowShortcut();
+    void windowShortcutsBesideAnActiveChild();
     void protocolCapAndReset();
     void displayActionsRefreshWindows();
     void settingsDialog_data();
@@ -374,6 +376,32 @@ void TestMainForm::nextWindowShortcut() {
     form->actNextMDI->trigger();
     form->actPrevMDI->trigger();
     QCOMPARE(form->MdiArea()->activeSubWindow(), before);
+}
+
+// With a child window active, Ctrl+W still opens a value display (the
+// child's own "Close" would claim it too); Ctrl+F4 closes the child.
+void TestMainForm::windowShortcutsBesideAnActiveChild() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QPointer<TChildForm> list = form->OpenChildWindow("TEmpfangForm");
+    QCOMPARE(form->MdiArea()->activeSubWindow(), list.data());
+    auto focus = [&]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : list; };
+    QVERIFY(list->isAncestorOf(focus()) || focus() == list);
+
+    QTest::keyClick(focus(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(form->ChildWindows().size(), size_t(2));
+    QCOMPARE(form->ChildWindows().front()->ClassName(), QString("TWertAnzeigeForm"));
+    QVERIFY(list);
+
+    form->MdiArea()->setActiveSubWindow(list);
+    QTest::keyClick(focus(), Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(!list);
+    QCOMPARE(form->ChildWindows().size(), size_t(1));
 }
 
 void TestMainForm::protocolCapAndReset() {
