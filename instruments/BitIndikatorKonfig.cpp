@@ -295,6 +295,8 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
 }
 
 TBitKonfigForm::~TBitKonfigForm() {
+    // A caption editor still open stores its text while the list exists.
+    hide();
     // The editors must not write back into a list that is going away.
     FEditorRow = -1;
     BitComboBox->removeEventFilter(this);
@@ -468,6 +470,13 @@ bool TBitKonfigForm::eventFilter(QObject* watched, QEvent* event) {
             CloseEditorList(box);
         TabFromEditor(box);
         return true;
+    }
+    if (watched == box && event->type() == QEvent::KeyPress && box->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Enter confirms the dialog, with the value being edited: the editor
+        // stores it first, then the key goes on to the dialog.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            box == ColorBox ? ColorBoxExit() : ComboBoxExit();
     }
     if (watched == box && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -37,6 +37,13 @@ void Receive(TBitIndikatorForm& w, TNachricht m) {
     QVERIFY(owned);
 }
 
+// Where the keyboard goes: an open drop-down list, else the focus widget.
+QWidget* KeyTarget() {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
 QStringList StateLines(TBitIndikatorForm& w) {
     QStringList lines;
     w.SaveState(lines);
@@ -60,6 +67,8 @@ private slots:
     void captionLengthRule_data();
     void captionLengthRule();
     void byteChosenAndLeftWithTab();
+    void returnInAnEditorKeepsItsValue_data();
+    void returnInAnEditorKeepsItsValue();
     void valueTheEditorCannotShowIsKept();
     void cancelLeavesWindowUnchangedOkTakesOver();
     void saveAndLoadInDialog();
@@ -301,6 +310,58 @@ void TestBitIndicator::byteChosenAndLeftWithTab() {
     // Moving from one editor to the next wrote nothing into another cell.
     QCOMPARE(d.LedDefinitionen()[0].ByteNr, 5);
     QCOMPARE(d.LedDefinitionen()[0].BitNr, 0);
+}
+
+void TestBitIndicator::returnInAnEditorKeepsItsValue_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed"); // empty: Down in the drop-down list
+    QTest::addColumn<int>("returns");   // until the dialog is confirmed
+    QTest::addColumn<QString>("line");
+    // The caption's text editor ends the edit with the first Return.
+    QTest::newRow("caption") << 0 << "Neu" << 2 << "LED0=Neu;clRed;1;2";
+    QTest::newRow("colour") << 1 << "" << 1 << "LED0=Blinker;clLime;1;2";
+    QTest::newRow("byte") << 2 << "" << 1 << "LED0=Blinker;clRed;2;2";
+    QTest::newRow("bit") << 3 << "" << 1 << "LED0=Blinker;clRed;1;3";
+}
+
+// Enter confirms the dialog with the value being edited, never without it.
+void TestBitIndicator::returnInAnEditorKeepsItsValue() {
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(int, returns);
+    QFETCH(QString, line);
+    TBitIndikatorForm w(FServices);
+    QVERIFY(w.LoadState({"Name=Tacho", "LED0=Blinker;clRed;1;2"}));
+    bool confirmed = false;
+    w.Configure([&](TBitKonfigForm& d) {
+        d.show();
+        d.activateWindow();
+        [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            QTableView* grid = d.BitNameGrid;
+            const QPoint cell = grid->visualRect(grid->model()->index(0, column)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+            if (typed.isEmpty()) {
+                // The list drops down; Down picks the next entry, Return
+                // takes it and closes the list.
+                QTest::keyClick(KeyTarget(), Qt::Key_Down);
+                QTest::keyClick(KeyTarget(), Qt::Key_Return);
+                QVERIFY(!QApplication::activePopupWidget());
+            } else {
+                for (QChar c : typed) // the first key opens the text editor
+                    QTest::keyClick(KeyTarget(), c.toLatin1());
+            }
+            for (int i = 0; i < returns; ++i) {
+                QVERIFY(d.isVisible());
+                QTest::keyClick(KeyTarget(), Qt::Key_Return);
+                QCoreApplication::processEvents(); // the text editor closes late
+            }
+        }();
+        confirmed = d.result() == QDialog::Accepted;
+        return confirmed;
+    });
+    QVERIFY(confirmed);
+    QCOMPARE(StateLines(w).last(), line);
 }
 
 void TestBitIndicator::valueTheEditorCannotShowIsKept() {
