@@ -39,6 +39,8 @@ TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* p
     rateRow->addWidget(new QLabel(QStringLiteral("Auffrischrate")));
     RxRefreshRateSpin = new QSpinBox;
     RxRefreshRateSpin->setRange(0, 5000);
+    // Text that is no number, an emptied field too, counts as 0.
+    RxRefreshRateSpin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     rateRow->addWidget(RxRefreshRateSpin, 1);
     rateRow->addWidget(new QLabel(QStringLiteral("ms")));
     displayLayout->addLayout(rateRow);
@@ -83,6 +85,8 @@ TEinstellungenValues TEinstellungenForm::Result(const TEinstellungenValues& befo
         v.ListenOnly = ListenOnlyCheck->isChecked();
     }
     v.RxShowAscii = ASCIISpalteCheck->isChecked();
+    // The text as it stands, also while the field still has the focus.
+    RxRefreshRateSpin->interpretText();
     v.RxRefreshMs = RxRefreshRateSpin->value();
     return v;
 }

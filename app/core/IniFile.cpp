@@ -278,8 +278,14 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const {
         QStringView name;
         if (SectionName(FLines[i], name))
             break;
-        if (KeyName(FLines[i], name))
+        if (KeyName(FLines[i], name)) {
             result.append(name.toString() + u'=' + ValueOfLine(FLines[i]));
+            continue;
+        }
+        // A line without "=" is passed on as it stands; its reader decides.
+        const QStringView bare = Trimmed(FLines[i]);
+        if (!bare.isEmpty() && !bare.startsWith(u';') && bare.indexOf(u'=') < 0)
+            result.append(bare.toString());
     }
     return result;
 }

@@ -37,8 +37,9 @@ public:
     void WriteInteger(const QString& section, const QString& key, int32_t value);
     void WriteBool(const QString& section, const QString& key, bool value);
 
-    QStringList ReadSections() const;                            // in file order
-    QStringList ReadSectionValues(const QString& section) const; // "key=value" lines
+    QStringList ReadSections() const; // in file order
+    // "key=value" lines, and lines without "=" as they stand (blanks trimmed).
+    QStringList ReadSectionValues(const QString& section) const;
     bool SectionExists(const QString& section) const;
     void EraseSection(const QString& section);
 

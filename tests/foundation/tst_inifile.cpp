@@ -171,7 +171,8 @@ void TestIniFile::sectionsAndValues() {
                       ";c=1\r\n[b]\r\nk=2\r\n");
     const TIniFile ini(FPath);
     QCOMPARE(ini.ReadSections(), QStringList({"B", "a", "MDIFormular7"}));
-    QCOMPARE(ini.ReadSectionValues("mdiformular7"), QStringList({"Typ=T", "X= 5 "}));
+    // A line without "=" goes on as it stands; comments do not.
+    QCOMPARE(ini.ReadSectionValues("mdiformular7"), QStringList({"Typ=T", "X= 5 ", "noeq"}));
     QCOMPARE(ini.ReadSectionValues("a"), QStringList());
     QCOMPARE(ini.ReadSectionValues("none"), QStringList());
     QVERIFY(ini.SectionExists("A"));

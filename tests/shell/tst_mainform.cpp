@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -70,6 +71,8 @@ private slots:
     void displayActionsRefreshWindows();
     void settingsDialog_data();
     void settingsDialog();
+    void refreshRateAsTyped_data();
+    void refreshRateAsTyped();
     void settingsRoundTrip();
     void failedLoadStateIsReportedOnce();
     void unwritableSettingsFileIsReportedAndCloses();
@@ -494,6 +497,40 @@ void TestMainForm::settingsDialog() {
     QCOMPARE(form->StatusPanels()->PanelText(0), accept ? QString("  1 MBit/s") : QString("100 kBit/s"));
 }
 
+void TestMainForm::refreshRateAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("emptied") << "" << 0;
+    QTest::newRow("250") << "250" << 250;
+}
+
+// "Auffrischrate" takes what the field shows when OK is clicked; an emptied
+// field is no number and counts as 0.
+void TestMainForm::refreshRateAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(int, rate);
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\nRxRefresh=100\r\n");
+    auto form = fx.Create();
+    form->show();
+    fx.DialogAnswer = [&](QDialog& d) {
+        auto& s = dynamic_cast<TEinstellungenForm&>(d);
+        s.PageControl->setCurrentIndex(1);
+        s.show();
+        QApplication::setActiveWindow(&s);
+        [&] { QVERIFY(QTest::qWaitForWindowActive(&s)); }();
+        s.RxRefreshRateSpin->setFocus();
+        QTest::keyClick(s.RxRefreshRateSpin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(s.RxRefreshRateSpin, Qt::Key_Backspace);
+        QTest::keyClicks(s.RxRefreshRateSpin, typed);
+        QTest::mouseClick(s.OKBtn, Qt::LeftButton);
+        return s.result();
+    };
+    form->actEinstellungen->trigger();
+    QCOMPARE(form->GeneralSettings().RxRefreshMs, rate);
+}
+
 void TestMainForm::settingsRoundTrip() {
     TFakeDialogs dialogs;
     TShellFixture fx;
@@ -502,7 +539,7 @@ void TestMainForm::settingsRoundTrip() {
         "[CAN]\r\nBaudIdx=6\r\nListenOnly=0\r\n"
         "[AppliFenster]\r\nXPos=100\r\nYPos=80\r\nBreite=800\r\nHoehe=600\r\n"
         "[MDIFormular0]\r\nTyp=TWertAnzeigeForm\r\nXPos=10\r\nYPos=10\r\nBreite=272\r\nHoehe=94\r\n"
-        "Name=Drehzahl\r\n"
+        "Name=Drehzahl\r\nLED7\r\n"
         "[MDIFormular1]\r\nTyp=TSendenForm\r\nXPos=20\r\nYPos=30\r\nBreite=400\r\nHoehe=200\r\n"
         "[Fremd]\r\nA=1\r\n"
         "[MDIFormular2]\r\nTyp=TSendenForm\r\nXPos=300\r\nYPos=300\r\nBreite=420\r\nHoehe=220\r\n"
@@ -523,7 +560,7 @@ void TestMainForm::settingsRoundTrip() {
     QCOMPARE(windows[2]->geometry(), QRect(0, 120, 651, 193));
     auto* display = static_cast<TTestReceiver*>(windows[0]);
     QCOMPARE(display->Loaded, QStringList({"Typ=TWertAnzeigeForm", "XPos=10", "YPos=10", "Breite=272",
-                                           "Hoehe=94", "Name=Drehzahl"}));
+                                           "Hoehe=94", "Name=Drehzahl", "LED7"}));
     display->SavedLines = QStringList({"Name=Öl", "Farbe=4294967295"});
     form->MdiArea()->setActiveSubWindow(windows[2]);
     form->actProtokoll->trigger();
