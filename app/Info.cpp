@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TInfoForm::TInfoForm(const QString& version, const QStringList& readmeCandidates, QWidget* parent)
@@ -65,6 +67,9 @@ TInfoForm::TInfoForm(const QString& version, const QStringList& readmeCandidates
     layout->addWidget(Memo, 1);
     layout->addLayout(bottom);
     setFixedSize(QSize(461, 261).expandedTo(QSize(560, 420)));
+    // Centred on the screen, also when opened over the main window.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     LoadReadme(readmeCandidates);
 }
@@ -84,8 +89,9 @@ void TInfoForm::LoadReadme(const QStringList& candidates) {
         path = candidates.first();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        UserDialogs().ShowError(this, QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.\n%2")
-                                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+        // This dialog is not on screen yet: the box centres on the screen.
+        UserDialogs().ShowError(nullptr, QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.\n%2")
+                                             .arg(QDir::toNativeSeparators(path), file.errorString()));
         return;
     }
     Memo->setPlainText(QString::fromUtf8(file.readAll()));

@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -73,6 +74,7 @@ private slots:
     void settingsDialog();
     void refreshRateAsTyped_data();
     void refreshRateAsTyped();
+    void infoFromMenuIsCentredOnTheScreen();
     void settingsRoundTrip();
     void failedLoadStateIsReportedOnce();
     void unwritableSettingsFileIsReportedAndCloses();
@@ -529,6 +531,28 @@ void TestMainForm::refreshRateAsTyped() {
     };
     form->actEinstellungen->trigger();
     QCOMPARE(form->GeneralSettings().RxRefreshMs, rate);
+}
+
+// From the menu too, the Info dialog is centred on the screen, not on the
+// main window.
+void TestMainForm::infoFromMenuIsCentredOnTheScreen() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[AppliFenster]\r\nXPos=0\r\nYPos=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    QRect shown;
+    fx.DialogAnswer = [&](QDialog& d) {
+        d.show();
+        shown = d.geometry();
+        return int(QDialog::Accepted);
+    };
+    form->actInfo->trigger();
+    const QRect screen = form->screen()->availableGeometry();
+    QVERIFY(form->geometry().center() != screen.center());
+    // Within the window frame's few pixels, which only the platform knows.
+    QVERIFY2((shown.center() - screen.center()).manhattanLength() <= 6,
+             qPrintable(QString("%1,%2").arg(shown.center().x()).arg(shown.center().y())));
 }
 
 void TestMainForm::settingsRoundTrip() {
