@@ -539,11 +539,9 @@ void TMainForm::actInstrumentOeffnenExecute() {
     request.Title = QStringLiteral("Instrument laden");
     request.DefaultSuffix = QStringLiteral("qvm");
     request.Filter = QStringLiteral("Instrument (*.qvm);;Alle Dateien (*.*)");
-    request.FileName = FLastInstrumentFile;
-    const QString fileName = UserDialogs().GetOpenFileName(this, request);
+    const QString fileName = GetSharedOpenFileName(*this, this, request);
     if (fileName.isEmpty())
         return;
-    FLastInstrumentFile = fileName;
     const TIniFile file(fileName);
     const TChildWindowClass* c =
         FSetup.Registry->Find(file.ReadString(QStringLiteral("Allgemein"), QStringLiteral("Typ"), QString()));

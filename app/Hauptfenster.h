@@ -57,6 +57,7 @@ public:
     bool RxShowAscii() const override { return FSettings.RxShowAscii; }
     QString& LastRxLogFile() override { return FLastRxLogFile; }
     QString& LastSendListFile() override { return FLastSendListFile; }
+    QString& OpenDialogFileName() override { return FOpenDialogFileName; }
     QIcon ButtonImage(int index) const override { return FPictures.ButtonIcon(index); }
     const QPixmap& CheckerImage(int index) const override { return FPictures.CheckerImage(index); }
 
@@ -141,7 +142,7 @@ private:
     // so a child window destroyed late never reaches a destroyed order list.
     QObject FOrderContext;
     int32_t FTxCount = 0;
-    QString FLastRxLogFile, FLastSendListFile, FLastInstrumentFile;
+    QString FLastRxLogFile, FLastSendListFile, FOpenDialogFileName;
     QPointer<TProtokollForm> FProtocolWindow;
 
     QMdiArea* FMdi = nullptr;

@@ -38,6 +38,9 @@ public:
     // File names remembered for this run only.
     virtual QString& LastRxLogFile() = 0;
     virtual QString& LastSendListFile() = 0;
+    // The file name the main window's one open dialog holds from its last
+    // use, by whichever window.
+    virtual QString& OpenDialogFileName() = 0;
 
     // Shared pictures: ButtonImages by index (32 x 16), CheckerImages 12 x 12
     // (0 empty box, 1 check mark, 2 letter T, 3 letter R, 4 letter A).

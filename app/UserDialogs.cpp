@@ -1,5 +1,7 @@
 #include "app/UserDialogs.h"
 
+#include "app/MainServices.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -24,7 +26,8 @@ private:
     static QString Run(QWidget* parent, const TFileDialogRequest& r, QFileDialog::AcceptMode mode) {
         QFileDialog dialog(parent, r.Title);
         dialog.setAcceptMode(mode);
-        dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                           : QFileDialog::AnyFile);
         dialog.setNameFilter(r.Filter);
         dialog.setDefaultSuffix(r.DefaultSuffix);
         if (!r.FileName.isEmpty())
@@ -40,6 +43,18 @@ TUserDialogs* gDialogs = nullptr;
 
 } // namespace
 
-TUserDialogs& UserDialogs() { return gDialogs ? *gDialogs : gQtDialogs; }
+TUserDialogs& UserDialogs() {
+    return gDialogs ? *gDialogs : gQtDialogs;
+}
 
-void SetUserDialogs(TUserDialogs* dialogs) { gDialogs = dialogs; }
+void SetUserDialogs(TUserDialogs* dialogs) {
+    gDialogs = dialogs;
+}
+
+QString GetSharedOpenFileName(TMainServices& services, QWidget* parent, TFileDialogRequest request) {
+    request.FileName = services.OpenDialogFileName();
+    const QString chosen = UserDialogs().GetOpenFileName(parent, request);
+    if (!chosen.isEmpty())
+        services.OpenDialogFileName() = chosen;
+    return chosen;
+}

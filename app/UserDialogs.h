@@ -6,6 +6,7 @@
 #include <QString>
 
 class QWidget;
+class TMainServices;
 
 struct TFileDialogRequest {
     QString Title;
@@ -30,3 +31,7 @@ public:
 TUserDialogs& UserDialogs();
 // Installs a replacement (tests); nullptr restores the real dialogs.
 void SetUserDialogs(TUserDialogs* dialogs);
+
+// The main window's open dialog, shared by all windows: it offers the file
+// name it holds from its last use and holds the chosen one afterwards.
+QString GetSharedOpenFileName(TMainServices& services, QWidget* parent, TFileDialogRequest request);

@@ -516,7 +516,7 @@ void TBitKonfigForm::SpeichernBtnClick() {
 }
 
 void TBitKonfigForm::LadenBtnClick() {
-    const QString fileName = AskInstrumentFileToLoad(this);
+    const QString fileName = AskInstrumentFileToLoad(FServices, this);
     if (fileName.isEmpty())
         return;
 

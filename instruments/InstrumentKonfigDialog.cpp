@@ -110,7 +110,7 @@ void TInstrumentKonfigDialog::OKBtnClick() {
 }
 
 void TInstrumentKonfigDialog::LadenBtnClick() {
-    const QString fileName = AskInstrumentFileToLoad(this);
+    const QString fileName = AskInstrumentFileToLoad(FServices, this);
     if (fileName.isEmpty())
         return;
     const TIniFile file(fileName);

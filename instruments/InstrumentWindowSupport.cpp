@@ -217,8 +217,8 @@ TFileDialogRequest InstrumentFileRequest(const char* title) {
 }
 } // namespace
 
-QString AskInstrumentFileToLoad(QWidget* parent) {
-    return UserDialogs().GetOpenFileName(parent, InstrumentFileRequest("Instrumenten-Einstellungen laden"));
+QString AskInstrumentFileToLoad(TMainServices& services, QWidget* parent) {
+    return GetSharedOpenFileName(services, parent, InstrumentFileRequest("Instrumenten-Einstellungen laden"));
 }
 
 QString AskInstrumentFileToSave(QWidget* parent, const QString& instrumentDateiName, const QString& name) {

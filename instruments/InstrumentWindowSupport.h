@@ -7,6 +7,7 @@
 class QMdiSubWindow;
 class QWidget;
 class TDisplaySettings;
+class TMainServices;
 
 // Title bar of an instrument that is closed from its own menu only: the
 // system-menu button and one more button, minimise or maximise; no close
@@ -25,5 +26,5 @@ uint32_t IdThroughDialog(const TDisplaySettings& settings, uint32_t id);
 
 // The configuration dialogs' file dialogs for instrument files; empty when
 // the user cancels.
-QString AskInstrumentFileToLoad(QWidget* parent);
+QString AskInstrumentFileToLoad(TMainServices& services, QWidget* parent);
 QString AskInstrumentFileToSave(QWidget* parent, const QString& instrumentDateiName, const QString& name);

@@ -191,9 +191,11 @@ void TSendenForm::SpeichernBtnClick() {
 
 void TSendenForm::LadenBtnClick() {
     TUserDialogs& dialogs = UserDialogs();
-    const QString path =
-        dialogs.GetOpenFileName(this, {QStringLiteral("CAN-Sendeliste laden"), QLatin1String(CsvFilter),
-                                       QStringLiteral("csv"), Services().LastSendListFile()});
+    // The shared open dialog starts from the send list's own last name.
+    Services().OpenDialogFileName() = Services().LastSendListFile();
+    const QString path = GetSharedOpenFileName(
+        Services(), this,
+        {QStringLiteral("CAN-Sendeliste laden"), QLatin1String(CsvFilter), QStringLiteral("csv"), QString()});
     if (path.isEmpty())
         return;
     Services().LastSendListFile() = path;

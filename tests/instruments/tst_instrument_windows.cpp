@@ -404,6 +404,8 @@ private slots:
         loading.LadenBtnClick();
         QCOMPARE(dialogs.OpenRequests[0].Title, QStringLiteral("Instrumenten-Einstellungen laden"));
         QCOMPARE(loading.InstrumentDateiName, QStringLiteral("Motor"));
+        loading.LadenBtnClick(); // cancelled: the open dialog offered the name it held
+        QCOMPARE(dialogs.OpenRequests[1].FileName, path);
         QCOMPARE(loading.CANIDEdit->text(), QStringLiteral("$500"));
         other.TakeBack(loading);
         QCOMPARE(Saved(other), Saved(window));

@@ -21,7 +21,7 @@ public:
     int TxCount = 0;
     int RefreshMs = 0;
     bool ShowAscii = false;
-    QString RxLogFile, SendListFile;
+    QString RxLogFile, SendListFile, OpenDialogName;
     std::vector<TCanMsg> Sent;
     int32_t SendResult = 0;
     std::vector<std::unique_ptr<QAction>> Entries;
@@ -57,6 +57,7 @@ public:
     bool RxShowAscii() const override { return ShowAscii; }
     QString& LastRxLogFile() override { return RxLogFile; }
     QString& LastSendListFile() override { return SendListFile; }
+    QString& OpenDialogFileName() override { return OpenDialogName; }
     QIcon ButtonImage(int) const override { return QIcon(); }
     const QPixmap& CheckerImage(int index) const override { return FCheckers.at(index); }
 
@@ -68,7 +69,7 @@ private:
 class TFakeDialogs : public TUserDialogs {
 public:
     QStringList Errors, Infos;
-    std::deque<QString> OpenAnswers, SaveAnswers;  // empty string = cancel
+    std::deque<QString> OpenAnswers, SaveAnswers; // empty string = cancel
     std::vector<TFileDialogRequest> OpenRequests, SaveRequests;
 
     TFakeDialogs() { SetUserDialogs(this); }

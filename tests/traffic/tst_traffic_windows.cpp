@@ -298,6 +298,7 @@ private slots:
         form.LadenBtnClick();
         QCOMPARE(dialogs.OpenRequests.at(0).Title, QStringLiteral("CAN-Sendeliste laden"));
         QCOMPARE(dialogs.OpenRequests.at(0).FileName, path);
+        QCOMPARE(services.OpenDialogName, path); // what the shared open dialog offers next
         QCOMPARE(dialogs.Errors, QStringList{QStringLiteral("'12abc' is not a valid integer value")});
         QCOMPARE(form.Rows().size(), std::size_t(1));
         QCOMPARE(form.Rows()[0].Id, 0x7FFu);
