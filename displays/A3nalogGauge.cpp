@@ -211,6 +211,10 @@ double TA3nalogGauge::ScaleRadius() const {
     return std::max(4.0, r - std::max(3.0, r * 0.045) - 2.0);
 }
 
+double TA3nalogGauge::LabelClearRadius() const {
+    return std::max(2.0 * CenterRadius, 0.3 * ScaleRadius());
+}
+
 QRect TA3nalogGauge::NeedleRect(double value) const {
     return NeedleBounds(ClampedFraction(value));
 }
@@ -340,49 +344,20 @@ void TA3nalogGauge::RebuildFace() {
     }
 
     // Values at the main ticks.
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setBold(true);
-    font.setPointSize(std::max(1, fontSize_));
+    QFont font;
+    const std::vector<TGaugeLabel> labels = ScaleLabels(&font);
     p.setFont(font);
     p.setPen(InkColor());
-    const QFontMetricsF fm(font);
-    std::vector<QRectF> boxes(mains + 1);
-    std::vector<QString> texts(mains + 1);
-    for (int i = 0; i <= mains; ++i) {
-        const double value = scaleMin_ + (double(scaleMax_) - double(scaleMin_)) * i / mains;
-        const double deg = StartAngle - Angle * double(i) / mains;
-        texts[i] = ScaleLabel(value);
-        const QSizeF size = fm.boundingRect(texts[i]).size();
-        const double rad = qDegreesToRadians(deg);
-        const double inset =
-            0.5 * std::abs(size.width() * std::cos(rad)) + 0.5 * std::abs(size.height() * std::sin(rad));
-        const QPointF at = Polar(c, r0 - MainTickLength - 3 - inset, deg);
-        boxes[i] = QRectF(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
-    }
-    // Long values on many ticks would overlap: label every step-th tick only,
-    // the smallest step at which neighbours keep apart.
-    auto apart = [&](int a, int b) { return !boxes[a].adjusted(-2, -1, 2, 1).intersects(boxes[b]); };
-    int step = 1;
-    for (; step < mains; ++step) {
-        bool fits = true;
-        for (int i = step; i <= mains && fits; i += step)
-            fits = apart(i - step, i);
-        if (fits)
-            break;
-    }
-    for (int i = 0; i <= mains; i += step)
-        p.drawText(boxes[i], Qt::AlignCenter, texts[i]);
-    const int lastDrawn = mains / step * step;
-    if (lastDrawn != mains && apart(lastDrawn, mains))
-        p.drawText(boxes[mains], Qt::AlignCenter, texts[mains]);
+    for (const TGaugeLabel& label : labels)
+        if (label.Drawn)
+            p.drawText(label.Box, Qt::AlignCenter, label.Text);
 
     // Unit caption in the opening of the scale, shrunk to fit between the
     // end values.
     QFont captionFont = font;
     captionFont.setPointSizeF(std::max(1, fontSize_) * 1.25);
     const double captionY = c.y() + r0 * 0.55;
-    const double room = std::max(10.0, boxes[mains].left() - boxes[0].right() - 6);
+    const double room = std::max(10.0, labels.back().Box.left() - labels.front().Box.right() - 6);
     const double textWidth = QFontMetricsF(captionFont).horizontalAdvance(caption_);
     if (textWidth > room)
         captionFont.setPointSizeF(std::max(6.0, captionFont.pointSizeF() * room / textWidth));
@@ -392,6 +367,75 @@ void TA3nalogGauge::RebuildFace() {
                cfm.elidedText(caption_, Qt::ElideRight, std::max(room, 2 * r0 * 0.55)));
     p.end();
     faceValid_ = true;
+}
+
+namespace {
+// Distance from a point to the nearest point of a rectangle.
+double DistanceTo(const QRectF& box, const QPointF& p) {
+    const double dx = std::max({box.left() - p.x(), 0.0, p.x() - box.right()});
+    const double dy = std::max({box.top() - p.y(), 0.0, p.y() - box.bottom()});
+    return std::hypot(dx, dy);
+}
+} // namespace
+
+std::vector<TGaugeLabel> TA3nalogGauge::ScaleLabels(QFont* usedFont) const {
+    const QPointF c(width() / 2.0, height() / 2.0);
+    const double r0 = ScaleRadius();
+    const int mains = std::clamp(mainTicks_, 1, MaxDrawnMainTicks);
+    std::vector<TGaugeLabel> labels(mains + 1);
+    for (int i = 0; i <= mains; ++i)
+        labels[i].Text = ScaleLabel(scaleMin_ + (double(scaleMax_) - double(scaleMin_)) * i / mains);
+
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPointSize(std::max(1, fontSize_));
+    // Inside the ticks, each label as far out as its size allows; on a small
+    // dial long values would reach the centre, so the font gives way first.
+    constexpr double SmallestPoints = 6.0;
+    const double clearRadius = LabelClearRadius();
+    std::vector<bool> clearOfCentre(mains + 1);
+    for (;;) {
+        const QFontMetricsF fm(font);
+        bool clear = true;
+        for (int i = 0; i <= mains; ++i) {
+            const double deg = StartAngle - Angle * double(i) / mains;
+            const QSizeF size = fm.boundingRect(labels[i].Text).size();
+            const double rad = qDegreesToRadians(deg);
+            const double inset =
+                0.5 * std::abs(size.width() * std::cos(rad)) + 0.5 * std::abs(size.height() * std::sin(rad));
+            const QPointF at = Polar(c, r0 - MainTickLength - 3 - inset, deg);
+            labels[i].Box =
+                QRectF(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
+            clearOfCentre[i] = DistanceTo(labels[i].Box, c) >= clearRadius;
+            clear = clear && clearOfCentre[i];
+        }
+        if (clear || font.pointSizeF() <= SmallestPoints)
+            break;
+        font.setPointSizeF(std::max(SmallestPoints, font.pointSizeF() - 0.5));
+    }
+
+    // Where values would still reach the centre or overlap, label every
+    // step-th tick only: the smallest step at which the labels written keep
+    // clear of the centre and neighbours keep apart. The scale's two ends
+    // are always written.
+    auto apart = [&](int a, int b) {
+        return !labels[a].Box.adjusted(-2, -1, 2, 1).intersects(labels[b].Box);
+    };
+    int step = 1;
+    for (; step < mains; ++step) {
+        bool fits = true;
+        for (int i = step; i <= mains && fits; i += step)
+            fits = apart(i - step, i) && (clearOfCentre[i] || i == mains);
+        if (fits)
+            break;
+    }
+    const int lastOnStep = mains / step * step;
+    for (int i = 0; i <= mains; ++i)
+        labels[i].Drawn = i % step == 0 || (i == mains && apart(lastOnStep, mains));
+    if (usedFont)
+        *usedFont = font;
+    return labels;
 }
 
 void TA3nalogGauge::paintEvent(QPaintEvent*) {

@@ -8,8 +8,10 @@
 #include "displays/RepaintThrottle.h"
 
 #include <QPixmap>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 // Measures of one gauge size (width = height).
 struct TGaugeMeasures {
@@ -17,6 +19,13 @@ struct TGaugeMeasures {
     int ArrowWidth;
     int TicksWidth;
     int FontSize;
+};
+
+// The value at one main tick, where the face writes it.
+struct TGaugeLabel {
+    QString Text;
+    QRectF Box;
+    bool Drawn; // false where it would crowd the centre disc or a neighbour
 };
 
 class TA3nalogGauge : public QWidget {
@@ -91,8 +100,14 @@ public:
     QRect NeedleRect(double value) const;
     // Outer radius of the ticks (and of the range arcs) around the centre.
     double ScaleRadius() const;
+    // No value label comes nearer the centre than this: the labels keep to
+    // the outer part of the dial, clear of the disc and the needle's root.
+    double LabelClearRadius() const;
     // Colour of ticks, values, caption and needle: black, light on a dark dial.
     QColor InkColor() const;
+    // The values at the main ticks in the font they are written in: the
+    // gauge's font, made smaller where the labels would reach into the centre.
+    std::vector<TGaugeLabel> ScaleLabels(QFont* usedFont = nullptr) const;
     // Whether a needle is drawn (the scale is not empty).
     bool HasNeedle() const { return scaleMax_ > scaleMin_; }
 

@@ -104,6 +104,8 @@ private slots:
     void gaugeRangeArcs_data();
     void gaugeRangeArcs();
     void gaugeKeepsBoundariesInsideScale();
+    void smallGaugeLabelsKeepClear_data();
+    void smallGaugeLabelsKeepClear();
     void digitCellLayout_data();
     void digitCellLayout();
     void ledDisplaySegmentsAndPoint();
@@ -233,6 +235,61 @@ void TestDisplays::gaugeKeepsBoundariesInsideScale() {
     gauge.SetScaleMin(0);
     QCOMPARE(gauge.IndMinimum(), 0);
     QCOMPARE(gauge.IndMaximum(), 40);
+}
+
+void TestDisplays::smallGaugeLabelsKeepClear_data() {
+    QTest::addColumn<int>("scaleMin");
+    QTest::addColumn<int>("scaleMax");
+    QTest::addColumn<int>("mainTicks");
+    QTest::newRow("0 to 100") << 0 << 100 << 10;
+    QTest::newRow("-1000 to 1000") << -1000 << 1000 << 10;
+    QTest::newRow("0 to 8000 in 8") << 0 << 8000 << 8;
+    QTest::newRow("0 to 100000") << 0 << 100000 << 10;
+}
+
+// At the smallest size the tick sizes stay, and the values written at the
+// main ticks keep clear of the centre disc and the needle's root, and of
+// each other; the two ends of the scale are always written.
+void TestDisplays::smallGaugeLabelsKeepClear() {
+    QFETCH(int, scaleMin);
+    QFETCH(int, scaleMax);
+    QFETCH(int, mainTicks);
+    TA3nalogGauge gauge;
+    gauge.ApplyMeasures(TA3nalogGauge::MeasuresForSizeType(0));
+    gauge.SetScaleMax(scaleMax);
+    gauge.SetScaleMin(scaleMin);
+    gauge.SetNumberMainTicks(mainTicks);
+    gauge.SetCaption(QString());
+    const double fraction = 0.5 / mainTicks; // between two labels
+    gauge.SetPosition(scaleMin + (double(scaleMax) - scaleMin) * fraction);
+    const QImage image = gauge.grab().toImage();
+
+    // No writing within twice the disc's radius, beside the disc and the
+    // needle (with its tail on the far side).
+    const QPointF c(gauge.width() / 2.0, gauge.height() / 2.0);
+    const double rad = qDegreesToRadians(225.0 - 270.0 * fraction);
+    const QPointF along(std::cos(rad), -std::sin(rad));
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QPointF d = QPointF(x + 0.5, y + 0.5) - c;
+            const double r = std::hypot(d.x(), d.y());
+            const double offNeedle = std::abs(d.x() * along.y() - d.y() * along.x());
+            if (r <= TA3nalogGauge::CenterRadius + 2 || r > 2 * TA3nalogGauge::CenterRadius || offNeedle < 6)
+                continue;
+            if (IsDark(image.pixelColor(x, y)))
+                ++ink;
+        }
+    QCOMPARE(ink, 0);
+
+    const std::vector<TGaugeLabel> labels = gauge.ScaleLabels();
+    QCOMPARE(int(labels.size()), mainTicks + 1);
+    QVERIFY(labels.front().Drawn && labels.back().Drawn);
+    for (size_t a = 0; a < labels.size(); ++a)
+        for (size_t b = a + 1; b < labels.size(); ++b)
+            if (labels[a].Drawn && labels[b].Drawn)
+                QVERIFY2(!labels[a].Box.intersects(labels[b].Box),
+                         qPrintable(labels[a].Text + " and " + labels[b].Text));
 }
 
 void TestDisplays::digitCellLayout_data() {
