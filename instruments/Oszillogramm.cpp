@@ -34,6 +34,25 @@ protected:
 private:
     std::function<const QImage&()> FPicture;
 };
+// One font for all buttons, the largest up to the default in which every
+// caption fits its button.
+void FitCaptions(std::initializer_list<QPushButton*> buttons) {
+    for (QPushButton* button : buttons)
+        button->setIconSize(QSize(24, 12));
+    QFont font = (*buttons.begin())->font();
+    auto fits = [&] {
+        for (QPushButton* button : buttons)
+            if (button->sizeHint().width() > button->width())
+                return false;
+        return true;
+    };
+    while (!fits() && font.pointSizeF() > 6.5) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        for (QPushButton* button : buttons)
+            button->setFont(font);
+    }
+}
+
 } // namespace
 
 TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
@@ -55,10 +74,9 @@ TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
     KonfigBtn = new QPushButton(services.ButtonImage(12), QStringLiteral("Konfigurieren"), FClient);
     KonfigBtn->setGeometry(300, 5, 96, 25);
     KonfigBtn->setToolTip(QStringLiteral("Konfiguration"));
-    // The pictures are 32 x 16; drawn a little smaller the captions fit the
-    // buttons' widths.
-    for (QPushButton* button : {SpeichernBtn, LoeschenBtn, KonfigBtn})
-        button->setIconSize(QSize(24, 12));
+    // The pictures are 32 x 16; drawn a little smaller, and in a smaller font
+    // where needed, the captions fit the buttons' fixed widths.
+    FitCaptions({SpeichernBtn, LoeschenBtn, KonfigBtn});
     connect(SpeichernBtn, &QPushButton::clicked, this, &TOszillogrammForm::SpeichernBtnClick);
     connect(LoeschenBtn, &QPushButton::clicked, this, &TOszillogrammForm::LoeschenBtnClick);
     connect(KonfigBtn, &QPushButton::clicked, this, &TOszillogrammForm::KonfigBtnClick);
