@@ -2,6 +2,7 @@
 // only, as the widget asks for it, and the whole widget) and a value change
 // of the seven-segment display, each rendered into an image.
 
+#include "bench/support/Headless.h"
 #include "displays/A3nalogGauge.h"
 #include "displays/CaptionLed.h"
 #include "displays/LEDDisplay.h"
@@ -52,6 +53,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    RunHeadless();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3000;
 

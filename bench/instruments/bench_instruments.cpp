@@ -3,6 +3,7 @@
 
 #include "support/FakeServices.h"
 
+#include "bench/support/Headless.h"
 #include "instruments/AnalogInstrument.h"
 #include "instruments/Oszillogramm.h"
 #include "instruments/WertAnzeige.h"
@@ -80,7 +81,7 @@ TFeedCost Feed(TEmpfangPrototypForm& window, const std::vector<TNachricht>& fram
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    RunHeadless();
     QApplication app(argc, argv);
     TFakeMainServices services;
     QMdiArea area;

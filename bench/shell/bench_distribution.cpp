@@ -5,6 +5,7 @@
 #include "app/ChildWindowRegistry.h"
 #include "app/EmpfangPrototyp.h"
 #include "app/Hauptfenster.h"
+#include "bench/support/Headless.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -49,7 +50,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    RunHeadless();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     TChildWindowRegistry registry;

@@ -1,5 +1,6 @@
 // Achieved tick rate of automatic sending over 5 s, and the spread of the
 // intervals between sends of a row with interval 10.
+#include "bench/support/Headless.h"
 #include "tests/support/FakeServices.h"
 #include "traffic/Senden.h"
 #include "traffic/core/TimerThread.h"
@@ -36,6 +37,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    RunHeadless();
     QApplication app(argc, argv);
     TTimingServices services;
     auto* form = new TSendenForm(services);

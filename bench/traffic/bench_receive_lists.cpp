@@ -1,6 +1,7 @@
 // Frames per second through one "ID Liste" and one "Protokoll" receive list,
 // from a recorded replay and a synthetic full-bus load, and bytes per kept
 // frame of the "Protokoll" view.
+#include "bench/support/Headless.h"
 #include "tests/support/FakeServices.h"
 #include "traffic/Empfang.h"
 
@@ -116,6 +117,7 @@ void Run(const char* name, const std::vector<TCanMsg>& frames, int repeats, int 
 } // namespace
 
 int main(int argc, char** argv) {
+    RunHeadless();
     QApplication app(argc, argv);
     const std::vector<TCanMsg> replay =
         LoadReplay(QStringLiteral(QUARVEL_TRAFFIC_DIR "/camaro-engineon.log"));
