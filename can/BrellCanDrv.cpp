@@ -19,6 +19,9 @@
 #ifndef QUARVEL_INSTALL_LIBDIR
 #define QUARVEL_INSTALL_LIBDIR ""
 #endif
+#ifndef QUARVEL_LIBDIR_FROM_BINDIR
+#define QUARVEL_LIBDIR_FROM_BINDIR "../lib/can-quarvel"
+#endif
 
 namespace {
 
@@ -280,9 +283,18 @@ bool TBrellCAN::IsAdapterLibrary(const QString& path) {
 }
 
 QString TBrellCAN::FindLibrary() {
+    return FindLibrary(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
+}
+
+QString TBrellCAN::FindLibrary(const QString& applicationDir) {
     QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(LibraryFileName);
+    if (!applicationDir.isEmpty()) {
+        const QDir dir(applicationDir);
+        candidates << dir.filePath(LibraryFileName);
+        // Installed under another prefix than the configured one.
+        candidates << QDir::cleanPath(
+            dir.filePath(QStringLiteral(QUARVEL_LIBDIR_FROM_BINDIR "/") + QLatin1String(LibraryFileName)));
+    }
     const QString installDir = QString::fromUtf8(QUARVEL_INSTALL_LIBDIR);
     if (!installDir.isEmpty())
         candidates << QDir(installDir).filePath(LibraryFileName);

@@ -158,8 +158,10 @@ public:
 
     // The library file StartDriver would load when neither LibraryPath nor
     // TreiberName is set: libbrellapi.so in the executable's directory, then
-    // in the installed library directory; empty if none exports CanDrvInfo.
+    // in the library directory beside an installed executable's, then in the
+    // configured one; empty if none exports CanDrvInfo.
     static QString FindLibrary();
+    static QString FindLibrary(const QString& applicationDir);
     // Whether the file loads as a library and exports CanDrvInfo.
     static bool IsAdapterLibrary(const QString& path);
 

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -105,6 +107,16 @@ private slots:
         QVERIFY(!TBrellCAN::IsAdapterLibrary("libm.so.6")); // loads, but is no adapter library
         QVERIFY(!TBrellCAN::IsAdapterLibrary("/nonexistent/libbrellapi.so"));
         QVERIFY(!TBrellCAN::IsAdapterLibrary(QString()));
+
+        // Installed under a prefix of its own: bin/ beside lib/can-quarvel/.
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath("bin") && QDir(prefix.path()).mkpath("lib/can-quarvel"));
+        const QString installed = prefix.filePath("lib/can-quarvel/libbrellapi.so");
+        QVERIFY(QFile::copy(StandInLibraryPath(), installed));
+        QCOMPARE(TBrellCAN::FindLibrary(prefix.filePath("bin")), installed);
+        // One beside the executable comes first.
+        QVERIFY(QFile::copy(StandInLibraryPath(), prefix.filePath("bin/libbrellapi.so")));
+        QCOMPARE(TBrellCAN::FindLibrary(prefix.filePath("bin")), prefix.filePath("bin/libbrellapi.so"));
     }
 
     void loadsByTreiberName() {
