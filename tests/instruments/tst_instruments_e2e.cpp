@@ -31,7 +31,7 @@ void TestInstrumentsEndToEnd::instrumentsMoveWhenConnected() {
     if (const QString missing = TAppUnderXvfb::MissingTool(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     TAppUnderXvfb run;
-    const QString error = run.Start(Settings, 131);
+    const QString error = run.Start(Settings);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const int left = run.Geometry().left(), top = run.Geometry().top();
 

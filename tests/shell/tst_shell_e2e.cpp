@@ -16,7 +16,7 @@ void TestShellEndToEnd::connectCountDisconnectClose() {
     if (const QString missing = TAppUnderXvfb::MissingTool(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     TAppUnderXvfb run;
-    const QString error = run.Start("[Allgemein]\r\nLizenz=0\r\n[Eigenes]\r\nBleibt=1\r\n", 91);
+    const QString error = run.Start("[Allgemein]\r\nLizenz=0\r\n[Eigenes]\r\nBleibt=1\r\n");
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QRect window = run.Geometry();
 

@@ -46,9 +46,9 @@ public:
     QString Window() const { return FWindow; }
 
     // Copies the application with the given settings file, starts the X
-    // server on the first free display from firstDisplay on, starts the
-    // application and waits for its main window. Returns an error text or "".
-    QString Start(const QByteArray& settings, int firstDisplay) {
+    // server on a display the server chooses itself, starts the application
+    // and waits for its main window. Returns an error text or "".
+    QString Start(const QByteArray& settings) {
         const QDir bin(QStringLiteral(QUARVEL_BIN_DIR));
         for (const QString& name : bin.entryList({"can-quarvel", "libbrellapi.so", "readme.txt"}))
             if (!QFile::copy(bin.filePath(name), FDir.filePath(name)))
@@ -60,18 +60,23 @@ public:
             return "cannot write the settings file";
         ini.close();
 
-        int number = 0;
-        for (int n = firstDisplay; n < firstDisplay + 100 && !number; ++n)
-            if (!QFile::exists(QString("/tmp/.X%1-lock").arg(n)) &&
-                !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-                number = n;
-        if (!number)
-            return "no free display";
-        FDisplay = QString(":%1").arg(number);
-        FXvfb.start("Xvfb", {FDisplay, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (!FXvfb.waitForStarted(5000) ||
-            !PollFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)); }, 10000))
+        // The server takes the first display that is free when it claims it
+        // and writes the number to its standard output once it is ready, so
+        // tests running side by side never share or race for one.
+        FXvfb.setStandardErrorFile(QProcess::nullDevice());
+        FXvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!FXvfb.waitForStarted(5000))
             return "Xvfb did not start";
+        QByteArray number;
+        if (!PollFor(
+                [&] {
+                    FXvfb.waitForReadyRead(50);
+                    number += FXvfb.readAllStandardOutput();
+                    return number.contains('\n');
+                },
+                15000))
+            return "Xvfb reported no display";
+        FDisplay = ":" + QString::fromLatin1(number.trimmed());
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", FDisplay);
