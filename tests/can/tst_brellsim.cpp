@@ -327,11 +327,11 @@ private slots:
         QCOMPARE(lib.DeviceClose(0), 0);
     }
 
+    // A small candump log of our own: its frames in order, extended and
+    // remote frames as such, comment and CAN FD lines skipped.
     void replayOfRecordedLog() {
-        const QString recorded = QStringLiteral(QUARVEL_TRAFFIC_DIR "/camaro-engineon.log");
-        QFile f(recorded);
-        if (!f.open(QIODevice::ReadOnly))
-            QSKIP("recorded log not available");
+        const QString recorded = QStringLiteral(QUARVEL_SOURCE_DIR "/tests/can/fixtures/short-drive.log");
+        QVERIFY(QFile::exists(recorded));
         const QByteArray ini =
             "[Adapter1]\nSerial=SIM00001\nSource=replay\nReplayFile=" + QFile::encodeName(recorded) + "\n";
         SimLibrary lib;
@@ -339,10 +339,13 @@ private slots:
         QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
         const auto frames = Collect(lib, 300);
         QVERIFY(frames.size() > 10);
-        // The first lines of the log, in order.
-        const uint32_t firstIds[] = {0x0C1, 0x0C5, 0x17D};
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(frames[i].Id, firstIds[i]);
+        // The frames of the log, in order.
+        const uint32_t ids[] = {0x100, 0x18DAF110, 0x200, 0x100, 0x7DF, 0x3C0, 0x100, 0x18FEF100};
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(frames[i].Id, ids[i]);
+        QCOMPARE(frames[1].Flags, uint32_t(CanMsgExtended | 8));
+        QCOMPARE(frames[2].Flags & CanMsgRemote, uint32_t(CanMsgRemote));
+        QCOMPARE(frames[5].Data[0], uint8_t(0x5A));
     }
 
     void faults_data() {
