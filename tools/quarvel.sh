@@ -43,7 +43,8 @@ test)
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
         ctest --test-dir "$build-tsan" --output-on-failure -L threaded
     configure_and_build "$build-asan" "-DQUARVEL_SANITIZE=address;undefined"
-    ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+    # Leaks fail the run too: every test ends with nothing left allocated.
+    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
         ctest --test-dir "$build-asan" --output-on-failure -j2 -LE e2e
     ;;
 *)
