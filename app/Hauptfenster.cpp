@@ -162,11 +162,13 @@ void TMainForm::CreateActions() {
     const std::pair<QAction*, TDataDisplayMode> dataModes[] = {{actDezDaten, TDataDisplayMode::Decimal},
                                                                {actHexDaten, TDataDisplayMode::Hexadecimal},
                                                                {actBinDaten, TDataDisplayMode::Binary}};
-    for (const auto& [action, mode] : dataModes)
-        connect(action, &QAction::triggered, this, [this, mode] {
+    for (const auto& dataMode : dataModes) {
+        const TDataDisplayMode mode = dataMode.second; // not every compiler captures a structured binding
+        connect(dataMode.first, &QAction::triggered, this, [this, mode] {
             FDisplay.DataDisplayMode = mode;
             RefreshTrafficWindows();
         });
+    }
     actStandardID = MakeAction(this, QStringLiteral("Standard ID"));
     actErweiterteID = MakeAction(this, QStringLiteral("Erweiterte ID"));
     exclusive({actStandardID, actErweiterteID});

@@ -65,8 +65,8 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
 
 void TInstrumentKonfigDialog::FinishLayout(std::initializer_list<QWidget*> groupTabOrder, QSize clientSize) {
     QWidget* previous = NameEdit;
-    auto chain = [&previous, this](QWidget* next) {
-        setTabOrder(previous, next);
+    auto chain = [&previous](QWidget* next) {
+        QWidget::setTabOrder(previous, next);
         previous = next;
     };
     for (QWidget* w : {static_cast<QWidget*>(CANIDEdit), static_cast<QWidget*>(EinheitEdit),
