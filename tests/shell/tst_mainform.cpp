@@ -12,10 +12,10 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
-#include <QScreen>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -36,6 +36,15 @@ QStringList WindowMenuTexts(TMainForm& form) {
         if (!a->isSeparator() && a != form.actNextMDI && a != form.actPrevMDI)
             out << a->text();
     return out;
+}
+
+// A main window on screen and active, so that its shortcuts work.
+std::unique_ptr<TMainForm> ActiveMainWindow(TShellFixture& fx) {
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    return form;
 }
 
 QStringList ChildSections(const QString& path) {
@@ -354,10 +363,7 @@ void TestMainForm::closingWindowRemovesOnlyItsEntry() {
 void TestMainForm::nextWindowShortcut() {
     TFakeDialogs dialogs;
     TShellFixture fx;
-    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
-    auto form = fx.Create();
-    form->show();
-    QApplication::setActiveWindow(form.get());
+    auto form = ActiveMainWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     for (int i = 0; i < 3; ++i)
         form->actEmpfangsFenster->trigger();
@@ -388,14 +394,13 @@ void TestMainForm::nextWindowShortcut() {
 void TestMainForm::windowShortcutsBesideAnActiveChild() {
     TFakeDialogs dialogs;
     TShellFixture fx;
-    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
-    auto form = fx.Create();
-    form->show();
-    QApplication::setActiveWindow(form.get());
+    auto form = ActiveMainWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QPointer<TChildForm> list = form->OpenChildWindow("TEmpfangForm");
     QCOMPARE(form->MdiArea()->activeSubWindow(), list.data());
-    auto focus = [&]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : list; };
+    auto focus = [&]() -> QWidget* {
+        return QApplication::focusWidget() ? QApplication::focusWidget() : list;
+    };
     QVERIFY(list->isAncestorOf(focus()) || focus() == list);
 
     QTest::keyClick(focus(), Qt::Key_W, Qt::ControlModifier);
