@@ -1,15 +1,16 @@
 // Stand-in adapter library: simulated adapters on a simulated bus.
 //
-// One worker thread moves frames from the traffic source over the bus (at
-// the set bit rate) into the receive FIFO and delivers the events. The lock
-// is never held while calling back, so the application may call any entry
-// point from inside a handler; a shutdown from inside a handler does not
-// join the thread it runs on.
+// One worker thread moves the bus forward, fills the receive FIFO and
+// delivers the events. The lock is never held while calling back, so the
+// application may call any entry point from inside a handler; a shutdown
+// from inside a handler does not join the thread it runs on.
 
 #include "brellapi/brellapi.h"
 #include "brellapi/BrellSimObjects.h"
 #include "brellapi/OptionString.h"
+#include "brellapi/RxFifo.h"
 #include "brellapi/SimAdapterList.h"
+#include "brellapi/SimBus.h"
 #include "brellapi/SimTraffic.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <deque>
 #include <dlfcn.h>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -31,20 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Driver states as the status events report them.
-constexpr uint8_t DrvLoaded = 2;   // library ready, no adapter open
-constexpr uint8_t DrvPortLost = 3; // adapter gone
-constexpr uint8_t DrvOnline = 6;   // adapter open, bus stopped
-constexpr uint8_t DrvRunning = 8;  // bus started
-// CAN states.
-constexpr uint8_t CanOk = 0;
-constexpr uint8_t CanErrorWarning = 2;
-constexpr uint8_t CanErrorPassive = 3;
-constexpr uint8_t CanBusOff = 4;
-
 constexpr uint16_t EvPnP = 0x01, EvStatus = 0x02, EvRxFilter = 0x04, EvRx = 0x08;
-constexpr std::size_t SourceQueueLimit = 64; // the transmit buffers of the control units
-constexpr int64_t MaxCatchUpNs = 50'000'000; // the load source skips longer stalls
 
 // Problems with the configuration or a replay log go to the standard error
 // stream, each text once per process however often it is met again.
@@ -57,76 +46,70 @@ void ReportOnce(const std::vector<std::string>& problems) {
             std::fprintf(stderr, "brellapi: %s\n", p.c_str());
 }
 
-std::string OwnDirectory() {
+std::string OwnPath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&CanDrvInfo), &info) && info.dli_fname)
-        return DirectoryOf(info.dli_fname);
-    return ".";
+        return info.dli_fname;
+    return {};
 }
 
-struct PendingFrame {
-    TimedFrame frame;
-    bool fromApplication;
-};
+std::string OwnDirectory() {
+    const std::string path = OwnPath();
+    return path.empty() ? "." : DirectoryOf(path);
+}
+
+// Once a worker thread runs, this library stays mapped until the process
+// ends: a thread that is still in a callback when the application unloads
+// the library must not lose the code it returns to.
+void PinLibrary() {
+    static const bool pinned = [] {
+        const std::string path = OwnPath();
+        return !path.empty() && dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    (void)pinned;
+}
 
 class Driver {
 public:
-    ~Driver() {
-        // Unloaded or the process ends: a callback still in progress gets a
-        // moment to return; a thread that still cannot be joined is let go
-        // rather than taking the process down.
-        std::unique_lock lock(m);
-        ++generation;
-        wake.notify_all();
-        idle.wait_for(lock, std::chrono::seconds(2), [this] { return callbacksInProgress == 0; });
-        StopWorkerLocked(lock);
-        for (std::thread& t : finished)
-            t.detach();
-    }
-
     std::mutex m;
     std::condition_variable wake;
     std::condition_variable idle; // callbacksInProgress dropped to 0
 
     // Set up by CanInitDriver.
     bool initialised = false;
-    uint32_t rxFifoSize = 4096;
     uint32_t txFifoSize = 255;
     uint32_t rxBatch = 50;
     bool comUsb = true;
     std::string configFile;
     std::string initString, optionsString, openString;
-    std::string hwInfo;
+    // Texts handed out by CanDrvHwInfo; kept until the process ends, so a
+    // pointer a caller holds never changes under it.
+    std::set<std::string> hwInfoTexts;
 
     TCanPnPEventCallback pnpCallback = nullptr;
     TCanStatusEventCallback statusCallback = nullptr;
     TCanRxEventCallback rxCallback = nullptr;
     uint16_t enabled = 0;
     int callbacksInProgress = 0;
+    uint32_t callbackMaxUs = 0, callbacksOver1ms = 0;
 
     uint16_t kbits = 125;
-    uint32_t filterCode = 0, filterMask = 0;
     uint32_t setSpeedCalls = 0, setEventsCalls = 0;
-    uint32_t txOnBus = 0, txRefused = 0, sourceDropped = 0;
+    uint32_t txRefused = 0;
 
     // The open adapter.
     bool open = false;
     AdapterConfig adapter;
     Clock::time_point openedAt;
-    std::unique_ptr<TrafficSource> source;
     uint8_t mode = 0; // 0 stopped, 1 normal, 4 listen-only
     bool faultUnplugDone = false, faultWarnDone = false, faultPassiveDone = false, faultBusOffDone = false;
-    bool busStarted = false;
-    int64_t busStartNs = 0; // bus time origin of the traffic source
-    int64_t busFreeNs = 0;
-    std::deque<PendingFrame> pending;
-    uint32_t appPending = 0;
-    std::deque<TCanMsg> rxFifo;
-    TBrellDeviceStatusRecord status{DrvLoaded, {}, CanOk, 0, {}};
+    bool faultStallDone = false;
+    SimBus bus;
+    RxFifo rxFifo;
+    TBrellDeviceStatusRecord status{BrellDrvLoaded, {}, BrellCanOk, 0, {}};
     std::deque<TBrellDeviceStatusRecord> statusEvents;
     std::deque<int32_t> pnpEvents;
 
-    std::vector<TimedFrame> FreshFrames, Replies; // reused, no allocation per tick
     std::thread worker;
     std::vector<std::thread> finished; // stopped workers not joined yet
     uint64_t generation = 0;
@@ -143,12 +126,30 @@ public:
         statusEvents.push_back(status);
     }
 
+    // The FIFO state follows the receive FIFO; each change is reported.
+    void SyncFifoStateLocked() {
+        const uint8_t fifo = rxFifo.Overrun() ? BrellFifoOverrun : 0;
+        if ((status.FifoState & BrellFifoOverrun) == fifo)
+            return;
+        status.FifoState = static_cast<uint8_t>((status.FifoState & ~BrellFifoOverrun) | fifo);
+        statusEvents.push_back(status);
+    }
+
+    // Frames left the FIFO: an overrun ends once it is empty.
+    void FifoTakenLocked() {
+        rxFifo.SettleOverrun();
+        SyncFifoStateLocked();
+    }
+
     void StartWorkerLocked() {
+        PinLibrary();
         const uint64_t gen = ++generation;
         worker = std::thread([this, gen] { Run(gen); });
     }
 
-    void StopWorkerLocked(std::unique_lock<std::mutex>& lock) {
+    // Returns false if a thread could not be joined (it runs this very call,
+    // or a callback of it has not returned).
+    bool StopWorkerLocked(std::unique_lock<std::mutex>& lock) {
         ++generation;
         wake.notify_all();
         // While a callback is in progress we may be called from inside its
@@ -170,102 +171,28 @@ public:
         for (std::thread& t : toJoin)
             t.join();
         lock.lock();
+        return finished.empty();
+    }
+
+    // The process ends (or the library is unloaded for good): a callback in
+    // progress gets a moment to return. False if a thread still runs; then
+    // this object must stay alive for it.
+    bool Shutdown() {
+        std::unique_lock lock(m);
+        ++generation;
+        wake.notify_all();
+        idle.wait_for(lock, std::chrono::seconds(2), [this] { return callbacksInProgress == 0; });
+        return StopWorkerLocked(lock);
     }
 
     void CloseLocked(uint8_t newDriverState) {
         open = false;
         mode = 0;
-        source.reset();
-        pending.clear();
-        appPending = 0;
-        rxFifo.clear();
-        SetStatusLocked(newDriverState, CanOk);
+        bus.Close();
+        rxFifo.Clear();
+        rxFifo.ClearOverrun();
+        SetStatusLocked(newDriverState, BrellCanOk);
         status.FifoState = 0;
-    }
-
-    void PushRxLocked(const TCanMsg& msg) {
-        if (filterMask && (msg.Id & filterMask) != (filterCode & filterMask))
-            return;
-        if (rxFifo.size() >= rxFifoSize) {
-            status.FifoState |= 0x01; // overrun
-            return;
-        }
-        rxFifo.push_back(msg);
-    }
-
-    // Moves the bus forward to nowNs.
-    void AdvanceBusLocked(int64_t nowNs) {
-        if (!open || !busStarted)
-            return;
-        const int64_t busNow = nowNs - busStartNs;
-        std::vector<TimedFrame>& fresh = FreshFrames;
-        fresh.clear();
-        if (source)
-            source->Due(busNow, fresh);
-        if (mode == 0 || status.CanState == CanBusOff) {
-            // Nothing moves on a stopped bus; the source's time runs on.
-            busFreeNs = nowNs;
-            return;
-        }
-        for (TimedFrame& f : fresh) {
-            if (pending.size() - appPending >= SourceQueueLimit) {
-                ++sourceDropped;
-                continue;
-            }
-            f.readyNs += busStartNs;
-            pending.push_back({f, false});
-        }
-        const auto bitNs = [this](const TCanMsg& msg) {
-            return static_cast<int64_t>(FrameBits(msg)) * 1'000'000 / (kbits ? kbits : 1);
-        };
-        for (;;) {
-            if (!pending.empty()) {
-                PendingFrame& p = pending.front();
-                const int64_t start = std::max(busFreeNs, p.frame.readyNs);
-                const int64_t end = start + bitNs(p.frame.msg);
-                if (end <= nowNs) {
-                    busFreeNs = end;
-                    TCanMsg msg = p.frame.msg;
-                    const bool fromApp = p.fromApplication;
-                    pending.pop_front();
-                    Stamp(msg, end);
-                    if (fromApp) {
-                        --appPending;
-                        ++txOnBus;
-                        // The adapter does not receive its own frames.
-                        if (source) {
-                            std::vector<TimedFrame>& replies = Replies;
-                            replies.clear();
-                            source->Transmitted(msg, end - busStartNs, replies);
-                            for (TimedFrame& r : replies) {
-                                r.readyNs += busStartNs;
-                                pending.push_back({r, false});
-                            }
-                        }
-                    } else {
-                        PushRxLocked(msg);
-                    }
-                    continue;
-                }
-                if (start < nowNs || !source || !source->FillsBus())
-                    break;
-            }
-            if (!source || !source->FillsBus())
-                break;
-            busFreeNs = std::max(busFreeNs, nowNs - MaxCatchUpNs);
-            TCanMsg msg = source->NextFill();
-            const int64_t end = busFreeNs + bitNs(msg);
-            if (end > nowNs)
-                break;
-            busFreeNs = end;
-            Stamp(msg, end);
-            PushRxLocked(msg);
-        }
-    }
-
-    static void Stamp(TCanMsg& msg, int64_t ns) {
-        msg.TimeSec = static_cast<uint32_t>(ns / 1'000'000'000);
-        msg.TimeUSec = static_cast<uint32_t>((ns / 1000) % 1'000'000);
     }
 
     void FaultsLocked(int64_t nowNs) {
@@ -274,91 +201,122 @@ public:
         const int64_t ms = nowNs / 1'000'000;
         if (adapter.unplugAfterMs && !faultUnplugDone && ms >= adapter.unplugAfterMs) {
             faultUnplugDone = true;
-            CloseLocked(DrvPortLost);
+            CloseLocked(BrellDrvPortFailed);
             pnpEvents.push_back(0);
             return;
         }
         const uint8_t drv = status.DriverState;
         if (adapter.errorWarningAfterMs && !faultWarnDone && ms >= adapter.errorWarningAfterMs) {
             faultWarnDone = true;
-            SetStatusLocked(drv, CanErrorWarning);
+            SetStatusLocked(drv, BrellCanErrorWarning);
         }
         if (adapter.errorPassiveAfterMs && !faultPassiveDone && ms >= adapter.errorPassiveAfterMs) {
             faultPassiveDone = true;
-            SetStatusLocked(drv, CanErrorPassive);
+            SetStatusLocked(drv, BrellCanErrorPassive);
         }
         if (adapter.busOffAfterMs && !faultBusOffDone && ms >= adapter.busOffAfterMs) {
             faultBusOffDone = true;
-            pending.clear();
-            appPending = 0;
-            SetStatusLocked(drv, CanBusOff);
+            bus.ClearQueue();
+            SetStatusLocked(drv, BrellCanBusOff);
         }
     }
 
+    // The worker stops for a while, as a thread the system does not run; the
+    // bus goes on meanwhile. False if the worker is to end instead.
+    bool StallLocked(std::unique_lock<std::mutex>& lock, uint64_t gen) {
+        if (!open || faultStallDone || !adapter.stallForMs || NowNs() / 1'000'000 < adapter.stallAfterMs)
+            return true;
+        faultStallDone = true;
+        return !wake.wait_for(lock, std::chrono::milliseconds(adapter.stallForMs),
+                              [&] { return generation != gen; });
+    }
+
     void Run(uint64_t gen) {
+        pthread_setname_np(pthread_self(), "brellapi");
         std::vector<TCanMsg> batch;
         std::unique_lock lock(m);
         batch.resize(std::max<uint32_t>(rxBatch, 1));
         while (generation == gen) {
+            if (!StallLocked(lock, gen))
+                break;
             if (open) {
                 const int64_t now = NowNs();
                 FaultsLocked(now);
-                AdvanceBusLocked(now);
+                if (open) {
+                    bus.Advance(now, mode != 0 && status.CanState != BrellCanBusOff, rxFifo);
+                    SyncFifoStateLocked();
+                }
             }
             DeliverLocked(lock, gen, batch);
             if (generation != gen)
                 break;
-            wake.wait_for(lock, std::chrono::milliseconds(1));
+            wake.wait_for(lock, TickLocked());
         }
     }
 
+    // How long the worker may sleep. A bus kept full by its source fills a
+    // batch in a few milliseconds: the worker waits for that (at most
+    // MaxBatchWait) instead of waking every millisecond for a few frames.
+    std::chrono::nanoseconds TickLocked() const {
+        constexpr int64_t Tick = 1'000'000, MaxBatchWait = 5'000'000;
+        const int64_t frameNs = open && mode != 0 ? bus.FillFrameNs() : 0;
+        if (frameNs == 0)
+            return std::chrono::nanoseconds(Tick);
+        const int64_t missing = static_cast<int64_t>(rxBatch) - static_cast<int64_t>(rxFifo.Size());
+        return std::chrono::nanoseconds(std::clamp(missing * frameNs, Tick, MaxBatchWait));
+    }
+
     // Calls back without holding the lock; callbacksInProgress tells CanEventStatus.
+    template <typename Call> void CallBackLocked(std::unique_lock<std::mutex>& lock, Call call) {
+        ++callbacksInProgress;
+        lock.unlock();
+        const Clock::time_point begin = Clock::now();
+        call();
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
+        lock.lock();
+        callbackMaxUs = std::max(callbackMaxUs, static_cast<uint32_t>(us));
+        callbacksOver1ms += us > 1000 ? 1 : 0;
+        if (--callbacksInProgress == 0)
+            idle.notify_all();
+    }
+
     void DeliverLocked(std::unique_lock<std::mutex>& lock, uint64_t gen, std::vector<TCanMsg>& batch) {
         while (generation == gen && !pnpEvents.empty()) {
             const int32_t st = pnpEvents.front();
             pnpEvents.pop_front();
-            if (!(enabled & EvPnP) || !pnpCallback)
-                continue;
-            auto cb = pnpCallback;
-            ++callbacksInProgress;
-            lock.unlock();
-            cb(0, st);
-            lock.lock();
-            if (--callbacksInProgress == 0)
-                idle.notify_all();
+            if ((enabled & EvPnP) && pnpCallback)
+                CallBackLocked(lock, [cb = pnpCallback, st] { cb(0, st); });
         }
         while (generation == gen && !statusEvents.empty()) {
             const TBrellDeviceStatusRecord rec = statusEvents.front();
             statusEvents.pop_front();
-            if (!(enabled & EvStatus) || !statusCallback)
-                continue;
-            auto cb = statusCallback;
-            ++callbacksInProgress;
-            lock.unlock();
-            cb(0, &rec);
-            lock.lock();
-            if (--callbacksInProgress == 0)
-                idle.notify_all();
+            if ((enabled & EvStatus) && statusCallback)
+                CallBackLocked(lock, [cb = statusCallback, &rec] { cb(0, &rec); });
         }
         const std::size_t maxBatch = std::min<std::size_t>(rxBatch ? rxBatch : 1, batch.size());
-        while (generation == gen && !rxFifo.empty() && (enabled & (EvRx | EvRxFilter)) && rxCallback) {
-            const std::size_t n = std::min(maxBatch, rxFifo.size());
-            std::copy_n(rxFifo.begin(), n, batch.begin());
-            rxFifo.erase(rxFifo.begin(), rxFifo.begin() + static_cast<std::ptrdiff_t>(n));
-            auto cb = rxCallback;
-            ++callbacksInProgress;
-            lock.unlock();
-            cb(0, batch.data(), static_cast<int32_t>(n));
-            lock.lock();
-            if (--callbacksInProgress == 0)
-                idle.notify_all();
+        while (generation == gen && !rxFifo.Empty() && (enabled & (EvRx | EvRxFilter)) && rxCallback) {
+            const std::size_t n = rxFifo.Pop(batch.data(), maxBatch);
+            FifoTakenLocked();
+            CallBackLocked(lock,
+                           [cb = rxCallback, &batch, n] { cb(0, batch.data(), static_cast<int32_t>(n)); });
         }
     }
 };
 
+// The driver lives as long as the library; at the end a worker that is still
+// in a callback keeps its driver object rather than having it destroyed
+// under it.
+struct DriverHolder {
+    Driver* driver = new Driver;
+    ~DriverHolder() {
+        if (driver->Shutdown())
+            delete driver;
+    }
+};
+
 Driver& Drv() {
-    static Driver driver;
-    return driver;
+    static DriverHolder holder;
+    return *holder.driver;
 }
 
 void CopyText(const std::string& s, void* data, int32_t size, int32_t& result) {
@@ -389,13 +347,14 @@ int32_t CanInitDriver(const char* init) {
     if (o.Number("SimRefuseInit", 0) != 0)
         return -1;
     if (d.initialised) {
-        d.CloseLocked(DrvLoaded);
+        d.CloseLocked(BrellDrvLoaded);
         d.StopWorkerLocked(lock);
     }
     d.initString = init ? init : "";
     const InitSettings settings = ReadInitString(o);
     ReportOnce(settings.problems);
-    d.rxFifoSize = settings.rxFifoSize;
+    d.rxFifo.SetCapacity(settings.rxFifoSize);
+    d.rxFifo.ResetLost();
     d.txFifoSize = settings.txFifoSize;
     d.rxBatch = settings.rxBatch;
     d.comUsb = settings.comUsb;
@@ -404,10 +363,12 @@ int32_t CanInitDriver(const char* init) {
     d.pnpCallback = nullptr;
     d.statusCallback = nullptr;
     d.rxCallback = nullptr;
-    d.status = {DrvLoaded, {}, CanOk, 0, {}};
+    d.status = {BrellDrvLoaded, {}, BrellCanOk, 0, {}};
     d.statusEvents.clear();
     d.pnpEvents.clear();
-    d.setSpeedCalls = d.setEventsCalls = d.txOnBus = d.txRefused = d.sourceDropped = 0;
+    d.setSpeedCalls = d.setEventsCalls = d.txRefused = 0;
+    d.callbackMaxUs = d.callbacksOver1ms = 0;
+    d.bus.ResetCounters();
     d.initialised = true;
     d.StartWorkerLocked();
     return 0;
@@ -418,7 +379,7 @@ void CanDownDriver(void) {
     Driver& d = Drv();
     std::unique_lock lock(d.m);
     if (d.open)
-        d.CloseLocked(DrvLoaded);
+        d.CloseLocked(BrellDrvLoaded);
     d.initialised = false;
     d.enabled = 0;
     d.statusEvents.clear();
@@ -474,18 +435,15 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
         break;
     }
     d.adapter = *it;
-    d.source = std::move(source);
+    d.bus.Open(std::move(source));
     d.open = true;
     d.mode = 0;
     d.openedAt = Clock::now();
-    d.busStarted = false;
-    d.busStartNs = d.busFreeNs = 0;
-    d.pending.clear();
-    d.appPending = 0;
-    d.rxFifo.clear();
-    d.faultUnplugDone = d.faultWarnDone = d.faultPassiveDone = d.faultBusOffDone = false;
+    d.rxFifo.Clear();
+    d.rxFifo.ClearOverrun();
+    d.faultUnplugDone = d.faultWarnDone = d.faultPassiveDone = d.faultBusOffDone = d.faultStallDone = false;
     d.status.FifoState = 0;
-    d.SetStatusLocked(DrvOnline, CanOk);
+    d.SetStatusLocked(BrellDrvOnline, BrellCanOk);
     d.wake.notify_all();
     return 0;
 }
@@ -495,7 +453,7 @@ int32_t CanDeviceClose(uint32_t index) {
     std::lock_guard lock(d.m);
     if (!d.open || index != 0)
         return -1;
-    d.CloseLocked(DrvLoaded);
+    d.CloseLocked(BrellDrvLoaded);
     return 0;
 }
 
@@ -514,35 +472,30 @@ int32_t CanSetMode(uint32_t index, uint8_t mode, uint16_t command) {
     switch (mode) {
     case 0: // stop the bus
         d.mode = 0;
-        d.pending.clear();
-        d.appPending = 0;
-        d.SetStatusLocked(DrvOnline, d.status.CanState);
+        d.bus.ClearQueue();
+        d.SetStatusLocked(BrellDrvOnline, d.status.CanState);
         return 0;
     case 1: // start, normal
     case 4: // start, listen only
-        if (command & 0x0001)
-            d.rxFifo.clear();
-        if (command & 0x0002) {
-            d.pending.clear();
-            d.appPending = 0;
+        if (command & 0x0001) {
+            d.rxFifo.Clear();
+            d.FifoTakenLocked();
         }
-        if (!d.busStarted) {
-            // The traffic source's time starts with the bus.
-            d.busStarted = true;
-            d.busStartNs = d.busFreeNs = now;
-        }
+        if (command & 0x0002)
+            d.bus.ClearQueue();
+        d.bus.Start(now); // the traffic source's time starts with the bus
         d.mode = mode;
-        d.SetStatusLocked(DrvRunning, d.status.CanState);
+        d.SetStatusLocked(BrellDrvRunning, d.status.CanState);
         d.wake.notify_all();
         return 0;
     case 3: // controller commands
         if (command == 0x000A) {
             // Reset: queues emptied, errors cleared, the bus runs on as before.
-            d.pending.clear();
-            d.appPending = 0;
-            d.busFreeNs = std::max(d.busFreeNs, now);
+            d.bus.ClearQueue();
+            d.bus.Resume(now);
+            d.rxFifo.ClearOverrun();
             d.status.FifoState = 0;
-            d.SetStatusLocked(d.status.DriverState, CanOk);
+            d.SetStatusLocked(d.status.DriverState, BrellCanOk);
             return 0;
         }
         return -1;
@@ -575,14 +528,32 @@ int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void*
     case BRELLSIM_OBJ_SET_EVENTS_CALLS:
         CopyValue<uint32_t>(d.setEventsCalls, data, size, result);
         break;
+    case BRELL_OBJ_RX_FIFO_LOST:
+        CopyValue<uint32_t>(d.rxFifo.Lost(), data, size, result);
+        break;
+    case BRELLSIM_OBJ_BUS_FRAMES:
+        CopyValue<uint32_t>(d.bus.FramesOnBus(), data, size, result);
+        break;
+    case BRELLSIM_OBJ_CALLBACK_MAX_US:
+        CopyValue<uint32_t>(d.callbackMaxUs, data, size, result);
+        break;
+    case BRELLSIM_OBJ_CALLBACKS_OVER_1MS:
+        CopyValue<uint32_t>(d.callbacksOver1ms, data, size, result);
+        break;
+    case BRELLSIM_OBJ_OPENED_AT_NS:
+        CopyValue<uint64_t>(
+            static_cast<uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(d.openedAt.time_since_epoch()).count()),
+            data, size, result);
+        break;
     case BRELLSIM_OBJ_TX_ON_BUS:
-        CopyValue<uint32_t>(d.txOnBus, data, size, result);
+        CopyValue<uint32_t>(d.bus.TxOnBus(), data, size, result);
         break;
     case BRELLSIM_OBJ_TX_REFUSED:
         CopyValue<uint32_t>(d.txRefused, data, size, result);
         break;
     case BRELLSIM_OBJ_SOURCE_DROPPED:
-        CopyValue<uint32_t>(d.sourceDropped, data, size, result);
+        CopyValue<uint32_t>(d.bus.SourceDropped(), data, size, result);
         break;
     case BRELLSIM_OBJ_INIT_STRING:
         CopyText(d.initString, data, size, result);
@@ -604,29 +575,28 @@ int32_t CanTransmit(uint32_t index, TCanMsg* msg, int32_t count) {
     std::lock_guard lock(d.m);
     if (!d.open || index != 0 || !msg || count < 0)
         return -1;
-    if (d.mode != 1 || d.status.CanState == CanBusOff) {
+    if (d.mode != 1 || d.status.CanState == BrellCanBusOff) {
         // Listen-only (or a stopped bus): nothing goes out.
         d.txRefused += static_cast<uint32_t>(count);
         return -3;
     }
     const int64_t now = d.NowNs();
-    int32_t queued = 0;
+    // The bus as it stands when the frame is queued: it waits behind what is
+    // on the bus now, not behind what came since the worker last looked.
+    d.bus.Advance(now, true, d.rxFifo);
+    d.SyncFifoStateLocked();
     for (int32_t i = 0; i < count; ++i) {
-        if (d.appPending >= d.txFifoSize) {
-            d.txRefused += static_cast<uint32_t>(count - i);
-            return -2;
-        }
         TCanMsg m = msg[i];
         m.Flags &= CanMsgDlcMask | CanMsgRemote | CanMsgExtended;
         if ((m.Flags & CanMsgDlcMask) > 8)
             m.Flags = (m.Flags & ~CanMsgDlcMask) | 8;
         m.Id &= (m.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu;
-        d.pending.push_back({{now, m}, true});
-        ++d.appPending;
-        ++queued;
+        if (!d.bus.Transmit(m, now, d.txFifoSize)) {
+            d.txRefused += static_cast<uint32_t>(count - i);
+            return -2;
+        }
     }
     d.wake.notify_all();
-    (void)queued;
     return 0;
 }
 
@@ -635,16 +605,13 @@ void CanTransmitClear(uint32_t index) {
     std::lock_guard lock(d.m);
     if (index != 0)
         return;
-    d.pending.erase(std::remove_if(d.pending.begin(), d.pending.end(),
-                                   [](const PendingFrame& p) { return p.fromApplication; }),
-                    d.pending.end());
-    d.appPending = 0;
+    d.bus.ClearTransmit();
 }
 
 uint32_t CanTransmitGetCount(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.m);
-    return index == 0 ? d.appPending : 0;
+    return index == 0 ? d.bus.TransmitPending() : 0;
 }
 
 int32_t CanTransmitSet(uint32_t index, uint16_t cmd, uint32_t time) {
@@ -659,23 +626,24 @@ int32_t CanReceive(uint32_t index, TCanMsg* msg, int32_t count) {
     std::lock_guard lock(d.m);
     if (index != 0 || !msg || count <= 0)
         return index != 0 || !msg || count < 0 ? -1 : 0;
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), d.rxFifo.size());
-    std::copy_n(d.rxFifo.begin(), n, msg);
-    d.rxFifo.erase(d.rxFifo.begin(), d.rxFifo.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::size_t n = d.rxFifo.Pop(msg, static_cast<std::size_t>(count));
+    d.FifoTakenLocked();
     return static_cast<int32_t>(n);
 }
 
 void CanReceiveClear(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.m);
-    if (index == 0)
-        d.rxFifo.clear();
+    if (index != 0)
+        return;
+    d.rxFifo.Clear();
+    d.FifoTakenLocked();
 }
 
 uint32_t CanReceiveGetCount(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.m);
-    return index == 0 ? static_cast<uint32_t>(d.rxFifo.size()) : 0;
+    return index == 0 ? static_cast<uint32_t>(d.rxFifo.Size()) : 0;
 }
 
 int32_t CanSetSpeed(uint32_t index, uint16_t kbits) {
@@ -685,6 +653,7 @@ int32_t CanSetSpeed(uint32_t index, uint16_t kbits) {
     if (index != 0 || kbits == 0 || kbits > 1000)
         return -1;
     d.kbits = kbits;
+    d.bus.SetBitRate(kbits);
     return 0;
 }
 
@@ -697,8 +666,8 @@ const char* CanDrvHwInfo(uint32_t index) {
     std::lock_guard lock(d.m);
     if (!d.open || index != 0)
         return nullptr;
-    d.hwInfo = "Snr=" + d.adapter.serial + ";Description=" + d.adapter.description;
-    return d.hwInfo.c_str();
+    return d.hwInfoTexts.insert("Snr=" + d.adapter.serial + ";Description=" + d.adapter.description)
+        .first->c_str();
 }
 
 int32_t CanSetFilter(uint32_t index, uint32_t code, uint32_t mask) {
@@ -706,8 +675,7 @@ int32_t CanSetFilter(uint32_t index, uint32_t code, uint32_t mask) {
     std::lock_guard lock(d.m);
     if (index != 0)
         return -1;
-    d.filterCode = code;
-    d.filterMask = mask;
+    d.rxFifo.SetFilter(code, mask);
     return 0;
 }
 

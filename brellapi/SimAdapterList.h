@@ -16,6 +16,8 @@
 //   ErrorWarningAfterMs=0
 //   ErrorPassiveAfterMs=0
 //   BusOffAfterMs=0
+//   StallAfterMs=0              the library's worker stops once, for
+//   StallForMs=0                StallForMs (its receive FIFO may overflow)
 //
 // Numbers are decimal or 0x-hexadecimal; any other value keeps the key's
 // default and is reported.
@@ -44,6 +46,8 @@ struct AdapterConfig {
     uint32_t errorWarningAfterMs = 0;
     uint32_t errorPassiveAfterMs = 0;
     uint32_t busOffAfterMs = 0;
+    uint32_t stallAfterMs = 0;
+    uint32_t stallForMs = 0;
 };
 
 constexpr std::size_t MaxSerialLength = 9;
@@ -168,6 +172,10 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
             number(current->errorPassiveAfterMs);
         else if (key == "busoffafterms")
             number(current->busOffAfterMs);
+        else if (key == "stallafterms")
+            number(current->stallAfterMs);
+        else if (key == "stallforms")
+            number(current->stallForMs);
     }
     return list;
 }

@@ -183,22 +183,30 @@ private:
 class LoadSource final : public TrafficSource {
 public:
     LoadSource(uint32_t id, bool extended, uint8_t dlc)
-        : FId(id), FExtended(extended), FDlc(dlc > 8 ? 8 : dlc) {}
+        : FId(id), FExtended(extended), FDlc(dlc > 8 ? 8 : dlc) {
+        Build();
+    }
     void Due(int64_t, std::vector<TimedFrame>&) override {}
     bool FillsBus() const override { return true; }
-    TCanMsg NextFill() override {
-        uint8_t d[8];
-        for (int i = 0; i < 8; ++i)
-            d[i] = static_cast<uint8_t>(FCount >> (8 * (i % 4)));
+    const TCanMsg& PeekFill() override { return FNext; }
+    void TakeFill() override {
         ++FCount;
-        return MakeFrame(FId, FExtended, false, FDlc, d);
+        Build();
     }
 
 private:
+    void Build() {
+        uint8_t d[8];
+        for (int i = 0; i < 8; ++i)
+            d[i] = static_cast<uint8_t>(FCount >> (8 * (i % 4)));
+        FNext = MakeFrame(FId, FExtended, false, FDlc, d);
+    }
+
     uint32_t FId;
     bool FExtended;
     uint8_t FDlc;
     uint32_t FCount = 0;
+    TCanMsg FNext{};
 };
 
 int HexValue(char c) {

@@ -36,9 +36,15 @@ public:
     virtual void Transmitted(const TCanMsg& msg, int64_t endNs, std::vector<TimedFrame>& out) {
         (void)msg, (void)endNs, (void)out;
     }
-    // A source that keeps the bus full: the next frame to send back to back.
+    // A source that keeps the bus full: PeekFill is the frame it sends next,
+    // back to back; TakeFill drops it once it has been on the bus, so a frame
+    // that did not fit before "now" is still the next one later.
     virtual bool FillsBus() const { return false; }
-    virtual TCanMsg NextFill() { return {}; }
+    virtual const TCanMsg& PeekFill() { return FNoFrame; }
+    virtual void TakeFill() {}
+
+private:
+    TCanMsg FNoFrame{};
 };
 
 // The simulated vehicle: engine, speed, pedal, coolant, indicators, doors,

@@ -47,6 +47,37 @@ typedef struct TBrellDeviceStatusRecord {
 } TBrellDeviceStatusRecord;
 #pragma pack(pop)
 
+/* DriverState codes. From BrellDrvOnline on the adapter is open; a state
+ * falling below it means the adapter is gone. */
+enum {
+    BrellDrvNotLoaded = 0,
+    BrellDrvNotInitialised = 1,
+    BrellDrvLoaded = 2,     /* library initialised, no adapter open */
+    BrellDrvPortFailed = 3, /* adapter could not be opened or was lost */
+    BrellDrvInitialising = 4,
+    BrellDrvOnline = 6, /* adapter open, bus stopped */
+    BrellDrvRunning = 8 /* bus started */
+};
+
+/* CanState codes. */
+enum {
+    BrellCanOk = 0,
+    BrellCanError = 1,
+    BrellCanErrorWarning = 2,
+    BrellCanErrorPassive = 3,
+    BrellCanBusOff = 4,
+    BrellCanUnknownError = 5
+};
+
+/* FifoState bits. The overrun bit is set (and reported by a status event)
+ * when the receive FIFO had to drop a frame, and cleared (reported again)
+ * once the FIFO has been emptied. */
+#define BrellFifoOverrun 0x01
+
+/* CanGet object (sub index 0): uint32, frames dropped because the receive
+ * FIFO was full since CanInitDriver. Libraries that cannot tell return -1. */
+#define BRELL_OBJ_RX_FIFO_LOST 0x0001
+
 #ifdef __cplusplus
 static_assert(sizeof(TCanMsg) == 24, "TCanMsg is a fixed 24-byte record");
 static_assert(sizeof(TBrellDeviceStatusRecord) == 8, "status record layout");

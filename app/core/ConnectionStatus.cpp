@@ -1,9 +1,11 @@
 #include "app/core/ConnectionStatus.h"
 
+#include "brellapi/brellapi.h"
+
 TStatusReaction TConnectionStatus::TakeStatus(uint8_t driverState, uint8_t canState) {
     TStatusReaction r;
-    r.AdapterLost = DriverState >= 6 && driverState < 6;
-    r.Running = driverState != DriverState && driverState >= 8;
+    r.AdapterLost = DriverState >= BrellDrvOnline && driverState < BrellDrvOnline;
+    r.Running = driverState != DriverState && driverState >= BrellDrvRunning;
     DriverState = driverState;
     CanState = canState;
     return r;

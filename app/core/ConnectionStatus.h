@@ -20,7 +20,7 @@ public:
     uint8_t CanState = 0;
 
     // Takes a new device status and stores it. A driver state falling from
-    // 6 or more to below 6 means the adapter is gone; a new state of 8 or
-    // more means it runs.
+    // online (BrellDrvOnline) or more to below it means the adapter is gone;
+    // a new state of BrellDrvRunning or more means it runs.
     TStatusReaction TakeStatus(uint8_t driverState, uint8_t canState);
 };

@@ -82,6 +82,9 @@ struct SimLibrary {
     int32_t (*GetDeviceStatus)(uint32_t, TBrellDeviceStatusRecord*) = nullptr;
     void (*SetEvents)(uint16_t) = nullptr;
     uint32_t (*EventStatus)() = nullptr;
+    void (*SetStatusCallback)(TCanStatusEventCallback) = nullptr;
+    void (*SetRxCallback)(TCanRxEventCallback) = nullptr;
+    const char* (*HwInfo)(uint32_t) = nullptr;
 
     // borrowed: the library is in use by someone else (a driver component);
     // only look at it, do not shut it down.
@@ -102,6 +105,9 @@ struct SimLibrary {
         Resolve(GetDeviceStatus, "CanGetDeviceStatus");
         Resolve(SetEvents, "CanSetEvents");
         Resolve(EventStatus, "CanEventStatus");
+        Resolve(SetStatusCallback, "CanSetStatusEventCallback");
+        Resolve(SetRxCallback, "CanSetRxEventCallback");
+        Resolve(HwInfo, "CanDrvHwInfo");
     }
     ~SimLibrary() {
         if (handle) {

@@ -6,7 +6,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -36,6 +39,51 @@ template <typename Pred> bool WaitStatus(SimLibrary& lib, int ms, Pred pred) {
     }
     return pred(lib.Status());
 }
+
+// The load source counts up in d0..d3: a jump is a lost frame.
+uint32_t LoadCounter(const TCanMsg& m) {
+    return m.Data[0] | (m.Data[1] << 8) | (m.Data[2] << 16) | (uint32_t(m.Data[3]) << 24);
+}
+
+// Where the load's count jumps: (index, frames missing) pairs.
+std::vector<std::pair<std::size_t, uint32_t>> CounterGaps(const std::vector<TCanMsg>& frames) {
+    std::vector<std::pair<std::size_t, uint32_t>> gaps;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        if (LoadCounter(frames[i]) != LoadCounter(frames[i - 1]) + 1)
+            gaps.push_back({i, LoadCounter(frames[i]) - LoadCounter(frames[i - 1]) - 1});
+    return gaps;
+}
+
+// FIFO states as status events report them, in order.
+struct FifoStates {
+    static inline std::mutex m;
+    static inline std::vector<uint8_t> seen;
+    static void Callback(uint32_t, const void* status) {
+        const auto* rec = static_cast<const TBrellDeviceStatusRecord*>(status);
+        std::lock_guard lock(m);
+        if (seen.empty() || seen.back() != rec->FifoState)
+            seen.push_back(rec->FifoState);
+    }
+    static std::vector<uint8_t> Take() {
+        std::lock_guard lock(m);
+        return std::exchange(seen, {});
+    }
+};
+
+// A receive callback that does not return until released (the first time).
+struct Stuck {
+    static inline std::mutex m;
+    static inline std::condition_variable cv;
+    static inline bool entered = false, release = false;
+    static void Callback(uint32_t, TCanMsg*, int32_t) {
+        std::unique_lock lock(m);
+        if (entered)
+            return;
+        entered = true;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(20), [] { return release; });
+    }
+};
 
 // Bits on the bus: 47/67 + 8 per data byte + one stuff bit per 24 stuffable bits.
 uint32_t ExpectedBits(bool ext, int dlc) {
@@ -201,6 +249,124 @@ private slots:
         const double span = Seconds(frames.back()) - Seconds(frames.front());
         QVERIFY2(bitsCarried <= (span + 0.01) * 10000, "more than 10 kbit/s carried");
         QVERIFY(lib.Counter(BRELLSIM_OBJ_SOURCE_DROPPED) > 0);
+    }
+
+    // Every frame the load puts on the bus arrives: no counter value missing.
+    void loadSourceLeavesNoGaps() {
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=load\nLoadDlc=8\n", 1000), 0);
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        std::vector<TCanMsg> frames = Collect(lib, 500);
+        QCOMPARE(lib.SetMode(0, 0, 0), 0); // the bus stops: the figures stand still
+        const auto rest = Collect(lib, 20);
+        frames.insert(frames.end(), rest.begin(), rest.end());
+        QVERIFY2(frames.size() > 3000, qPrintable(QString::number(frames.size())));
+        QCOMPARE(LoadCounter(frames.front()), 0u);
+        const auto gaps = CounterGaps(frames);
+        QVERIFY2(gaps.empty(), qPrintable(QStringLiteral("%1 gaps, first after frame %2")
+                                              .arg(gaps.size())
+                                              .arg(gaps.empty() ? 0 : gaps[0].first)));
+        QCOMPARE(uint32_t(frames.size()), lib.Counter(BRELLSIM_OBJ_BUS_FRAMES));
+        QCOMPARE(lib.Counter(BRELL_OBJ_RX_FIFO_LOST), 0u);
+    }
+
+    // A worker that is late loses nothing the FIFO can hold: the bus went on
+    // meanwhile, its frames fill the FIFO, the rest is counted as overrun,
+    // reported by the FIFO state and cleared once the FIFO has been emptied.
+    void lateWorkerOverrunsHonestly() {
+        SimLibrary lib;
+        const QByteArray ini =
+            "[Adapter1]\nSerial=SIM00001\nSource=load\nLoadDlc=4\nStallAfterMs=100\nStallForMs=300\n";
+        QCOMPARE(Open(lib, ini, 1000, "SIM00001", ";CanRxDFifoSize=1000"), 0);
+        FifoStates::Take();
+        lib.SetStatusCallback(&FifoStates::Callback);
+        lib.SetEvents(0x0002);
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        std::vector<TCanMsg> frames = Collect(lib, 800);
+        QCOMPARE(lib.SetMode(0, 0, 0), 0);
+        const auto rest = Collect(lib, 50);
+        frames.insert(frames.end(), rest.begin(), rest.end());
+        lib.SetEvents(0x0200);
+        const uint32_t lost = lib.Counter(BRELL_OBJ_RX_FIFO_LOST);
+        // 300 ms of a full bus are about 3700 frames of 4 bytes; 1000 fit.
+        QVERIFY2(lost > 1500 && lost < 3500, qPrintable(QString::number(lost)));
+        QCOMPARE(uint32_t(frames.size()) + lost, lib.Counter(BRELLSIM_OBJ_BUS_FRAMES));
+        const auto gaps = CounterGaps(frames);
+        QCOMPARE(gaps.size(), std::size_t(1));
+        QCOMPARE(gaps[0].second, lost);
+        QCOMPARE(FifoStates::Take(), (std::vector<uint8_t>{0, BrellFifoOverrun, 0}));
+        QCOMPARE(lib.Status().FifoState, uint8_t(0));
+    }
+
+    // Frames the application sends take their turn at a frame boundary; the
+    // load fills every gap, so the bus stays full.
+    void sendingKeepsTheBusFull() {
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=load\nLoadDlc=8\n", 1000), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        std::vector<TCanMsg> rx;
+        TCanMsg buf[512];
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 500) {
+            TCanMsg m = Frame(0x7FF, {1, 2, 3, 4, 5, 6, 7, 8});
+            lib.Transmit(0, &m, 1);
+            QThread::msleep(1);
+            for (int n; (n = lib.Receive(0, buf, 512)) > 0;)
+                rx.insert(rx.end(), buf, buf + n);
+        }
+        QCOMPARE(lib.SetMode(0, 0, 0), 0);
+        const auto rest = Collect(lib, 20);
+        rx.insert(rx.end(), rest.begin(), rest.end());
+        const uint32_t sent = lib.Counter(BRELLSIM_OBJ_TX_ON_BUS);
+        QVERIFY2(sent > 200, qPrintable(QString::number(sent)));
+        QCOMPARE(uint32_t(rx.size()) + sent, lib.Counter(BRELLSIM_OBJ_BUS_FRAMES));
+        QVERIFY(CounterGaps(rx).empty());
+        // Load and sent frames are alike (standard, 8 bytes).
+        const double frameSec = ExpectedBits(false, 8) / 1e6;
+        const double span = Seconds(rx.back()) - Seconds(rx.front());
+        const double load = double(rx.size() + sent - 1) * frameSec / span;
+        QVERIFY2(load > 0.97, qPrintable(QString::number(load)));
+    }
+
+    // The text CanDrvHwInfo hands out stays as it was after the next call.
+    void hwInfoTextStaysValid() {
+        SimLibrary lib;
+        const QByteArray ini = "[Adapter1]\nSerial=AAA00001\nDescription=Adapter A\n"
+                               "[Adapter2]\nSerial=BBB00002\nDescription=Adapter B\n";
+        QCOMPARE(Open(lib, ini, 125, "AAA00001"), 0);
+        const char* first = lib.HwInfo(0);
+        QVERIFY(first);
+        QCOMPARE(QByteArray(first), QByteArray("Snr=AAA00001;Description=Adapter A"));
+        QCOMPARE(lib.DeviceClose(0), 0);
+        QCOMPARE(lib.DeviceOpen(0, "Snr=BBB00002"), 0);
+        QCOMPARE(QByteArray(lib.HwInfo(0)), QByteArray("Snr=BBB00002;Description=Adapter B"));
+        QCOMPARE(QByteArray(first), QByteArray("Snr=AAA00001;Description=Adapter A"));
+    }
+
+    // A worker stuck in a callback while the library is shut down and
+    // unloaded still has its code and its objects when it comes back.
+    void stuckWorkerSurvivesUnload() {
+        Watchdog dog(60, "stuck worker");
+        {
+            SimLibrary lib;
+            QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=load\n", 1000), 0);
+            lib.SetRxCallback(&Stuck::Callback);
+            lib.SetEvents(0x0008);
+            QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+            std::unique_lock lock(Stuck::m);
+            QVERIFY(Stuck::cv.wait_for(lock, std::chrono::seconds(5), [] { return Stuck::entered; }));
+        } // shut down and unloaded while the callback is still running
+        {
+            std::lock_guard lock(Stuck::m);
+            Stuck::release = true;
+        }
+        Stuck::cv.notify_all();
+        QThread::msleep(100); // the worker returns into the library and ends
+        SimLibrary again;
+        QVERIFY(again.Ok());
+        QCOMPARE(Open(again, "[Adapter1]\nSerial=SIM00001\nSource=none\n", 125), 0);
+        QCOMPARE(again.EventStatus(), 1u);
     }
 
     void sendingDependsOnMode_data() {
