@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -74,6 +75,9 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
 
     FStatus = new TStatusPanels(this);
     setStatusBar(FStatus);
+    FCounterRefresh = new QTimer(this);
+    FCounterRefresh->setInterval(100);
+    connect(FCounterRefresh, &QTimer::timeout, this, &TMainForm::RefreshCounters);
 
     CreateActions();
     CreateMenus();
@@ -187,11 +191,7 @@ void TMainForm::CreateActions() {
     actZaehlerReset->setToolTip(
         QStringLiteral("Zähler für Empfangene und Gesendete Nachrichten zurücksetzen"));
     actZaehlerReset->setStatusTip(actZaehlerReset->toolTip());
-    connect(actZaehlerReset, &QAction::triggered, this, [this] {
-        FDistributor.ResetRxCount();
-        FTxCount = 0;
-        UpdateStatusPanels();
-    });
+    connect(actZaehlerReset, &QAction::triggered, this, &TMainForm::ResetCounters);
     ResetMnu = MakeAction(this, QStringLiteral("CAN-Controller Reset"));
     connect(ResetMnu, &QAction::triggered, this, &TMainForm::ResetMnuClick);
 
@@ -331,7 +331,7 @@ void TMainForm::ProtokollAddLine(const QString& line) {
 
 void TMainForm::IncrementTxCount() {
     FTxCount = int32_t(uint32_t(FTxCount) + 1u);
-    FStatus->SetPanelText(2, TxCountText(FTxCount));
+    CountersChanged();
 }
 
 QAction* TMainForm::AddWindowMenuEntry(TChildForm* window) {
@@ -389,6 +389,8 @@ void TMainForm::ConnectAdapter() {
     FConnection.Connected = true;
     FConnection.Image = TConnectionImage::Connected;
     SetConnectedControls(true);
+    ShowLoss();
+    CountersChanged();
 }
 
 void TMainForm::DisconnectAdapter() {
@@ -397,6 +399,7 @@ void TMainForm::DisconnectAdapter() {
     FConnection.Image = TConnectionImage::Disconnected;
     SetConnectedControls(false);
     UpdateIdFormatActions();
+    RefreshCounters();
 }
 
 void TMainForm::SetConnectedControls(bool connected) {
@@ -417,10 +420,59 @@ void TMainForm::UpdateIdFormatActions() {
 }
 
 void TMainForm::UpdateStatusPanels() {
-    FStatus->SetPanelText(1, RxCountText(FDistributor.RxCount()));
-    FStatus->SetPanelText(2, TxCountText(FTxCount));
+    FShownRxCount = FDistributor.RxCount();
+    FShownTxCount = FTxCount;
+    FStatus->SetPanelText(1, RxCountText(FShownRxCount));
+    FStatus->SetPanelText(2, TxCountText(FShownTxCount));
     FStatus->SetPanelText(3, CanStateText(FConnection.CanState));
     FStatus->SetPanelText(4, DriverStateText(FConnection.DriverState));
+    ShowLoss();
+}
+
+void TMainForm::CountersChanged() {
+    if (!FCounterRefresh->isActive())
+        FCounterRefresh->start();
+}
+
+void TMainForm::RefreshCounters() {
+    bool moved = false;
+    if (FDistributor.RxCount() != FShownRxCount) {
+        FShownRxCount = FDistributor.RxCount();
+        FStatus->SetPanelText(1, RxCountText(FShownRxCount));
+        moved = true;
+    }
+    if (FTxCount != FShownTxCount) {
+        FShownTxCount = FTxCount;
+        FStatus->SetPanelText(2, TxCountText(FShownTxCount));
+        moved = true;
+    }
+    const uint64_t lost = FLossWatch.Count();
+    TakeLoss();
+    moved |= FLossWatch.Count() != lost;
+    ShowLoss();
+    if (!moved && !FConnection.Connected)
+        FCounterRefresh->stop();
+}
+
+void TMainForm::TakeLoss() {
+    QStringList lines;
+    FLossWatch.Take(FBrellCAN->RxLoss(), lines);
+    for (const QString& line : lines)
+        ProtokollAddLine(line);
+}
+
+void TMainForm::ShowLoss() {
+    // Shown while connected, and afterwards as long as it has something to say.
+    const uint64_t lost = FLossWatch.Count();
+    FStatus->SetLossText(FConnection.Connected || lost > 0 ? RxLostText(lost) : QString(), lost > 0);
+}
+
+void TMainForm::ResetCounters() {
+    TakeLoss(); // losses until now are told, then the count starts again
+    FLossWatch.Reset();
+    FDistributor.ResetRxCount();
+    FTxCount = 0;
+    UpdateStatusPanels();
 }
 
 void TMainForm::DongleListPopupPopup() {
@@ -456,9 +508,7 @@ void TMainForm::OnPopupMenuItemClick(uint32_t deviceNumber) {
 void TMainForm::ResetMnuClick() {
     ProtokollAddLine(QStringLiteral("Dongle-Reset senden"));
     FBrellCAN->SelectMode(0, 3, 0x000A);
-    FDistributor.ResetRxCount();
-    FTxCount = 0;
-    UpdateStatusPanels();
+    ResetCounters();
 }
 
 void TMainForm::RefreshTrafficWindows() {
@@ -468,24 +518,25 @@ void TMainForm::RefreshTrafficWindows() {
 
 // ---- adapter events -------------------------------------------------------------
 
-void TMainForm::CollectReceivers() {
+void TMainForm::CollectReceivers(std::vector<TEmpfangPrototypForm*>& out) {
     FOrder.Order(FOrderBuffer);
-    FReceivers.clear();
     for (const void* key : FOrderBuffer) {
         auto* w = static_cast<TChildForm*>(const_cast<void*>(key));
         if (w->isHidden()) // closed, waiting to be freed
             continue;
         if (auto* r = qobject_cast<TEmpfangPrototypForm*>(w))
-            FReceivers.push_back(r);
+            out.push_back(r);
     }
 }
 
 void TMainForm::BrellCANCanRxDEvent(uint32_t, const TCanMsg* msg, int32_t count) {
     if (count > 0) {
-        CollectReceivers();
-        FDistributor.Distribute(msg, count, FReceivers);
+        std::vector<TEmpfangPrototypForm*>& receivers = FReceiverLists.Enter();
+        CollectReceivers(receivers);
+        FDistributor.Distribute(msg, count, receivers);
+        FReceiverLists.Leave();
     }
-    FStatus->SetPanelText(1, RxCountText(FDistributor.RxCount()));
+    CountersChanged();
 }
 
 void TMainForm::BrellCANCanStatusEvent(uint32_t, TDeviceStatus status) {
@@ -528,7 +579,10 @@ TChildForm* TMainForm::OpenChildWindow(const TChildWindowClass& windowClass) {
         w->setWindowIcon(FChildIcon);
     FMdi->addSubWindow(w);
     FOrder.Created(w);
-    connect(w, &QObject::destroyed, &FOrderContext, [this, w] { FOrder.Removed(w); });
+    connect(w, &QObject::destroyed, &FOrderContext, [this, w] {
+        FOrder.Removed(w);
+        FReceiverLists.Forget(w);
+    });
     w->show();
     FMdi->setActiveSubWindow(w);
     if (auto* protocol = qobject_cast<TProtokollForm*>(w))

@@ -9,6 +9,7 @@
 #include "app/core/ConnectionStatus.h"
 #include "app/core/FTDI.h"
 #include "app/core/MessageDistributor.h"
+#include "app/core/RxLossWatch.h"
 #include "app/core/SettingsFile.h"
 #include "can/BrellCanDrv.h"
 
@@ -21,6 +22,7 @@
 
 class QDialog;
 class QMdiArea;
+class QTimer;
 
 class QToolButton;
 class TChildWindowRegistry;
@@ -70,6 +72,10 @@ public:
     void UpdateIdFormatActions();
     void UpdateStatusPanels();
     void RefreshTrafficWindows();
+    // Brings the counter texts and the lost-frames field up to date; runs
+    // about every 100 ms while connected or while the counters move, so a
+    // full bus does not rewrite the status bar per batch.
+    void RefreshCounters();
 
     // Adapter events.
     void BrellCANCanRxDEvent(uint32_t index, const TCanMsg* msg, int32_t count);
@@ -93,6 +99,8 @@ public:
     bool Connected() const { return FConnection.Connected; }
     int32_t RxCount() const { return FDistributor.RxCount(); }
     int32_t TxCount() const { return FTxCount; }
+    // Lost frames since the last counter reset.
+    uint64_t LostCount() const { return FLossWatch.Count(); }
     int ConnectionImage() const { return int(FConnection.Image); }
     const TConnectionStatus& Connection() const { return FConnection; }
     const TGeneralSettings& GeneralSettings() const { return FSettings; }
@@ -127,7 +135,11 @@ private:
     void SetConnectedControls(bool connected);
     void RepaintConnectionPanel();
     int RunDialog(QDialog& dialog);
-    void CollectReceivers();
+    void CollectReceivers(std::vector<TEmpfangPrototypForm*>& out);
+    void CountersChanged();
+    void TakeLoss();
+    void ShowLoss();
+    void ResetCounters();
 
     TMainFormSetup FSetup;
     TPictureLists FPictures;
@@ -138,10 +150,14 @@ private:
     TConnectionStatus FConnection;
     TMessageDistributor FDistributor;
     TActivationOrder FOrder;
-    // Context of the windows' destroyed connections: it goes before FOrder,
-    // so a child window destroyed late never reaches a destroyed order list.
+    TReceiverLists<TEmpfangPrototypForm> FReceiverLists;
+    // Context of the windows' destroyed connections: it goes before FOrder
+    // and FReceiverLists, so a child window destroyed late never reaches them.
     QObject FOrderContext;
     int32_t FTxCount = 0;
+    TRxLossWatch FLossWatch;
+    QTimer* FCounterRefresh = nullptr;
+    int32_t FShownRxCount = 0, FShownTxCount = 0;
     QString FLastRxLogFile, FLastSendListFile, FOpenDialogFileName;
     QPointer<TProtokollForm> FProtocolWindow;
 
@@ -155,5 +171,4 @@ private:
     bool FRestored = false;
     bool FSettingsWritten = false;
     std::vector<const void*> FOrderBuffer;
-    std::vector<TEmpfangPrototypForm*> FReceivers;
 };

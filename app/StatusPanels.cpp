@@ -46,6 +46,12 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
             addWidget(label, 1);
         }
         FLabels[i] = label;
+        if (i == 1) {
+            FLoss = new QLabel;
+            FLoss->setContentsMargins(4, 0, 4, 0);
+            FLoss->hide();
+            addWidget(FLoss);
+        }
     }
     QFont f = font();
     f.setBold(false);
@@ -64,4 +70,18 @@ QString TStatusPanels::PanelText(int panel) const {
     if (panel == 0)
         return FConnection->BaudName();
     return panel > 0 && panel < PanelCount ? FLabels[panel]->text() : QString();
+}
+
+void TStatusPanels::SetLossText(const QString& text, bool alarm) {
+    if (text != FLoss->text())
+        FLoss->setText(text);
+    if (alarm != FLossAlarm) {
+        FLossAlarm = alarm;
+        FLoss->setStyleSheet(alarm ? QStringLiteral("color: #c00000; font-weight: bold;") : QString());
+    }
+    FLoss->setHidden(text.isEmpty());
+}
+
+QString TStatusPanels::LossText() const {
+    return FLoss->isHidden() ? QString() : FLoss->text();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's status bar: panel 0 draws the connection picture and
-// the bit-rate name, panels 1 to 4 hold texts.
+// the bit-rate name, panels 1 to 4 hold texts. Next to the "RxMsg" panel an
+// extra field shows the lost frames; it is no numbered panel.
 
 #include <QLabel>
 #include <QPixmap>
@@ -35,7 +36,13 @@ public:
     // How often a panel's text was written (lets tests see the writes per batch).
     int PanelWrites(int panel) const { return FWrites.at(panel); }
 
+    // The lost-frames field; empty hides it.
+    void SetLossText(const QString& text, bool alarm);
+    QString LossText() const;
+
 private:
+    QLabel* FLoss;
+    bool FLossAlarm = false;
     TConnectionPanel* FConnection;
     std::array<QLabel*, PanelCount> FLabels{};
     std::array<int, PanelCount> FWrites{};

@@ -1,143 +1,42 @@
 #include "can/BrellCanDrv.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <dlfcn.h>
-#include <fcntl.h>
+#include <cstring>
 #include <mutex>
 #include <sys/eventfd.h>
-#include <thread>
 #include <unistd.h>
-
-#ifndef QUARVEL_INSTALL_LIBDIR
-#define QUARVEL_INSTALL_LIBDIR ""
-#endif
-#ifndef QUARVEL_LIBDIR_FROM_BINDIR
-#define QUARVEL_LIBDIR_FROM_BINDIR "../lib/can-quarvel"
-#endif
 
 namespace {
 
-// Raised for every loading or initialisation failure; never leaves StartDriver.
-struct EDllLoadError {
-    QString Text;
-};
-
-constexpr const char* LibraryFileName = "libbrellapi.so";
-
-// The hand-over slot. One per process, as the library keeps one set of
-// callbacks per process. `serial` makes callbacks from several library
-// threads take turns; `m` guards the rest.
-struct HandOverSlot {
-    enum class State : uint8_t { Empty, Posted, Taken, Done };
-
-    std::mutex serial;
+// Where the library's callbacks go. One per process, as the library keeps
+// one set of callbacks per process; the mutex also makes callbacks from
+// several library threads take turns. Never destroyed: a library thread may
+// still call back while the process runs its exit handlers.
+struct TCallbackTarget {
     std::mutex m;
-    std::condition_variable cv;
     TBrellCAN* instance = nullptr;
-    std::thread::id ownerThread;
-    int wakeFd = -1;
-    // Written under `m`; read without it only to spin briefly.
-    std::atomic<State> state{State::Empty};
-    uint8_t kind = 0;
-    uint32_t index = 0;
-    int32_t status = 0;
-    TDeviceStatus deviceStatus;
-    TCanMsg* msgs = nullptr;
-    int32_t count = 0;
+    TCanEventQueue* queue = nullptr;
 };
 
-// Never destroyed: a library thread may still call back while the process
-// runs its exit handlers.
-HandOverSlot& Slot() {
-    static auto* slot = new HandOverSlot;
-    return *slot;
+TCallbackTarget& Target() {
+    static auto* target = new TCallbackTarget;
+    return *target;
 }
 
+// How long one drain may hold the GUI thread before the rest of its event
+// loop gets a turn.
+constexpr auto DrainBudget = std::chrono::milliseconds(20);
+// While events keep coming, the queue is looked at this often instead of
+// waking the GUI thread for every callback.
+constexpr int DrainPeriodMs = 5;
+// How long StopDriver waits for the library's event delivery to go idle.
+constexpr auto IdleWait = std::chrono::seconds(2);
+
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Entry points
-
-struct TBrellCAN::EntryPoints {
-    int32_t (*CanInitDriver)(const char*) = nullptr;
-    void (*CanDownDriver)() = nullptr;
-    int32_t (*CanSetOptions)(const char*) = nullptr;
-    int32_t (*CanDeviceOpen)(uint32_t, const char*) = nullptr;
-    int32_t (*CanDeviceClose)(uint32_t) = nullptr;
-    int32_t (*CanApplaySettings)(uint32_t) = nullptr;
-    int32_t (*CanSetMode)(uint32_t, uint8_t, uint16_t) = nullptr;
-    int32_t (*CanSet)(uint32_t, uint16_t, uint16_t, void*, int32_t) = nullptr;
-    int32_t (*CanGet)(uint32_t, uint16_t, uint16_t, void*, int32_t) = nullptr;
-    int32_t (*CanTransmit)(uint32_t, TCanMsg*, int32_t) = nullptr;
-    void (*CanTransmitClear)(uint32_t) = nullptr;
-    uint32_t (*CanTransmitGetCount)(uint32_t) = nullptr;
-    int32_t (*CanTransmitSet)(uint32_t, uint16_t, uint32_t) = nullptr;
-    int32_t (*CanReceive)(uint32_t, TCanMsg*, int32_t) = nullptr;
-    void (*CanReceiveClear)(uint32_t) = nullptr;
-    uint32_t (*CanReceiveGetCount)(uint32_t) = nullptr;
-    int32_t (*CanSetSpeed)(uint32_t, uint16_t) = nullptr;
-    const char* (*CanDrvInfo)() = nullptr;
-    const char* (*CanDrvHwInfo)(uint32_t) = nullptr;
-    int32_t (*CanSetFilter)(uint32_t, uint32_t, uint32_t) = nullptr;
-    int32_t (*CanGetDeviceStatus)(uint32_t, TBrellDeviceStatusRecord*) = nullptr;
-    void (*CanSetPnPEventCallback)(TCanPnPEventCallback) = nullptr;
-    void (*CanSetStatusEventCallback)(TCanStatusEventCallback) = nullptr;
-    void (*CanSetRxEventCallback)(TCanRxEventCallback) = nullptr;
-    void (*CanSetEvents)(uint16_t) = nullptr;
-    uint32_t (*CanEventStatus)() = nullptr;
-
-    // Resolves every entry point in table order; false if one is missing.
-    bool Resolve(void* lib, QString* missing) {
-        struct Item {
-            const char* name;
-            void** target;
-        };
-        const Item items[] = {
-            {"CanInitDriver", reinterpret_cast<void**>(&CanInitDriver)},
-            {"CanDownDriver", reinterpret_cast<void**>(&CanDownDriver)},
-            {"CanSetOptions", reinterpret_cast<void**>(&CanSetOptions)},
-            {"CanDeviceOpen", reinterpret_cast<void**>(&CanDeviceOpen)},
-            {"CanDeviceClose", reinterpret_cast<void**>(&CanDeviceClose)},
-            {"CanApplaySettings", reinterpret_cast<void**>(&CanApplaySettings)},
-            {"CanSetMode", reinterpret_cast<void**>(&CanSetMode)},
-            {"CanSet", reinterpret_cast<void**>(&CanSet)},
-            {"CanGet", reinterpret_cast<void**>(&CanGet)},
-            {"CanTransmit", reinterpret_cast<void**>(&CanTransmit)},
-            {"CanTransmitClear", reinterpret_cast<void**>(&CanTransmitClear)},
-            {"CanTransmitGetCount", reinterpret_cast<void**>(&CanTransmitGetCount)},
-            {"CanTransmitSet", reinterpret_cast<void**>(&CanTransmitSet)},
-            {"CanReceive", reinterpret_cast<void**>(&CanReceive)},
-            {"CanReceiveClear", reinterpret_cast<void**>(&CanReceiveClear)},
-            {"CanReceiveGetCount", reinterpret_cast<void**>(&CanReceiveGetCount)},
-            {"CanSetSpeed", reinterpret_cast<void**>(&CanSetSpeed)},
-            {"CanDrvInfo", reinterpret_cast<void**>(&CanDrvInfo)},
-            {"CanDrvHwInfo", reinterpret_cast<void**>(&CanDrvHwInfo)},
-            {"CanSetFilter", reinterpret_cast<void**>(&CanSetFilter)},
-            {"CanGetDeviceStatus", reinterpret_cast<void**>(&CanGetDeviceStatus)},
-            {"CanSetPnPEventCallback", reinterpret_cast<void**>(&CanSetPnPEventCallback)},
-            {"CanSetStatusEventCallback", reinterpret_cast<void**>(&CanSetStatusEventCallback)},
-            {"CanSetRxEventCallback", reinterpret_cast<void**>(&CanSetRxEventCallback)},
-            {"CanSetEvents", reinterpret_cast<void**>(&CanSetEvents)},
-            {"CanEventStatus", reinterpret_cast<void**>(&CanEventStatus)},
-        };
-        for (const Item& item : items) {
-            *item.target = dlsym(lib, item.name);
-            if (!*item.target) {
-                *missing = QString::fromLatin1(item.name);
-                return false;
-            }
-        }
-        return true;
-    }
-};
 
 // ---------------------------------------------------------------------------
 // Tables and strings
@@ -209,36 +108,41 @@ QByteArray TBrellCAN::BuildOpenString() const {
 // ---------------------------------------------------------------------------
 // Construction
 
-TBrellCAN::TBrellCAN(QObject* parent) : QObject(parent) {
+TBrellCAN::TBrellCAN(QObject* parent, std::size_t queueFrames)
+    : QObject(parent), FQueue(std::make_unique<TCanEventQueue>(queueFrames)) {
+    FDrainTimer.setSingleShot(true);
+    FDrainTimer.setInterval(DrainPeriodMs);
+    connect(&FDrainTimer, &QTimer::timeout, this, &TBrellCAN::ServiceHandOver);
+    // Woken through an eventfd: writing it never blocks the library's thread,
+    // and a nested event loop (a modal box) watches it like the outer one.
     FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (FWakeFd >= 0) {
-        FNotifier = new QSocketNotifier(FWakeFd, QSocketNotifier::Read, this);
-        connect(FNotifier, &QSocketNotifier::activated, this, [this] { ServiceHandOver(); });
+        FWakeNotifier = new QSocketNotifier(FWakeFd, QSocketNotifier::Read, this);
+        connect(FWakeNotifier, &QSocketNotifier::activated, this, [this] {
+            uint64_t value;
+            [[maybe_unused]] const ssize_t n = read(FWakeFd, &value, sizeof value);
+            ServiceHandOver();
+        });
     }
-    HandOverSlot& slot = Slot();
-    std::lock_guard lock(slot.m);
-    slot.instance = this;
-    slot.ownerThread = std::this_thread::get_id();
-    slot.wakeFd = FWakeFd;
+    TCallbackTarget& target = Target();
+    std::lock_guard lock(target.m);
+    target.instance = this;
+    target.queue = FQueue.get();
 }
 
 TBrellCAN::~TBrellCAN() {
     // The library keeps running (the application does not stop it on the way
-    // out), but its callbacks must not reach a destroyed component: they are
-    // dropped from now on, and a waiting one is released.
-    {
-        HandOverSlot& slot = Slot();
-        std::lock_guard lock(slot.m);
-        if (slot.instance == this) {
-            slot.instance = nullptr;
-            slot.wakeFd = -1;
-        }
-        slot.cv.notify_all();
+    // out), but its callbacks must not reach a destroyed component: from now
+    // on they are dropped.
+    TCallbackTarget& target = Target();
+    std::lock_guard lock(target.m);
+    if (target.instance == this) {
+        target.instance = nullptr;
+        target.queue = nullptr;
     }
-    delete FNotifier;
+    delete FWakeNotifier;
     if (FWakeFd >= 0)
         close(FWakeFd);
-    delete FEntry;
 }
 
 // ---------------------------------------------------------------------------
@@ -259,268 +163,219 @@ void TBrellCAN::SetEventMasks(TEventMasks v) {
 }
 
 void TBrellCAN::ApplyEventMasks(TEventMasks masks) {
-    if (FEntry && FEntry->CanSetEvents)
-        FEntry->CanSetEvents(EventMaskWord(masks));
+    if (const TBrellEntryPoints* e = FLibrary.Entry())
+        e->CanSetEvents(EventMaskWord(masks));
 }
 
 void TBrellCAN::ApplyCanSpeed(TCanSpeed speed) {
-    if (FEntry && FEntry->CanSetSpeed)
-        FEntry->CanSetSpeed(0, CanSpeedKBits(speed));
-}
-
-// ---------------------------------------------------------------------------
-// Finding and loading the library
-
-bool TBrellCAN::IsAdapterLibrary(const QString& path) {
-    if (path.isEmpty())
-        return false;
-    void* lib = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib)
-        return false;
-    const bool ok = dlsym(lib, "CanDrvInfo") != nullptr;
-    dlclose(lib);
-    return ok;
-}
-
-QString TBrellCAN::FindLibrary() {
-    return FindLibrary(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
-}
-
-QString TBrellCAN::FindLibrary(const QString& applicationDir) {
-    QStringList candidates;
-    if (!applicationDir.isEmpty()) {
-        const QDir dir(applicationDir);
-        candidates << dir.filePath(LibraryFileName);
-        // Installed under another prefix than the configured one.
-        candidates << QDir::cleanPath(
-            dir.filePath(QStringLiteral(QUARVEL_LIBDIR_FROM_BINDIR "/") + QLatin1String(LibraryFileName)));
-    }
-    const QString installDir = QString::fromUtf8(QUARVEL_INSTALL_LIBDIR);
-    if (!installDir.isEmpty())
-        candidates << QDir(installDir).filePath(LibraryFileName);
-    for (const QString& c : candidates)
-        if (IsAdapterLibrary(c))
-            return c;
-    return {};
-}
-
-void TBrellCAN::LoadLibrary() {
-    QString path;
-    if (!FLibraryPath.isEmpty())
-        path = FLibraryPath;
-    else if (!FTreiberName.isEmpty())
-        path = FTreiberName + ".so";
-    else
-        path = FindLibrary();
-    if (path.isEmpty())
-        throw EDllLoadError{QStringLiteral("%1 not found").arg(QLatin1String(LibraryFileName))};
-    FLibrary = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!FLibrary)
-        throw EDllLoadError{QString::fromLocal8Bit(dlerror())};
-    auto* entry = new EntryPoints;
-    QString missing;
-    if (!entry->Resolve(FLibrary, &missing)) {
-        delete entry;
-        throw EDllLoadError{QStringLiteral("%1: entry point %2 missing").arg(path, missing)};
-    }
-    FEntry = entry;
-}
-
-void TBrellCAN::UnloadLibrary() {
-    delete FEntry;
-    FEntry = nullptr;
-    if (FLibrary) {
-        // From inside an event handler the library's thread is still in the
-        // callback that called us; it must not lose the library's code under
-        // its feet, so the library stays mapped in that case.
-        if (FDispatchDepth == 0)
-            dlclose(FLibrary);
-        FLibrary = nullptr;
-    }
+    if (const TBrellEntryPoints* e = FLibrary.Entry())
+        e->CanSetSpeed(0, CanSpeedKBits(speed));
 }
 
 // ---------------------------------------------------------------------------
 // Operations
 
-int TBrellCAN::StartDriver() {
-    try {
-        if (FLibrary)
-            StopDriver();
-        FLoadErrorText.clear();
-        LoadLibrary();
-        if (FEntry->CanInitDriver(BuildInitString().constData()) != 0)
-            throw EDllLoadError{QStringLiteral("CanInitDriver refused the init string")};
-        FEntry->CanSetPnPEventCallback(&TBrellCAN::PnPCallback);
-        FEntry->CanSetStatusEventCallback(&TBrellCAN::StatusCallback);
-        FEntry->CanSetRxEventCallback(&TBrellCAN::RxCallback);
-        ApplyEventMasks(FEventMasks);
-        ApplyCanSpeed(FCanSpeed);
-        FEntry->CanSetOptions(BuildOptionsString().constData());
-        return FEntry->CanDeviceOpen(0, BuildOpenString().constData()) == 0 ? 0 : -2;
-    } catch (const EDllLoadError& e) {
-        FLoadErrorText = e.Text;
-    } catch (...) {
-        FLoadErrorText = QStringLiteral("unexpected failure while loading");
-    }
-    StopDriver();
-    return -1;
+QString TBrellCAN::LibraryFile() const {
+    if (!FLibraryPath.isEmpty())
+        return FLibraryPath;
+    if (!FTreiberName.isEmpty())
+        return FTreiberName + QStringLiteral(".so");
+    return FindLibrary();
 }
 
-bool TBrellCAN::LibraryIdle() {
-    if (!FEntry || !FEntry->CanEventStatus)
+int TBrellCAN::StartDriver() {
+    if (FLibrary.IsLoaded())
+        StopDriver();
+    FLoadErrorText.clear();
+    if (FLibrary.Load(LibraryFile()) != TBrellLoadStatus::Loaded) {
+        FLoadErrorText = FLibrary.ErrorText();
+        return -1;
+    }
+    const TBrellEntryPoints& e = *FLibrary.Entry();
+    if (e.CanInitDriver(BuildInitString().constData()) != 0) {
+        FLoadErrorText = QStringLiteral("CanInitDriver refused the init string");
+        StopDriver();
+        return -1;
+    }
+    // The library counts its losses from its initialisation on.
+    FLibraryLostSeen = 0;
+    FLibraryOverrun = false;
+    e.CanSetPnPEventCallback(&TBrellCAN::PnPCallback);
+    e.CanSetStatusEventCallback(&TBrellCAN::StatusCallback);
+    e.CanSetRxEventCallback(&TBrellCAN::RxCallback);
+    ApplyEventMasks(FEventMasks);
+    ApplyCanSpeed(FCanSpeed);
+    e.CanSetOptions(BuildOptionsString().constData());
+    return e.CanDeviceOpen(0, BuildOpenString().constData()) == 0 ? 0 : -2;
+}
+
+bool TBrellCAN::WaitLibraryIdle() {
+    const TBrellEntryPoints* e = FLibrary.Entry();
+    if (!e)
         return true;
-    // Inside a handler the library is busy with the very callback that runs
-    // us; waiting for it would never end.
-    if (FDispatchDepth > 0)
-        return true;
-    return FEntry->CanEventStatus() != 0;
+    // The callbacks only copy and return, so this is short; nothing of the
+    // application runs meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + IdleWait;
+    while (e->CanEventStatus() == 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QThread::usleep(100);
+    }
+    return true;
 }
 
 void TBrellCAN::StopDriver() {
+    const TBrellEntryPoints* e = FLibrary.Entry();
+    if (!e)
+        return;
     ApplyEventMasks(TEventMasks{});
-    while (!LibraryIdle()) {
-        // A callback may be waiting for this thread: serve it, keep the rest
-        // of the event queue moving, and ask again.
-        ServiceHandOver();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!LibraryIdle())
-            QThread::usleep(200);
-    }
-    if (FEntry && FEntry->CanDownDriver)
-        FEntry->CanDownDriver();
-    UnloadLibrary();
+    const bool idle = WaitLibraryIdle();
+    if (FLibraryOverrun)
+        ReadLibraryLoss(false);
+    FLibraryOverrun = false;
+    e->CanDownDriver();
+    // A library whose event delivery never went idle may still run code of
+    // its own: it stays mapped.
+    FLibrary.Unload(!idle);
 }
 
 int32_t TBrellCAN::CloseAdapter() {
-    if (!FEntry || !FEntry->CanDeviceClose)
-        return -1;
-    return FEntry->CanDeviceClose(0);
+    const TBrellEntryPoints* e = FLibrary.Entry();
+    return e ? e->CanDeviceClose(0) : -1;
 }
 
 int32_t TBrellCAN::SelectMode(int32_t index, uint8_t mode, uint16_t command) {
-    if (!FEntry || !FEntry->CanSetMode)
-        return -1;
-    return FEntry->CanSetMode(static_cast<uint32_t>(index), mode, command);
+    const TBrellEntryPoints* e = FLibrary.Entry();
+    return e ? e->CanSetMode(static_cast<uint32_t>(index), mode, command) : -1;
 }
 
 int32_t TBrellCAN::SendMessages(int32_t index, TCanMsg* msg, int32_t count) {
-    if (!FEntry || !FEntry->CanTransmit)
-        return -1;
-    return FEntry->CanTransmit(static_cast<uint32_t>(index), msg, count);
+    const TBrellEntryPoints* e = FLibrary.Entry();
+    return e ? e->CanTransmit(static_cast<uint32_t>(index), msg, count) : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Losses
+
+void TBrellCAN::ReadLibraryLoss(bool overrunBegins) {
+    const TBrellEntryPoints* e = FLibrary.Entry();
+    if (!e)
+        return;
+    uint32_t lost = 0;
+    if (e->CanGet(0, BRELL_OBJ_RX_FIFO_LOST, 0, &lost, sizeof lost) == int32_t(sizeof lost)) {
+        FLibraryLost += uint32_t(lost - FLibraryLostSeen);
+        FLibraryLostSeen = lost;
+    } else if (overrunBegins) {
+        FLibraryLost += 1; // the library gives no figure: at least one frame
+    }
+}
+
+void TBrellCAN::TakeFifoState(uint8_t fifoState) {
+    const bool overrun = (fifoState & BrellFifoOverrun) != 0;
+    const bool begins = overrun && !FLibraryOverrun;
+    if (begins)
+        ++FLibraryLossEpisodes;
+    if (overrun || FLibraryOverrun)
+        ReadLibraryLoss(begins);
+    FLibraryOverrun = overrun;
+}
+
+TRxLoss TBrellCAN::RxLoss() {
+    if (FLibraryOverrun)
+        ReadLibraryLoss(false);
+    TRxLoss loss;
+    loss.QueueFrames = FQueue->LostFrames();
+    loss.QueueEpisodes = FQueue->LossEpisodes();
+    loss.LibraryFrames = FLibraryLost;
+    loss.LibraryEpisodes = FLibraryLossEpisodes;
+    return loss;
 }
 
 // ---------------------------------------------------------------------------
 // Event delivery
 
-void TBrellCAN::Dispatch(HandOverKind kind, uint32_t index, int32_t status, const TDeviceStatus& ds,
-                         const TCanMsg* msgs, int32_t count) {
-    ++FDispatchDepth;
-    switch (kind) {
-    case HandOverKind::PnP:
-        emit OnCanPnPEvent(index, status);
-        break;
-    case HandOverKind::Status:
-        emit OnCanStatusEvent(index, ds);
-        break;
-    case HandOverKind::Rx:
-        emit OnCanRxDEvent(index, msgs, count < 0 ? 0 : count);
-        break;
-    case HandOverKind::None:
-        break;
-    }
-    --FDispatchDepth;
-}
-
-void TBrellCAN::HandOver(HandOverKind kind, uint32_t index, int32_t status, const TDeviceStatus& ds,
-                         TCanMsg* msgs, int32_t count) {
-    HandOverSlot& slot = Slot();
-    TBrellCAN* direct = nullptr;
-    {
-        std::lock_guard lock(slot.m);
-        if (!slot.instance)
-            return; // no component (any more): nobody to tell
-        if (std::this_thread::get_id() == slot.ownerThread)
-            direct = slot.instance;
-    }
-    if (direct) {
-        // A library that calls back on the GUI thread itself: call directly.
-        direct->Dispatch(kind, index, status, ds, msgs, count);
-        return;
-    }
-    std::lock_guard turn(slot.serial);
-    std::unique_lock lock(slot.m);
-    if (!slot.instance || slot.wakeFd < 0)
-        return;
-    slot.kind = static_cast<uint8_t>(kind);
-    slot.index = index;
-    slot.status = status;
-    slot.deviceStatus = ds;
-    slot.msgs = msgs;
-    slot.count = count;
-    slot.state = HandOverSlot::State::Posted;
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(slot.wakeFd, &one, sizeof one);
-    // A short handler is over before this thread would have gone to sleep:
-    // look a few times before blocking, which saves two thread switches.
-    lock.unlock();
-    for (int i = 0; i < 64 && slot.state.load(std::memory_order_acquire) != HandOverSlot::State::Done; ++i)
-        std::this_thread::yield();
-    lock.lock();
-    slot.cv.wait(lock, [&] { return slot.state == HandOverSlot::State::Done || !slot.instance; });
-    slot.state = HandOverSlot::State::Empty;
-}
-
-void TBrellCAN::ServiceHandOver() {
-    HandOverSlot& slot = Slot();
-    if (FWakeFd >= 0) {
-        uint64_t value;
-        [[maybe_unused]] ssize_t n = read(FWakeFd, &value, sizeof value);
-    }
-    // Serve callbacks as long as they follow each other closely (the library
-    // posts the next batch right after the last one returned), but give the
-    // rest of the event loop its turn after a couple of milliseconds.
-    const auto budgetEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-    for (;;) {
-        std::unique_lock lock(slot.m);
-        if (slot.state != HandOverSlot::State::Posted || slot.instance != this)
-            return;
-        slot.state = HandOverSlot::State::Taken;
-        const auto kind = static_cast<HandOverKind>(slot.kind);
-        const uint32_t index = slot.index;
-        const int32_t status = slot.status;
-        const TDeviceStatus ds = slot.deviceStatus;
-        const TCanMsg* msgs = slot.msgs;
-        const int32_t count = slot.count;
-        lock.unlock();
-        // The records stay valid: the library's thread waits until we are done.
-        Dispatch(kind, index, status, ds, msgs, count);
-        lock.lock();
-        slot.state = HandOverSlot::State::Done;
-        lock.unlock();
-        slot.cv.notify_all();
-        if (std::chrono::steady_clock::now() >= budgetEnd)
-            return;
-        for (int i = 0; i < 64 && slot.state.load(std::memory_order_acquire) != HandOverSlot::State::Posted;
-             ++i)
-            std::this_thread::yield();
-    }
-}
-
 void TBrellCAN::PnPCallback(uint32_t index, int32_t status) {
-    HandOver(HandOverKind::PnP, index, status, TDeviceStatus{}, nullptr, 0);
+    TCallbackTarget& target = Target();
+    std::lock_guard lock(target.m);
+    if (!target.instance)
+        return; // no component (any more): nobody to tell
+    target.queue->PushPnP(index, status);
+    target.instance->Wake();
 }
 
 void TBrellCAN::StatusCallback(uint32_t index, const void* status) {
+    TBrellDeviceStatusRecord record{};
+    if (status)
+        std::memcpy(&record, status, sizeof record);
     TDeviceStatus ds;
-    if (status) {
-        const auto* bytes = static_cast<const uint8_t*>(status);
-        ds.DriverState = bytes[0];
-        ds.CanState = bytes[4];
-        ds.FifoState = bytes[5];
-    }
-    HandOver(HandOverKind::Status, index, 0, ds, nullptr, 0);
+    ds.DriverState = record.DriverState;
+    ds.CanState = record.CanState;
+    ds.FifoState = record.FifoState;
+    TCallbackTarget& target = Target();
+    std::lock_guard lock(target.m);
+    if (!target.instance)
+        return;
+    target.queue->PushStatus(index, ds);
+    target.instance->Wake();
 }
 
 void TBrellCAN::RxCallback(uint32_t index, TCanMsg* msgs, int32_t count) {
-    HandOver(HandOverKind::Rx, index, 0, TDeviceStatus{}, msgs, count);
+    TCallbackTarget& target = Target();
+    std::lock_guard lock(target.m);
+    if (!target.instance)
+        return;
+    target.queue->PushRx(index, msgs, count);
+    target.instance->Wake();
+}
+
+void TBrellCAN::Wake() {
+    // Pairs with the fence in ServiceHandOver: either the drain sees this
+    // push, or this call sees the flag cleared and posts a new wake-up.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!FWakePosted.exchange(true, std::memory_order_relaxed) && FWakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(FWakeFd, &one, sizeof one);
+    }
+}
+
+void TBrellCAN::ServiceHandOver() {
+    // From here on every push posts a wake-up again, which also reaches a
+    // nested event loop that a handler may run (a modal box).
+    FWakePosted.store(false, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Each nesting level has its own batch buffer.
+    const int depth = FDispatchDepth++;
+    if (FBatches.size() <= std::size_t(depth))
+        FBatches.resize(std::size_t(depth) + 1);
+    std::vector<TCanMsg>& batch = FBatches[std::size_t(depth)];
+    const auto deadline = std::chrono::steady_clock::now() + DrainBudget;
+    TCanEvent ev;
+    bool drained = false;
+    while (FQueue->Pop(ev, batch)) {
+        drained = true;
+        Dispatch(ev, batch.data());
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    --FDispatchDepth;
+    if (depth > 0 || !drained)
+        return; // idle: the next push wakes us
+    // Busy: look again after a short while rather than at every callback.
+    FWakePosted.store(true, std::memory_order_relaxed);
+    FDrainTimer.start(FQueue->Empty() ? DrainPeriodMs : 0);
+}
+
+void TBrellCAN::Dispatch(const TCanEvent& ev, const TCanMsg* frames) {
+    switch (ev.Kind) {
+    case TCanEventKind::PnP:
+        emit OnCanPnPEvent(ev.Index, ev.PnPStatus);
+        break;
+    case TCanEventKind::Status:
+        TakeFifoState(ev.DeviceStatus.FifoState);
+        emit OnCanStatusEvent(ev.Index, ev.DeviceStatus);
+        break;
+    case TCanEventKind::Rx:
+        emit OnCanRxDEvent(ev.Index, frames, ev.Count);
+        break;
+    }
 }

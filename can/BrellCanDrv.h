@@ -1,98 +1,29 @@
 #pragma once
 // Driver component for the Brell-CAN adapter library.
 //
-// Loads the adapter library at run time, resolves its entry points, builds
-// its option strings from the properties below and turns the library's
-// callbacks (which arrive on a thread of the library) into the three events,
-// raised on the thread that owns the component (the GUI thread) one at a
-// time while the library's thread waits.
+// Loads the adapter library at run time (BrellLibrary), builds its option
+// strings from the properties below and turns the library's callbacks into
+// the three events. The callbacks only copy into a bounded queue
+// (CanEventQueue) and return, so the library never waits for the GUI; the
+// events are raised on the thread that owns the component (the GUI thread),
+// one at a time and in arrival order, with the batches the library made.
 
 #include "brellapi/brellapi.h"
+#include "can/BrellCanTypes.h"
+#include "can/BrellLibrary.h"
+#include "can/CanEventQueue.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <cstdint>
-#include <initializer_list>
+#include <QTimer>
 
 class QSocketNotifier;
-
-enum TCanSpeed : uint8_t {
-    CAN_10K_BIT,
-    CAN_20K_BIT,
-    CAN_50K_BIT,
-    CAN_100K_BIT,
-    CAN_125K_BIT,
-    CAN_250K_BIT,
-    CAN_500K_BIT,
-    CAN_800K_BIT,
-    CAN_1M_BIT
-};
-
-enum TSerialBaudRate : uint8_t {
-    SER_4800_BAUD,
-    SER_9600_BAUD,
-    SER_10k4_BAUD,
-    SER_14k4_BAUD,
-    SER_19k2_BAUD,
-    SER_28k8_BAUD,
-    SER_38k4_BAUD,
-    SER_57k6_BAUD,
-    SER_115k2_BAUD,
-    SER_125k_BAUD,
-    SER_153k6_BAUD,
-    SER_230k4_BAUD,
-    SER_250k_BAUD,
-    SER_460k8_BAUD,
-    SER_500k_BAUD,
-    SER_921k6_BAUD,
-    SER_1000k_BAUD
-};
-
-enum TEventMask : uint8_t {
-    PNP_CHANGE_EVENT,
-    STATUS_CHANGE_EVENT,
-    RX_FILTER_MESSAGES_EVENT,
-    RX_MESSAGES_EVENT
-};
-
-enum TInterfaceType : uint8_t { INTERFACE_USB, INTERFACE_SERIEL };
-
-enum TLogFlag : uint8_t { LOG_F0, LOG_F1, LOG_F2, LOG_F3, LOG_F4, LOG_F5, LOG_F6, LOG_F7 };
-
-// A set of enumeration values, one bit per value (value n is bit n).
-template <typename E> class TEnumSet {
-public:
-    constexpr TEnumSet() = default;
-    constexpr TEnumSet(std::initializer_list<E> values) {
-        for (E v : values)
-            FBits |= 1u << static_cast<unsigned>(v);
-    }
-    static constexpr TEnumSet FromBits(uint32_t bits) {
-        TEnumSet s;
-        s.FBits = bits;
-        return s;
-    }
-    constexpr bool Contains(E v) const { return (FBits >> static_cast<unsigned>(v)) & 1u; }
-    constexpr void Include(E v) { FBits |= 1u << static_cast<unsigned>(v); }
-    constexpr void Exclude(E v) { FBits &= ~(1u << static_cast<unsigned>(v)); }
-    constexpr bool IsEmpty() const { return FBits == 0; }
-    constexpr uint32_t Bits() const { return FBits; }
-    constexpr bool operator==(const TEnumSet&) const = default;
-
-private:
-    uint32_t FBits = 0;
-};
-
-using TEventMasks = TEnumSet<TEventMask>;
-using TLogFlags = TEnumSet<TLogFlag>;
-
-// Device status as the status event carries it.
-struct TDeviceStatus {
-    uint8_t DriverState = 0;
-    uint8_t CanState = 0;
-    uint8_t FifoState = 0;
-};
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
 
 // Bit rate in kbit/s that the library gets for a TCanSpeed.
 uint16_t CanSpeedKBits(TCanSpeed speed);
@@ -105,7 +36,8 @@ class TBrellCAN : public QObject {
     Q_OBJECT
 
 public:
-    explicit TBrellCAN(QObject* parent = nullptr);
+    // queueFrames: room for received frames on their way to the GUI thread.
+    explicit TBrellCAN(QObject* parent = nullptr, std::size_t queueFrames = TCanEventQueue::DefaultCapacity);
     ~TBrellCAN() override;
 
     // Published properties (defaults as initialised below).
@@ -157,28 +89,34 @@ public:
     QByteArray BuildOpenString() const;
 
     // The library file StartDriver would load when neither LibraryPath nor
-    // TreiberName is set: libbrellapi.so in the executable's directory, then
-    // in the library directory beside an installed executable's, then in the
-    // configured one; empty if none exports CanDrvInfo.
-    static QString FindLibrary();
-    static QString FindLibrary(const QString& applicationDir);
-    // Whether the file loads as a library and exports CanDrvInfo.
-    static bool IsAdapterLibrary(const QString& path);
+    // TreiberName is set (see TBrellLibrary::Find).
+    static QString FindLibrary() { return TBrellLibrary::Find(); }
+    static QString FindLibrary(const QString& applicationDir) { return TBrellLibrary::Find(applicationDir); }
+    static bool IsAdapterLibrary(const QString& path) { return TBrellLibrary::IsAdapterLibrary(path); }
 
     // 0 = adapter open; -1 = library missing, incomplete or refused
     // initialisation; -2 = library ready but the adapter did not open.
     int StartDriver();
+    // Switches the events off, waits for the library's event delivery to go
+    // idle and unloads it. Handles no event while it waits; what was queued
+    // before is still delivered afterwards.
     void StopDriver();
     int32_t CloseAdapter();
     int32_t SelectMode(int32_t index, uint8_t mode, uint16_t command);
     int32_t SendMessages(int32_t index, TCanMsg* msg, int32_t count);
 
-    bool IsLoaded() const { return FLibrary != nullptr; }
+    bool IsLoaded() const { return FLibrary.IsLoaded(); }
     // Why the last StartDriver failed to load (for diagnostics only).
     QString LoadErrorText() const { return FLoadErrorText; }
 
     void ApplyEventMasks(TEventMasks masks);
     void ApplyCanSpeed(TCanSpeed speed);
+
+    // Frames lost so far (the library's figure is read when it reports an
+    // overrun and while the overrun lasts).
+    TRxLoss RxLoss();
+    // Events waiting for the GUI thread.
+    bool EventsPending() const { return !FQueue->Empty(); }
 
     // The callbacks registered with the library. Public so that tests and
     // benchmarks can call them the way a library thread does.
@@ -192,17 +130,14 @@ signals:
     void OnCanRxDEvent(uint32_t index, const TCanMsg* msg, int32_t count);
 
 private:
-    struct EntryPoints;
-    enum class HandOverKind : uint8_t { None, PnP, Status, Rx };
-
-    void LoadLibrary(); // throws on failure
-    void UnloadLibrary();
-    static void HandOver(HandOverKind kind, uint32_t index, int32_t status, const TDeviceStatus& ds,
-                         TCanMsg* msgs, int32_t count);
+    QString LibraryFile() const;
+    // Called by the producers after a push: one wake-up per drain.
+    void Wake();
     void ServiceHandOver();
-    void Dispatch(HandOverKind kind, uint32_t index, int32_t status, const TDeviceStatus& ds,
-                  const TCanMsg* msgs, int32_t count);
-    bool LibraryIdle();
+    void Dispatch(const TCanEvent& event, const TCanMsg* frames);
+    void TakeFifoState(uint8_t fifoState);
+    void ReadLibraryLoss(bool overrunBegins);
+    bool WaitLibraryIdle();
 
     QString FTreiberName;
     uint32_t FPort = 0;
@@ -224,10 +159,20 @@ private:
     QString FOpenStr;
     QString FLibraryPath;
 
-    void* FLibrary = nullptr;
-    EntryPoints* FEntry = nullptr;
+    TBrellLibrary FLibrary;
     QString FLoadErrorText;
-    QSocketNotifier* FNotifier = nullptr;
+
+    std::unique_ptr<TCanEventQueue> FQueue;
+    std::atomic<bool> FWakePosted{false};
+    QTimer FDrainTimer;
     int FWakeFd = -1;
+    QSocketNotifier* FWakeNotifier = nullptr;
+    // One frame buffer per nesting level of the dispatch (a handler that
+    // runs a modal loop): a nested dispatch leaves the outer batch alone.
+    std::deque<std::vector<TCanMsg>> FBatches;
     int FDispatchDepth = 0;
+
+    uint64_t FLibraryLost = 0, FLibraryLossEpisodes = 0;
+    uint32_t FLibraryLostSeen = 0; // the library's own count at the last look
+    bool FLibraryOverrun = false;
 };

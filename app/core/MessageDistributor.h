@@ -2,39 +2,73 @@
 // Turns a batch of adapter records into TNachricht records, counts them and
 // offers each to every receiver in order.
 //
-// Each record is built into one reused buffer, so a frame costs no
-// allocation; it is valid only during ReceiveMessage. Receivers that keep
-// messages copy them and leave owned set: the buffer always stays ours.
+// Each record is built on the stack, so a frame costs no allocation; it is
+// valid only during ReceiveMessage. Receivers that keep messages copy them
+// and leave owned set: the record always stays ours.
+//
+// A receiver may run a modal loop (an error box) inside ReceiveMessage, in
+// which the next batches are distributed. Each distribution in progress has
+// its own receiver list (TReceiverLists), and a receiver that goes away
+// meanwhile is taken out of every list still in use.
 
 #include "app/core/Nachricht.h"
 #include "brellapi/brellapi.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 class TMessageDistributor {
 public:
     int32_t RxCount() const { return FRxCount; }
     void ResetRxCount() { FRxCount = 0; }
 
-    // receivers: a range of pointers to objects with
-    // ReceiveMessage(TNachricht*, bool& owned). A count of 0 or less
+    // receivers: a range of pointers (null entries are skipped) to objects
+    // with ReceiveMessage(TNachricht*, bool& owned). A count of 0 or less
     // delivers nothing.
     template <typename Receivers>
     void Distribute(const TCanMsg* msgs, int32_t count, const Receivers& receivers) {
         for (int32_t i = 0; i < count; ++i) {
-            BuildNachricht(msgs[i], FRecord);
+            TNachricht record;
+            BuildNachricht(msgs[i], record);
             bool owned = true;
             // Wraps like the 32-bit counter it is instead of overflowing.
             FRxCount = int32_t(uint32_t(FRxCount) + 1u);
             for (auto* receiver : receivers)
-                receiver->ReceiveMessage(&FRecord, owned);
+                if (receiver)
+                    receiver->ReceiveMessage(&record, owned);
             Q_ASSERT_X(owned, "TMessageDistributor",
                        "a receiver took over the shared record; it must copy it");
         }
     }
 
 private:
-    TNachricht FRecord{};
     int32_t FRxCount = 0;
+};
+
+// The receiver lists of the distributions in progress, innermost last.
+template <typename T> class TReceiverLists {
+public:
+    // A cleared list for a new distribution; valid until the matching Leave.
+    std::vector<T*>& Enter() {
+        if (FLists.size() == FDepth)
+            FLists.emplace_back();
+        std::vector<T*>& list = FLists[FDepth++];
+        list.clear();
+        return list;
+    }
+    void Leave() { --FDepth; }
+    // A receiver went away: no distribution in progress calls it again.
+    template <typename U> void Forget(const U* gone) {
+        for (std::size_t i = 0; i < FDepth; ++i)
+            for (T*& entry : FLists[i])
+                if (entry && static_cast<const U*>(entry) == gone)
+                    entry = nullptr;
+    }
+
+private:
+    std::deque<std::vector<T*>> FLists; // deque: a nested Enter keeps outer lists in place
+    std::size_t FDepth = 0;
 };

@@ -3,8 +3,10 @@
 // 21,000 frames/s (a 1 Mbit/s bus full of frames without data).
 //
 // The first two figures call the component's receive callback from a thread
-// as fast as the hand-over allows; the last two run the stand-in library's
-// load source at 1 Mbit/s, so they are bound by the bus.
+// as fast as it returns, which is faster than any GUI thread takes frames
+// out: they show what the GUI side handles while the queue overflows (the
+// frames it could not take are printed too). The last two run the stand-in
+// library's load source at 1 Mbit/s, so they are bound by the bus.
 #include "can/BrellCanDrv.h"
 
 #include <QCoreApplication>
@@ -22,10 +24,11 @@ namespace {
 
 constexpr double FullBus = 21000.0;
 
-void Report(const char* what, int batch, long frames, long events, double seconds) {
+void Report(const char* what, int batch, long frames, long events, double seconds, uint64_t lost) {
     const double fps = frames / seconds;
-    std::printf("%-34s batch %2d: %10.0f frames/s, %9.0f handler calls/s, %6.2f x 21,000 frames/s\n", what,
-                batch, fps, events / seconds, fps / FullBus);
+    std::printf("%-34s batch %2d: %10.0f frames/s, %9.0f handler calls/s, %6.2f x 21,000 frames/s, "
+                "%.0f frames/s lost\n",
+                what, batch, fps, events / seconds, fps / FullBus, double(lost) / seconds);
 }
 
 void HandOverOnly(int batch, double seconds) {
@@ -36,12 +39,11 @@ void HandOverOnly(int batch, double seconds) {
             frames += 1 + (msg[i].Data[0] & 0); // touch every record, as the main window does
         ++events;
     });
-    std::atomic<bool> stop{false}, finished{false};
+    std::atomic<bool> stop{false};
     std::thread library([&] {
         std::vector<TCanMsg> msgs(static_cast<std::size_t>(batch));
         while (!stop.load(std::memory_order_relaxed))
             TBrellCAN::RxCallback(0, msgs.data(), batch);
-        finished = true;
     });
     QElapsedTimer t;
     t.start();
@@ -49,11 +51,10 @@ void HandOverOnly(int batch, double seconds) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double elapsed = t.nsecsElapsed() / 1e9;
     const long f = frames, e = events;
+    const uint64_t lost = c.RxLoss().QueueFrames;
     stop = true;
-    while (!finished) // serve the callback that may still wait
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    library.join();
-    Report("hand-over only", batch, f, e, elapsed);
+    library.join(); // the callback never waits for this thread
+    Report("hand-over only", batch, f, e, elapsed, lost);
 }
 
 void ThroughStandIn(int batch, double seconds, const QString& cfg) {
@@ -87,8 +88,9 @@ void ThroughStandIn(int batch, double seconds, const QString& cfg) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double elapsed = t.nsecsElapsed() / 1e9;
     const long f = frames - f0, e = events - e0;
+    const uint64_t lost = c.RxLoss().Frames();
     c.StopDriver();
-    Report("stand-in load source, 1 Mbit/s", batch, f, e, elapsed);
+    Report("stand-in load source, 1 Mbit/s", batch, f, e, elapsed, lost);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The driver component against the real stand-in library: loading, the
-// results of StartDriver, the property writers, and the hand-over of the
-// library's callbacks to the GUI thread.
+// results of StartDriver, the property writers, the hand-over of the
+// library's callbacks to the GUI thread, shutdown, and the loss accounting.
 #include "can/BrellCanDrv.h"
 
 #include "CanTestSupport.h"
@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -27,7 +29,6 @@ struct HandlerProbe {
     long frames = 0;
     int maxBatch = 0;
     std::vector<uint8_t> driverStates;
-    bool libraryWaited = true;
 
     void Enter() {
         maxDepth = std::max(maxDepth, ++depth);
@@ -168,7 +169,7 @@ private slots:
     }
 
     // Frames and status reach the handlers on the GUI thread, one handler at
-    // a time, while the library's thread waits in its callback.
+    // a time, in the library's batches.
     void eventsArriveOnGuiThread() {
         TBrellCAN c;
         Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=vehicle\n");
@@ -182,8 +183,6 @@ private slots:
             probe.maxBatch = std::max(probe.maxBatch, int(count));
             for (int i = 0; i < count; ++i)
                 QVERIFY(msg[i].Id != 0 && (msg[i].Flags & CanMsgDlcMask) <= 8);
-            if (lib.EventStatus() != 0)
-                probe.libraryWaited = false;
             probe.Leave();
         });
         connect(&c, &TBrellCAN::OnCanStatusEvent, this, [&](uint32_t, TDeviceStatus s) {
@@ -200,13 +199,13 @@ private slots:
         }
         QVERIFY(!probe.offGuiThread);
         QCOMPARE(probe.maxDepth, 1);
-        QVERIFY(probe.libraryWaited);
         QVERIFY(probe.maxBatch <= 50);
-        QCOMPARE(probe.driverStates, (std::vector<uint8_t>{6, 8}));
+        QCOMPARE(probe.driverStates, (std::vector<uint8_t>{BrellDrvOnline, BrellDrvRunning}));
     }
 
-    // Two library threads calling back at once take turns; a call on the
-    // GUI thread itself is delivered directly; count 0 delivers nothing.
+    // Two library threads calling back at once take turns; the records are
+    // copied, so the callers may reuse them at once; a call on the GUI
+    // thread itself is queued like any other; count 0 delivers nothing.
     void handOverIsSerialised() {
         TBrellCAN c;
         HandlerProbe probe;
@@ -229,7 +228,7 @@ private slots:
                     m = Frame(tag, {uint8_t(i)});
                 TBrellCAN::RxCallback(tag, msgs, 3);
                 for (TCanMsg& m : msgs)
-                    m.Id = 0xFFFF; // the handler must have finished with them
+                    m.Id = 0xFFFF; // the component keeps its own copy
             }
             ++done;
         };
@@ -238,16 +237,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(done.load(), 2, 15000);
         a.join();
         b.join();
-        QCOMPARE(probe.rxEvents, 2 * Calls);
+        QTRY_COMPARE(probe.rxEvents, 2 * Calls);
         QCOMPARE(probe.frames, long(2 * Calls * 3));
         QVERIFY(!mixed);
         QCOMPARE(probe.maxDepth, 1);
         QVERIFY(!probe.offGuiThread);
 
-        // On the GUI thread: delivered before the call returns.
+        // On the GUI thread: delivered at the next turn of the event loop.
         TCanMsg own = Frame(7, {1});
         TBrellCAN::RxCallback(7, &own, 1);
-        QCOMPARE(probe.rxEvents, 2 * Calls + 1);
+        QCOMPARE(probe.rxEvents, 2 * Calls);
+        QTRY_COMPARE(probe.rxEvents, 2 * Calls + 1);
         // Count 0 (or less) raises the event without records.
         std::thread zero([] {
             TBrellCAN::RxCallback(0, nullptr, 0);
@@ -258,11 +258,12 @@ private slots:
         QCOMPARE(probe.frames, long(2 * Calls * 3 + 1));
     }
 
-    // StopDriver while a callback waits for the GUI thread must not deadlock.
-    void stopDriverWithCallbackWaiting() {
+    // StopDriver handles no event while it waits, so a click on "Verbinden"
+    // (here a timer) cannot start the driver again in the middle of the
+    // shutdown. What arrived before the stop is still delivered afterwards.
+    void stopDriverHandlesNoEvents() {
         TBrellCAN c;
         Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=load\n");
-        c.SetEventMasks({RX_MESSAGES_EVENT}); // so the waiting callback is a receive one
         c.SetCanSpeed(CAN_1M_BIT);
         long frames = 0;
         connect(&c, &TBrellCAN::OnCanRxDEvent, this,
@@ -270,19 +271,107 @@ private slots:
         QCOMPARE(c.StartDriver(), 0);
         QCOMPARE(c.SelectMode(0, 4, 0x0FFF), 0);
         SimLibrary lib(StandInLibraryPath(), true);
-        // Without running the event loop, the library's thread gets stuck in
-        // its callback.
+        // The event loop does not run: frames wait in the component.
+        QThread::msleep(200);
+        QCOMPARE(c.SelectMode(0, 0, 0), 0); // the bus stops
         QElapsedTimer t;
         t.start();
-        while (lib.EventStatus() != 0 && t.elapsed() < 3000)
+        while ((lib.EventStatus() == 0 || lib.Counter(BRELLSIM_OBJ_BUS_FRAMES) == 0) && t.elapsed() < 3000)
             QThread::msleep(1);
-        QCOMPARE(lib.EventStatus(), 0u);
+        QThread::msleep(20);
+        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        QVERIFY(onBus > 1000);
+        QCOMPARE(frames, 0L);
+
+        bool stopping = true, startedDuringStop = false;
+        int restart = -99;
+        QTimer::singleShot(0, this, [&] {
+            startedDuringStop = stopping;
+            restart = c.StartDriver();
+        });
         {
-            Watchdog dog(10, "StopDriver with a waiting callback");
+            Watchdog dog(10, "StopDriver");
             c.StopDriver();
         }
+        stopping = false;
         QVERIFY(!c.IsLoaded());
-        QVERIFY(frames > 0);
+        QTRY_COMPARE(restart, 0);
+        QVERIFY(!startedDuringStop);
+        QVERIFY(c.IsLoaded());
+        QTRY_COMPARE(frames, long(onBus));
+        QCOMPARE(c.RxLoss().Frames(), 0u);
+        c.StopDriver();
+    }
+
+    // A queue that overflows counts what it could not take, in one episode;
+    // stopping and destroying the component with a full queue do not hang.
+    void shutdownWithAFullQueue() {
+        auto* c = new TBrellCAN(nullptr, 1024);
+        Setup(*c, "[Adapter1]\nSerial=SIM00001\nSource=load\n");
+        c->SetCanSpeed(CAN_1M_BIT);
+        long frames = 0;
+        connect(c, &TBrellCAN::OnCanRxDEvent, this,
+                [&](uint32_t, const TCanMsg*, int32_t n) { frames += n; });
+        QCOMPARE(c->StartDriver(), 0);
+        QCOMPARE(c->SelectMode(0, 4, 0x0FFF), 0);
+        SimLibrary lib(StandInLibraryPath(), true);
+        QThread::msleep(300); // about 6000 frames for a queue of 1024
+        QCOMPARE(c->SelectMode(0, 0, 0), 0);
+        QThread::msleep(50);
+        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        {
+            Watchdog dog(10, "StopDriver with a full queue");
+            c->StopDriver();
+        }
+        QTRY_VERIFY(!c->EventsPending());
+        const TRxLoss loss = c->RxLoss();
+        QCOMPARE(frames, 1024L);
+        QCOMPARE(loss.QueueFrames + uint64_t(frames), uint64_t(onBus));
+        QCOMPARE(loss.QueueEpisodes, 1u);
+        QCOMPARE(loss.LibraryFrames, 0u);
+
+        // Full again, then destroyed while the library goes on.
+        QCOMPARE(c->StartDriver(), 0);
+        QCOMPARE(c->SelectMode(0, 4, 0x0FFF), 0);
+        QThread::msleep(150);
+        {
+            Watchdog dog(10, "destroying a component with a full queue");
+            delete c;
+        }
+        lib.DownDriver();
+    }
+
+    // A receive FIFO overrun in the library (its worker was late) is counted
+    // with the library's own figure, once per episode, and nothing else is
+    // missing.
+    void libraryOverrunIsCounted() {
+        TBrellCAN c;
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=load\nStallAfterMs=100\nStallForMs=300\n");
+        c.SetCanSpeed(CAN_1M_BIT);
+        c.SetRxDFifoSize(2000);
+        long frames = 0;
+        std::vector<uint8_t> fifoStates;
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this,
+                [&](uint32_t, const TCanMsg*, int32_t n) { frames += n; });
+        connect(&c, &TBrellCAN::OnCanStatusEvent, this,
+                [&](uint32_t, TDeviceStatus s) { fifoStates.push_back(s.FifoState); });
+        QCOMPARE(c.StartDriver(), 0);
+        QCOMPARE(c.SelectMode(0, 4, 0x0FFF), 0);
+        SimLibrary lib(StandInLibraryPath(), true);
+        QTest::qWait(800);
+        QCOMPARE(c.SelectMode(0, 0, 0), 0);
+        QTest::qWait(100);
+        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        const uint32_t fifoLost = lib.Counter(BRELL_OBJ_RX_FIFO_LOST);
+        QVERIFY2(fifoLost > 1000, qPrintable(QString::number(fifoLost)));
+        const TRxLoss loss = c.RxLoss();
+        QCOMPARE(loss.LibraryFrames, uint64_t(fifoLost));
+        QCOMPARE(loss.LibraryEpisodes, 1u);
+        QCOMPARE(loss.QueueFrames, 0u);
+        QCOMPARE(uint64_t(frames) + fifoLost, uint64_t(onBus));
+        QVERIFY(std::count(fifoStates.begin(), fifoStates.end(), BrellFifoOverrun) == 1);
+        QCOMPARE(fifoStates.back(), uint8_t(0));
+        c.StopDriver();
     }
 
     // Handlers may call into the library: close on adapter loss, transmit,
@@ -293,7 +382,7 @@ private slots:
         std::vector<uint8_t> states;
         int closeResults = 0, sends = 0;
         connect(&c, &TBrellCAN::OnCanStatusEvent, this, [&](uint32_t, TDeviceStatus s) {
-            if (!states.empty() && states.back() >= 6 && s.DriverState < 6) {
+            if (!states.empty() && states.back() >= BrellDrvOnline && s.DriverState < BrellDrvOnline) {
                 c.CloseAdapter(); // what the main window does on adapter loss
                 ++closeResults;
             }
@@ -307,7 +396,8 @@ private slots:
         QCOMPARE(c.StartDriver(), 0);
         QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
         Watchdog dog(10, "handlers calling into the library");
-        QTRY_COMPARE_WITH_TIMEOUT(states, (std::vector<uint8_t>{6, 8, 3}), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            states, (std::vector<uint8_t>{BrellDrvOnline, BrellDrvRunning, BrellDrvPortFailed}), 3000);
         QCOMPARE(closeResults, 1);
         QVERIFY(sends > 0);
 

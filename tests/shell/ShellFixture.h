@@ -29,6 +29,8 @@ public:
         OwnedSeen.push_back(owned);
         if (FKeeps)
             Kept.push_back(*msg);
+        if (Hook)
+            Hook(*msg);
     }
     void SaveState(QStringList& lines) override { lines << SavedLines; }
     bool LoadState(const QStringList& lines) override {
@@ -43,6 +45,7 @@ public:
 
     std::vector<TNachricht> Kept;
     std::vector<bool> OwnedSeen;
+    std::function<void(const TNachricht&)> Hook; // runs after the record is logged
     QStringList SavedLines, Loaded;
     QString Applied;
     bool LoadResult = true;

@@ -19,7 +19,10 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <thread>
 
 namespace {
 
@@ -72,6 +75,8 @@ private slots:
     void connectPaths();
     void adapterListChoosesSerial();
     void batchReachesReceiversInChildWindowOrder();
+    void distributionSurvivesNestedLoops();
+    void queueOverflowIsShownAndToldOnce();
     void statusEventsDriveThePanels();
     void openChildWindowReusesOnlyNonReceivers();
     void closingWindowRemovesOnlyItsEntry();
@@ -250,12 +255,15 @@ void TestMainForm::batchReachesReceiversInChildWindowOrder() {
     form->show();
     const TCanMsg batch[5] = {Frame(1), Frame(2), Frame(3), Frame(4), Frame(5)};
 
-    // No receivers: still counted, one panel write per batch.
+    // No receivers: still counted. The panel follows at the next refresh,
+    // once for all batches since the last one.
     const int writesBefore = form->StatusPanels()->PanelWrites(1);
-    form->BrellCANCanRxDEvent(0, batch, 5);
+    form->BrellCANCanRxDEvent(0, batch, 3);
+    form->BrellCANCanRxDEvent(0, batch, 2);
     QCOMPARE(form->RxCount(), 5);
+    QCOMPARE(form->StatusPanels()->PanelWrites(1), writesBefore);
+    QTRY_COMPARE(form->StatusPanels()->PanelText(1), QString("RxMsg: 5"));
     QCOMPARE(form->StatusPanels()->PanelWrites(1), writesBefore + 1);
-    QCOMPARE(form->StatusPanels()->PanelText(1), QString("RxMsg: 5"));
 
     auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
     form->OpenChildWindow("TSendenForm");
@@ -271,18 +279,94 @@ void TestMainForm::batchReachesReceiversInChildWindowOrder() {
 
     ReceiveLog().clear();
     form->MdiArea()->setActiveSubWindow(list);
-    const int writes = form->StatusPanels()->PanelWrites(1);
     form->BrellCANCanRxDEvent(0, batch + 4, 1);
     QCOMPARE(ReceiveLog(), QStringList({"Empfang:5", "Analog Instrument:5"}));
     form->BrellCANCanRxDEvent(0, batch, 0);
     QCOMPARE(form->RxCount(), 8);
-    QCOMPARE(form->StatusPanels()->PanelWrites(1), writes + 2);
+    QTRY_COMPARE(form->StatusPanels()->PanelText(1), QString("RxMsg: 8"));
 
     // A closed window gets nothing more.
     ReceiveLog().clear();
     gauge->close();
     form->BrellCANCanRxDEvent(0, batch, 1);
     QCOMPARE(ReceiveLog(), QStringList({"Empfang:1"}));
+}
+
+// A receiver that runs a modal loop (the term error box) while a batch is
+// being distributed: the next batch is distributed inside it, a window goes
+// away and another comes meanwhile, and the outer batch then goes on with
+// its own record to the windows that are still there.
+void TestMainForm::distributionSurvivesNestedLoops() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+    form->OpenChildWindow("TAnalogInstrumentForm");
+    auto* boxed = static_cast<TTestReceiver*>(form->OpenChildWindow("TOszillogrammForm"));
+    TChildForm* opened = nullptr;
+    boxed->Hook = [&](const TNachricht& m) {
+        if (m.Id != 1)
+            return;
+        QEventLoop box;
+        QTimer::singleShot(0, &box, [&] {
+            const TCanMsg more[2] = {Frame(7), Frame(8)};
+            form->BrellCANCanRxDEvent(0, more, 2);
+            delete list;
+            opened = form->OpenChildWindow("TWertAnzeigeForm");
+            box.quit();
+        });
+        box.exec();
+    };
+    ReceiveLog().clear();
+    const TCanMsg batch[3] = {Frame(1), Frame(2), Frame(3)};
+    form->BrellCANCanRxDEvent(0, batch, 3);
+    QVERIFY(opened);
+    QCOMPARE(ReceiveLog(),
+             QStringList({"Oszillogramm:1", "Oszillogramm:7", "Analog Instrument:7", "Empfang:7",
+                          "Oszillogramm:8", "Analog Instrument:8", "Empfang:8", "Analog Instrument:1",
+                          "Oszillogramm:2", "Analog Instrument:2", "Oszillogramm:3", "Analog Instrument:3"}));
+    QCOMPARE(form->RxCount(), 5);
+}
+
+// Frames the driver's queue could not take are counted in the status bar
+// and told once in the protocol window per episode; the count starts again
+// with the other counters.
+void TestMainForm::queueOverflowIsShownAndToldOnce() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    form->actProtokoll->trigger();
+    const QString told = QStringLiteral("Nachrichten verloren: Empfangspuffer der Anwendung übergelaufen");
+    // A library thread delivers while the GUI thread is busy elsewhere.
+    auto flood = [](int frames) {
+        std::thread library([frames] {
+            std::vector<TCanMsg> msgs(64, Frame(0x100));
+            for (int sent = 0; sent < frames; sent += 64)
+                TBrellCAN::RxCallback(0, msgs.data(), 64);
+        });
+        library.join();
+    };
+    const int capacity = int(TCanEventQueue::DefaultCapacity);
+    flood(capacity + 1024);
+    form->RefreshCounters();
+    QCOMPARE(form->StatusPanels()->LossText(), QString("Verloren: 1024"));
+    QCOMPARE(form->ProtocolWindow()->Lines().count(told), 1);
+    QTRY_COMPARE(form->RxCount(), capacity);
+    form->RefreshCounters();
+    QCOMPARE(form->ProtocolWindow()->Lines().count(told), 1);
+
+    flood(capacity + 64); // emptied in between: a new episode
+    QTRY_COMPARE(form->StatusPanels()->LossText(), QString("Verloren: 1088"));
+    QCOMPARE(form->ProtocolWindow()->Lines().count(told), 2);
+    QTRY_COMPARE(form->RxCount(), 2 * capacity);
+
+    form->actZaehlerReset->trigger();
+    QCOMPARE(form->LostCount(), 0u);
+    QCOMPARE(form->StatusPanels()->LossText(), QString()); // not connected, nothing to tell
 }
 
 void TestMainForm::statusEventsDriveThePanels() {
@@ -430,7 +514,7 @@ void TestMainForm::protocolCapAndReset() {
 
     form->IncrementTxCount();
     form->IncrementTxCount();
-    QCOMPARE(form->StatusPanels()->PanelText(2), QString("TxMsg: 2"));
+    QTRY_COMPARE(form->StatusPanels()->PanelText(2), QString("TxMsg: 2"));
     const TCanMsg one = Frame(7);
     form->BrellCANCanRxDEvent(0, &one, 1);
     form->ResetMnu->trigger(); // works without a library

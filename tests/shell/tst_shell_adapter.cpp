@@ -1,20 +1,55 @@
 // The main window with the real stand-in adapter library: connect with the
-// connect action, watch messages arrive, disconnect.
+// connect action, watch messages arrive, disconnect; reception while a term
+// error box is open; a receive FIFO overrun in the library.
 
 #include "ShellFixture.h"
 
 #include "app/Einstellungen.h"
 #include "app/StatusPanels.h"
+#include "instruments/InstrumentWindows.h"
+#include "tests/can/CanTestSupport.h"
 #include "tests/support/FakeServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Error boxes are modal: while one is open its event loop runs.
+class TModalErrors : public TFakeDialogs {
+public:
+    std::function<void()> WhileOpen;
+    int OpenMs = 0;
+    void ShowError(QWidget* parent, const QString& text) override {
+        TFakeDialogs::ShowError(parent, text);
+        QEventLoop box;
+        QTimer::singleShot(OpenMs, &box, &QEventLoop::quit);
+        if (WhileOpen)
+            QTimer::singleShot(OpenMs / 2, &box, WhileOpen);
+        box.exec();
+    }
+};
+
+// Waits until everything received has been handed to the windows.
+void Drain(TMainForm& form) {
+    QTRY_VERIFY(!form.BrellCAN().EventsPending());
+    QTest::qWait(50);
+}
+
+} // namespace
 
 class TestShellAdapter : public QObject {
     Q_OBJECT
 private slots:
     void connectReceiveDisconnect();
+    void termErrorBoxDoesNotStopReception();
+    void libraryOverrunIsShownAndToldOnce();
+
+private:
+    SimConfigDir FDir;
 };
 
 void TestShellAdapter::connectReceiveDisconnect() {
@@ -61,10 +96,91 @@ void TestShellAdapter::connectReceiveDisconnect() {
     QVERIFY(!form->Connected());
     QCOMPARE(form->ConnectionImage(), 0);
     QVERIFY(form->actStandardID->isEnabled());
+    Drain(*form); // what came before the disconnect still arrives
     const int32_t count = form->RxCount();
     QTest::qWait(200);
     QCOMPARE(form->RxCount(), count); // nothing more arrives
     QVERIFY(dialogs.Errors.isEmpty());
+}
+
+// An instrument whose term divides by zero shows its error box; while the
+// box is open the other windows go on receiving, and afterwards every frame
+// the bus carried has been counted.
+void TestShellAdapter::termErrorBoxDoesNotStopReception() {
+    TModalErrors dialogs;
+    dialogs.OpenMs = 800;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=8\r\n");
+    auto form = fx.Create({}, StandInLibraryPath());
+    form->BrellCAN().SetCfgFile(FDir.Ini("[Adapter1]\nSerial=SIM00001\nSource=load\nLoadId=0x100\n"));
+    form->show();
+    auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+    TChildWindowRegistry real;
+    RegisterInstrumentWindows(real);
+    auto* display =
+        qobject_cast<TEmpfangPrototypForm*>(form->OpenChildWindow(*real.Find("TWertAnzeigeForm")));
+    QVERIFY(display);
+    display->LoadState({"NachrichtenID=256", "Term=100 / d0"});
+    std::size_t listedBefore = 0, listedWhileOpen = 0;
+    int32_t countBefore = 0, countWhileOpen = 0;
+    list->Hook = [&](const TNachricht&) {
+        if (listedBefore == 0 && !dialogs.Errors.isEmpty()) {
+            listedBefore = list->Kept.size();
+            countBefore = form->RxCount();
+        }
+    };
+    dialogs.WhileOpen = [&] {
+        listedWhileOpen = list->Kept.size();
+        countWhileOpen = form->RxCount();
+    };
+
+    form->actVerbinden->trigger();
+    QVERIFY2(form->Connected(), qPrintable(form->BrellCAN().LoadErrorText()));
+    QTRY_COMPARE(dialogs.Errors.size(), 1);
+    QTRY_VERIFY(countWhileOpen > 0);
+    // About 400 ms into the box: thousands of frames at 1 Mbit/s.
+    QVERIFY2(countWhileOpen - countBefore > 2000, qPrintable(QString::number(countWhileOpen - countBefore)));
+    QVERIFY(listedWhileOpen - listedBefore > 2000);
+    QTest::qWait(500);
+    form->DisconnectAdapter();
+    Drain(*form);
+    SimLibrary lib(StandInLibraryPath(), true);
+    QCOMPARE(uint32_t(form->RxCount()), lib.Counter(BRELLSIM_OBJ_BUS_FRAMES));
+    QCOMPARE(form->LostCount(), 0u);
+    QCOMPARE(dialogs.Errors.size(), 1); // the instrument went inactive before its box
+    form->BrellCAN().StopDriver();
+}
+
+// The library's worker is late once: its receive FIFO overruns. The status
+// bar counts exactly the frames the library lost, the protocol window tells
+// it once, and every other frame arrives.
+void TestShellAdapter::libraryOverrunIsShownAndToldOnce() {
+    TFakeDialogs dialogs;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=8\r\n");
+    auto form = fx.Create({}, StandInLibraryPath());
+    form->BrellCAN().SetCfgFile(
+        FDir.Ini("[Adapter1]\nSerial=SIM00001\nSource=load\nStallAfterMs=200\nStallForMs=700\n"));
+    form->show();
+    form->actProtokoll->trigger();
+    form->actVerbinden->trigger();
+    QVERIFY2(form->Connected(), qPrintable(form->BrellCAN().LoadErrorText()));
+    QTRY_VERIFY_WITH_TIMEOUT(form->LostCount() > 0, 5000);
+    QTest::qWait(300);
+    form->DisconnectAdapter();
+    Drain(*form);
+    SimLibrary lib(StandInLibraryPath(), true);
+    const uint32_t lost = lib.Counter(BRELL_OBJ_RX_FIFO_LOST);
+    // 700 ms of a full bus are about 14,600 frames; the FIFO holds 10,000.
+    QVERIFY2(lost > 2000, qPrintable(QString::number(lost)));
+    form->RefreshCounters();
+    QCOMPARE(form->LostCount(), uint64_t(lost));
+    QCOMPARE(form->StatusPanels()->LossText(), QStringLiteral("Verloren: %1").arg(lost));
+    QCOMPARE(form->ProtocolWindow()->Lines().count(
+                 QStringLiteral("Nachrichten verloren: Empfangspuffer des Adapters übergelaufen")),
+             1);
+    QCOMPARE(uint32_t(form->RxCount()) + lost, lib.Counter(BRELLSIM_OBJ_BUS_FRAMES));
+    form->BrellCAN().StopDriver();
 }
 
 QTEST_MAIN(TestShellAdapter)

@@ -1,0 +1,112 @@
+#include "can/CanEventQueue.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+std::size_t PowerOfTwo(std::size_t n) {
+    return std::bit_ceil(std::max<std::size_t>(n, 2));
+}
+
+} // namespace
+
+TCanEventQueue::TCanEventQueue(std::size_t frameCapacity, std::size_t eventCapacity)
+    : FFrameMask(PowerOfTwo(frameCapacity) - 1),
+      FEventMask(PowerOfTwo(std::max(eventCapacity, ReservedEvents + 1)) - 1),
+      FFrames(new TCanMsg[FFrameMask + 1]), FEvents(new TCanEvent[FEventMask + 1]) {}
+
+void TCanEventQueue::CountLossLocked(std::size_t frames) {
+    if (frames == 0)
+        return;
+    FLostFrames.fetch_add(frames, std::memory_order_relaxed);
+    if (!FOverflowing.exchange(true, std::memory_order_relaxed))
+        FLossEpisodes.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool TCanEventQueue::PushEventLocked(const TCanEvent& event, bool mayUseReserve) {
+    const uint64_t tail = FEventTail.load(std::memory_order_relaxed);
+    const uint64_t used = tail - FEventHead.load(std::memory_order_acquire);
+    const std::size_t room = FEventMask + 1 - used;
+    if (room == 0 || (!mayUseReserve && room <= ReservedEvents))
+        return false;
+    FEvents[tail & FEventMask] = event;
+    FEventTail.store(tail + 1, std::memory_order_release);
+    return true;
+}
+
+void TCanEventQueue::PushRx(uint32_t index, const TCanMsg* msgs, int32_t count) {
+    const std::size_t wanted = count > 0 && msgs ? static_cast<std::size_t>(count) : 0;
+    std::lock_guard lock(FProducers);
+    const std::size_t frameRoom =
+        FFrameMask + 1 - static_cast<std::size_t>(FFrameTail - FFrameHead.load(std::memory_order_acquire));
+    const std::size_t stored = std::min(wanted, frameRoom);
+    if (wanted == 0 || stored > 0) {
+        if (stored > 0) {
+            // A batch that wraps around the end is stored in two pieces.
+            const std::size_t at = FFrameTail & FFrameMask;
+            const std::size_t first = std::min(stored, FFrameMask + 1 - at);
+            std::memcpy(&FFrames[at], msgs, first * sizeof(TCanMsg));
+            if (stored > first)
+                std::memcpy(&FFrames[0], msgs + first, (stored - first) * sizeof(TCanMsg));
+        }
+        TCanEvent event;
+        event.Kind = TCanEventKind::Rx;
+        event.Index = index;
+        event.Count = static_cast<int32_t>(stored);
+        if (!PushEventLocked(event, false)) {
+            CountLossLocked(wanted);
+            return;
+        }
+        FFrameTail += stored;
+    }
+    if (stored < wanted)
+        CountLossLocked(wanted - stored);
+}
+
+void TCanEventQueue::PushStatus(uint32_t index, const TDeviceStatus& status) {
+    TCanEvent event;
+    event.Kind = TCanEventKind::Status;
+    event.Index = index;
+    event.DeviceStatus = status;
+    std::lock_guard lock(FProducers);
+    PushEventLocked(event, true);
+}
+
+void TCanEventQueue::PushPnP(uint32_t index, int32_t status) {
+    TCanEvent event;
+    event.Kind = TCanEventKind::PnP;
+    event.Index = index;
+    event.PnPStatus = status;
+    std::lock_guard lock(FProducers);
+    PushEventLocked(event, true);
+}
+
+bool TCanEventQueue::Pop(TCanEvent& event, std::vector<TCanMsg>& frames) {
+    const uint64_t head = FEventHead.load(std::memory_order_relaxed);
+    if (head == FEventTail.load(std::memory_order_acquire)) {
+        // Emptied: the next overflow is a new episode.
+        FOverflowing.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    event = FEvents[head & FEventMask];
+    if (event.Kind == TCanEventKind::Rx && event.Count > 0) {
+        const std::size_t n = static_cast<std::size_t>(event.Count);
+        if (frames.size() < n)
+            frames.resize(n);
+        const uint64_t frameHead = FFrameHead.load(std::memory_order_relaxed);
+        const std::size_t at = frameHead & FFrameMask;
+        const std::size_t first = std::min(n, FFrameMask + 1 - at);
+        std::memcpy(frames.data(), &FFrames[at], first * sizeof(TCanMsg));
+        if (n > first)
+            std::memcpy(frames.data() + first, &FFrames[0], (n - first) * sizeof(TCanMsg));
+        FFrameHead.store(frameHead + n, std::memory_order_release);
+    }
+    FEventHead.store(head + 1, std::memory_order_release);
+    return true;
+}
+
+bool TCanEventQueue::Empty() const {
+    return FEventHead.load(std::memory_order_relaxed) == FEventTail.load(std::memory_order_acquire);
+}
