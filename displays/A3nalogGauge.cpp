@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QtMath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -194,16 +195,17 @@ void TA3nalogGauge::SetPosition(double value) {
     throttle_.Request(NeedleBounds(before) | NeedleBounds(after));
 }
 
-static QPolygonF NeedlePolygon(const QPointF& c, double length, double tail, double width, double degrees) {
+// The needle's outline; a plain array, as the bounds are worked out for
+// every new value.
+static std::array<QPointF, 5> NeedlePoints(const QPointF& c, double length, double tail, double width,
+                                           double degrees) {
     const double base = std::max(1.5, width * 1.6);
     const double tip = std::max(0.6, width * 0.35);
     const QPointF dir(std::cos(qDegreesToRadians(degrees)), -std::sin(qDegreesToRadians(degrees)));
     const QPointF normal(-dir.y(), dir.x());
-    QPolygonF p;
-    p << c - dir * tail + normal * (base * 0.8) << c + dir * length + normal * (tip / 2)
-      << c + dir * (length + tip) << c + dir * length - normal * (tip / 2)
-      << c - dir * tail - normal * (base * 0.8);
-    return p;
+    return {c - dir * tail + normal * (base * 0.8), c + dir * length + normal * (tip / 2),
+            c + dir * (length + tip), c + dir * length - normal * (tip / 2),
+            c - dir * tail - normal * (base * 0.8)};
 }
 
 double TA3nalogGauge::ScaleRadius() const {
@@ -222,10 +224,13 @@ QRect TA3nalogGauge::NeedleRect(double value) const {
 QRect TA3nalogGauge::NeedleBounds(double fraction) const {
     const QPointF c(width() / 2.0, height() / 2.0);
     const double r0 = ScaleRadius();
-    const QPolygonF p =
-        NeedlePolygon(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, StartAngle - Angle * fraction);
+    const auto p = NeedlePoints(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, StartAngle - Angle * fraction);
+    const auto [left, right] = std::minmax({p[0].x(), p[1].x(), p[2].x(), p[3].x(), p[4].x()});
+    const auto [top, bottom] = std::minmax({p[0].y(), p[1].y(), p[2].y(), p[3].y(), p[4].y()});
     const int pad = 3 + arrowWidth_;
-    return p.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad + 2, pad + 2);
+    return QRectF(QPointF(left, top), QPointF(right, bottom))
+        .toAlignedRect()
+        .adjusted(-pad, -pad, pad + 2, pad + 2);
 }
 
 void TA3nalogGauge::PaintNeedle(QPainter& painter, double fraction) const {
@@ -233,7 +238,8 @@ void TA3nalogGauge::PaintNeedle(QPainter& painter, double fraction) const {
     const double r0 = ScaleRadius();
     const double deg = StartAngle - Angle * fraction;
     if (HasNeedle()) {
-        const QPolygonF body = NeedlePolygon(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, deg);
+        const auto points = NeedlePoints(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, deg);
+        const QPolygonF body(QList<QPointF>(points.begin(), points.end()));
         painter.setPen(Qt::NoPen);
         // A soft shadow lifts the needle off the dial.
         painter.setBrush(QColor(0, 0, 0, 50));
@@ -441,7 +447,6 @@ std::vector<TGaugeLabel> TA3nalogGauge::ScaleLabels(QFont* usedFont) const {
 void TA3nalogGauge::paintEvent(QPaintEvent*) {
     if (!faceValid_ || face_.size() != size() * devicePixelRatioF())
         RebuildFace();
-    throttle_.Painted();
     QPainter painter(this);
     painter.drawPixmap(0, 0, face_);
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -3,9 +3,13 @@
 #include "displays/ColorMapping.h"
 #include "displays/LedPainter.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 TCaptionLed::TCaptionLed(QWidget* parent) : QWidget(parent) {
+    // Paints its own background, so a change of state repaints this control
+    // alone and not the window behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     QFont f = font();
     f.setBold(true);
     setFont(f);
@@ -47,9 +51,9 @@ QRect TCaptionLed::LedRect() const {
     return QRect(2, top, LedDiameter, LedDiameter);
 }
 
-void TCaptionLed::paintEvent(QPaintEvent*) {
-    throttle_.Painted();
+void TCaptionLed::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(backgroundRole()));
     const QRect led = LedRect();
     PaintRoundLed(painter, led, ToQColor(state_ ? onColor_ : offColor_, palette()), state_);
     painter.setPen(palette().color(QPalette::WindowText));

@@ -255,7 +255,6 @@ void TLEDDisplay::PaintCell(QPainter& painter, const QPointF& origin, const TDig
 void TLEDDisplay::paintEvent(QPaintEvent*) {
     if (!baseValid_ || base_.size() != size() * devicePixelRatioF())
         RebuildBase();
-    throttle_.Painted();
     QPainter painter(this);
     painter.drawPixmap(0, 0, base_);
     painter.setRenderHint(QPainter::Antialiasing, true);

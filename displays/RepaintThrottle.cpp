@@ -1,24 +1,27 @@
 #include "displays/RepaintThrottle.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 TRepaintThrottle::TRepaintThrottle(QWidget& widget) : widget_(widget) {
     timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer); // stay on the grid
     QObject::connect(&timer_, &QTimer::timeout, &widget, [this] { Flush(); });
 }
 
+int TRepaintThrottle::MsToNextFrame() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return MinIntervalMs - int(clock.elapsed() % MinIntervalMs);
+}
+
 void TRepaintThrottle::Request(const QRect& rect) {
-    if (timer_.isActive()) {
-        pending_ |= rect;
-        return;
-    }
-    const qint64 elapsed = sincePaint_.isValid() ? sincePaint_.elapsed() : MinIntervalMs;
-    if (elapsed >= MinIntervalMs) {
-        widget_.update(rect);
-        return;
-    }
-    pending_ = rect;
-    timer_.start(int(MinIntervalMs - elapsed));
+    pending_ |= rect;
+    if (!timer_.isActive())
+        timer_.start(MsToNextFrame());
 }
 
 void TRepaintThrottle::Flush() {

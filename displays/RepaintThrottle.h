@@ -1,9 +1,12 @@
 #pragma once
-// Lets a control repaint at most about once per screen refresh. Values may
-// change thousands of times a second; between two paints only the area to
-// redraw is collected, and the last change is always painted.
+// Lets a control repaint at most once per display frame. Values may change
+// thousands of times a second; between two paints only the area to redraw
+// is collected, and the last change is always painted.
+//
+// All throttled controls (and the receive lists) repaint on one common
+// frame grid, so the controls that changed within a frame are painted
+// together in one pass over the window instead of one pass each.
 
-#include <QElapsedTimer>
 #include <QRect>
 #include <QTimer>
 
@@ -11,20 +14,21 @@ class QWidget;
 
 class TRepaintThrottle {
 public:
-    static constexpr int MinIntervalMs = 15;
+    // 25 frames a second: smooth to the eye, cheap at a full bus.
+    static constexpr int MinIntervalMs = 40;
 
     explicit TRepaintThrottle(QWidget& widget);
 
-    // Schedules a repaint of rect now, or at the end of the current interval.
+    // Schedules a repaint of rect at the next frame.
     void Request(const QRect& rect);
-    // The widget calls this from its paintEvent.
-    void Painted() { sincePaint_.start(); }
+
+    // Milliseconds until the next frame of the common grid (1..MinIntervalMs).
+    static int MsToNextFrame();
 
 private:
     void Flush();
 
     QWidget& widget_;
-    QElapsedTimer sincePaint_;
     QTimer timer_;
     QRect pending_;
 };

@@ -3,6 +3,7 @@
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
 #include "app/core/IniFile.h"
+#include "displays/RepaintThrottle.h"
 #include "instruments/AnalogKonfig.h"
 #include "instruments/InstrumentWindowSupport.h"
 #include "instruments/core/InstrumentFile.h"
@@ -25,6 +26,9 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
+    // New samples: one repaint per screen refresh at most, not one per batch.
+    void SamplesAdded() { FThrottle.Request(rect()); }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -33,6 +37,7 @@ protected:
 
 private:
     std::function<const QImage&()> FPicture;
+    TRepaintThrottle FThrottle{*this};
 };
 // One font for all buttons, the largest up to the default in which every
 // caption fits its button.
@@ -103,7 +108,7 @@ void TOszillogrammForm::ReceiveMessage(TNachricht* msg, bool&) {
     case TInstrumentTerm::TResult::Value:
         FMesswerte.Append({value, msg->TimeMs});
         FPlotStale = true;
-        FPlotView->update();
+        static_cast<TPlotView*>(FPlotView)->SamplesAdded();
         return;
     case TInstrumentTerm::TResult::Failed:
         // Unchecked before the box, so messages arriving meanwhile are ignored.

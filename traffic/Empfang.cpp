@@ -2,6 +2,7 @@
 
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "displays/RepaintThrottle.h"
 #include "traffic/RxGrid.h"
 #include "traffic/core/TrafficCsv.h"
 
@@ -68,6 +69,7 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     connect(FRefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
     FFollowTimer = new QTimer(this);
     FFollowTimer->setSingleShot(true);
+    FFollowTimer->setTimerType(Qt::PreciseTimer);
     connect(FFollowTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
 
     ASCIISpalteAnpassen();
@@ -99,18 +101,15 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
 
 void TEmpfangForm::ScheduleRefresh() {
     // Following every message means one repaint for all frames that arrived
-    // since the last one, and no more repaints than the screen can show.
+    // since the last one, on the display controls' common frame grid.
     if (FRefreshQueued)
         return;
     FRefreshQueued = true;
-    constexpr qint64 MinRepaintMs = 15;
-    const qint64 since = FLastRefresh.isValid() ? FLastRefresh.elapsed() : MinRepaintMs;
-    FFollowTimer->start(static_cast<int>(std::max<qint64>(0, MinRepaintMs - since)));
+    FFollowTimer->start(TRepaintThrottle::MsToNextFrame());
 }
 
 void TEmpfangForm::RefreshTimerTimer() {
     FRefreshQueued = false;
-    FLastRefresh.start();
     FGrid->SetRowCount(static_cast<qsizetype>(Count()));
     FGrid->viewport()->update();
 }

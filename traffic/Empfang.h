@@ -4,8 +4,6 @@
 #include "app/EmpfangPrototyp.h"
 #include "traffic/core/ReceiveStores.h"
 
-#include <QElapsedTimer>
-
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -59,7 +57,6 @@ private:
     QPushButton* FSpeichernBtn = nullptr;
     QTimer* FRefreshTimer = nullptr;
     QTimer* FFollowTimer = nullptr;
-    QElapsedTimer FLastRefresh;
     bool FFollowEveryMessage = true;
     bool FRefreshQueued = false;
 };
