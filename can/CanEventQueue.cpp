@@ -68,17 +68,19 @@ void TCanEventQueue::PushRx(uint32_t index, const TCanMsg* msgs, int32_t count) 
 void TCanEventQueue::PushStatus(uint32_t index, const TDeviceStatus& status) {
     TCanEvent event;
     event.Kind = TCanEventKind::Status;
-    event.Index = index;
     event.DeviceStatus = status;
-    std::lock_guard lock(FProducers);
-    PushEventLocked(event, true);
+    PushControl(index, event);
 }
 
 void TCanEventQueue::PushPnP(uint32_t index, int32_t status) {
     TCanEvent event;
     event.Kind = TCanEventKind::PnP;
-    event.Index = index;
     event.PnPStatus = status;
+    PushControl(index, event);
+}
+
+void TCanEventQueue::PushControl(uint32_t index, TCanEvent& event) {
+    event.Index = index;
     std::lock_guard lock(FProducers);
     PushEventLocked(event, true);
 }

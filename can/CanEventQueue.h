@@ -57,6 +57,8 @@ public:
     std::size_t FrameCapacity() const { return FFrameMask + 1; }
 
 private:
+    // Status and plug-and-play events may use the reserved places.
+    void PushControl(uint32_t index, TCanEvent& event);
     bool PushEventLocked(const TCanEvent& event, bool mayUseReserve);
     void CountLossLocked(std::size_t frames);
 
