@@ -3,11 +3,11 @@
 #include "CanTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -67,21 +67,6 @@ struct FifoStates {
     static std::vector<uint8_t> Take() {
         std::lock_guard lock(m);
         return std::exchange(seen, {});
-    }
-};
-
-// A receive callback that does not return until released (the first time).
-struct Stuck {
-    static inline std::mutex m;
-    static inline std::condition_variable cv;
-    static inline bool entered = false, release = false;
-    static void Callback(uint32_t, TCanMsg*, int32_t) {
-        std::unique_lock lock(m);
-        if (entered)
-            return;
-        entered = true;
-        cv.notify_all();
-        cv.wait_for(lock, std::chrono::seconds(20), [] { return release; });
     }
 };
 
@@ -344,29 +329,16 @@ private slots:
         QCOMPARE(QByteArray(first), QByteArray("Snr=AAA00001;Description=Adapter A"));
     }
 
-    // A worker stuck in a callback while the library is shut down and
-    // unloaded still has its code and its objects when it comes back.
-    void stuckWorkerSurvivesUnload() {
-        Watchdog dog(60, "stuck worker");
-        {
-            SimLibrary lib;
-            QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=load\n", 1000), 0);
-            lib.SetRxCallback(&Stuck::Callback);
-            lib.SetEvents(0x0008);
-            QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
-            std::unique_lock lock(Stuck::m);
-            QVERIFY(Stuck::cv.wait_for(lock, std::chrono::seconds(5), [] { return Stuck::entered; }));
-        } // shut down and unloaded while the callback is still running
-        {
-            std::lock_guard lock(Stuck::m);
-            Stuck::release = true;
-        }
-        Stuck::cv.notify_all();
-        QThread::msleep(100); // the worker returns into the library and ends
-        SimLibrary again;
-        QVERIFY(again.Ok());
-        QCOMPARE(Open(again, "[Adapter1]\nSerial=SIM00001\nSource=none\n", 125), 0);
-        QCOMPARE(again.EventStatus(), 1u);
+    // The process ends while the library's worker is stuck in a callback:
+    // when the callback returns, the worker still has its objects and its
+    // code, and ends by itself (the helper tells by its exit code).
+    void stuckWorkerAtProcessEnd() {
+        const QString ini = dir.Ini("[Adapter1]\nSerial=SIM00001\nSource=load\n");
+        QProcess helper;
+        helper.start(QStringLiteral(STUCK_WORKER_HELPER), {StandInLibraryPath(), ini});
+        QVERIFY(helper.waitForFinished(20000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
     }
 
     void sendingDependsOnMode_data() {
