@@ -329,10 +329,11 @@ void TBrellCAN::RxCallback(uint32_t index, TCanMsg* msgs, int32_t count) {
 }
 
 void TBrellCAN::Wake() {
-    // Pairs with the fence in ServiceHandOver: either the drain sees this
-    // push, or this call sees the flag cleared and posts a new wake-up.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!FWakePosted.exchange(true, std::memory_order_relaxed) && FWakeFd >= 0) {
+    // The push and this exchange, and in ServiceHandOver the clearing of the
+    // flag and the look into the queue, are all sequentially consistent:
+    // either the drain sees this push, or this call sees the flag cleared
+    // and posts a new wake-up.
+    if (!FWakePosted.exchange(true, std::memory_order_seq_cst) && FWakeFd >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = write(FWakeFd, &one, sizeof one);
     }
@@ -341,8 +342,7 @@ void TBrellCAN::Wake() {
 void TBrellCAN::ServiceHandOver() {
     // From here on every push posts a wake-up again, which also reaches a
     // nested event loop that a handler may run (a modal box).
-    FWakePosted.store(false, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FWakePosted.store(false, std::memory_order_seq_cst);
     // Each nesting level has its own batch buffer.
     const int depth = FDispatchDepth++;
     if (FBatches.size() <= std::size_t(depth))

@@ -32,7 +32,8 @@ bool TCanEventQueue::PushEventLocked(const TCanEvent& event, bool mayUseReserve)
     if (room == 0 || (!mayUseReserve && room <= ReservedEvents))
         return false;
     FEvents[tail & FEventMask] = event;
-    FEventTail.store(tail + 1, std::memory_order_release);
+    // Sequentially consistent, as the consumer's wake-up flag (see TBrellCAN).
+    FEventTail.store(tail + 1, std::memory_order_seq_cst);
     return true;
 }
 
@@ -87,7 +88,7 @@ void TCanEventQueue::PushControl(uint32_t index, TCanEvent& event) {
 
 bool TCanEventQueue::Pop(TCanEvent& event, std::vector<TCanMsg>& frames) {
     const uint64_t head = FEventHead.load(std::memory_order_relaxed);
-    if (head == FEventTail.load(std::memory_order_acquire)) {
+    if (head == FEventTail.load(std::memory_order_seq_cst)) {
         // Emptied: the next overflow is a new episode.
         FOverflowing.store(false, std::memory_order_relaxed);
         return false;
@@ -110,5 +111,5 @@ bool TCanEventQueue::Pop(TCanEvent& event, std::vector<TCanMsg>& frames) {
 }
 
 bool TCanEventQueue::Empty() const {
-    return FEventHead.load(std::memory_order_relaxed) == FEventTail.load(std::memory_order_acquire);
+    return FEventHead.load(std::memory_order_relaxed) == FEventTail.load(std::memory_order_seq_cst);
 }
