@@ -1,6 +1,6 @@
 // Cost of the main window's receive handler: building, counting and
-// offering each frame to the open receiver windows, with the status panel
-// update per batch. Prints frames per second for several batch sizes.
+// offering each frame to the open receiver windows (the status bar follows
+// on its own timer). Prints frames per second for several batch sizes.
 
 #include "app/ChildWindowRegistry.h"
 #include "app/EmpfangPrototyp.h"
