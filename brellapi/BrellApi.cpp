@@ -175,14 +175,18 @@ public:
     }
 
     // The process ends (or the library is unloaded for good): a callback in
-    // progress gets a moment to return. False if a thread still runs; then
-    // this object must stay alive for it.
+    // progress gets a moment to return. False if a thread still runs; it is
+    // let go, and this object must stay alive for it.
     bool Shutdown() {
         std::unique_lock lock(m);
         ++generation;
         wake.notify_all();
         idle.wait_for(lock, std::chrono::seconds(2), [this] { return callbacksInProgress == 0; });
-        return StopWorkerLocked(lock);
+        if (StopWorkerLocked(lock))
+            return true;
+        for (std::thread& t : finished)
+            t.detach();
+        return false;
     }
 
     void CloseLocked(uint8_t newDriverState) {

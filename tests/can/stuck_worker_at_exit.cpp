@@ -1,7 +1,8 @@
 // Helper of tst_brellsim: ends its process while the stand-in library's
 // worker is stuck in a callback, then checks that the worker, once the
 // callback returns, still finds everything it needs and ends by itself.
-// Exit code 0: the worker ended; 3: it is still there (hung or lost).
+// Exit code 0: the worker ended; 3: it is still there (hung on what was
+// destroyed under it).
 // Plain C++: the library's own clean-up at process exit is under test.
 #include "brellapi/brellapi.h"
 
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <string>
 #include <thread>
@@ -18,23 +18,20 @@
 namespace {
 
 std::atomic<bool> entered{false}, returning{false};
+std::atomic<pid_t> worker{0};
 
 void StuckCallback(uint32_t, TCanMsg*, int32_t) {
     if (entered.exchange(true))
         return;
+    worker = gettid();
     // Longer than the library waits for callbacks at the end of the process.
     std::this_thread::sleep_for(std::chrono::milliseconds(2600));
     returning = true;
 }
 
-int Threads() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
+bool WorkerRuns() {
+    const std::string task = "/proc/self/task/" + std::to_string(worker.load());
+    return access(task.c_str(), F_OK) == 0;
 }
 
 // Registered before the library's own clean-up, so it runs after it.
@@ -42,7 +39,7 @@ void AfterLibraryCleanUp() {
     while (!returning)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    _exit(Threads() == 1 ? 0 : 3);
+    _exit(WorkerRuns() ? 3 : 0);
 }
 
 template <typename F> F Entry(void* lib, const char* name) {

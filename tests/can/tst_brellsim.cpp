@@ -3,13 +3,14 @@
 #include "CanTestSupport.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -333,12 +334,18 @@ private slots:
     // when the callback returns, the worker still has its objects and its
     // code, and ends by itself (the helper tells by its exit code).
     void stuckWorkerAtProcessEnd() {
-        const QString ini = dir.Ini("[Adapter1]\nSerial=SIM00001\nSource=load\n");
-        QProcess helper;
-        helper.start(QStringLiteral(STUCK_WORKER_HELPER), {StandInLibraryPath(), ini});
-        QVERIFY(helper.waitForFinished(20000));
-        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(helper.exitCode(), 0);
+        const QByteArray ini = QFile::encodeName(dir.Ini("[Adapter1]\nSerial=SIM00001\nSource=load\n"));
+        const QByteArray library = QFile::encodeName(StandInLibraryPath());
+        // posix_spawn rather than fork: this process has threads of its own.
+        char* args[] = {const_cast<char*>(STUCK_WORKER_HELPER), const_cast<char*>(library.constData()),
+                        const_cast<char*>(ini.constData()), nullptr};
+        pid_t pid = 0;
+        QCOMPARE(posix_spawn(&pid, STUCK_WORKER_HELPER, nullptr, nullptr, args, environ), 0);
+        Watchdog dog(30, "the stuck-worker helper");
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     void sendingDependsOnMode_data() {
