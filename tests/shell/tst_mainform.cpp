@@ -299,9 +299,7 @@ void TestMainForm::batchReachesReceiversInChildWindowOrder() {
 void TestMainForm::distributionSurvivesNestedLoops() {
     TFakeDialogs dialogs;
     TShellFixture fx;
-    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
-    auto form = fx.Create();
-    form->show();
+    auto form = ActiveMainWindow(fx);
     auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
     form->OpenChildWindow("TAnalogInstrumentForm");
     auto* boxed = static_cast<TTestReceiver*>(form->OpenChildWindow("TOszillogrammForm"));
@@ -336,9 +334,7 @@ void TestMainForm::distributionSurvivesNestedLoops() {
 void TestMainForm::queueOverflowIsShownAndToldOnce() {
     TFakeDialogs dialogs;
     TShellFixture fx;
-    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
-    auto form = fx.Create();
-    form->show();
+    auto form = ActiveMainWindow(fx);
     form->actProtokoll->trigger();
     const QString told = QStringLiteral("Nachrichten verloren: Empfangspuffer der Anwendung übergelaufen");
     // A library thread delivers while the GUI thread is busy elsewhere.
