@@ -86,7 +86,7 @@ void LayoutDigitCells(double value, int fractionDigits, int cellCount, TDigitCel
 TLEDDisplay::TLEDDisplay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     resize(209, 57);
-    Relayout();
+    shownCells_ = Cells();
 }
 
 QSize TLEDDisplay::sizeHint() const {
@@ -123,12 +123,24 @@ void TLEDDisplay::GeometryChanged() {
 }
 
 void TLEDDisplay::Relayout() {
-    TDigitCells next;
-    LayoutDigitCells(value_, fractionDigits_, numDigits_, next);
-    if (std::memcmp(&next, &cells_, sizeof next) == 0)
-        return;
-    cells_ = next;
+    cellsStale_ = true;
     throttle_.Request(rect());
+}
+
+const TDigitCells& TLEDDisplay::Cells() const {
+    if (cellsStale_) {
+        LayoutDigitCells(value_, fractionDigits_, numDigits_, cells_);
+        cellsStale_ = false;
+    }
+    return cells_;
+}
+
+QRect TLEDDisplay::NewDigitsArea(const QRect& requested) {
+    // Values that leave the digits as they are show nothing new.
+    if (std::memcmp(&Cells(), &shownCells_, sizeof shownCells_) == 0)
+        return QRect();
+    shownCells_ = cells_;
+    return requested;
 }
 
 void TLEDDisplay::SetColorLED(TColor color) {
@@ -255,6 +267,8 @@ void TLEDDisplay::PaintCell(QPainter& painter, const QPointF& origin, const TDig
 void TLEDDisplay::paintEvent(QPaintEvent*) {
     if (!baseValid_ || base_.size() != size() * devicePixelRatioF())
         RebuildBase();
+    const TDigitCells& cells = Cells();
+    shownCells_ = cells;
     QPainter painter(this);
     painter.drawPixmap(0, 0, base_);
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -77,7 +77,8 @@ public:
     // Top-left corner of digit cell i (0 = leftmost) inside the widget.
     QPointF CellOrigin(int index) const;
 
-    const TDigitCells& Cells() const { return cells_; }
+    // The digits for the current value (laid out when first asked for).
+    const TDigitCells& Cells() const;
 
     QSize sizeHint() const override;
 
@@ -87,7 +88,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The value or the digit settings changed: the digits are laid out anew
+    // at the next frame (or when asked for), once for all changes since.
     void Relayout();
+    QRect NewDigitsArea(const QRect& requested);
     void GeometryChanged();
     void RebuildBase();
     void PaintCell(QPainter& painter, const QPointF& origin, const TDigitCell& cell) const;
@@ -99,8 +103,10 @@ private:
     int lineWidth_ = 4;
     int digitHeight_ = 50;
     int digitWidth_ = 28;
-    TDigitCells cells_{};
-    TRepaintThrottle throttle_{*this};
+    mutable TDigitCells cells_{};
+    mutable bool cellsStale_ = false;
+    TDigitCells shownCells_{}; // as last painted or scheduled
+    TRepaintThrottle throttle_{*this, [this](const QRect& r) { return NewDigitsArea(r); }};
     std::array<QPolygonF, 7> segmentShapes_; // at cell origin 0,0
     QPixmap base_;                           // background, border, unlit segments
     bool baseValid_ = false;

@@ -3,7 +3,8 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-TRepaintThrottle::TRepaintThrottle(QWidget& widget) : widget_(widget) {
+TRepaintThrottle::TRepaintThrottle(QWidget& widget, std::function<QRect(const QRect&)> atFrame)
+    : widget_(widget), atFrame_(std::move(atFrame)) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer); // stay on the grid
     QObject::connect(&timer_, &QTimer::timeout, &widget, [this] { Flush(); });
@@ -25,6 +26,8 @@ void TRepaintThrottle::Request(const QRect& rect) {
 }
 
 void TRepaintThrottle::Flush() {
-    widget_.update(pending_);
+    const QRect area = atFrame_ ? atFrame_(pending_) : pending_;
     pending_ = QRect();
+    if (!area.isEmpty())
+        widget_.update(area);
 }

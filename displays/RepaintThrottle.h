@@ -9,6 +9,7 @@
 
 #include <QRect>
 #include <QTimer>
+#include <functional>
 
 class QWidget;
 
@@ -17,7 +18,10 @@ public:
     // 25 frames a second: smooth to the eye, cheap at a full bus.
     static constexpr int MinIntervalMs = 40;
 
-    explicit TRepaintThrottle(QWidget& widget);
+    // atFrame, if given, runs at the frame with the collected area and
+    // returns what is really to be repainted (empty: nothing), so a control
+    // can leave costly work to the frame instead of doing it per change.
+    explicit TRepaintThrottle(QWidget& widget, std::function<QRect(const QRect&)> atFrame = {});
 
     // Schedules a repaint of rect at the next frame.
     void Request(const QRect& rect);
@@ -29,6 +33,7 @@ private:
     void Flush();
 
     QWidget& widget_;
+    std::function<QRect(const QRect&)> atFrame_;
     QTimer timer_;
     QRect pending_;
 };

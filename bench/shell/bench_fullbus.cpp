@@ -12,6 +12,7 @@
 // long the library's callbacks held its thread.
 //
 // Usage: bench_fullbus [seconds per run, default 30] [busy processes per core, default 2]
+//                      [data lengths, default 0,8]
 
 #include "app/ChildWindowRegistry.h"
 #include "app/EmpfangPrototyp.h"
@@ -300,6 +301,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     const int hogsPerCore = argc > 2 ? std::atoi(argv[2]) : 2;
+    const QStringList dlcs = QString::fromLocal8Bit(argc > 3 ? argv[3] : "0,8").split(QLatin1Char(','));
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString library = QStringLiteral(QUARVEL_BIN_DIR "/libbrellapi.so");
@@ -307,7 +309,7 @@ int main(int argc, char** argv) {
                 "the runs\n",
                 LoadId, seconds, std::thread::hardware_concurrency(), qPrintable(LoadAverage()));
     for (int hogs : {0, hogsPerCore})
-        for (int dlc : {0, 8})
-            Run(library, dir.path(), dlc, seconds, hogs);
+        for (const QString& dlc : dlcs)
+            Run(library, dir.path(), dlc.toInt(), seconds, hogs);
     return 0;
 }
