@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace brellsim;
@@ -44,6 +45,12 @@ void ReportOnce(const std::vector<std::string>& problems) {
     for (const std::string& p : problems)
         if (reported.insert(p).second)
             std::fprintf(stderr, "brellapi: %s\n", p.c_str());
+}
+
+int64_t ThreadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
 std::string OwnPath() {
@@ -91,7 +98,7 @@ public:
     TCanRxEventCallback rxCallback = nullptr;
     uint16_t enabled = 0;
     int callbacksInProgress = 0;
-    uint32_t callbackMaxUs = 0, callbacksOver1ms = 0;
+    uint32_t callbackMaxUs = 0, callbacksOver1ms = 0, callbackMaxCpuUs = 0;
 
     uint16_t kbits = 125;
     uint32_t setSpeedCalls = 0, setEventsCalls = 0;
@@ -274,11 +281,16 @@ public:
     template <typename Call> void CallBackLocked(std::unique_lock<std::mutex>& lock, Call call) {
         ++callbacksInProgress;
         lock.unlock();
+        // Wall time, and the time the thread was on a CPU: a long callback
+        // that used little CPU was waiting or was not scheduled.
         const Clock::time_point begin = Clock::now();
+        const int64_t cpuBegin = ThreadCpuUs();
         call();
+        const int64_t cpuUs = ThreadCpuUs() - cpuBegin;
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
         lock.lock();
         callbackMaxUs = std::max(callbackMaxUs, static_cast<uint32_t>(us));
+        callbackMaxCpuUs = std::max(callbackMaxCpuUs, static_cast<uint32_t>(cpuUs));
         callbacksOver1ms += us > 1000 ? 1 : 0;
         if (--callbacksInProgress == 0)
             idle.notify_all();
@@ -371,7 +383,7 @@ int32_t CanInitDriver(const char* init) {
     d.statusEvents.clear();
     d.pnpEvents.clear();
     d.setSpeedCalls = d.setEventsCalls = d.txRefused = 0;
-    d.callbackMaxUs = d.callbacksOver1ms = 0;
+    d.callbackMaxUs = d.callbacksOver1ms = d.callbackMaxCpuUs = 0;
     d.bus.ResetCounters();
     d.initialised = true;
     d.StartWorkerLocked();
@@ -543,6 +555,9 @@ int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void*
         break;
     case BRELLSIM_OBJ_CALLBACKS_OVER_1MS:
         CopyValue<uint32_t>(d.callbacksOver1ms, data, size, result);
+        break;
+    case BRELLSIM_OBJ_CALLBACK_MAX_CPU_US:
+        CopyValue<uint32_t>(d.callbackMaxCpuUs, data, size, result);
         break;
     case BRELLSIM_OBJ_OPENED_AT_NS:
         CopyValue<uint64_t>(

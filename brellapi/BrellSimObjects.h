@@ -15,6 +15,7 @@
 #define BRELLSIM_OBJ_BUS_FRAMES 0x0107     /* uint32: frames the bus carried (sources and application) */
 #define BRELLSIM_OBJ_CALLBACK_MAX_US 0x0108    /* uint32: longest time a callback held the library's thread */
 #define BRELLSIM_OBJ_CALLBACKS_OVER_1MS 0x0109 /* uint32: callbacks that held it longer than 1 ms */
+#define BRELLSIM_OBJ_CALLBACK_MAX_CPU_US 0x010B /* uint32: most CPU time one callback used on that thread */
 #define BRELLSIM_OBJ_OPENED_AT_NS                                                                            \
     0x010A                              /* uint64: steady clock (CLOCK_MONOTONIC) at the adapter's opening,  \
                                          * the origin of the time stamps */

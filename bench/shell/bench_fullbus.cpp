@@ -267,6 +267,7 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     const uint32_t fifoLost = lib.Get<uint32_t>(BRELL_OBJ_RX_FIFO_LOST);
     const uint32_t maxCallbackUs = lib.Get<uint32_t>(BRELLSIM_OBJ_CALLBACK_MAX_US);
     const uint32_t slowCallbacks = lib.Get<uint32_t>(BRELLSIM_OBJ_CALLBACKS_OVER_1MS);
+    const uint32_t maxCallbackCpuUs = lib.Get<uint32_t>(BRELLSIM_OBJ_CALLBACK_MAX_CPU_US);
     const TRxLoss loss = form.BrellCAN().RxLoss();
     const int64_t delivered = form.RxCount();
     form.RefreshCounters();
@@ -289,8 +290,9 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
                 static_cast<double>(delays.Count()) / wall);
     std::printf("  delay stamp -> handler: median %.1f ms, 99th percentile %.1f ms, max %.1f ms\n",
                 delays.PercentileMs(0.5), delays.PercentileMs(0.99), delays.MaxMs());
-    std::printf("  library callbacks: longest %.3f ms, %u longer than 1 ms\n", maxCallbackUs / 1000.0,
-                slowCallbacks);
+    std::printf(
+        "  library callbacks: longest %.3f ms, %u longer than 1 ms; at most %.3f ms of CPU time in one\n",
+        maxCallbackUs / 1000.0, slowCallbacks, maxCallbackCpuUs / 1000.0);
     std::fflush(stdout);
 }
 
