@@ -1,0 +1,60 @@
+#pragma once
+// A real CAN bus behind the adapter library: what the library asks of it and
+// what it reports back. Plain C++, no Qt, as the library itself.
+
+#include "brellapi/brellapi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace realbus {
+
+// CAN states as the library's status record carries them.
+constexpr uint8_t CanStateOk = 0;
+constexpr uint8_t CanStateWarning = 2;
+constexpr uint8_t CanStatePassive = 3;
+constexpr uint8_t CanStateBusOff = 4;
+
+// Results of RealBus::Transmit, as CanTransmit returns them.
+constexpr int TxQueued = 0;
+constexpr int TxQueueFull = -2;
+constexpr int TxNotSending = -3;
+
+// What a bus reports. Called from the bus's own reader thread (and from
+// Open/Start/Reset on the caller's thread); an implementation must not call
+// back into the bus from here, as the bus may be waiting for this call.
+class BusSink {
+public:
+    virtual ~BusSink() = default;
+    // Frames as they came off the bus, time stamps counted from opening.
+    virtual void Received(const TCanMsg* msgs, std::size_t count) = 0;
+    virtual void CanState(uint8_t state) = 0;
+    // Frames the adapter or the kernel had to drop before they reached us.
+    virtual void Lost(uint32_t frames) = 0;
+    // The adapter is gone (unplugged, interface removed): nothing more comes.
+    virtual void Gone(const std::string& why) = 0;
+    // One line for the user (German, UTF-8).
+    virtual void Notice(const std::string& line) = 0;
+};
+
+class RealBus {
+public:
+    virtual ~RealBus() = default;
+    // Connects to the adapter at the given bit rate; the bus stays stopped.
+    // False with a German reason when the adapter cannot be used.
+    virtual bool Open(uint16_t kbits, std::string& error) = 0;
+    // Starts taking part in the bus, normal or listen-only.
+    virtual bool Start(bool listenOnly, std::string& error) = 0;
+    // Stops taking part; the adapter stays open.
+    virtual void Stop() = 0;
+    // Queues one frame for the bus: TxQueued, TxQueueFull or TxNotSending.
+    virtual int Transmit(const TCanMsg& msg) = 0;
+    // The user's controller reset.
+    virtual void Reset() = 0;
+    virtual void Close() = 0;
+    // Lines from the device that could not be read, since opening.
+    virtual uint32_t MalformedLines() const { return 0; }
+};
+
+} // namespace realbus

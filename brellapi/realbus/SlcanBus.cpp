@@ -1,0 +1,419 @@
+#include "brellapi/realbus/SlcanBus.h"
+
+#include <algorithm>
+#include <poll.h>
+
+namespace realbus {
+
+namespace {
+
+constexpr uint16_t KbitsOfIndex[] = {10, 20, 50, 100, 125, 250, 500, 800, 1000};
+// A frame not acknowledged after this long: the device does not acknowledge
+// frames at all, so the replies stop being counted for them.
+constexpr auto FrameAckTimeout = std::chrono::seconds(2);
+constexpr int ServicePeriodMs = 50;
+
+} // namespace
+
+SlcanBus::SlcanBus(SlcanConfig config, BusSink& sink) : FConfig(std::move(config)), FSink(sink) {
+    FRxBatch.reserve(256);
+    FDeliver.reserve(256);
+}
+
+SlcanBus::~SlcanBus() {
+    Close();
+}
+
+std::string SlcanBus::DeviceName() const {
+    return "Das slcan-Gerät " + FConfig.device;
+}
+
+bool SlcanBus::Open(uint16_t kbits, std::string& error) {
+    std::lock_guard command(FCommandMutex);
+    if (FPort.IsOpen()) {
+        error = DeviceName() + " ist bereits geöffnet.";
+        return false;
+    }
+    const int index = slcan::SpeedIndex(kbits);
+    if (index < 0) {
+        error = "Die Bitrate " + std::to_string(kbits) +
+                " kBit/s lässt sich mit einem slcan-Gerät nicht einstellen.";
+        return false;
+    }
+    if (!FPort.Open(FConfig.device, FConfig.serialBaud, error))
+        return false;
+    {
+        std::lock_guard lock(FMutex);
+        FOpen = false;
+        FGone = FGoneReported = false;
+        FStarted = FListenOnly = false;
+        FSpeedIndex = index;
+        FStatusSupported = true;
+        FExpectFrameAcks = true;
+        FFramesAwaitingAck = 0;
+        FPending.clear();
+        FOut.clear();
+        FReader.Clear();
+        FClock.Reset();
+        FCanState = CanStateOk;
+        FMalformed = 0;
+        FLostFrames = 0;
+        FRxBatch.clear();
+        FStateChanges.clear();
+        FOpenedAt = Clock::now();
+    }
+    if (!FThread.Start(FPort.Fd(), ServicePeriodMs, [this](short revents) { return Service(revents); })) {
+        FPort.Close();
+        error = DeviceName() + " lässt sich nicht überwachen.";
+        return false;
+    }
+    // A channel left open by an earlier program is closed first; the device
+    // refuses that when it is closed already, so only silence counts here.
+    Reply reply = Command("C\r");
+    if (reply != Reply::NoAnswer)
+        reply = Command(("S" + std::to_string(index) + "\r").c_str());
+    if (reply != Reply::Ok) {
+        error = reply == Reply::Refused
+                    ? DeviceName() + " lehnt die Bitrate " + std::to_string(kbits) + " kBit/s ab."
+                    : NoAnswerText();
+        Shutdown();
+        return false;
+    }
+    if (FConfig.deviceTimeStamps)
+        Command("Z1\r"); // devices without time stamps refuse; arrival times serve then
+    std::lock_guard lock(FMutex);
+    FOpen = true;
+    return true;
+}
+
+std::string SlcanBus::NoAnswerText() const {
+    std::lock_guard lock(FMutex);
+    return FGone ? DeviceName() + " ist nicht mehr erreichbar."
+                 : "Das Gerät " + FConfig.device +
+                       " antwortet nicht auf slcan-Befehle (kein slcan-Gerät oder falsche SerialBaud?).";
+}
+
+bool SlcanBus::Start(bool listenOnly, std::string& error) {
+    std::lock_guard command(FCommandMutex);
+    bool restart = false;
+    {
+        std::lock_guard lock(FMutex);
+        if (!FOpen || FGone) {
+            error = DeviceName() + " ist nicht geöffnet.";
+            return false;
+        }
+        if (FStarted && FListenOnly == listenOnly)
+            return true;
+        restart = FStarted;
+        FStarted = false;
+    }
+    if (restart)
+        Command("C\r");
+    {
+        std::lock_guard lock(FMutex);
+        // Set before the command: frames may follow its reply at once.
+        FStarted = true;
+        FListenOnly = listenOnly;
+        FLastStatusPoll = Clock::now();
+    }
+    const Reply reply = Command(listenOnly ? "L\r" : "O\r");
+    if (reply == Reply::Ok)
+        return true;
+    std::lock_guard lock(FMutex);
+    FStarted = false;
+    error = reply == Reply::Refused
+                ? DeviceName() + " hat das Öffnen des CAN-Kanals abgelehnt."
+                : (FGone ? DeviceName() + " ist nicht mehr erreichbar." : DeviceName() + " antwortet nicht.");
+    return false;
+}
+
+void SlcanBus::Stop() {
+    std::lock_guard command(FCommandMutex);
+    {
+        std::lock_guard lock(FMutex);
+        if (!FStarted)
+            return;
+        FStarted = false;
+    }
+    Command("C\r");
+}
+
+int SlcanBus::Transmit(const TCanMsg& msg) {
+    std::lock_guard lock(FMutex);
+    if (!FOpen || FGone || !FStarted || FListenOnly)
+        return TxNotSending;
+    if (FExpectFrameAcks && FFramesAwaitingAck >= FConfig.txQueueLimit)
+        return TxQueueFull;
+    QueueLocked(slcan::EncodeFrame(msg), FExpectFrameAcks ? Expect::Frame : Expect::Nothing);
+    return TxQueued;
+}
+
+void SlcanBus::Reset() {
+    std::lock_guard command(FCommandMutex);
+    bool started = false, listenOnly = false;
+    int index = 0;
+    {
+        std::lock_guard lock(FMutex);
+        if (!FOpen || FGone)
+            return;
+        started = FStarted;
+        listenOnly = FListenOnly;
+        index = FSpeedIndex;
+        FStarted = false;
+    }
+    Reply reply = Command("C\r");
+    if (reply != Reply::NoAnswer)
+        reply = Command(("S" + std::to_string(index) + "\r").c_str());
+    if (reply == Reply::Ok && started) {
+        {
+            std::lock_guard lock(FMutex);
+            FStarted = true;
+        }
+        reply = Command(listenOnly ? "L\r" : "O\r");
+    }
+    std::string gone;
+    {
+        std::lock_guard lock(FMutex);
+        if (reply != Reply::Ok) {
+            FStarted = false;
+            if (!FGoneReported) {
+                FGoneReported = true;
+                gone = reply == Reply::Refused ? DeviceName() + " hat den Neustart des CAN-Kanals abgelehnt."
+                                               : DeviceName() + " antwortet nach dem Neustart nicht mehr.";
+            }
+        }
+        FCanState = CanStateOk;
+    }
+    if (!gone.empty()) {
+        FSink.Notice(gone);
+        FSink.Gone(gone);
+        return;
+    }
+    FSink.CanState(CanStateOk);
+}
+
+void SlcanBus::Close() {
+    std::lock_guard command(FCommandMutex);
+    bool started = false;
+    {
+        std::lock_guard lock(FMutex);
+        started = FStarted && !FGone;
+        FStarted = false;
+    }
+    if (started)
+        Command("C\r");
+    Shutdown();
+}
+
+void SlcanBus::Shutdown() {
+    {
+        std::lock_guard lock(FMutex);
+        FOpen = false;
+    }
+    FThread.Stop();
+    FPort.Close();
+    std::lock_guard lock(FMutex);
+    FPending.clear();
+    FOut.clear();
+}
+
+uint32_t SlcanBus::MalformedLines() const {
+    std::lock_guard lock(FMutex);
+    return FMalformed;
+}
+
+SlcanBus::Reply SlcanBus::Command(const char* text) {
+    std::unique_lock lock(FMutex);
+    if (FGone || !FPort.IsOpen())
+        return Reply::NoAnswer;
+    const uint64_t ticket = ++FLastTicket;
+    FWaitTicket = ticket;
+    FCommandReply = Reply::Waiting;
+    QueueLocked(text, Expect::Command, ticket);
+    const bool answered = FReplied.wait_for(lock, std::chrono::milliseconds(FConfig.replyTimeoutMs),
+                                            [&] { return FCommandReply != Reply::Waiting || FGone; });
+    FWaitTicket = 0;
+    return answered && FCommandReply != Reply::Waiting ? FCommandReply : Reply::NoAnswer;
+}
+
+void SlcanBus::QueueLocked(const std::string& text, Expect kind, uint64_t ticket) {
+    FOut += text;
+    if (kind != Expect::Nothing)
+        FPending.push_back({kind, ticket, Clock::now()});
+    if (kind == Expect::Frame)
+        ++FFramesAwaitingAck;
+    if (!FlushLocked())
+        return; // the reader notices the device is gone
+    if (!FOut.empty()) {
+        FThread.SetWantWrite(true);
+        FThread.Wake();
+    }
+}
+
+bool SlcanBus::FlushLocked() {
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < FOut.size()) {
+        const ssize_t n = FPort.Write(FOut.data() + done, FOut.size() - done);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    FOut.erase(0, done);
+    return ok;
+}
+
+void SlcanBus::CompleteLocked(const Pending& p, Reply reply) {
+    switch (p.kind) {
+    case Expect::Command:
+        if (p.ticket == FWaitTicket) {
+            FCommandReply = reply;
+            FReplied.notify_all();
+        }
+        break;
+    case Expect::Frame:
+        --FFramesAwaitingAck;
+        break;
+    case Expect::Status:
+        if (reply == Reply::Refused)
+            FStatusSupported = false;
+        break;
+    case Expect::Nothing:
+        break;
+    }
+}
+
+void SlcanBus::HandleLineLocked(const slcan::Line& line, int64_t hostNs) {
+    using slcan::LineKind;
+    auto takeFirst = [&](Expect kind, Pending& out) {
+        const auto it =
+            std::find_if(FPending.begin(), FPending.end(), [&](const Pending& p) { return p.kind == kind; });
+        if (it == FPending.end())
+            return false;
+        out = *it;
+        FPending.erase(it);
+        return true;
+    };
+    Pending p{};
+    switch (line.kind) {
+    case LineKind::Frame: {
+        if (!FStarted)
+            break; // left over from before our "C"
+        TCanMsg msg = line.msg;
+        const int64_t ns = FClock.Stamp(hostNs, line.hasDeviceTime, line.deviceMs);
+        msg.TimeSec = static_cast<uint32_t>(ns / 1'000'000'000);
+        msg.TimeUSec = static_cast<uint32_t>((ns / 1000) % 1'000'000);
+        FRxBatch.push_back(msg);
+        break;
+    }
+    case LineKind::Ok:
+    case LineKind::Error:
+        if (!FPending.empty()) {
+            p = FPending.front();
+            FPending.pop_front();
+            CompleteLocked(p, line.kind == LineKind::Ok ? Reply::Ok : Reply::Refused);
+        }
+        break;
+    case LineKind::TxAck:
+        if (takeFirst(Expect::Frame, p))
+            CompleteLocked(p, Reply::Ok);
+        break;
+    case LineKind::Status: {
+        if (takeFirst(Expect::Status, p))
+            CompleteLocked(p, Reply::Ok);
+        const uint8_t state = slcan::CanStateOfFlags(line.flags);
+        if (state != FCanState) {
+            FCanState = state;
+            FStateChanges.push_back(state);
+        }
+        if (slcan::FramesLostInFlags(line.flags))
+            ++FLostFrames;
+        break;
+    }
+    case LineKind::Info:
+        if (!FPending.empty() && FPending.front().kind == Expect::Command) {
+            p = FPending.front();
+            FPending.pop_front();
+            CompleteLocked(p, Reply::Ok);
+        }
+        break;
+    case LineKind::Malformed:
+        ++FMalformed;
+        break;
+    }
+}
+
+bool SlcanBus::Service(short revents) {
+    std::unique_lock lock(FMutex);
+    bool gone = false;
+    if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+        char buffer[4096];
+        for (int i = 0; i < 64; ++i) {
+            const ssize_t n = FPort.Read(buffer, sizeof buffer);
+            if (n < 0) {
+                gone = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            const int64_t hostNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - FOpenedAt).count();
+            FReader.Feed(buffer, static_cast<std::size_t>(n),
+                         [&](const slcan::Line& line) { HandleLineLocked(line, hostNs); });
+        }
+    }
+    const auto now = Clock::now();
+    if (FExpectFrameAcks) {
+        const auto it = std::find_if(FPending.begin(), FPending.end(),
+                                     [](const Pending& p) { return p.kind == Expect::Frame; });
+        if (it != FPending.end() && now - it->sent > FrameAckTimeout) {
+            FExpectFrameAcks = false;
+            FPending.erase(std::remove_if(FPending.begin(), FPending.end(),
+                                          [](const Pending& p) { return p.kind == Expect::Frame; }),
+                           FPending.end());
+            FFramesAwaitingAck = 0;
+        }
+    }
+    if (!gone && FOpen && FStarted && FStatusSupported &&
+        now - FLastStatusPoll >= std::chrono::milliseconds(FConfig.statusPollMs) &&
+        std::none_of(FPending.begin(), FPending.end(),
+                     [](const Pending& p) { return p.kind == Expect::Status; })) {
+        FLastStatusPoll = now;
+        QueueLocked("F\r", Expect::Status);
+    }
+    if (!gone && !FlushLocked())
+        gone = true;
+    FThread.SetWantWrite(!FOut.empty());
+
+    bool reportGone = false;
+    if (gone) {
+        FGone = true;
+        FStarted = false;
+        FReplied.notify_all();
+        reportGone = FOpen && !FGoneReported;
+        FGoneReported = FGoneReported || reportGone;
+    }
+    FDeliver.swap(FRxBatch);
+    FRxBatch.clear();
+    std::vector<uint8_t> states;
+    states.swap(FStateChanges);
+    const uint32_t lost = FLostFrames;
+    FLostFrames = 0;
+    lock.unlock();
+
+    if (!FDeliver.empty())
+        FSink.Received(FDeliver.data(), FDeliver.size());
+    for (uint8_t s : states)
+        FSink.CanState(s);
+    if (lost)
+        FSink.Lost(lost);
+    if (reportGone)
+        FSink.Gone(DeviceName() + " ist nicht mehr erreichbar.");
+    return !gone;
+}
+
+} // namespace realbus

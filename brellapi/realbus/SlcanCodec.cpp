@@ -1,0 +1,162 @@
+#include "brellapi/realbus/SlcanCodec.h"
+
+#include "brellapi/realbus/RealBus.h"
+
+namespace realbus::slcan {
+
+namespace {
+
+constexpr uint16_t SpeedTable[] = {10, 20, 50, 100, 125, 250, 500, 800, 1000};
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Reads `digits` hex digits at `pos`; false if any is not one.
+bool ReadHex(std::string_view text, std::size_t pos, std::size_t digits, uint32_t& value) {
+    if (pos + digits > text.size())
+        return false;
+    value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const int v = HexValue(text[pos + i]);
+        if (v < 0)
+            return false;
+        value = (value << 4) | static_cast<uint32_t>(v);
+    }
+    return true;
+}
+
+void AppendHex(std::string& out, uint32_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i)
+        out.push_back(HexDigits[(value >> (4 * i)) & 0xF]);
+}
+
+Line ParseFrame(std::string_view text) {
+    Line line;
+    const char kind = text[0];
+    const bool extended = kind == 'T' || kind == 'R';
+    const bool remote = kind == 'r' || kind == 'R';
+    const std::size_t idDigits = extended ? 8 : 3;
+    uint32_t id = 0;
+    if (!ReadHex(text, 1, idDigits, id) || id > (extended ? 0x1FFFFFFFu : 0x7FFu))
+        return line;
+    const std::size_t dlcPos = 1 + idDigits;
+    if (dlcPos >= text.size() || text[dlcPos] < '0' || text[dlcPos] > '8')
+        return line;
+    const uint32_t dlc = static_cast<uint32_t>(text[dlcPos] - '0');
+    const std::size_t dataPos = dlcPos + 1;
+    const std::size_t dataDigits = remote ? 0 : 2 * dlc;
+    const std::size_t rest = text.size() - dataPos;
+    if (rest != dataDigits && rest != dataDigits + 4)
+        return line;
+    for (uint32_t i = 0; i < dataDigits / 2; ++i) {
+        uint32_t byte = 0;
+        if (!ReadHex(text, dataPos + 2 * i, 2, byte))
+            return line;
+        line.msg.Data[i] = static_cast<uint8_t>(byte);
+    }
+    if (rest == dataDigits + 4) {
+        uint32_t ms = 0;
+        if (!ReadHex(text, dataPos + dataDigits, 4, ms))
+            return line;
+        line.hasDeviceTime = true;
+        line.deviceMs = static_cast<uint16_t>(ms);
+    }
+    line.msg.Id = id;
+    line.msg.Flags = dlc | (remote ? CanMsgRemote : 0u) | (extended ? CanMsgExtended : 0u);
+    line.kind = LineKind::Frame;
+    return line;
+}
+
+bool Printable(std::string_view text) {
+    for (char c : text)
+        if (c < 0x21 || c > 0x7E)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int SpeedIndex(uint16_t kbits) {
+    for (int i = 0; i < 9; ++i)
+        if (SpeedTable[i] == kbits)
+            return i;
+    return -1;
+}
+
+std::string EncodeFrame(const TCanMsg& msg) {
+    const bool extended = msg.Flags & CanMsgExtended;
+    const bool remote = msg.Flags & CanMsgRemote;
+    uint32_t dlc = msg.Flags & CanMsgDlcMask;
+    if (dlc > 8)
+        dlc = 8;
+    std::string out;
+    out.reserve(32);
+    out.push_back(remote ? (extended ? 'R' : 'r') : (extended ? 'T' : 't'));
+    AppendHex(out, msg.Id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended ? 8 : 3);
+    out.push_back(static_cast<char>('0' + dlc));
+    if (!remote)
+        for (uint32_t i = 0; i < dlc; ++i)
+            AppendHex(out, msg.Data[i], 2);
+    out.push_back('\r');
+    return out;
+}
+
+Line ParseLine(std::string_view text) {
+    Line line;
+    if (text.empty()) {
+        line.kind = LineKind::Ok;
+        return line;
+    }
+    switch (text[0]) {
+    case 't':
+    case 'T':
+    case 'r':
+    case 'R':
+        return ParseFrame(text);
+    case 'z':
+    case 'Z':
+        if (text.size() == 1)
+            line.kind = LineKind::TxAck;
+        return line;
+    case 'F': {
+        uint32_t flags = 0;
+        if (text.size() == 3 && ReadHex(text, 1, 2, flags)) {
+            line.kind = LineKind::Status;
+            line.flags = static_cast<uint8_t>(flags);
+        }
+        return line;
+    }
+    case 'V':
+    case 'v':
+    case 'N':
+        if (text.size() <= 17 && Printable(text))
+            line.kind = LineKind::Info;
+        return line;
+    default:
+        return line;
+    }
+}
+
+uint8_t CanStateOfFlags(uint8_t flags) {
+    if (flags & FlagBusError)
+        return CanStateBusOff;
+    if (flags & FlagErrorPassive)
+        return CanStatePassive;
+    if (flags & FlagErrorWarning)
+        return CanStateWarning;
+    return CanStateOk;
+}
+
+bool FramesLostInFlags(uint8_t flags) {
+    return flags & (FlagRxFifoFull | FlagDataOverrun);
+}
+
+} // namespace realbus::slcan
