@@ -1,0 +1,95 @@
+#include "brellapi/realbus/CanSocket.h"
+
+#include "brellapi/realbus/SocketCanFrames.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/can/raw.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace realbus::socketcan {
+
+bool RawCanSocket::Open(const std::string& interfaceName, std::string& error) {
+    Close();
+    const int fd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
+    if (fd < 0) {
+        error = "Der Kernel bietet keine CAN-Sockets (" + std::string(std::strerror(errno)) +
+                "); Modul can_raw geladen?";
+        return false;
+    }
+    const can_err_mask_t errors = ErrorFrameMask();
+    const int on = 1;
+    ::setsockopt(fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof errors);
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    sockaddr_can address{};
+    address.can_family = AF_CAN;
+    address.can_ifindex = static_cast<int>(if_nametoindex(interfaceName.c_str()));
+    if (address.can_ifindex == 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        error = "Die SocketCAN-Schnittstelle " + interfaceName + " lässt sich nicht öffnen (" +
+                std::strerror(address.can_ifindex == 0 ? ENODEV : errno) + ").";
+        ::close(fd);
+        return false;
+    }
+    FFd = fd;
+    return true;
+}
+
+void RawCanSocket::Close() {
+    if (FFd >= 0) {
+        ::close(FFd);
+        FFd = -1;
+    }
+}
+
+int RawCanSocket::Read(KernelFrame& out, int& error) {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval)) + CMSG_SPACE(sizeof(uint32_t)) + 64];
+    iovec iov{&out.frame, sizeof out.frame};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n;
+    do
+        n = ::recvmsg(FFd, &msg, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        error = errno;
+        return -1;
+    }
+    if (n < static_cast<ssize_t>(sizeof(can_frame)))
+        return 0; // not a classic frame; skipped
+    out.hasTime = out.hasDrops = false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET)
+            continue;
+        if (c->cmsg_type == SO_TIMESTAMP && c->cmsg_len >= CMSG_LEN(sizeof(timeval))) {
+            std::memcpy(&out.time, CMSG_DATA(c), sizeof(timeval));
+            out.hasTime = true;
+        } else if (c->cmsg_type == SO_RXQ_OVFL && c->cmsg_len >= CMSG_LEN(sizeof(uint32_t))) {
+            std::memcpy(&out.drops, CMSG_DATA(c), sizeof(uint32_t));
+            out.hasDrops = true;
+        }
+    }
+    return 1;
+}
+
+int RawCanSocket::Write(const can_frame& frame, int& error) {
+    ssize_t n;
+    do
+        n = ::write(FFd, &frame, sizeof frame);
+    while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof frame))
+        return 1;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS))
+        return 0;
+    error = n < 0 ? errno : EIO;
+    return -1;
+}
+
+} // namespace realbus::socketcan

@@ -1,0 +1,190 @@
+#include "brellapi/realbus/SocketCanBus.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+
+namespace realbus {
+
+using namespace socketcan;
+
+namespace {
+constexpr int ServicePeriodMs = 100;
+constexpr int MaxFramesPerService = 4096;
+} // namespace
+
+SocketCanBus::SocketCanBus(SocketCanConfig config, BusSink& sink, std::unique_ptr<CanSocketIo> io,
+                           Query query, List list)
+    : FConfig(std::move(config)), FSink(sink), FIo(io ? std::move(io) : std::make_unique<RawCanSocket>()),
+      FQuery(query ? std::move(query) : Query(QueryInterface)),
+      FList(list ? std::move(list) : List([] { return CanInterfaces(); })) {
+    FBatch.reserve(256);
+}
+
+SocketCanBus::~SocketCanBus() {
+    Close();
+}
+
+bool SocketCanBus::Open(uint16_t kbits, std::string& error) {
+    Close();
+    const std::string& name = FConfig.interfaceName;
+    const InterfaceInfo info = FQuery(name);
+    error = OpeningProblem(name, info, info.exists ? std::vector<std::string>{} : FList(), kbits);
+    if (!error.empty())
+        return false;
+    if (!FIo->Open(name, error))
+        return false;
+    if (const std::string note = BitrateNote(name, info, kbits); !note.empty())
+        FSink.Notice(note);
+    {
+        std::lock_guard lock(FMutex);
+        FOpen = true;
+        FGone = false;
+        FStarted = false;
+        FInterfaceListensOnly = info.listenOnly;
+        FCanState = LibraryCanState(info.state);
+        FDrops = DropCounter();
+        gettimeofday(&FOpenedAt, nullptr);
+        FClock.Reset(FOpenedAt);
+    }
+    if (!FThread.Start(FIo->Fd(), ServicePeriodMs, [this](short revents) { return Service(revents); })) {
+        Close();
+        error = "Die SocketCAN-Schnittstelle " + name + " lässt sich nicht überwachen.";
+        return false;
+    }
+    if (FCanState != CanStateOk)
+        FSink.CanState(FCanState);
+    return true;
+}
+
+bool SocketCanBus::Start(bool listenOnly, std::string& error) {
+    {
+        std::lock_guard lock(FMutex);
+        if (!FOpen || FGone) {
+            error = "Die SocketCAN-Schnittstelle " + FConfig.interfaceName + " ist nicht geöffnet.";
+            return false;
+        }
+        const bool changed = !FStarted || FListenOnly != listenOnly;
+        FStarted = true;
+        FListenOnly = listenOnly;
+        if (!changed)
+            return true;
+    }
+    const std::string note = ListenOnlyNote(FConfig.interfaceName, FQuery(FConfig.interfaceName), listenOnly);
+    if (!note.empty())
+        FSink.Notice(note);
+    return true;
+}
+
+void SocketCanBus::Stop() {
+    std::lock_guard lock(FMutex);
+    FStarted = false;
+}
+
+int SocketCanBus::Transmit(const TCanMsg& msg) {
+    std::lock_guard lock(FMutex);
+    if (!FOpen || FGone || !FStarted || FListenOnly || FInterfaceListensOnly)
+        return TxNotSending;
+    int error = 0;
+    const int r = FIo->Write(ToKernel(msg), error);
+    return r > 0 ? TxQueued : r == 0 ? TxQueueFull : TxNotSending;
+}
+
+void SocketCanBus::Reset() {
+    {
+        std::lock_guard lock(FMutex);
+        if (!FOpen || FGone)
+            return;
+    }
+    const InterfaceInfo info = FQuery(FConfig.interfaceName);
+    FSink.Notice(ResetNote(FConfig.interfaceName, info));
+    uint8_t state = LibraryCanState(info.state);
+    {
+        std::lock_guard lock(FMutex);
+        if (state == FCanState)
+            return;
+        FCanState = state;
+    }
+    FSink.CanState(state);
+}
+
+void SocketCanBus::Close() {
+    {
+        std::lock_guard lock(FMutex);
+        FOpen = false;
+        FStarted = false;
+    }
+    FThread.Stop();
+    FIo->Close();
+}
+
+std::string SocketCanBus::GoneText(int error) const {
+    const std::string subject = "Die SocketCAN-Schnittstelle " + FConfig.interfaceName;
+    switch (error) {
+    case ENETDOWN:
+        return subject + " wurde abgeschaltet (down).";
+    case ENODEV:
+    case ENXIO:
+        return subject + " gibt es nicht mehr.";
+    default:
+        return subject + " meldet einen Fehler: " + std::strerror(error) + ".";
+    }
+}
+
+bool SocketCanBus::Service(short revents) {
+    int error = 0;
+    bool gone = false;
+    uint32_t lost = 0;
+    std::vector<uint8_t> states;
+    FBatch.clear();
+    std::unique_lock lock(FMutex);
+    if (revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
+        KernelFrame k;
+        for (int i = 0; i < MaxFramesPerService; ++i) {
+            const int r = FIo->Read(k, error);
+            if (r < 0) {
+                gone = true;
+                break;
+            }
+            if (r == 0)
+                break;
+            if (k.hasDrops)
+                lost += FDrops.Update(k.drops);
+            TCanMsg msg;
+            if (!FromKernel(k.frame, msg)) {
+                const ErrorEffect e = MapErrorFrame(k.frame);
+                lost += e.lost;
+                if (e.state >= 0 && uint8_t(e.state) != FCanState) {
+                    FCanState = uint8_t(e.state);
+                    states.push_back(FCanState);
+                }
+                continue;
+            }
+            if (!FStarted)
+                continue; // the bus stands still until a mode starts it
+            timeval at = k.time;
+            if (!k.hasTime)
+                gettimeofday(&at, nullptr);
+            FClock.Stamp(at, msg);
+            FBatch.push_back(msg);
+        }
+    }
+    const bool report = gone && FOpen && !FGone;
+    if (gone) {
+        FGone = true;
+        FStarted = false;
+    }
+    lock.unlock();
+
+    if (!FBatch.empty())
+        FSink.Received(FBatch.data(), FBatch.size());
+    for (uint8_t s : states)
+        FSink.CanState(s);
+    if (lost)
+        FSink.Lost(lost);
+    if (report)
+        FSink.Gone(GoneText(error));
+    return !gone;
+}
+
+} // namespace realbus

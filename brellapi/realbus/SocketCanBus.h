@@ -1,0 +1,66 @@
+#pragma once
+// A SocketCAN network interface as the library's bus. The interface keeps
+// its own bit rate and modes: opening reads them and says where they differ
+// from the chosen ones instead of pretending. The reader thread hands frames,
+// states and the kernel's drops to the sink; an interface that goes down or
+// disappears is gone.
+
+#include "brellapi/realbus/CanSocket.h"
+#include "brellapi/realbus/PollThread.h"
+#include "brellapi/realbus/RealBus.h"
+#include "brellapi/realbus/SocketCanFrames.h"
+#include "brellapi/realbus/SocketCanInterface.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace realbus {
+
+struct SocketCanConfig {
+    std::string interfaceName; // e.g. can0
+};
+
+class SocketCanBus final : public RealBus {
+public:
+    using Query = std::function<socketcan::InterfaceInfo(const std::string&)>;
+    using List = std::function<std::vector<std::string>()>;
+
+    // Without io, query and list: the kernel's socket, rtnetlink and sysfs.
+    SocketCanBus(SocketCanConfig config, BusSink& sink, std::unique_ptr<socketcan::CanSocketIo> io = nullptr,
+                 Query query = nullptr, List list = nullptr);
+    ~SocketCanBus() override;
+
+    bool Open(uint16_t kbits, std::string& error) override;
+    bool Start(bool listenOnly, std::string& error) override;
+    void Stop() override;
+    int Transmit(const TCanMsg& msg) override;
+    void Reset() override;
+    void Close() override;
+
+private:
+    bool Service(short revents);
+    std::string GoneText(int error) const;
+
+    const SocketCanConfig FConfig;
+    BusSink& FSink;
+    std::unique_ptr<socketcan::CanSocketIo> FIo;
+    Query FQuery;
+    List FList;
+    PollThread FThread;
+
+    std::mutex FMutex;
+    bool FOpen = false;
+    bool FGone = false;
+    bool FStarted = false;
+    bool FListenOnly = false;
+    bool FInterfaceListensOnly = false;
+    uint8_t FCanState = CanStateOk;
+    socketcan::DropCounter FDrops;
+    socketcan::KernelClock FClock;
+    timeval FOpenedAt{};
+    std::vector<TCanMsg> FBatch; // reader thread only
+};
+
+} // namespace realbus

@@ -1,0 +1,68 @@
+#include "brellapi/realbus/SocketCanFrames.h"
+
+#include "brellapi/realbus/RealBus.h"
+
+#include <algorithm>
+#include <cstring>
+#include <linux/can/error.h>
+
+namespace realbus::socketcan {
+
+bool FromKernel(const can_frame& frame, TCanMsg& msg) {
+    if (frame.can_id & CAN_ERR_FLAG)
+        return false;
+    const bool extended = frame.can_id & CAN_EFF_FLAG;
+    const bool remote = frame.can_id & CAN_RTR_FLAG;
+    const uint32_t dlc = std::min<uint32_t>(frame.len, 8);
+    msg = TCanMsg{};
+    msg.Id = frame.can_id & (extended ? CAN_EFF_MASK : CAN_SFF_MASK);
+    msg.Flags = dlc | (remote ? CanMsgRemote : 0u) | (extended ? CanMsgExtended : 0u);
+    if (!remote)
+        std::memcpy(msg.Data, frame.data, dlc);
+    return true;
+}
+
+can_frame ToKernel(const TCanMsg& msg) {
+    can_frame frame{};
+    const bool extended = msg.Flags & CanMsgExtended;
+    const bool remote = msg.Flags & CanMsgRemote;
+    frame.can_id = extended ? ((msg.Id & CAN_EFF_MASK) | CAN_EFF_FLAG) : (msg.Id & CAN_SFF_MASK);
+    if (remote)
+        frame.can_id |= CAN_RTR_FLAG;
+    frame.len = static_cast<uint8_t>(std::min<uint32_t>(msg.Flags & CanMsgDlcMask, 8));
+    if (!remote)
+        std::memcpy(frame.data, msg.Data, frame.len);
+    return frame;
+}
+
+ErrorEffect MapErrorFrame(const can_frame& frame) {
+    ErrorEffect effect;
+    if (!(frame.can_id & CAN_ERR_FLAG))
+        return effect;
+    const canid_t cls = frame.can_id & CAN_ERR_MASK;
+    const uint8_t ctrl = (cls & CAN_ERR_CRTL) ? frame.data[1] : 0;
+    if (ctrl & (CAN_ERR_CRTL_RX_OVERFLOW | CAN_ERR_CRTL_TX_OVERFLOW))
+        effect.lost = 1; // at least one; the controller does not say how many
+    if (cls & CAN_ERR_BUSOFF)
+        effect.state = CanStateBusOff;
+    else if (ctrl & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE))
+        effect.state = CanStatePassive;
+    else if (ctrl & (CAN_ERR_CRTL_RX_WARNING | CAN_ERR_CRTL_TX_WARNING))
+        effect.state = CanStateWarning;
+    else if ((ctrl & CAN_ERR_CRTL_ACTIVE) || (cls & CAN_ERR_RESTARTED))
+        effect.state = CanStateOk;
+    return effect;
+}
+
+can_err_mask_t ErrorFrameMask() {
+    return CAN_ERR_CRTL | CAN_ERR_BUSOFF | CAN_ERR_RESTARTED;
+}
+
+void KernelClock::Stamp(const timeval& at, TCanMsg& msg) {
+    const int64_t us = std::max(int64_t(at.tv_sec) * 1'000'000 + at.tv_usec - FOpenedUs, FLastUs);
+    FLastUs = us;
+    msg.TimeSec = static_cast<uint32_t>(us / 1'000'000);
+    msg.TimeUSec = static_cast<uint32_t>(us % 1'000'000);
+}
+
+} // namespace realbus::socketcan

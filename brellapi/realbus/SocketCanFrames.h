@@ -1,0 +1,58 @@
+#pragma once
+// Frames of the kernel's raw CAN sockets and the library's records, error
+// frames as CAN states, and the socket's drop counter.
+
+#include "brellapi/brellapi.h"
+
+#include <cstdint>
+#include <linux/can.h>
+#include <sys/time.h>
+
+namespace realbus::socketcan {
+
+// False for an error frame, which carries no message.
+bool FromKernel(const can_frame& frame, TCanMsg& msg);
+// A data length above 8 goes out as 8; the identifier is cut to 11 or 29 bits.
+can_frame ToKernel(const TCanMsg& msg);
+
+// What an error frame says: a new CAN state (-1: none) and frames the
+// controller lost.
+struct ErrorEffect {
+    int state = -1;
+    uint32_t lost = 0;
+};
+ErrorEffect MapErrorFrame(const can_frame& frame);
+
+// The error classes the socket is asked to deliver.
+can_err_mask_t ErrorFrameMask();
+
+// The kernel counts the frames it dropped for a socket since it was made;
+// each receive carries the count. Update gives the new drops.
+class DropCounter {
+public:
+    uint32_t Update(uint32_t total) {
+        const uint32_t fresh = total - FLast; // the kernel's count wraps
+        FLast = total;
+        return fresh;
+    }
+
+private:
+    uint32_t FLast = 0;
+};
+
+// Receive times as the kernel stamps them, counted from opening; never
+// going back even if the system clock does.
+class KernelClock {
+public:
+    void Reset(const timeval& openedAt) {
+        FOpenedUs = int64_t(openedAt.tv_sec) * 1'000'000 + openedAt.tv_usec;
+        FLastUs = 0;
+    }
+    void Stamp(const timeval& at, TCanMsg& msg);
+
+private:
+    int64_t FOpenedUs = 0;
+    int64_t FLastUs = 0;
+};
+
+} // namespace realbus::socketcan

@@ -1,0 +1,247 @@
+#include "brellapi/realbus/SocketCanInterface.h"
+
+#include "brellapi/realbus/RealBus.h"
+
+#include <net/if.h>
+#include <net/if_arp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <linux/can/netlink.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace realbus::socketcan {
+
+namespace {
+
+bool IsVirtual(const InterfaceInfo& info) {
+    return info.kind == "vcan" || info.kind == "vxcan";
+}
+
+std::string Bitrate(uint32_t bitsPerSecond) {
+    if (bitsPerSecond % 1000 == 0)
+        return std::to_string(bitsPerSecond / 1000) + " kBit/s";
+    return std::to_string(bitsPerSecond) + " Bit/s";
+}
+
+std::string Reconfigure(const std::string& name, const std::string& settings) {
+    return "sudo ip link set " + name + " down && sudo ip link set " + name + " up type can " + settings;
+}
+
+std::string Subject(const std::string& name) {
+    return "Die SocketCAN-Schnittstelle " + name;
+}
+
+template <typename T> bool ReadPayload(const rtattr* attr, T& out) {
+    if (RTA_PAYLOAD(attr) < sizeof(T))
+        return false;
+    std::memcpy(&out, RTA_DATA(attr), sizeof(T));
+    return true;
+}
+
+void ParseCanData(const rtattr* data, InterfaceInfo& info) {
+    int len = static_cast<int>(RTA_PAYLOAD(data));
+    for (const rtattr* a = static_cast<const rtattr*>(RTA_DATA(data)); RTA_OK(a, len); a = RTA_NEXT(a, len)) {
+        switch (a->rta_type) {
+        case IFLA_CAN_BITTIMING: {
+            can_bittiming bt{};
+            if (ReadPayload(a, bt))
+                info.bitrate = bt.bitrate;
+            break;
+        }
+        case IFLA_CAN_STATE: {
+            uint32_t state = 0;
+            if (ReadPayload(a, state))
+                info.state = static_cast<int>(state);
+            break;
+        }
+        case IFLA_CAN_CTRLMODE: {
+            can_ctrlmode cm{};
+            if (ReadPayload(a, cm))
+                info.listenOnly = cm.flags & CAN_CTRLMODE_LISTENONLY;
+            break;
+        }
+        case IFLA_CAN_RESTART_MS: {
+            uint32_t ms = 0;
+            if (ReadPayload(a, ms))
+                info.restartMs = ms;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void ParseLinkInfo(const rtattr* linkInfo, InterfaceInfo& info) {
+    int len = static_cast<int>(RTA_PAYLOAD(linkInfo));
+    const rtattr* data = nullptr;
+    for (const rtattr* a = static_cast<const rtattr*>(RTA_DATA(linkInfo)); RTA_OK(a, len);
+         a = RTA_NEXT(a, len)) {
+        if (a->rta_type == IFLA_INFO_KIND) {
+            const char* text = static_cast<const char*>(RTA_DATA(a));
+            info.kind.assign(text, strnlen(text, RTA_PAYLOAD(a)));
+        } else if (a->rta_type == IFLA_INFO_DATA) {
+            data = a;
+        }
+    }
+    if (data && info.kind == "can")
+        ParseCanData(data, info);
+}
+
+} // namespace
+
+bool ParseLinkReply(const void* data, std::size_t size, InterfaceInfo& info) {
+    info = InterfaceInfo{};
+    int remaining = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
+    for (const nlmsghdr* h = static_cast<const nlmsghdr*>(data); NLMSG_OK(h, remaining);
+         h = NLMSG_NEXT(h, remaining)) {
+        if (h->nlmsg_type == NLMSG_ERROR)
+            return true; // no such interface
+        if (h->nlmsg_type != RTM_NEWLINK || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg)))
+            continue;
+        const auto* ifi = static_cast<const ifinfomsg*>(NLMSG_DATA(h));
+        info.exists = true;
+        info.isCan = ifi->ifi_type == ARPHRD_CAN;
+        info.up = ifi->ifi_flags & IFF_UP;
+        int len = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(ifinfomsg)));
+        for (const rtattr* a = IFLA_RTA(ifi); RTA_OK(a, len); a = RTA_NEXT(a, len))
+            if (a->rta_type == IFLA_LINKINFO)
+                ParseLinkInfo(a, info);
+        return true;
+    }
+    return false;
+}
+
+InterfaceInfo QueryInterface(const std::string& name) {
+    InterfaceInfo info;
+    const unsigned index = name.empty() || name.size() >= IFNAMSIZ ? 0 : if_nametoindex(name.c_str());
+    if (index == 0)
+        return info;
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return info;
+    timeval timeout{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    struct {
+        nlmsghdr header;
+        ifinfomsg link;
+    } request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    request.link.ifi_family = AF_UNSPEC;
+    request.link.ifi_index = static_cast<int>(index);
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
+                 sizeof kernel) >= 0) {
+        alignas(nlmsghdr) char reply[16384];
+        const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+        if (n > 0)
+            ParseLinkReply(reply, static_cast<std::size_t>(n), info);
+    }
+    ::close(fd);
+    return info;
+}
+
+std::vector<std::string> CanInterfaces(const std::string& sysClassNet) {
+    std::vector<std::pair<long, std::string>> found;
+    DIR* dir = ::opendir(sysClassNet.c_str());
+    if (!dir)
+        return {};
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::ifstream type(sysClassNet + "/" + name + "/type");
+        long arpType = 0;
+        if (!(type >> arpType) || arpType != ARPHRD_CAN)
+            continue;
+        std::ifstream ifindex(sysClassNet + "/" + name + "/ifindex");
+        long index = 0;
+        ifindex >> index;
+        found.emplace_back(index, name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& f : found)
+        names.push_back(std::move(f.second));
+    return names;
+}
+
+uint8_t LibraryCanState(int kernelState) {
+    switch (kernelState) {
+    case CAN_STATE_ERROR_WARNING:
+        return CanStateWarning;
+    case CAN_STATE_ERROR_PASSIVE:
+        return CanStatePassive;
+    case CAN_STATE_BUS_OFF:
+        return CanStateBusOff;
+    default:
+        return CanStateOk;
+    }
+}
+
+std::string OpeningProblem(const std::string& name, const InterfaceInfo& info,
+                           const std::vector<std::string>& available, uint16_t kbits) {
+    if (!info.exists) {
+        std::string list;
+        for (const std::string& a : available)
+            list += (list.empty() ? "" : ", ") + a;
+        return Subject("„" + name + "“") + " gibt es nicht (" +
+               (list.empty() ? std::string("keine CAN-Schnittstelle vorhanden") : "vorhanden: " + list) +
+               ").";
+    }
+    if (!info.isCan)
+        return "Die Netzwerkschnittstelle " + name + " ist keine CAN-Schnittstelle.";
+    if (!info.up)
+        return Subject(name) + " ist nicht aktiv (down). Abhilfe: sudo ip link set " + name +
+               (IsVirtual(info) ? std::string(" up")
+                                : " up type can bitrate " + std::to_string(kbits * 1000u));
+    return {};
+}
+
+std::string BitrateNote(const std::string& name, const InterfaceInfo& info, uint16_t kbits) {
+    if (info.bitrate == 0 || info.bitrate == kbits * 1000u)
+        return {};
+    return Subject(name) + " arbeitet mit " + Bitrate(info.bitrate) + " statt der gewählten " +
+           Bitrate(kbits * 1000u) + "; die Bitrate gehört der Schnittstelle. Abhilfe: " +
+           Reconfigure(name, "bitrate " + std::to_string(kbits * 1000u) +
+                                 (info.listenOnly ? " listen-only on" : ""));
+}
+
+std::string ListenOnlyNote(const std::string& name, const InterfaceInfo& info, bool listenOnly) {
+    if (IsVirtual(info) || info.bitrate == 0 || info.listenOnly == listenOnly)
+        return {};
+    const std::string bitrate = "bitrate " + std::to_string(info.bitrate);
+    if (listenOnly)
+        return Subject(name) +
+               " sendet nichts, bestätigt aber weiter Nachrichten auf dem Bus. Reines Mithören: " +
+               Reconfigure(name, bitrate + " listen-only on");
+    return Subject(name) +
+           " hört nur mit; gesendet wird nichts. Abhilfe: " + Reconfigure(name, bitrate + " listen-only off");
+}
+
+std::string ResetNote(const std::string& name, const InterfaceInfo& info) {
+    if (IsVirtual(info))
+        return Subject(name) + " ist virtuell; einen CAN-Controller zum Zurücksetzen gibt es nicht.";
+    if (info.restartMs > 0)
+        return Subject(name) + " startet nach Bus-Off selbst neu, wie ihre Einstellung restart-ms (" +
+               std::to_string(info.restartMs) + " ms) es vorgibt.";
+    return Subject(name) +
+           ": den Neustart nach Bus-Off regelt ihre Einstellung restart-ms, die aus ist. "
+           "Abhilfe: sudo ip link set " +
+           name + " type can restart-ms 100 (einmalig: sudo ip link set " + name + " type can restart)";
+}
+
+} // namespace realbus::socketcan

@@ -1,0 +1,524 @@
+// SocketCAN without kernel CAN support: frames both ways, error frames,
+// the drop counter, the interface's link data and the user's messages, and
+// the bus fed through a stand-in for the raw socket. Where a vcan0 exists
+// the real socket is tried as well.
+#include "brellapi/realbus/SocketCanBus.h"
+#include "tests/support/BusRecorder.h"
+
+#include <net/if.h>
+#include <net/if_arp.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <linux/can/error.h>
+#include <linux/can/netlink.h>
+#include <linux/can/raw.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace realbus;
+using namespace realbus::socketcan;
+
+namespace {
+
+can_frame KFrame(canid_t id, std::initializer_list<uint8_t> data, uint8_t len = 0xFF) {
+    can_frame f{};
+    f.can_id = id;
+    f.len = len == 0xFF ? uint8_t(data.size()) : len;
+    int i = 0;
+    for (uint8_t b : data)
+        f.data[i++] = b;
+    return f;
+}
+
+// The raw socket's stand-in: the test writes records into one end of a
+// socket pair, the bus reads them from the other; what the bus sends is kept.
+class FakeSocket final : public CanSocketIo {
+public:
+    struct Record {
+        KernelFrame frame;
+        int error; // the read fails with this errno
+    };
+    struct Shared {
+        int testEnd = -1;
+        std::mutex m;
+        std::vector<can_frame> written;
+        bool full = false;
+        std::string openedName;
+    };
+
+    explicit FakeSocket(std::shared_ptr<Shared> shared) : FShared(std::move(shared)) {}
+    ~FakeSocket() override { Close(); }
+
+    bool Open(const std::string& name, std::string& error) override {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, fds) != 0) {
+            error = "socketpair";
+            return false;
+        }
+        FFd = fds[0];
+        std::lock_guard lock(FShared->m);
+        FShared->testEnd = fds[1];
+        FShared->openedName = name;
+        return true;
+    }
+    void Close() override {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+    }
+    int Fd() const override { return FFd; }
+    int Read(KernelFrame& out, int& error) override {
+        Record r;
+        const ssize_t n = ::recv(FFd, &r, sizeof r, 0);
+        if (n < 0)
+            return errno == EAGAIN ? 0 : (error = errno, -1);
+        if (n == 0)
+            return (error = ENODEV, -1); // the test's end closed: the interface is gone
+        if (r.error)
+            return (error = r.error, -1);
+        out = r.frame;
+        return 1;
+    }
+    int Write(const can_frame& frame, int&) override {
+        std::lock_guard lock(FShared->m);
+        if (FShared->full)
+            return 0;
+        FShared->written.push_back(frame);
+        return 1;
+    }
+
+private:
+    std::shared_ptr<Shared> FShared;
+    int FFd = -1;
+};
+
+InterfaceInfo CanInterface(uint32_t bitrate = 500000, bool up = true) {
+    InterfaceInfo i;
+    i.exists = i.isCan = true;
+    i.up = up;
+    i.kind = "can";
+    i.bitrate = bitrate;
+    i.state = CAN_STATE_ERROR_ACTIVE;
+    i.restartMs = 0;
+    return i;
+}
+
+struct Rig {
+    TBusRecorder sink;
+    std::shared_ptr<FakeSocket::Shared> shared = std::make_shared<FakeSocket::Shared>();
+    InterfaceInfo info = CanInterface();
+    std::unique_ptr<SocketCanBus> bus;
+
+    Rig() {
+        bus = std::make_unique<SocketCanBus>(
+            SocketCanConfig{"can0"}, sink, std::make_unique<FakeSocket>(shared),
+            [this](const std::string&) { return info; },
+            [] {
+                return std::vector<std::string>{"can0", "vcan0"};
+            });
+    }
+    void Feed(const can_frame& f, int error = 0, bool hasTime = false, timeval time = {}, int drops = -1) {
+        FakeSocket::Record r{};
+        r.frame.frame = f;
+        r.frame.hasTime = hasTime;
+        r.frame.time = time;
+        r.frame.hasDrops = drops >= 0;
+        r.frame.drops = uint32_t(drops < 0 ? 0 : drops);
+        r.error = error;
+        QVERIFY(::send(shared->testEnd, &r, sizeof r, 0) == sizeof r);
+    }
+    std::vector<can_frame> Written() {
+        std::lock_guard lock(shared->m);
+        return shared->written;
+    }
+};
+
+// A netlink attribute appended to a buffer; returns its offset.
+std::size_t AddAttr(QByteArray& buf, uint16_t type, const void* data, std::size_t size) {
+    const std::size_t at = std::size_t(buf.size());
+    rtattr a{};
+    a.rta_len = uint16_t(RTA_LENGTH(size));
+    a.rta_type = type;
+    buf.append(reinterpret_cast<const char*>(&a), sizeof a);
+    if (data)
+        buf.append(static_cast<const char*>(data), qsizetype(size));
+    buf.append(QByteArray(qsizetype(RTA_ALIGN(size) - size), '\0'));
+    return at;
+}
+void CloseNest(QByteArray& buf, std::size_t at) {
+    reinterpret_cast<rtattr*>(buf.data() + at)->rta_len = uint16_t(std::size_t(buf.size()) - at);
+}
+
+QByteArray LinkReply(uint16_t arpType, unsigned flags, const char* kind, bool withCanData,
+                     std::size_t bittimingSize = sizeof(can_bittiming)) {
+    QByteArray buf(qsizetype(NLMSG_LENGTH(sizeof(ifinfomsg))), '\0');
+    auto* ifi = reinterpret_cast<ifinfomsg*>(buf.data() + NLMSG_HDRLEN);
+    ifi->ifi_type = arpType;
+    ifi->ifi_flags = flags;
+    const char name[] = "can0";
+    AddAttr(buf, IFLA_IFNAME, name, sizeof name);
+    const std::size_t linkInfo = AddAttr(buf, IFLA_LINKINFO, nullptr, 0);
+    AddAttr(buf, IFLA_INFO_KIND, kind, std::strlen(kind) + 1);
+    if (withCanData) {
+        const std::size_t data = AddAttr(buf, IFLA_INFO_DATA, nullptr, 0);
+        can_bittiming bt{};
+        bt.bitrate = 250000;
+        AddAttr(buf, IFLA_CAN_BITTIMING, &bt, bittimingSize);
+        const uint32_t state = CAN_STATE_ERROR_PASSIVE, restart = 100;
+        AddAttr(buf, IFLA_CAN_STATE, &state, sizeof state);
+        can_ctrlmode cm{CAN_CTRLMODE_LISTENONLY, CAN_CTRLMODE_LISTENONLY};
+        AddAttr(buf, IFLA_CAN_CTRLMODE, &cm, sizeof cm);
+        AddAttr(buf, IFLA_CAN_RESTART_MS, &restart, sizeof restart);
+        CloseNest(buf, data);
+    }
+    CloseNest(buf, linkInfo);
+    auto* h = reinterpret_cast<nlmsghdr*>(buf.data());
+    h->nlmsg_len = uint32_t(buf.size());
+    h->nlmsg_type = RTM_NEWLINK;
+    return buf;
+}
+
+} // namespace
+
+class TestSocketCan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void convertsFramesBothWays() {
+        for (const TCanMsg& m : EveryFrameKind()) {
+            TCanMsg back;
+            QVERIFY(FromKernel(ToKernel(m), back));
+            QVERIFY(SameFrame(back, m));
+        }
+        const can_frame ext = ToKernel(TCanMsg{0x1ABCDEF0, 2 | CanMsgExtended | CanMsgRemote, {}, 0, 0});
+        QCOMPARE(ext.can_id, canid_t(0x1ABCDEF0 | CAN_EFF_FLAG | CAN_RTR_FLAG));
+        QCOMPARE(int(ext.len), 2);
+        const can_frame wild = ToKernel(TCanMsg{0xFFFFFFFF, 0x0F, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0});
+        QCOMPARE(wild.can_id, canid_t(0x7FF));
+        QCOMPARE(int(wild.len), 8);
+
+        TCanMsg m;
+        QVERIFY(FromKernel(KFrame(0x123 | CAN_RTR_FLAG, {}, 5), m)); // a remote frame keeps its length
+        QCOMPARE(m.Flags, uint32_t(5 | CanMsgRemote));
+        QVERIFY(FromKernel(KFrame(0x456, {9, 9, 9, 9, 9, 9, 9, 9}, 15), m)); // a length above 8
+        QCOMPARE(m.Flags, 8u);
+        QVERIFY(!FromKernel(KFrame(CAN_ERR_FLAG | CAN_ERR_BUSOFF, {}, 8), m));
+    }
+
+    void mapsErrorFrames_data() {
+        QTest::addColumn<uint>("cls");
+        QTest::addColumn<int>("ctrl");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<uint>("lost");
+        QTest::newRow("bus off") << uint(CAN_ERR_BUSOFF) << 0 << int(CanStateBusOff) << 0u;
+        QTest::newRow("receive warning")
+            << uint(CAN_ERR_CRTL) << int(CAN_ERR_CRTL_RX_WARNING) << int(CanStateWarning) << 0u;
+        QTest::newRow("transmit passive")
+            << uint(CAN_ERR_CRTL) << int(CAN_ERR_CRTL_TX_PASSIVE) << int(CanStatePassive) << 0u;
+        QTest::newRow("passive beats warning")
+            << uint(CAN_ERR_CRTL) << int(CAN_ERR_CRTL_RX_WARNING | CAN_ERR_CRTL_TX_PASSIVE)
+            << int(CanStatePassive) << 0u;
+        QTest::newRow("back to active")
+            << uint(CAN_ERR_CRTL) << int(CAN_ERR_CRTL_ACTIVE) << int(CanStateOk) << 0u;
+        QTest::newRow("restarted") << uint(CAN_ERR_RESTARTED) << 0 << int(CanStateOk) << 0u;
+        QTest::newRow("controller overflow")
+            << uint(CAN_ERR_CRTL) << int(CAN_ERR_CRTL_RX_OVERFLOW) << -1 << 1u;
+        QTest::newRow("protocol error only") << uint(CAN_ERR_PROT) << 0 << -1 << 0u;
+    }
+
+    void mapsErrorFrames() {
+        QFETCH(uint, cls);
+        QFETCH(int, ctrl);
+        QFETCH(int, state);
+        QFETCH(uint, lost);
+        const ErrorEffect e = MapErrorFrame(KFrame(CAN_ERR_FLAG | cls, {0, uint8_t(ctrl), 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(e.state, state);
+        QCOMPARE(e.lost, lost);
+    }
+
+    void dropCounterGivesNewDrops() {
+        DropCounter d;
+        QCOMPARE(d.Update(0), 0u);
+        QCOMPARE(d.Update(3), 3u);
+        QCOMPARE(d.Update(3), 0u);
+        QCOMPARE(d.Update(0xFFFFFFFF), 0xFFFFFFFCu);
+        QCOMPARE(d.Update(1), 2u); // wrapped
+    }
+
+    void parsesLinkReplies() {
+        InterfaceInfo info;
+        const QByteArray can = LinkReply(ARPHRD_CAN, IFF_UP, "can", true);
+        QVERIFY(ParseLinkReply(can.constData(), std::size_t(can.size()), info));
+        QVERIFY(info.exists && info.isCan && info.up);
+        QCOMPARE(info.kind, std::string("can"));
+        QCOMPARE(info.bitrate, 250000u);
+        QCOMPARE(info.state, int(CAN_STATE_ERROR_PASSIVE));
+        QVERIFY(info.listenOnly);
+        QCOMPARE(info.restartMs, int64_t(100));
+
+        const QByteArray vcan = LinkReply(ARPHRD_CAN, 0, "vcan", false);
+        QVERIFY(ParseLinkReply(vcan.constData(), std::size_t(vcan.size()), info));
+        QVERIFY(info.exists && info.isCan && !info.up);
+        QCOMPARE(info.kind, std::string("vcan"));
+        QCOMPARE(info.bitrate, 0u);
+        QCOMPARE(info.restartMs, int64_t(-1));
+
+        const QByteArray eth = LinkReply(ARPHRD_ETHER, IFF_UP, "veth", false);
+        QVERIFY(ParseLinkReply(eth.constData(), std::size_t(eth.size()), info));
+        QVERIFY(info.exists && !info.isCan);
+
+        const QByteArray shortTiming = LinkReply(ARPHRD_CAN, IFF_UP, "can", true, 4);
+        QVERIFY(ParseLinkReply(shortTiming.constData(), std::size_t(shortTiming.size()), info));
+        QCOMPARE(info.bitrate, 0u); // too short to be read
+        QCOMPARE(info.restartMs, int64_t(100));
+
+        QByteArray error(qsizetype(NLMSG_LENGTH(sizeof(nlmsgerr))), '\0');
+        auto* h = reinterpret_cast<nlmsghdr*>(error.data());
+        h->nlmsg_len = uint32_t(error.size());
+        h->nlmsg_type = NLMSG_ERROR;
+        QVERIFY(ParseLinkReply(error.constData(), std::size_t(error.size()), info));
+        QVERIFY(!info.exists);
+
+        // Every truncation is read safely (the sanitizer build checks the bounds).
+        for (qsizetype n = 0; n < can.size(); ++n) {
+            QByteArray cut = can.left(n);
+            ParseLinkReply(cut.constData(), std::size_t(cut.size()), info);
+        }
+    }
+
+    void asksTheKernel() {
+        const InterfaceInfo lo = QueryInterface("lo");
+        QVERIFY(lo.exists);
+        QVERIFY(!lo.isCan);
+        QVERIFY(lo.up);
+        QVERIFY(!QueryInterface("quarvel9").exists);
+        QVERIFY(!QueryInterface(std::string(40, 'c')).exists);
+        QVERIFY(!QueryInterface("").exists);
+    }
+
+    void listsCanInterfacesInKernelOrder() {
+        QTemporaryDir sys;
+        auto add = [&](const char* name, const char* type, const char* index) {
+            QDir(sys.path()).mkpath(name);
+            auto write = [&](const char* file, const char* text) {
+                QFile f(sys.filePath(QString(name) + "/" + file));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(text);
+            };
+            if (type)
+                write("type", type);
+            write("ifindex", index);
+        };
+        add("eth0", "1\n", "2\n");
+        add("can1", "280\n", "5\n");
+        add("vcan0", "280\n", "9\n");
+        add("can0", "280\n", "4\n");
+        add("odd", nullptr, "3\n");
+        add("garbage", "x280\n", "6\n");
+        QCOMPARE(CanInterfaces(sys.path().toStdString()),
+                 (std::vector<std::string>{"can0", "can1", "vcan0"}));
+        QVERIFY(CanInterfaces("/nonexistent/quarvel").empty());
+    }
+
+    void tellsTheUserWhatIsWrong() {
+        InterfaceInfo missing;
+        QCOMPARE(OpeningProblem("can7", missing, {"can0", "vcan0"}, 500),
+                 std::string("Die SocketCAN-Schnittstelle „can7“ gibt es nicht (vorhanden: can0, vcan0)."));
+        QVERIFY(OpeningProblem("can7", missing, {}, 500).find("keine CAN-Schnittstelle vorhanden") !=
+                std::string::npos);
+        InterfaceInfo eth;
+        eth.exists = true;
+        QCOMPARE(OpeningProblem("eth0", eth, {}, 500),
+                 std::string("Die Netzwerkschnittstelle eth0 ist keine CAN-Schnittstelle."));
+        QCOMPARE(OpeningProblem("can0", CanInterface(500000, false), {}, 250),
+                 std::string("Die SocketCAN-Schnittstelle can0 ist nicht aktiv (down). "
+                             "Abhilfe: sudo ip link set can0 up type can bitrate 250000"));
+        InterfaceInfo vcanDown = CanInterface(0, false);
+        vcanDown.kind = "vcan";
+        QVERIFY(OpeningProblem("vcan0", vcanDown, {}, 250).find("Abhilfe: sudo ip link set vcan0 up") !=
+                std::string::npos);
+        QVERIFY(OpeningProblem("can0", CanInterface(), {}, 500).empty());
+
+        QCOMPARE(
+            BitrateNote("can0", CanInterface(250000), 500),
+            std::string(
+                "Die SocketCAN-Schnittstelle can0 arbeitet mit 250 kBit/s statt der gewählten 500 kBit/s; "
+                "die Bitrate gehört der Schnittstelle. Abhilfe: sudo ip link set can0 down && "
+                "sudo ip link set can0 up type can bitrate 500000"));
+        QVERIFY(BitrateNote("can0", CanInterface(83333), 100)
+                    .find("83333 Bit/s statt der gewählten 100 kBit/s") != std::string::npos);
+        QVERIFY(BitrateNote("can0", CanInterface(500000), 500).empty());
+        QVERIFY(BitrateNote("vcan0", CanInterface(0), 500).empty());
+
+        QVERIFY(ListenOnlyNote("can0", CanInterface(), true).find("bitrate 500000 listen-only on") !=
+                std::string::npos);
+        QVERIFY(ListenOnlyNote("can0", CanInterface(), false).empty());
+        InterfaceInfo silent = CanInterface();
+        silent.listenOnly = true;
+        QVERIFY(ListenOnlyNote("can0", silent, false).find("listen-only off") != std::string::npos);
+        QVERIFY(ListenOnlyNote("can0", silent, true).empty());
+
+        InterfaceInfo restarting = CanInterface();
+        restarting.restartMs = 100;
+        QVERIFY(ResetNote("can0", restarting).find("restart-ms (100 ms)") != std::string::npos);
+        QVERIFY(ResetNote("can0", CanInterface()).find("sudo ip link set can0 type can restart-ms 100") !=
+                std::string::npos);
+    }
+
+    void opensOnlyAUsableInterface() {
+        Rig rig;
+        std::string error;
+        rig.info = CanInterface(500000, false);
+        QVERIFY(!rig.bus->Open(500, error));
+        QVERIFY2(error.find("nicht aktiv (down)") != std::string::npos, error.c_str());
+        rig.info = InterfaceInfo{};
+        QVERIFY(!rig.bus->Open(500, error));
+        QVERIFY2(error.find("vorhanden: can0, vcan0") != std::string::npos, error.c_str());
+        QVERIFY(rig.sink.Notices().empty());
+        QCOMPARE(rig.bus->Transmit(TCanMsg{}), TxNotSending);
+
+        rig.info = CanInterface(125000);
+        rig.info.state = CAN_STATE_ERROR_WARNING;
+        QVERIFY2(rig.bus->Open(500, error), error.c_str());
+        QCOMPARE(rig.shared->openedName, std::string("can0"));
+        QCOMPARE(rig.sink.Notices().size(), std::size_t(1));
+        QVERIFY(rig.sink.Notices()[0].find("125 kBit/s statt der gewählten 500 kBit/s") != std::string::npos);
+        QCOMPARE(rig.sink.States(), std::vector<uint8_t>{CanStateWarning}); // as the interface is now
+    }
+
+    void receivesFramesStatesAndDrops() {
+        Rig rig;
+        std::string error;
+        timeval opened;
+        gettimeofday(&opened, nullptr);
+        QVERIFY(rig.bus->Open(500, error));
+        rig.Feed(KFrame(0x100, {1})); // before the bus is started: not kept
+        QTest::qWait(50);
+        QVERIFY(rig.bus->Start(false, error));
+        const timeval later{opened.tv_sec + 2, opened.tv_usec};
+        rig.Feed(KFrame(0x123, {1, 2, 3}), 0, true, later, 0);
+        rig.Feed(KFrame(0x1ABCDEF0 | CAN_EFF_FLAG, {}), 0, true, opened, 5); // earlier: held at the last
+        rig.Feed(KFrame(CAN_ERR_FLAG | CAN_ERR_CRTL, {0, CAN_ERR_CRTL_TX_PASSIVE}));
+        rig.Feed(KFrame(CAN_ERR_FLAG | CAN_ERR_BUSOFF, {}));
+        rig.Feed(KFrame(CAN_ERR_FLAG | CAN_ERR_RESTARTED, {}), 0, false, {}, 7);
+        QVERIFY(rig.sink.WaitFor(
+            [&] { return rig.sink.StatesLocked().size() == 3 && rig.sink.LostLocked() == 7; }));
+        const auto got = rig.sink.Frames();
+        QCOMPARE(got.size(), std::size_t(2));
+        QCOMPARE(got[0].Id, 0x123u);
+        QCOMPARE(got[1].Flags, uint32_t(CanMsgExtended));
+        QVERIFY(got[0].TimeSec >= 1 && got[0].TimeSec <= 2);
+        QCOMPARE(got[1].TimeSec, got[0].TimeSec);
+        QCOMPARE(got[1].TimeUSec, got[0].TimeUSec);
+        QCOMPARE(rig.sink.States(), (std::vector<uint8_t>{CanStatePassive, CanStateBusOff, CanStateOk}));
+    }
+
+    void transmitsOnlyInNormalMode() {
+        Rig rig;
+        std::string error;
+        QVERIFY(rig.bus->Open(500, error));
+        const TCanMsg m{0x7FF, 2 | CanMsgRemote, {}, 0, 0};
+        QCOMPARE(rig.bus->Transmit(m), TxNotSending); // not started
+        QVERIFY(rig.bus->Start(true, error));
+        QCOMPARE(rig.sink.Notices().size(), std::size_t(1)); // the interface itself still takes part
+        QCOMPARE(rig.bus->Transmit(m), TxNotSending);
+        QVERIFY(rig.bus->Start(false, error));
+        QCOMPARE(rig.bus->Transmit(m), TxQueued);
+        rig.shared->full = true;
+        QCOMPARE(rig.bus->Transmit(m), TxQueueFull);
+        const auto written = rig.Written();
+        QCOMPARE(written.size(), std::size_t(1));
+        QCOMPARE(written[0].can_id, canid_t(0x7FF | CAN_RTR_FLAG));
+
+        Rig silent;
+        silent.info.listenOnly = true;
+        QVERIFY(silent.bus->Open(500, error));
+        QVERIFY(silent.bus->Start(false, error));
+        QVERIFY(silent.sink.Notices().front().find("listen-only off") != std::string::npos);
+        QCOMPARE(silent.bus->Transmit(m), TxNotSending);
+    }
+
+    void anInterfaceGoingAwayIsGone_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("down") << int(ENETDOWN) << "abgeschaltet (down)";
+        QTest::newRow("removed") << int(ENODEV) << "gibt es nicht mehr";
+        QTest::newRow("other") << int(EIO) << "meldet einen Fehler";
+    }
+
+    void anInterfaceGoingAwayIsGone() {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        Rig rig;
+        std::string text;
+        QVERIFY(rig.bus->Open(500, text));
+        QVERIFY(rig.bus->Start(false, text));
+        rig.Feed(KFrame(0, {}), error);
+        QVERIFY(rig.sink.WaitFor([&] { return rig.sink.GoneLocked() == 1; }));
+        QVERIFY(QString::fromStdString(rig.sink.GoneReasons()[0]).contains(reason));
+        QCOMPARE(rig.bus->Transmit(TCanMsg{}), TxNotSending);
+        rig.bus->Reset(); // nothing happens on a gone interface
+        rig.bus->Close();
+        QVERIFY(rig.sink.Notices().empty());
+        QCOMPARE(rig.sink.GoneReasons().size(), std::size_t(1));
+    }
+
+    void resetTellsWhoRestartsTheInterface() {
+        Rig rig;
+        std::string error;
+        QVERIFY(rig.bus->Open(500, error));
+        rig.Feed(KFrame(CAN_ERR_FLAG | CAN_ERR_BUSOFF, {}));
+        QVERIFY(rig.sink.WaitFor([&] { return rig.sink.StatesLocked().size() == 1; }));
+        rig.info.restartMs = 200;
+        rig.info.state = CAN_STATE_ERROR_ACTIVE; // restarted meanwhile
+        rig.bus->Reset();
+        QCOMPARE(rig.sink.Notices().size(), std::size_t(1));
+        QVERIFY(rig.sink.Notices()[0].find("restart-ms (200 ms)") != std::string::npos);
+        QCOMPARE(rig.sink.States(), (std::vector<uint8_t>{CanStateBusOff, CanStateOk}));
+    }
+
+    void realSocketOnVcan0() {
+        const int probe = ::socket(PF_CAN, SOCK_RAW, CAN_RAW);
+        if (probe < 0)
+            QSKIP(qPrintable(
+                QString("the kernel offers no CAN sockets (%1); load vcan and can_raw and create vcan0 "
+                        "to run this test")
+                    .arg(std::strerror(errno))));
+        ::close(probe);
+        const InterfaceInfo info = QueryInterface("vcan0");
+        if (!info.exists || !info.up)
+            QSKIP("no vcan0 that is up: ip link add dev vcan0 type vcan && ip link set vcan0 up");
+
+        TBusRecorder sink;
+        SocketCanBus bus(SocketCanConfig{"vcan0"}, sink);
+        std::string error;
+        QVERIFY2(bus.Open(500, error), error.c_str());
+        QVERIFY(bus.Start(false, error));
+        QVERIFY(sink.Notices().empty()); // a virtual interface has no bit rate to differ
+
+        // A second socket on the interface: what it sends arrives, what the
+        // bus sends reaches it.
+        RawCanSocket peer;
+        QVERIFY2(peer.Open("vcan0", error), error.c_str());
+        int err = 0;
+        QCOMPARE(peer.Write(KFrame(0x321 | CAN_EFF_FLAG, {1, 2, 3, 4, 5, 6, 7, 8}), err), 1);
+        QVERIFY(sink.WaitFrames(1));
+        QCOMPARE(sink.Frames()[0].Id, 0x321u);
+        QCOMPARE(sink.Frames()[0].Flags, uint32_t(8 | CanMsgExtended));
+        QCOMPARE(bus.Transmit(TCanMsg{0x42, 1, {0x99}, 0, 0}), TxQueued);
+        KernelFrame k;
+        QVERIFY(QTest::qWaitFor([&] { return peer.Read(k, err) == 1; }, 2000));
+        QCOMPARE(k.frame.can_id, canid_t(0x42));
+        QVERIFY(k.hasTime && k.hasDrops);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSocketCan)
+#include "tst_socketcan.moc"
