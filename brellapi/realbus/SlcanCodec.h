@@ -30,8 +30,8 @@ enum class LineKind : uint8_t {
 };
 
 struct Line {
+    alignas(8) TCanMsg msg{}; // Frame; no time stamp yet (aligned: the record itself is packed)
     LineKind kind = LineKind::Malformed;
-    TCanMsg msg{};              // Frame; no time stamp yet
     bool hasDeviceTime = false; // Frame: the device added its millisecond stamp
     uint16_t deviceMs = 0;
     uint8_t flags = 0; // Status
