@@ -1,0 +1,83 @@
+#include "brellapi/realbus/BusSettings.h"
+
+#include "brellapi/realbus/SerialPort.h"
+#include "brellapi/realbus/SlcanBus.h"
+#include "brellapi/realbus/SocketCanBus.h"
+
+#include <cctype>
+
+namespace realbus {
+
+namespace {
+
+bool ParseDecimal(const std::string& text, uint32_t& value) {
+    if (text.empty() || text.size() > 9)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return true;
+}
+
+std::string Quoted(const std::string& value) {
+    return "„" + value + "“";
+}
+
+} // namespace
+
+bool ReadBusKey(const std::string& lowerKey, const std::string& value, BusSettings& settings,
+                std::string& problem) {
+    problem.clear();
+    if (lowerKey == "interface") {
+        settings.interfaceName = value;
+    } else if (lowerKey == "device") {
+        settings.device = value;
+    } else if (lowerKey == "serialbaud") {
+        uint32_t baud = 0;
+        if (ParseDecimal(value, baud) && IsSupportedBaud(baud))
+            settings.serialBaud = baud;
+        else
+            problem = "SerialBaud=" + Quoted(value) + " ist keine unterstützte Baudrate";
+    } else if (lowerKey == "devicetimestamps") {
+        if (value == "0" || value == "1")
+            settings.deviceTimeStamps = value == "1";
+        else
+            problem = "DeviceTimeStamps=" + Quoted(value) + " ist weder 0 noch 1";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string MissingBusKey(BusKind kind, const BusSettings& settings) {
+    if (kind == BusKind::SocketCan && settings.interfaceName.empty())
+        return "Source=socketcan ohne Interface";
+    if (kind == BusKind::Slcan && settings.device.empty())
+        return "Source=slcan ohne Device";
+    return {};
+}
+
+std::unique_ptr<RealBus> MakeBus(BusKind kind, const BusSettings& settings, BusSink& sink,
+                                 uint32_t txQueueLimit) {
+    if (kind == BusKind::SocketCan)
+        return std::make_unique<SocketCanBus>(SocketCanConfig{settings.interfaceName}, sink);
+    SlcanConfig config;
+    config.device = settings.device;
+    config.serialBaud = settings.serialBaud;
+    config.deviceTimeStamps = settings.deviceTimeStamps;
+    config.txQueueLimit = txQueueLimit;
+    return std::make_unique<SlcanBus>(config, sink);
+}
+
+std::vector<FoundAdapter> SocketCanAdapters(const std::vector<std::string>& interfaces,
+                                            std::size_t maxSerial) {
+    std::vector<FoundAdapter> found;
+    for (const std::string& name : interfaces)
+        found.push_back({name.substr(0, maxSerial), "SocketCAN " + name, name});
+    return found;
+}
+
+} // namespace realbus

@@ -1,0 +1,44 @@
+#pragma once
+// The keys of brellapi.ini that set up a real bus, and the adapters a
+// machine offers without any configuration.
+
+#include "brellapi/realbus/RealBus.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace realbus {
+
+enum class BusKind : uint8_t { SocketCan, Slcan };
+
+struct BusSettings {
+    std::string interfaceName; // SocketCAN: "Interface"
+    std::string device;        // slcan: "Device"
+    uint32_t serialBaud = 115200;
+    bool deviceTimeStamps = false;
+};
+
+// Reads one key of an adapter section (its name in lower case). False if
+// the key is none of the real buses' keys. A value that cannot be used
+// leaves a German text in problem (the key and the value).
+bool ReadBusKey(const std::string& lowerKey, const std::string& value, BusSettings& settings,
+                std::string& problem);
+
+// What a kind of bus lacks to be opened (empty: nothing).
+std::string MissingBusKey(BusKind kind, const BusSettings& settings);
+
+// The bus for an adapter. txQueueLimit: frames that may wait for the device.
+std::unique_ptr<RealBus> MakeBus(BusKind kind, const BusSettings& settings, BusSink& sink,
+                                 uint32_t txQueueLimit);
+
+// An adapter found on the machine: a SocketCAN interface.
+struct FoundAdapter {
+    std::string serial; // the interface name, cut to what a serial number may hold
+    std::string description;
+    std::string interfaceName;
+};
+std::vector<FoundAdapter> SocketCanAdapters(const std::vector<std::string>& interfaces,
+                                            std::size_t maxSerial);
+
+} // namespace realbus
