@@ -7,7 +7,6 @@ namespace realbus {
 
 namespace {
 
-constexpr uint16_t KbitsOfIndex[] = {10, 20, 50, 100, 125, 250, 500, 800, 1000};
 // A frame not acknowledged after this long: the device does not acknowledge
 // frames at all, so the replies stop being counted for them.
 constexpr auto FrameAckTimeout = std::chrono::seconds(2);

@@ -100,22 +100,25 @@ void ParseLinkInfo(const rtattr* linkInfo, InterfaceInfo& info) {
 
 bool ParseLinkReply(const void* data, std::size_t size, InterfaceInfo& info) {
     info = InterfaceInfo{};
-    int remaining = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
-    for (const nlmsghdr* h = static_cast<const nlmsghdr*>(data); NLMSG_OK(h, remaining);
-         h = NLMSG_NEXT(h, remaining)) {
+    const char* bytes = static_cast<const char*>(data);
+    for (std::size_t at = 0; at + sizeof(nlmsghdr) <= size;) {
+        const auto* h = reinterpret_cast<const nlmsghdr*>(bytes + at);
+        if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > size - at)
+            break;
         if (h->nlmsg_type == NLMSG_ERROR)
             return true; // no such interface
-        if (h->nlmsg_type != RTM_NEWLINK || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg)))
-            continue;
-        const auto* ifi = static_cast<const ifinfomsg*>(NLMSG_DATA(h));
-        info.exists = true;
-        info.isCan = ifi->ifi_type == ARPHRD_CAN;
-        info.up = ifi->ifi_flags & IFF_UP;
-        int len = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(ifinfomsg)));
-        for (const rtattr* a = IFLA_RTA(ifi); RTA_OK(a, len); a = RTA_NEXT(a, len))
-            if (a->rta_type == IFLA_LINKINFO)
-                ParseLinkInfo(a, info);
-        return true;
+        if (h->nlmsg_type == RTM_NEWLINK && h->nlmsg_len >= NLMSG_LENGTH(sizeof(ifinfomsg))) {
+            const auto* ifi = static_cast<const ifinfomsg*>(NLMSG_DATA(h));
+            info.exists = true;
+            info.isCan = ifi->ifi_type == ARPHRD_CAN;
+            info.up = ifi->ifi_flags & IFF_UP;
+            int len = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(ifinfomsg)));
+            for (const rtattr* a = IFLA_RTA(ifi); RTA_OK(a, len); a = RTA_NEXT(a, len))
+                if (a->rta_type == IFLA_LINKINFO)
+                    ParseLinkInfo(a, info);
+            return true;
+        }
+        at += NLMSG_ALIGN(h->nlmsg_len);
     }
     return false;
 }

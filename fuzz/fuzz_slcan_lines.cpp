@@ -1,0 +1,66 @@
+// The serial-line adapter's line reader: every line is a sound frame, a
+// reply or malformed; the lines do not depend on how the bytes were split
+// into reads; a frame encodes back to itself; the time stamps made from the
+// device's stamps never go back.
+// Input: the device's bytes; the first byte chooses the read size.
+
+#include "brellapi/realbus/SlcanClock.h"
+#include "brellapi/realbus/SlcanCodec.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace realbus::slcan;
+
+namespace {
+
+std::vector<Line> Read(const char* data, size_t size, size_t chunk) {
+    LineReader reader;
+    std::vector<Line> lines;
+    for (size_t at = 0; at < size; at += chunk)
+        reader.Feed(data + at, std::min(chunk, size - at), [&](const Line& l) { lines.push_back(l); });
+    return lines;
+}
+
+bool Same(const Line& a, const Line& b) {
+    return a.kind == b.kind && std::memcmp(&a.msg, &b.msg, sizeof a.msg) == 0 &&
+           a.hasDeviceTime == b.hasDeviceTime && a.deviceMs == b.deviceMs && a.flags == b.flags;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const size_t chunk = 1 + data[0] % 64;
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
+    const std::vector<Line> whole = Read(bytes, size - 1, size);
+    const std::vector<Line> pieces = Read(bytes, size - 1, chunk);
+    FUZZ_CHECK(whole.size() == pieces.size());
+    SlcanClock clock;
+    int64_t host = 0, last = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        const Line& l = whole[i];
+        FUZZ_CHECK(Same(l, pieces[i]));
+        if (l.kind != LineKind::Frame)
+            continue;
+        const uint32_t flags = l.msg.Flags;
+        FUZZ_CHECK((flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
+        FUZZ_CHECK((flags & CanMsgDlcMask) <= 8);
+        FUZZ_CHECK(l.msg.Id <= ((flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
+        FUZZ_CHECK(l.msg.TimeSec == 0 && l.msg.TimeUSec == 0);
+
+        const std::string encoded = EncodeFrame(l.msg);
+        const Line back = ParseLine(std::string_view(encoded).substr(0, encoded.size() - 1));
+        FUZZ_CHECK(back.kind == LineKind::Frame && back.msg.Id == l.msg.Id && back.msg.Flags == flags);
+        FUZZ_CHECK(std::memcmp(back.msg.Data, l.msg.Data, sizeof l.msg.Data) == 0);
+
+        host += 1'000'000 * (l.msg.Data[0] % 100); // the arrival moves on by 0..99 ms
+        const int64_t t = clock.Stamp(host, l.hasDeviceTime, l.deviceMs);
+        FUZZ_CHECK(t >= last && t <= host);
+        last = t;
+    }
+    return 0;
+}
