@@ -83,11 +83,9 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     CreateMenus();
     CreateToolBar();
     SetUpDriver();
-    if (!FSetup.Adapters) {
-        const QString library = FSetup.LibraryPath.isEmpty() ? TBrellCAN::FindLibrary() : FSetup.LibraryPath;
-        FSetup.Adapters =
-            CreateAdapterEnumeration(library.isEmpty() ? QString() : QFileInfo(library).absolutePath());
-    }
+    if (!FSetup.Adapters)
+        FSetup.Adapters = CreateAdapterEnumeration(FSetup.LibraryPath.isEmpty() ? TBrellCAN::FindLibrary()
+                                                                                : FSetup.LibraryPath);
 
     // Creation: counters, panels, display settings, settings file.
     UpdateStatusPanels();
@@ -383,9 +381,12 @@ void TMainForm::ConnectAdapter() {
     // A bit-rate index the driver does not know keeps its previous bit rate.
     if (FSettings.BaudIndex >= 0 && FSettings.BaudIndex < BaudRateCount)
         FBrellCAN->SetCanSpeed(TCanSpeed(FSettings.BaudIndex));
-    if (FBrellCAN->StartDriver() != 0)
+    const int started = FBrellCAN->StartDriver();
+    ShowLibraryNotices();
+    if (started != 0)
         return;
     FBrellCAN->SelectMode(0, FSettings.ListenOnly ? 4 : 1, 0x0FFF);
+    ShowLibraryNotices();
     FConnection.Connected = true;
     FConnection.Image = TConnectionImage::Connected;
     SetConnectedControls(true);
@@ -508,7 +509,20 @@ void TMainForm::OnPopupMenuItemClick(uint32_t deviceNumber) {
 void TMainForm::ResetMnuClick() {
     ProtokollAddLine(QStringLiteral("Dongle-Reset senden"));
     FBrellCAN->SelectMode(0, 3, 0x000A);
+    ShowLibraryNotices();
     ResetCounters();
+}
+
+void TMainForm::ShowLibraryNotices() {
+    const QStringList lines = FBrellCAN->TakeNotices();
+    if (lines.isEmpty())
+        return;
+    // Said once and needed now (a connect that failed, an adapter that was
+    // lost): the protocol window opens for it.
+    if (!FProtocolWindow)
+        OpenChildWindow(ProtocolClass);
+    for (const QString& line : lines)
+        ProtokollAddLine(line);
 }
 
 void TMainForm::RefreshTrafficWindows() {
@@ -540,6 +554,7 @@ void TMainForm::BrellCANCanRxDEvent(uint32_t, const TCanMsg* msg, int32_t count)
 }
 
 void TMainForm::BrellCANCanStatusEvent(uint32_t, TDeviceStatus status) {
+    ShowLibraryNotices();
     const TStatusReaction reaction = FConnection.TakeStatus(status.DriverState, status.CanState);
     if (reaction.AdapterLost)
         DisconnectAdapter();

@@ -67,6 +67,8 @@ public:
     void ConnectAdapter();
     void DisconnectAdapter();
     void ResetMnuClick();
+    // The adapter library's lines for the user, into the protocol window.
+    void ShowLibraryNotices();
     void DongleListPopupPopup();
     void OnPopupMenuItemClick(uint32_t deviceNumber);
     void UpdateIdFormatActions();

@@ -1,17 +1,24 @@
-// Stand-in adapter library: simulated adapters on a simulated bus.
+// Stand-in adapter library: simulated adapters on a simulated bus, and real
+// ones (SocketCAN interfaces, serial-line adapters) through realbus/.
 //
-// One worker thread moves the bus forward, fills the receive FIFO and
-// delivers the events. The lock is never held while calling back, so the
-// application may call any entry point from inside a handler; a shutdown
-// from inside a handler does not join the thread it runs on.
+// One worker thread moves the simulated bus forward, fills the receive FIFO
+// and delivers the events; a real bus fills the FIFO from its own reader
+// thread. A real bus is opened, started, reset and closed without the lock
+// held, as it reports back under the lock while it does so. The lock is
+// never held while calling back, so the application may call any entry
+// point from inside a handler; a shutdown from inside a handler does not
+// join the thread it runs on.
 
 #include "brellapi/brellapi.h"
 #include "brellapi/BrellSimObjects.h"
+#include "brellapi/NoticeQueue.h"
 #include "brellapi/OptionString.h"
 #include "brellapi/RxFifo.h"
 #include "brellapi/SimAdapterList.h"
 #include "brellapi/SimBus.h"
 #include "brellapi/SimTraffic.h"
+#include "brellapi/realbus/BusSettings.h"
+#include "brellapi/realbus/SocketCanInterface.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +27,7 @@
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <set>
@@ -76,6 +84,25 @@ void PinLibrary() {
     (void)pinned;
 }
 
+// The adapters the library offers: its configuration file's, or without
+// one the machine's SocketCAN interfaces and the simulated adapter.
+std::vector<AdapterConfig> AttachedAdapters(const std::string& iniPath) {
+    std::vector<std::string> problems;
+    std::vector<AdapterConfig> list =
+        ReadAdapterList(iniPath, &problems, [] { return realbus::socketcan::CanInterfaces(); });
+    ReportOnce(problems);
+    return list;
+}
+
+using BusList = std::vector<std::unique_ptr<realbus::RealBus>>;
+
+// Closing a bus waits for its reader thread, which may wait for the lock.
+void CloseBuses(BusList& buses) {
+    for (auto& b : buses)
+        b->Close();
+    buses.clear();
+}
+
 class Driver {
 public:
     std::mutex m;
@@ -120,6 +147,12 @@ public:
     std::thread worker;
     std::vector<std::thread> finished; // stopped workers not joined yet
     uint64_t generation = 0;
+
+    NoticeQueue notices;
+    // Reports of a real bus that is being opened: the adapter is not open
+    // yet, its CAN state is kept for the opening.
+    bool realOpening = false;
+    uint8_t openingCanState = BrellCanOk;
 
     int64_t NowNs() const {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - openedAt).count();
@@ -197,6 +230,8 @@ public:
     }
 
     void CloseLocked(uint8_t newDriverState) {
+        if (realBus)
+            retiredBuses.push_back(std::move(realBus));
         open = false;
         mode = 0;
         bus.Close();
@@ -250,7 +285,7 @@ public:
         while (generation == gen) {
             if (!StallLocked(lock, gen))
                 break;
-            if (open) {
+            if (open && !realBus) {
                 const int64_t now = NowNs();
                 FaultsLocked(now);
                 if (open) {
@@ -317,6 +352,77 @@ public:
                            [cb = rxCallback, &batch, n] { cb(0, batch.data(), static_cast<int32_t>(n)); });
         }
     }
+
+    // The open real adapter is lost: as with the simulated unplugging.
+    void RealBusLostLocked() {
+        CloseLocked(BrellDrvPortFailed);
+        pnpEvents.push_back(0);
+        wake.notify_all();
+    }
+
+    // Shuts down the buses no longer in use (with all, the open adapter's
+    // too), letting go of the lock meanwhile.
+    void CloseBusesLocked(std::unique_lock<std::mutex>& lock, bool all) {
+        BusList buses = std::move(retiredBuses);
+        retiredBuses.clear();
+        if (all && realBus)
+            buses.push_back(std::move(realBus));
+        if (buses.empty())
+            return;
+        lock.unlock();
+        CloseBuses(buses);
+        lock.lock();
+    }
+
+    // What a real bus reports, taken under the lock.
+    class RealSink final : public realbus::BusSink {
+    public:
+        explicit RealSink(Driver& d) : FD(d) {}
+
+        void Received(const TCanMsg* msgs, std::size_t count) override {
+            std::lock_guard lock(FD.m);
+            if (!FD.open || !FD.realBus)
+                return;
+            for (std::size_t i = 0; i < count; ++i)
+                FD.rxFifo.Push(msgs[i]);
+            FD.SyncFifoStateLocked();
+            FD.wake.notify_all();
+        }
+        void CanState(uint8_t state) override {
+            std::lock_guard lock(FD.m);
+            if (FD.realOpening)
+                FD.openingCanState = state;
+            else if (FD.open && FD.realBus)
+                FD.SetStatusLocked(FD.status.DriverState, state);
+            FD.wake.notify_all();
+        }
+        void Lost(uint32_t frames) override {
+            std::lock_guard lock(FD.m);
+            if (!FD.open || !FD.realBus)
+                return;
+            FD.rxFifo.CountLost(frames);
+            FD.SyncFifoStateLocked();
+            FD.wake.notify_all();
+        }
+        void Gone(const std::string& why) override {
+            std::lock_guard lock(FD.m);
+            FD.notices.Add(why);
+            if (FD.open && FD.realBus)
+                FD.RealBusLostLocked();
+        }
+        void Notice(const std::string& line) override {
+            std::lock_guard lock(FD.m);
+            FD.notices.Add(line);
+        }
+
+    private:
+        Driver& FD;
+    };
+    RealSink realSink{*this};
+
+    // Last, so that they go first: their threads report to the members above.
+    std::unique_ptr<realbus::RealBus> realBus; // the open adapter's, if it is a real one
+    BusList retiredBuses;                      // closed or lost, not yet shut down
 };
 
 // The driver lives as long as the library; at the end a worker that is still
@@ -351,6 +457,59 @@ template <typename T> void CopyValue(T v, void* data, int32_t size, int32_t& res
     result = static_cast<int32_t>(sizeof(T));
 }
 
+// CanSetMode on a real adapter. The bus does its work without the lock; it
+// stays alive meanwhile, as a lost bus is only retired, and retired buses
+// are shut down by the application's own calls.
+int32_t SetRealMode(Driver& d, std::unique_lock<std::mutex>& lock, uint8_t mode, uint16_t command) {
+    realbus::RealBus* bus = d.realBus.get();
+    const auto unlocked = [&](auto work) {
+        lock.unlock();
+        work();
+        lock.lock();
+        return d.open && d.realBus.get() == bus; // not lost meanwhile
+    };
+    switch (mode) {
+    case 0:
+        if (!unlocked([&] { bus->Stop(); }))
+            return -1;
+        d.mode = 0;
+        d.SetStatusLocked(BrellDrvOnline, d.status.CanState);
+        return 0;
+    case 1:
+    case 4: {
+        if (command & 0x0001) {
+            d.rxFifo.Clear();
+            d.FifoTakenLocked();
+        }
+        std::string error;
+        bool started = false;
+        if (!unlocked([&] { started = bus->Start(mode == 4, error); }))
+            return -1;
+        if (!started) {
+            // The device refused to take part in the bus: it cannot be used.
+            d.notices.Add(error);
+            d.RealBusLostLocked();
+            return -5;
+        }
+        d.mode = mode;
+        d.SetStatusLocked(BrellDrvRunning, d.status.CanState);
+        d.wake.notify_all();
+        return 0;
+    }
+    case 3:
+        if (command != 0x000A)
+            return -1;
+        // The bus reports the CAN state the reset leaves.
+        if (!unlocked([&] { bus->Reset(); }))
+            return -1;
+        d.rxFifo.ClearOverrun();
+        d.status.FifoState = 0;
+        return 0;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -366,6 +525,7 @@ int32_t CanInitDriver(const char* init) {
         d.CloseLocked(BrellDrvLoaded);
         d.StopWorkerLocked(lock);
     }
+    d.CloseBusesLocked(lock, true);
     d.initString = init ? init : "";
     const InitSettings settings = ReadInitString(o);
     ReportOnce(settings.problems);
@@ -398,6 +558,7 @@ void CanDownDriver(void) {
         d.CloseLocked(BrellDrvLoaded);
     d.initialised = false;
     d.enabled = 0;
+    d.CloseBusesLocked(lock, true);
     d.statusEvents.clear();
     d.pnpEvents.clear();
     d.StopWorkerLocked(lock);
@@ -414,44 +575,75 @@ int32_t CanSetOptions(const char* options) {
 
 int32_t CanDeviceOpen(uint32_t index, const char* open) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
+    std::unique_lock lock(d.m);
+    d.CloseBusesLocked(lock, false);
     d.openString = open ? open : "";
     if (!d.initialised || index != 0)
         return -1;
-    if (d.open)
+    if (d.open || d.realOpening)
         return -2;
     if (!d.comUsb)
         return -3; // no simulated adapter on a serial port
     const OptionString o(open);
-    const std::string iniPath = d.configFile.empty() ? OwnDirectory() + "/" + ConfigFileName : d.configFile;
-    std::vector<std::string> problems;
-    const std::vector<AdapterConfig> adapters = ReadAdapterList(iniPath, &problems);
-    ReportOnce(problems);
+    const std::vector<AdapterConfig> adapters =
+        AttachedAdapters(d.configFile.empty() ? OwnDirectory() + "/" + ConfigFileName : d.configFile);
     const std::string snr = o.Text("Snr");
     const auto it = std::find_if(adapters.begin(), adapters.end(),
                                  [&](const AdapterConfig& a) { return snr.empty() || a.serial == snr; });
     if (it == adapters.end())
         return -4; // no such adapter attached
+    if (!it->errors.empty()) {
+        for (const std::string& e : it->errors)
+            d.notices.Add(e);
+        return -6; // its configuration cannot be used
+    }
     std::unique_ptr<TrafficSource> source;
+    std::unique_ptr<realbus::RealBus> real;
     switch (it->source) {
     case SourceKind::Vehicle:
         source = MakeVehicleSource();
         break;
-    case SourceKind::Replay:
-        problems.clear();
+    case SourceKind::Replay: {
+        std::vector<std::string> problems;
         source = MakeReplaySource(it->replayFile, &problems);
         ReportOnce(problems);
         if (!source)
             return -5; // log missing or without frames
         break;
+    }
     case SourceKind::Load:
         source = MakeLoadSource(it->loadId, it->loadExtended, it->loadDlc);
         break;
     case SourceKind::None:
         break;
+    case SourceKind::SocketCan:
+    case SourceKind::Slcan: {
+        real = realbus::MakeBus(it->source == SourceKind::SocketCan ? realbus::BusKind::SocketCan
+                                                                    : realbus::BusKind::Slcan,
+                                it->bus, d.realSink, d.txFifoSize);
+        const uint16_t kbits = d.kbits;
+        d.realOpening = true;
+        d.openingCanState = BrellCanOk;
+        lock.unlock();
+        std::string error;
+        const bool opened = real->Open(kbits, error);
+        lock.lock();
+        d.realOpening = false;
+        if (!opened) {
+            d.notices.Add(error);
+            return -7; // the adapter cannot be used
+        }
+        if (!d.initialised) {
+            d.retiredBuses.push_back(std::move(real));
+            d.CloseBusesLocked(lock, false);
+            return -1;
+        }
+        break;
+    }
     }
     d.adapter = *it;
     d.bus.Open(std::move(source));
+    d.realBus = std::move(real);
     d.open = true;
     d.mode = 0;
     d.openedAt = Clock::now();
@@ -459,17 +651,20 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
     d.rxFifo.ClearOverrun();
     d.faultUnplugDone = d.faultWarnDone = d.faultPassiveDone = d.faultBusOffDone = d.faultStallDone = false;
     d.status.FifoState = 0;
-    d.SetStatusLocked(BrellDrvOnline, BrellCanOk);
+    d.SetStatusLocked(BrellDrvOnline, d.realBus ? d.openingCanState : uint8_t(BrellCanOk));
     d.wake.notify_all();
     return 0;
 }
 
 int32_t CanDeviceClose(uint32_t index) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    if (!d.open || index != 0)
+    std::unique_lock lock(d.m);
+    if (!d.open || index != 0) {
+        d.CloseBusesLocked(lock, false);
         return -1;
+    }
     d.CloseLocked(BrellDrvLoaded);
+    d.CloseBusesLocked(lock, false);
     return 0;
 }
 
@@ -481,9 +676,11 @@ int32_t CanApplaySettings(uint32_t index) {
 
 int32_t CanSetMode(uint32_t index, uint8_t mode, uint16_t command) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
+    std::unique_lock lock(d.m);
     if (!d.open || index != 0)
         return -1;
+    if (d.realBus)
+        return SetRealMode(d, lock, mode, command);
     const int64_t now = d.NowNs();
     switch (mode) {
     case 0: // stop the bus
@@ -602,17 +799,22 @@ int32_t CanTransmit(uint32_t index, TCanMsg* msg, int32_t count) {
     const int64_t now = d.NowNs();
     // The bus as it stands when the frame is queued: it waits behind what is
     // on the bus now, not behind what came since the worker last looked.
-    d.bus.Advance(now, true, d.rxFifo);
-    d.SyncFifoStateLocked();
+    if (!d.realBus) {
+        d.bus.Advance(now, true, d.rxFifo);
+        d.SyncFifoStateLocked();
+    }
     for (int32_t i = 0; i < count; ++i) {
         TCanMsg m = msg[i];
         m.Flags &= CanMsgDlcMask | CanMsgRemote | CanMsgExtended;
         if ((m.Flags & CanMsgDlcMask) > 8)
             m.Flags = (m.Flags & ~CanMsgDlcMask) | 8;
         m.Id &= (m.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu;
-        if (!d.bus.Transmit(m, now, d.txFifoSize)) {
+        const int result = d.realBus                              ? d.realBus->Transmit(m)
+                           : d.bus.Transmit(m, now, d.txFifoSize) ? realbus::TxQueued
+                                                                  : realbus::TxQueueFull;
+        if (result != realbus::TxQueued) {
             d.txRefused += static_cast<uint32_t>(count - i);
-            return -2;
+            return result;
         }
     }
     d.wake.notify_all();
@@ -740,6 +942,25 @@ uint32_t CanEventStatus(void) {
     Driver& d = Drv();
     std::lock_guard lock(d.m);
     return d.callbacksInProgress > 0 ? 0 : 1;
+}
+
+int32_t CanListAdapters(const char* cfgFile, TBrellAdapterInfo* list, int32_t capacity) {
+    const std::vector<AdapterConfig> adapters =
+        AttachedAdapters(cfgFile && *cfgFile ? std::string(cfgFile) : OwnDirectory() + "/" + ConfigFileName);
+    for (std::size_t i = 0;
+         list && i < adapters.size() && i < static_cast<std::size_t>(std::max(capacity, 0)); ++i) {
+        TBrellAdapterInfo& info = list[i];
+        info = TBrellAdapterInfo{};
+        adapters[i].serial.copy(info.Serial, sizeof info.Serial - 1);
+        adapters[i].description.copy(info.Description, sizeof info.Description - 1);
+    }
+    return static_cast<int32_t>(adapters.size());
+}
+
+int32_t CanTakeNotice(char* text, int32_t size) {
+    Driver& d = Drv();
+    std::lock_guard lock(d.m);
+    return d.notices.Take(text, size);
 }
 
 } // extern "C"

@@ -68,6 +68,15 @@ public:
     }
     void ClearOverrun() { FOverrun = false; }
 
+    // Frames the adapter lost before they reached the FIFO (a device's own
+    // overrun, the kernel's drops) count as the FIFO's own losses.
+    void CountLost(uint32_t frames) {
+        if (frames == 0)
+            return;
+        FLost += frames;
+        FOverrun = true;
+    }
+
     uint32_t Lost() const { return FLost; }
     void ResetLost() { FLost = 0; }
 

@@ -19,8 +19,16 @@
 //   StallAfterMs=0              the library's worker stops once, for
 //   StallForMs=0                StallForMs (its receive FIFO may overflow)
 //
+// Real adapters instead of a simulated one (see realbus/BusSettings.h):
+//   Source=socketcan            Interface=can0
+//   Source=slcan                Device=/dev/ttyACM0, SerialBaud=115200,
+//                               DeviceTimeStamps=0
+//
 // Numbers are decimal or 0x-hexadecimal; any other value keeps the key's
-// default and is reported.
+// default and is reported. An adapter whose Source or real-bus keys cannot
+// be used keeps German texts in `errors` and is not opened.
+
+#include "brellapi/realbus/BusSettings.h"
 
 #include <cctype>
 #include <cstdint>
@@ -32,7 +40,7 @@
 
 namespace brellsim {
 
-enum class SourceKind { Vehicle, Replay, Load, None };
+enum class SourceKind { Vehicle, Replay, Load, None, SocketCan, Slcan };
 
 struct AdapterConfig {
     std::string serial = "SIM00001";
@@ -48,6 +56,11 @@ struct AdapterConfig {
     uint32_t busOffAfterMs = 0;
     uint32_t stallAfterMs = 0;
     uint32_t stallForMs = 0;
+    realbus::BusSettings bus; // SocketCan, Slcan
+    std::string origin;       // "brellapi.ini [Adapter1]", for messages
+    std::vector<std::string> errors;
+
+    bool IsReal() const { return source == SourceKind::SocketCan || source == SourceKind::Slcan; }
 };
 
 constexpr std::size_t MaxSerialLength = 9;
@@ -113,6 +126,7 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
     AdapterConfig* current = nullptr;
     std::string line;
     std::size_t lineNo = 0;
+    const std::string fileName = name.substr(name.find_last_of('/') + 1);
     while (std::getline(in, line)) {
         ++lineNo;
         line = Trim(line);
@@ -123,6 +137,7 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
             if (section.rfind("adapter", 0) == 0) {
                 list.emplace_back();
                 current = &list.back();
+                current->origin = fileName + " " + line;
             } else {
                 current = nullptr;
             }
@@ -148,10 +163,19 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
             current->description = value.substr(0, MaxDescriptionLength);
         else if (key == "source") {
             const std::string v = Lower(value);
-            current->source = v == "replay" ? SourceKind::Replay
-                              : v == "load" ? SourceKind::Load
-                              : v == "none" ? SourceKind::None
-                                            : SourceKind::Vehicle;
+            current->source = v == "replay"      ? SourceKind::Replay
+                              : v == "load"      ? SourceKind::Load
+                              : v == "none"      ? SourceKind::None
+                              : v == "socketcan" ? SourceKind::SocketCan
+                              : v == "slcan"     ? SourceKind::Slcan
+                                                 : SourceKind::Vehicle;
+            // A mistyped real adapter must not quietly become a simulated one.
+            if (!value.empty() && v != "vehicle" && current->source == SourceKind::Vehicle)
+                current->errors.push_back(current->origin + ": Source=„" + value +
+                                          "“ ist unbekannt (vehicle, replay, load, none, socketcan, slcan)");
+        } else if (std::string busProblem; realbus::ReadBusKey(key, value, current->bus, busProblem)) {
+            if (!busProblem.empty())
+                current->errors.push_back(current->origin + ": " + busProblem);
         } else if (key == "replayfile")
             current->replayFile = (!value.empty() && value[0] != '/') ? baseDir + "/" + value : value;
         else if (key == "loadid")
@@ -177,16 +201,42 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
         else if (key == "stallforms")
             number(current->stallForMs);
     }
+    for (AdapterConfig& a : list) {
+        if (!a.IsReal())
+            continue;
+        const std::string missing = realbus::MissingBusKey(
+            a.source == SourceKind::SocketCan ? realbus::BusKind::SocketCan : realbus::BusKind::Slcan, a.bus);
+        if (!missing.empty())
+            a.errors.push_back(a.origin + ": " + missing);
+    }
     return list;
 }
 
-// Reads the adapters from an ini file. No file: the one default adapter.
-// A file without adapter sections: no adapter at all.
-inline std::vector<AdapterConfig> ReadAdapterList(const std::string& iniPath,
-                                                  std::vector<std::string>* problems = nullptr) {
+// The adapters without a configuration file: the machine's SocketCAN
+// interfaces, then the one simulated adapter.
+inline std::vector<AdapterConfig> DefaultAdapterList(const std::vector<std::string>& canInterfaces) {
+    std::vector<AdapterConfig> list;
+    for (const realbus::FoundAdapter& f : realbus::SocketCanAdapters(canInterfaces, MaxSerialLength)) {
+        AdapterConfig a;
+        a.serial = f.serial;
+        a.description = f.description.substr(0, MaxDescriptionLength);
+        a.source = SourceKind::SocketCan;
+        a.bus.interfaceName = f.interfaceName;
+        list.push_back(a);
+    }
+    list.emplace_back();
+    return list;
+}
+
+// Reads the adapters from an ini file. No file: the default list, with the
+// CAN interfaces canInterfaces() names. A file without adapter sections: no
+// adapter at all.
+template <typename Interfaces>
+std::vector<AdapterConfig> ReadAdapterList(const std::string& iniPath, std::vector<std::string>* problems,
+                                           Interfaces canInterfaces) {
     std::ifstream in(iniPath);
     if (!in)
-        return {AdapterConfig{}};
+        return DefaultAdapterList(canInterfaces());
     return ReadAdapterList(in, DirectoryOf(iniPath), iniPath, problems);
 }
 

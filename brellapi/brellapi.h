@@ -117,6 +117,26 @@ BRELLAPI_EXPORT void CanSetRxEventCallback(TCanRxEventCallback callback);
 BRELLAPI_EXPORT void CanSetEvents(uint16_t mask);
 BRELLAPI_EXPORT uint32_t CanEventStatus(void);
 
+/* Beyond the 26; the application uses them where the library has them. */
+
+/* One attached adapter, as the application's adapter list shows it. */
+typedef struct TBrellAdapterInfo {
+    char Serial[17];      /* zero-terminated */
+    char Description[65]; /* zero-terminated */
+} TBrellAdapterInfo;
+
+/* The adapters CanDeviceOpen would find, in its order. cfgFile: the
+ * configuration file (NULL or "": the library's own). Needs no
+ * CanInitDriver. Fills up to capacity records and returns how many adapters
+ * there are (which may be more). */
+BRELLAPI_EXPORT int32_t CanListAdapters(const char* cfgFile, TBrellAdapterInfo* list, int32_t capacity);
+
+/* Takes the oldest line the library has for the user (why an adapter did
+ * not open or was lost, what the adapter's own settings differ in; UTF-8),
+ * truncated to size - 1 bytes and zero-terminated. Returns its length, or -1
+ * when there is none. The library keeps the last 64 lines. */
+BRELLAPI_EXPORT int32_t CanTakeNotice(char* text, int32_t size);
+
 #ifdef __cplusplus
 }
 #endif

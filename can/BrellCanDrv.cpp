@@ -254,6 +254,17 @@ int32_t TBrellCAN::SendMessages(int32_t index, TCanMsg* msg, int32_t count) {
     return e ? e->CanTransmit(static_cast<uint32_t>(index), msg, count) : -1;
 }
 
+QStringList TBrellCAN::TakeNotices() {
+    QStringList lines;
+    const TBrellEntryPoints* e = FLibrary.Entry();
+    if (!e || !e->CanTakeNotice)
+        return lines;
+    char text[512];
+    for (int32_t n; (n = e->CanTakeNotice(text, sizeof text)) >= 0;)
+        lines << QString::fromUtf8(text, n);
+    return lines;
+}
+
 // ---------------------------------------------------------------------------
 // Losses
 

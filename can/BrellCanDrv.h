@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class QSocketNotifier;
@@ -104,6 +105,9 @@ public:
     int32_t CloseAdapter();
     int32_t SelectMode(int32_t index, uint8_t mode, uint16_t command);
     int32_t SendMessages(int32_t index, TCanMsg* msg, int32_t count);
+    // The lines the library has for the user, oldest first (none from a
+    // library without them).
+    QStringList TakeNotices();
 
     bool IsLoaded() const { return FLibrary.IsLoaded(); }
     // Why the last StartDriver failed to load (for diagnostics only).

@@ -39,6 +39,8 @@ struct TBrellEntryPoints {
 #define BRELL_ENTRY_POINTER(name) decltype(&::name) name = nullptr;
     BRELL_ENTRY_POINTS(BRELL_ENTRY_POINTER)
 #undef BRELL_ENTRY_POINTER
+    // Beyond the 26: null when the library lacks it.
+    decltype(&::CanTakeNotice) CanTakeNotice = nullptr;
 };
 
 enum class TBrellLoadStatus { Loaded, NotFound, NotLoadable, EntryPointMissing };

@@ -1,56 +1,75 @@
 #include "app/core/FTDI.h"
 
-#include "brellapi/SimAdapterList.h"
+#include "brellapi/brellapi.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
+
+#include <dlfcn.h>
+#include <vector>
 
 namespace {
 
-// Lists the simulated adapters of the stand-in library. The file is read on
-// every call, as a real enumeration sees adapters come and go.
-class TSimulatedAdapterEnumeration final : public TAdapterEnumeration {
+// Asks the adapter library on every call, as a real enumeration sees
+// adapters come and go.
+class TLibraryAdapterEnumeration final : public TAdapterEnumeration {
 public:
-    explicit TSimulatedAdapterEnumeration(QString dir) : FDir(std::move(dir)) {}
+    explicit TLibraryAdapterEnumeration(const QString& libraryPath) {
+        if (!libraryPath.isEmpty())
+            FHandle = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (FHandle)
+            FList = reinterpret_cast<decltype(&::CanListAdapters)>(dlsym(FHandle, "CanListAdapters"));
+    }
+    ~TLibraryAdapterEnumeration() override {
+        if (FHandle)
+            dlclose(FHandle);
+    }
 
     bool DeviceCount(uint32_t& count) override {
-        count = static_cast<uint32_t>(Read().size());
+        QVector<TAdapterInfo> list;
+        if (!Read(list))
+            return false;
+        count = static_cast<uint32_t>(list.size());
         return true;
     }
 
     bool SerialNumber(uint32_t index, QString& serial) override {
-        const auto list = Read();
-        if (index >= list.size())
+        QVector<TAdapterInfo> list;
+        if (!Read(list) || index >= static_cast<uint32_t>(list.size()))
             return false;
-        serial = QString::fromLocal8Bit(list[index].serial.c_str()).left(16);
+        serial = list[static_cast<qsizetype>(index)].SerialNumber;
         return true;
     }
 
     bool CreateDeviceInfoList(uint32_t& count) override { return DeviceCount(count); }
+    bool GetDeviceInfoList(QVector<TAdapterInfo>& list) override { return Read(list); }
 
-    bool GetDeviceInfoList(QVector<TAdapterInfo>& out) override {
+private:
+    bool Read(QVector<TAdapterInfo>& out) const {
         out.clear();
-        for (const auto& a : Read())
-            out.push_back({QString::fromLocal8Bit(a.serial.c_str()).left(16),
-                           QString::fromLocal8Bit(a.description.c_str()).left(64)});
+        if (!FList)
+            return false;
+        const int32_t count = FList(nullptr, nullptr, 0);
+        if (count < 0)
+            return false;
+        std::vector<TBrellAdapterInfo> infos(static_cast<std::size_t>(count));
+        // The list may have changed between the two calls.
+        const int32_t filled = std::min(count, FList(nullptr, infos.data(), count));
+        for (int32_t i = 0; i < filled; ++i) {
+            const TBrellAdapterInfo& a = infos[static_cast<std::size_t>(i)];
+            out.push_back(
+                {QString::fromUtf8(a.Serial, qsizetype(strnlen(a.Serial, sizeof a.Serial))).left(16),
+                 QString::fromUtf8(a.Description, qsizetype(strnlen(a.Description, sizeof a.Description)))
+                     .left(64)});
+        }
         return true;
     }
 
-private:
-    std::vector<brellsim::AdapterConfig> Read() const {
-        QString dir = FDir;
-        if (dir.isEmpty() && QCoreApplication::instance())
-            dir = QCoreApplication::applicationDirPath();
-        const QString path = QDir(dir).filePath(QString::fromLatin1(brellsim::ConfigFileName));
-        return brellsim::ReadAdapterList(QFile::encodeName(path).toStdString());
-    }
-
-    QString FDir;
+    void* FHandle = nullptr;
+    decltype(&::CanListAdapters) FList = nullptr;
 };
 
 } // namespace
 
-std::unique_ptr<TAdapterEnumeration> CreateAdapterEnumeration(const QString& libraryDir) {
-    return std::make_unique<TSimulatedAdapterEnumeration>(libraryDir);
+std::unique_ptr<TAdapterEnumeration> CreateAdapterEnumeration(const QString& libraryPath) {
+    return std::make_unique<TLibraryAdapterEnumeration>(libraryPath);
 }

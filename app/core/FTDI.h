@@ -2,8 +2,9 @@
 // Adapter enumeration: counts the attached adapters and reads their serial
 // numbers and descriptions. Each call can fail (false), as the USB layer can.
 //
-// On this platform the adapters are the simulated ones of the stand-in
-// adapter library: the list of its brellapi.ini, or its one default adapter.
+// On this platform the adapter library itself lists the adapters it would
+// open (its CanListAdapters), so the application needs to know nothing of
+// the library's configuration.
 
 #include <QString>
 #include <QVector>
@@ -29,11 +30,10 @@ public:
     virtual bool GetDeviceInfoList(QVector<TAdapterInfo>& list) = 0;
 };
 
-// The real enumeration. It reads brellapi.ini in libraryDir, the folder of
-// the adapter library in use (e.g. of TBrellCAN::FindLibrary()), so that it
-// lists what the library will open; empty means the executable's directory,
-// where the library is looked for first.
-std::unique_ptr<TAdapterEnumeration> CreateAdapterEnumeration(const QString& libraryDir = QString());
+// The real enumeration: asks the adapter library at libraryPath (e.g.
+// TBrellCAN::FindLibrary()). Every call fails when there is no such library
+// or it cannot list its adapters.
+std::unique_ptr<TAdapterEnumeration> CreateAdapterEnumeration(const QString& libraryPath);
 
 // A fixed list, for tests and for running without any adapter layer.
 class TFixedAdapterEnumeration : public TAdapterEnumeration {

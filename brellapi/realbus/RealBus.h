@@ -11,10 +11,10 @@
 namespace realbus {
 
 // CAN states as the library's status record carries them.
-constexpr uint8_t CanStateOk = 0;
-constexpr uint8_t CanStateWarning = 2;
-constexpr uint8_t CanStatePassive = 3;
-constexpr uint8_t CanStateBusOff = 4;
+constexpr uint8_t CanStateOk = BrellCanOk;
+constexpr uint8_t CanStateWarning = BrellCanErrorWarning;
+constexpr uint8_t CanStatePassive = BrellCanErrorPassive;
+constexpr uint8_t CanStateBusOff = BrellCanBusOff;
 
 // Results of RealBus::Transmit, as CanTransmit returns them.
 constexpr int TxQueued = 0;

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
@@ -85,6 +86,8 @@ struct SimLibrary {
     void (*SetStatusCallback)(TCanStatusEventCallback) = nullptr;
     void (*SetRxCallback)(TCanRxEventCallback) = nullptr;
     const char* (*HwInfo)(uint32_t) = nullptr;
+    int32_t (*TakeNotice)(char*, int32_t) = nullptr;
+    int32_t (*ListAdapters)(const char*, TBrellAdapterInfo*, int32_t) = nullptr;
 
     // borrowed: the library is in use by someone else (a driver component);
     // only look at it, do not shut it down.
@@ -108,6 +111,8 @@ struct SimLibrary {
         Resolve(SetStatusCallback, "CanSetStatusEventCallback");
         Resolve(SetRxCallback, "CanSetRxEventCallback");
         Resolve(HwInfo, "CanDrvHwInfo");
+        Resolve(TakeNotice, "CanTakeNotice");
+        Resolve(ListAdapters, "CanListAdapters");
     }
     ~SimLibrary() {
         if (handle) {
@@ -127,6 +132,14 @@ struct SimLibrary {
         TBrellDeviceStatusRecord s{};
         GetDeviceStatus(0, &s);
         return s;
+    }
+    // Every line the library has for the user, oldest first.
+    QStringList Notices() const {
+        QStringList lines;
+        char text[512];
+        for (int32_t n; (n = TakeNotice(text, sizeof text)) >= 0;)
+            lines << QString::fromUtf8(text, n);
+        return lines;
     }
 
 private:

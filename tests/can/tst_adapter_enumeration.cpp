@@ -1,4 +1,4 @@
-// The adapter enumeration lists the stand-in library's simulated adapters.
+// The adapter enumeration asks the adapter library for its adapters.
 #include "app/core/FTDI.h"
 
 #include "CanTestSupport.h"
@@ -17,6 +17,10 @@ private slots:
             << QByteArray() << QStringList{"SIM00001"} << QStringList{"Brell-CAN Simulator"};
         QTest::newRow("file without adapters")
             << QByteArray("[Other]\nSerial=X\n") << QStringList{} << QStringList{};
+        QTest::newRow("a real adapter is listed as configured")
+            << QByteArray(
+                   "[Adapter1]\nSerial=SL1\nDescription=USB-CAN seriell\nSource=slcan\nDevice=/dev/ttyQ\n")
+            << QStringList{"SL1"} << QStringList{"USB-CAN seriell"};
         QTest::newRow("two adapters, long texts cut")
             << QByteArray("[Adapter1]\nSerial=ABCDEFGHIJKL\nDescription=" + QByteArray(70, 'd') +
                           "\n[adapter2]\n serial = B2 \n")
@@ -27,10 +31,13 @@ private slots:
         QFETCH(QByteArray, ini);
         QFETCH(QStringList, serials);
         QFETCH(QStringList, descriptions);
+        // A copy of the library of its own, which reads the brellapi.ini beside it.
         SimConfigDir dir;
         if (!ini.isNull())
             dir.Ini(ini);
-        auto e = CreateAdapterEnumeration(dir.Path());
+        const QString library = dir.Path() + "/libbrellapi.so";
+        QVERIFY(QFile::copy(StandInLibraryPath(), library));
+        auto e = CreateAdapterEnumeration(library);
         uint32_t count = 99, infoCount = 99;
         QVERIFY(e->DeviceCount(count));
         QVERIFY(e->CreateDeviceInfoList(infoCount));
@@ -48,6 +55,19 @@ private slots:
         }
         QString none;
         QVERIFY(!e->SerialNumber(uint32_t(serials.size()), none));
+    }
+
+    void failsWithoutALibrary() {
+        for (const QString& path : {QString(), QString("/nonexistent/libbrellapi.so")}) {
+            auto e = CreateAdapterEnumeration(path);
+            uint32_t count = 0;
+            QVector<TAdapterInfo> list;
+            QString serial;
+            QVERIFY(!e->DeviceCount(count));
+            QVERIFY(!e->CreateDeviceInfoList(count));
+            QVERIFY(!e->GetDeviceInfoList(list));
+            QVERIFY(!e->SerialNumber(0, serial));
+        }
     }
 };
 

@@ -244,6 +244,39 @@ private slots:
                                           "UnplugAfterMs keeps its default"));
     }
 
+    void adapterListReadsRealAdapters() {
+        std::istringstream ini(
+            "[Adapter1]\nSerial=CAN\nSource=SocketCAN\nInterface=can1\n"
+            "[Adapter2]\nSource=slcan\nDevice=/dev/ttyACM0\nSerialBaud=921600\nDeviceTimeStamps=1\n"
+            "[adapter3]\nSource=slcan\nSerialBaud=300\n");
+        const auto list = ReadAdapterList(ini, "/base", "/etc/cfg.ini");
+        QCOMPARE(list.size(), std::size_t(3));
+        QCOMPARE(int(list[0].source), int(SourceKind::SocketCan));
+        QCOMPARE(list[0].bus.interfaceName, std::string("can1"));
+        QVERIFY(list[0].errors.empty());
+        QCOMPARE(int(list[1].source), int(SourceKind::Slcan));
+        QCOMPARE(list[1].bus.serialBaud, 921600u);
+        QVERIFY(list[1].bus.deviceTimeStamps);
+        QVERIFY(list[1].errors.empty());
+        QCOMPARE(list[2].errors, (std::vector<std::string>{
+                                     "cfg.ini [adapter3]: SerialBaud=„300“ ist keine unterstützte Baudrate",
+                                     "cfg.ini [adapter3]: Source=slcan ohne Device"}));
+    }
+
+    void withoutAFileTheMachinesInterfacesComeFirst() {
+        const auto list = ReadAdapterList("/nonexistent/brellapi.ini", nullptr, [] {
+            return std::vector<std::string>{"can0", "vcan_long_name"};
+        });
+        QCOMPARE(list.size(), std::size_t(3));
+        QCOMPARE(list[0].serial, std::string("can0"));
+        QCOMPARE(list[0].description, std::string("SocketCAN can0"));
+        QCOMPARE(int(list[0].source), int(SourceKind::SocketCan));
+        QCOMPARE(list[1].serial, std::string("vcan_long"));
+        QCOMPARE(list[1].bus.interfaceName, std::string("vcan_long_name"));
+        QCOMPARE(list[2].serial, std::string("SIM00001"));
+        QCOMPARE(int(list[2].source), int(SourceKind::Vehicle));
+    }
+
     void initStringBoundsTheReceiveBuffer_data() {
         QTest::addColumn<QByteArray>("init");
         QTest::addColumn<uint>("rxBatch");

@@ -9,6 +9,7 @@
 #include "instruments/InstrumentWindows.h"
 #include "tests/can/CanTestSupport.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/SlcanDevice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,6 +48,7 @@ private slots:
     void connectReceiveDisconnect();
     void termErrorBoxDoesNotStopReception();
     void libraryOverrunIsShownAndToldOnce();
+    void serialLineAdapterAndItsLinesForTheUser();
 
 private:
     SimConfigDir FDir;
@@ -181,6 +183,51 @@ void TestShellAdapter::libraryOverrunIsShownAndToldOnce() {
              1);
     QCOMPARE(uint32_t(form->RxCount()) + lost, lib.Counter(BRELLSIM_OBJ_BUS_FRAMES));
     form->BrellCAN().StopDriver();
+}
+
+// A serial-line adapter: a device that is not there fails the connect and
+// the protocol window opens to say why; the simulated device connects,
+// delivers, is reset and, unplugged, is lost with a line that says so.
+void TestShellAdapter::serialLineAdapterAndItsLinesForTheUser() {
+    TFakeDialogs dialogs;
+    TSlcanDevice device;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=6\r\nListenOnly=0\r\n");
+    auto form = fx.Create({}, StandInLibraryPath());
+    form->show();
+    auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+
+    form->BrellCAN().SetCfgFile(
+        FDir.Ini("[Adapter1]\nSerial=SIM00001\nSource=slcan\nDevice=/dev/ttyQUARVEL9\n"));
+    QVERIFY(!form->ProtocolWindow());
+    form->actVerbinden->trigger();
+    QVERIFY(!form->Connected());
+    QVERIFY(form->ProtocolWindow());
+    QCOMPARE(form->ProtocolWindow()->Lines(),
+             QStringList{"Das serielle Gerät /dev/ttyQUARVEL9 ist nicht vorhanden."});
+
+    form->BrellCAN().SetCfgFile(FDir.Ini("[Adapter1]\nSerial=SIM00001\nSource=slcan\nDevice=" +
+                                         QByteArray::fromStdString(device.SlavePath()) + "\n"));
+    form->actVerbinden->trigger();
+    QVERIFY2(form->Connected(), qPrintable(form->ProtocolWindow()->Lines().join("\n")));
+    QCOMPARE(device.SpeedIndex(), 6);
+    QCOMPARE(device.ChannelState(), TSlcanDevice::Channel::Normal);
+    for (uint8_t i = 0; i < 20; ++i)
+        device.Send(TCanMsg{0x0C0, 2, {0x0B, i}, 0, 0});
+    QTRY_COMPARE(form->RxCount(), 20);
+    QCOMPARE(list->Kept.back().Data[1], uint8_t(19));
+
+    form->ResetMnuClick();
+    const auto commands = device.Commands();
+    QCOMPARE(std::count(commands.begin(), commands.end(), std::string("O")), 2);
+
+    device.Vanish();
+    QTRY_VERIFY(!form->Connected());
+    QCOMPARE(form->StatusPanels()->PanelText(4), QString("Port kann nicht geöffnet werden"));
+    QVERIFY(form->ProtocolWindow()->Lines().contains(QString("Das slcan-Gerät %1 ist nicht mehr erreichbar.")
+                                                         .arg(QString::fromStdString(device.SlavePath()))));
+    form->BrellCAN().StopDriver();
+    QVERIFY(dialogs.Errors.isEmpty());
 }
 
 QTEST_MAIN(TestShellAdapter)

@@ -1,0 +1,212 @@
+// The adapter library with real adapters: a serial-line adapter (the
+// simulated device on a pseudo-terminal) carries frames, states and losses
+// into the receive FIFO and the status record as a simulated adapter does;
+// adapters that cannot be used fail to open and say why.
+#include "CanTestSupport.h"
+#include "tests/support/SlcanDevice.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <vector>
+
+namespace {
+
+template <typename Pred> bool WaitFor(Pred pred, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestBrellApiRealBus : public QObject {
+    Q_OBJECT
+
+    SimConfigDir dir;
+
+    // Initialises with the given adapter list, sets the bit rate and opens the first adapter.
+    int32_t Open(SimLibrary& lib, const QByteArray& ini, uint16_t kbits = 500) {
+        const QByteArray init = "CanRxDMode=1;CanRxDFifoSize=100;CanTxDFifoSize=255;CanRxDBufferSize=50;"
+                                "ComDrvType=1;CfgFile=" +
+                                QFile::encodeName(dir.Ini(ini));
+        if (lib.InitDriver(init.constData()) != 0)
+            return -100;
+        lib.SetSpeed(0, kbits);
+        return lib.DeviceOpen(0, ";TimeStampMode=4");
+    }
+
+    static QByteArray SlcanIni(const TSlcanDevice& device, const QByteArray& extra = {}) {
+        return "[Adapter1]\nSerial=SL1\nSource=slcan\nDevice=" +
+               QByteArray::fromStdString(device.SlavePath()) + "\n" + extra;
+    }
+
+    static std::vector<TCanMsg> ReceiveAll(SimLibrary& lib, std::size_t n) {
+        std::vector<TCanMsg> all;
+        TCanMsg buf[64];
+        WaitFor([&] {
+            for (int got; (got = lib.Receive(0, buf, 64)) > 0;)
+                all.insert(all.end(), buf, buf + got);
+            return all.size() >= n;
+        });
+        return all;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(SimLibrary().Ok());
+        QVERIFY(TSlcanDevice().Ok());
+    }
+
+    void slcanAdapterWorksLikeASimulatedOne() {
+        TSlcanDevice device; // outlives the library's use of it
+        SimLibrary lib;
+        QCOMPARE(Open(lib, SlcanIni(device), 250), 0);
+        QCOMPARE(lib.Status().DriverState, uint8_t(BrellDrvOnline));
+        QCOMPARE(device.SpeedIndex(), 5);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        QCOMPARE(lib.Status().DriverState, uint8_t(BrellDrvRunning));
+        QCOMPARE(device.ChannelState(), TSlcanDevice::Channel::Normal);
+
+        const TCanMsg in[] = {Frame(0x0C0, {0x0B, 0xB8}), Frame(0x18FF0100, {1, 0xFE}, CanMsgExtended),
+                              Frame(0x3C1, {}, CanMsgRemote | 1)};
+        for (const TCanMsg& m : in)
+            device.Send(m);
+        const auto got = ReceiveAll(lib, 3);
+        QCOMPARE(got.size(), std::size_t(3));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(got[i].Id, in[i].Id);
+            QCOMPARE(got[i].Flags, in[i].Flags);
+        }
+        QVERIFY(Seconds(got[2]) >= Seconds(got[0]));
+
+        TCanMsg out = Frame(0x7E0, {2, 1, 0x0C});
+        QCOMPARE(lib.Transmit(0, &out, 1), 0);
+        QVERIFY(device.WaitFor([&] { return device.Received().size() == 1; }));
+        QCOMPARE(device.Received()[0].Id, 0x7E0u);
+
+        // Status flags: error passive, then an overrun the FIFO counts.
+        device.SetStatusFlags(0x20, true);
+        QVERIFY(WaitFor([&] { return lib.Status().CanState == BrellCanErrorPassive; }));
+        device.SetStatusFlags(0x08);
+        QVERIFY(WaitFor([&] { return lib.Counter(BRELL_OBJ_RX_FIFO_LOST) == 1; }));
+
+        // The reset opens the channel again and clears the state.
+        device.SetStatusFlags(0);
+        QCOMPARE(lib.SetMode(0, 3, 0x000A), 0);
+        const auto commands = device.Commands();
+        QCOMPARE(std::count(commands.begin(), commands.end(), std::string("O")), 2);
+        QCOMPARE(lib.Status().CanState, uint8_t(BrellCanOk));
+
+        QCOMPARE(lib.SetMode(0, 0, 0), 0);
+        QCOMPARE(device.ChannelState(), TSlcanDevice::Channel::Closed);
+        QCOMPARE(lib.Status().DriverState, uint8_t(BrellDrvOnline));
+        QCOMPARE(lib.DeviceClose(0), 0);
+        QCOMPARE(lib.Status().DriverState, uint8_t(BrellDrvLoaded));
+        QVERIFY(lib.Notices().isEmpty());
+    }
+
+    void listenOnlySendsNothing() {
+        TSlcanDevice device; // outlives the library's use of it
+        SimLibrary lib;
+        QCOMPARE(Open(lib, SlcanIni(device)), 0);
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        QCOMPARE(device.ChannelState(), TSlcanDevice::Channel::ListenOnly);
+        TCanMsg out = Frame(0x100, {1});
+        QCOMPARE(lib.Transmit(0, &out, 1), -3);
+        QTest::qWait(50);
+        QVERIFY(device.Received().empty());
+    }
+
+    void unusableAdaptersDoNotOpen_data() {
+        QTest::addColumn<QByteArray>("adapter");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("mistyped source")
+            << QByteArray("Source=slcna\n") << -6 << "brellapi.ini [Adapter1]: Source=„slcna“ ist unbekannt";
+        QTest::newRow("serial line without device") << QByteArray("Source=slcan\n") << -6 << "ohne Device";
+        QTest::newRow("interface missing") << QByteArray("Source=socketcan\n") << -6 << "ohne Interface";
+        QTest::newRow("baud rate no number")
+            << QByteArray("Source=slcan\nDevice=/dev/ttyS0\nSerialBaud=fast\n") << -6
+            << "SerialBaud=„fast“ ist keine unterstützte Baudrate";
+        QTest::newRow("device does not exist") << QByteArray("Source=slcan\nDevice=/dev/ttyQUARVEL9\n") << -7
+                                               << "Das serielle Gerät /dev/ttyQUARVEL9 ist nicht vorhanden.";
+        QTest::newRow("interface does not exist")
+            << QByteArray("Source=socketcan\nInterface=quarvel7\n") << -7 << "„quarvel7“ gibt es nicht";
+        QTest::newRow("no CAN interface") << QByteArray("Source=socketcan\nInterface=lo\n") << -7
+                                          << "Die Netzwerkschnittstelle lo ist keine CAN-Schnittstelle.";
+    }
+
+    void unusableAdaptersDoNotOpen() {
+        QFETCH(QByteArray, adapter);
+        QFETCH(int, result);
+        QFETCH(QString, line);
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=X1\n" + adapter), result);
+        QCOMPARE(lib.Status().DriverState, uint8_t(BrellDrvLoaded));
+        const QStringList notices = lib.Notices();
+        QVERIFY2(notices.size() == 1, qPrintable(notices.join("\n")));
+        QVERIFY2(notices[0].contains(line), qPrintable(notices[0]));
+        // The library is still usable.
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=X1\nSource=none\n"), 0);
+    }
+
+    void refusedChannelLosesTheAdapter() {
+        TSlcanDevice device; // outlives the library's use of it
+        SimLibrary lib;
+        device.SetRefuseOpen(true);
+        QCOMPARE(Open(lib, SlcanIni(device)), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), -5);
+        QCOMPARE(lib.Status().DriverState, uint8_t(BrellDrvPortFailed));
+        const QStringList notices = lib.Notices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices[0].contains("hat das Öffnen des CAN-Kanals abgelehnt"));
+        QCOMPARE(lib.DeviceClose(0), -1);
+    }
+
+    void vanishingDeviceLosesTheAdapter() {
+        TSlcanDevice device; // outlives the library's use of it
+        SimLibrary lib;
+        QCOMPARE(Open(lib, SlcanIni(device)), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        device.Vanish();
+        QVERIFY(WaitFor([&] { return lib.Status().DriverState == BrellDrvPortFailed; }));
+        QVERIFY(lib.Notices().join("").contains("nicht mehr erreichbar"));
+        TCanMsg out = Frame(0x100, {1});
+        QCOMPARE(lib.Transmit(0, &out, 1), -1);
+        QCOMPARE(lib.DeviceClose(0), -1);
+
+        // Plugged in again: it opens as before.
+        TSlcanDevice again;
+        QCOMPARE(Open(lib, SlcanIni(again)), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        QCOMPARE(again.ChannelState(), TSlcanDevice::Channel::Normal);
+    }
+
+    void listsItsAdapters() {
+        SimLibrary lib;
+        const QString ini =
+            dir.Ini("[Adapter1]\nSerial=SL1\nDescription=USB-CAN\nSource=slcan\nDevice=/dev/x\n"
+                    "[Adapter2]\nSerial=" +
+                    QByteArray(20, 'S') + "\n");
+        const QByteArray path = QFile::encodeName(ini);
+        TBrellAdapterInfo infos[2]{};
+        QCOMPARE(lib.ListAdapters(path.constData(), nullptr, 0), 2);
+        QCOMPARE(lib.ListAdapters(path.constData(), infos, 1), 2);
+        QCOMPARE(QString(infos[0].Serial), QString("SL1"));
+        QCOMPARE(QString(infos[0].Description), QString("USB-CAN"));
+        QCOMPARE(infos[1].Serial[0], '\0'); // not filled
+        QCOMPARE(lib.ListAdapters(path.constData(), infos, 2), 2);
+        QCOMPARE(QString(infos[1].Serial), QString(9, 'S'));
+        QCOMPARE(QString(infos[1].Description), QString("Brell-CAN Simulator"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrellApiRealBus)
+#include "tst_brellapi_realbus.moc"
