@@ -139,6 +139,15 @@ private slots:
                                                << "Das serielle Gerät /dev/ttyQUARVEL9 ist nicht vorhanden.";
         QTest::newRow("interface does not exist")
             << QByteArray("Source=socketcan\nInterface=quarvel7\n") << -7 << "„quarvel7“ gibt es nicht";
+        QTest::newRow("time stamps neither 0 nor 1")
+            << QByteArray("Source=slcan\nDevice=/dev/ttyS0\nDeviceTimeStamps=ja\n") << -6
+            << "DeviceTimeStamps=„ja“ ist weder 0 noch 1";
+        QTest::newRow("device is a file")
+            << QByteArray("Source=slcan\nDevice=" QUARVEL_SOURCE_DIR "/README.md\n") << -7
+            << "README.md ist kein serielles Gerät.";
+        QTest::newRow("device is a folder") << QByteArray("Source=slcan\nDevice=/tmp\n") << -7 << "/tmp";
+        QTest::newRow("interface name too long")
+            << QByteArray("Source=socketcan\nInterface=can0can0can0can0can0\n") << -7 << "gibt es nicht";
         QTest::newRow("no CAN interface") << QByteArray("Source=socketcan\nInterface=lo\n") << -7
                                           << "Die Netzwerkschnittstelle lo ist keine CAN-Schnittstelle.";
     }
