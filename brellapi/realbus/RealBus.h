@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace realbus {
 
@@ -37,6 +38,20 @@ public:
     // One line for the user (German, UTF-8).
     virtual void Notice(const std::string& line) = 0;
 };
+
+// Hands what a reader thread gathered to the sink, in the order the
+// library expects: frames, then states, losses, and last the end.
+inline void Report(BusSink& sink, const std::vector<TCanMsg>& frames, const std::vector<uint8_t>& states,
+                   uint32_t lost, const std::string& goneWhy) {
+    if (!frames.empty())
+        sink.Received(frames.data(), frames.size());
+    for (uint8_t s : states)
+        sink.CanState(s);
+    if (lost)
+        sink.Lost(lost);
+    if (!goneWhy.empty())
+        sink.Gone(goneWhy);
+}
 
 class RealBus {
 public:

@@ -404,14 +404,7 @@ bool SlcanBus::Service(short revents) {
     FLostFrames = 0;
     lock.unlock();
 
-    if (!FDeliver.empty())
-        FSink.Received(FDeliver.data(), FDeliver.size());
-    for (uint8_t s : states)
-        FSink.CanState(s);
-    if (lost)
-        FSink.Lost(lost);
-    if (reportGone)
-        FSink.Gone(DeviceName() + " ist nicht mehr erreichbar.");
+    Report(FSink, FDeliver, states, lost, reportGone ? DeviceName() + " ist nicht mehr erreichbar." : "");
     return !gone;
 }
 

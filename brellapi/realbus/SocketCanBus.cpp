@@ -176,14 +176,7 @@ bool SocketCanBus::Service(short revents) {
     }
     lock.unlock();
 
-    if (!FBatch.empty())
-        FSink.Received(FBatch.data(), FBatch.size());
-    for (uint8_t s : states)
-        FSink.CanState(s);
-    if (lost)
-        FSink.Lost(lost);
-    if (report)
-        FSink.Gone(GoneText(error));
+    Report(FSink, FBatch, states, lost, report ? GoneText(error) : "");
     return !gone;
 }
 
