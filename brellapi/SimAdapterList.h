@@ -123,6 +123,7 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
                                                   const std::string& name,
                                                   std::vector<std::string>* problems = nullptr) {
     std::vector<AdapterConfig> list;
+    std::vector<bool> described; // per adapter: its own Description key
     AdapterConfig* current = nullptr;
     std::string line;
     std::size_t lineNo = 0;
@@ -136,6 +137,7 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
             const std::string section = Lower(Trim(line.substr(1, line.size() - 2)));
             if (section.rfind("adapter", 0) == 0) {
                 list.emplace_back();
+                described.push_back(false);
                 current = &list.back();
                 current->origin = fileName + " " + line;
             } else {
@@ -159,9 +161,10 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
         };
         if (key == "serial")
             current->serial = value.substr(0, MaxSerialLength);
-        else if (key == "description")
+        else if (key == "description") {
             current->description = value.substr(0, MaxDescriptionLength);
-        else if (key == "source") {
+            described.back() = true;
+        } else if (key == "source") {
             const std::string v = Lower(value);
             current->source = v == "replay"      ? SourceKind::Replay
                               : v == "load"      ? SourceKind::Load
@@ -201,13 +204,19 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
         else if (key == "stallforms")
             number(current->stallForMs);
     }
-    for (AdapterConfig& a : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        AdapterConfig& a = list[i];
         if (!a.IsReal())
             continue;
-        const std::string missing = realbus::MissingBusKey(
-            a.source == SourceKind::SocketCan ? realbus::BusKind::SocketCan : realbus::BusKind::Slcan, a.bus);
+        const bool socketCan = a.source == SourceKind::SocketCan;
+        const std::string missing =
+            realbus::MissingBusKey(socketCan ? realbus::BusKind::SocketCan : realbus::BusKind::Slcan, a.bus);
         if (!missing.empty())
             a.errors.push_back(a.origin + ": " + missing);
+        // The user's adapter list should not call a real adapter a simulator.
+        if (!described[i])
+            a.description = (socketCan ? "SocketCAN " + a.bus.interfaceName : "slcan " + a.bus.device)
+                                .substr(0, MaxDescriptionLength);
     }
     return list;
 }

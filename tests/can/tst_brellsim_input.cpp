@@ -253,10 +253,12 @@ private slots:
         QCOMPARE(list.size(), std::size_t(3));
         QCOMPARE(int(list[0].source), int(SourceKind::SocketCan));
         QCOMPARE(list[0].bus.interfaceName, std::string("can1"));
+        QCOMPARE(list[0].description, std::string("SocketCAN can1"));
         QVERIFY(list[0].errors.empty());
         QCOMPARE(int(list[1].source), int(SourceKind::Slcan));
         QCOMPARE(list[1].bus.serialBaud, 921600u);
         QVERIFY(list[1].bus.deviceTimeStamps);
+        QCOMPARE(list[1].description, std::string("slcan /dev/ttyACM0"));
         QVERIFY(list[1].errors.empty());
         QCOMPARE(list[2].errors, (std::vector<std::string>{
                                      "cfg.ini [adapter3]: SerialBaud=„300“ ist keine unterstützte Baudrate",
