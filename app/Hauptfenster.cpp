@@ -316,10 +316,6 @@ void TMainForm::ApplyWindowGeometry() {
     resize(QSize(FSettings.Width, FSettings.Height).expandedTo(minimumSize()));
 }
 
-int TMainForm::RunDialog(QDialog& dialog) {
-    return FSetup.RunDialog ? FSetup.RunDialog(dialog) : dialog.exec();
-}
-
 // ---- services ---------------------------------------------------------------
 
 void TMainForm::ProtokollAddLine(const QString& line) {
@@ -365,7 +361,7 @@ void TMainForm::ConnectAdapter() {
         return;
     }
     if (count == 0) {
-        UserDialogs().ShowError(this, QStringLiteral("Es sind keine CAN-Dongle angeschlossen."));
+        Dialogs().ShowError(this, QStringLiteral("Es sind keine CAN-Dongle angeschlossen."));
         return;
     }
     if (count == 1) {
@@ -624,7 +620,7 @@ void TMainForm::actInstrumentOeffnenExecute() {
     qsizetype values = 0;
     for (const QString& section : file.ReadSections())
         values += file.ReadSectionValues(section).size();
-    UserDialogs().ShowInfo(this, QStringLiteral("Werte: %1").arg(values));
+    Dialogs().ShowInfo(this, QStringLiteral("Werte: %1").arg(values));
     window->ApplyInstrumentFile(file);
 }
 
@@ -635,7 +631,7 @@ void TMainForm::actEinstellungenExecute() {
     const TEinstellungenValues before{FSettings.BaudIndex, FSettings.ListenOnly, FSettings.RxRefreshMs,
                                       FSettings.RxShowAscii};
     dialog.Fill(before, FConnection.Connected);
-    if (RunDialog(dialog) != QDialog::Accepted)
+    if (Dialogs().RunDialog(dialog) != QDialog::Accepted)
         return;
     const TEinstellungenValues after = dialog.Result(before, FConnection.Connected);
     FSettings.BaudIndex = after.BaudIndex;
@@ -648,8 +644,8 @@ void TMainForm::actEinstellungenExecute() {
 }
 
 void TMainForm::ShowInfo(bool atStart) {
-    TInfoForm dialog(FSetup.Version, FSetup.ReadmeCandidates, isVisible() ? this : nullptr);
-    if (RunDialog(dialog) == QDialog::Accepted && atStart)
+    TInfoForm dialog(Dialogs(), FSetup.Version, FSetup.ReadmeCandidates, isVisible() ? this : nullptr);
+    if (Dialogs().RunDialog(dialog) == QDialog::Accepted && atStart)
         FSettings.ShowInfoAtStart = !dialog.DontShowAgain();
 }
 
@@ -680,10 +676,9 @@ void TMainForm::RestoreChildWindows() {
                 incomplete << w->windowTitle();
     }
     if (!incomplete.isEmpty())
-        UserDialogs().ShowError(this,
-                                QStringLiteral("Diese Fenster konnten nicht vollständig wiederhergestellt "
-                                               "werden:\n%1")
-                                    .arg(incomplete.join(QLatin1Char('\n'))));
+        Dialogs().ShowError(this, QStringLiteral("Diese Fenster konnten nicht vollständig wiederhergestellt "
+                                                 "werden:\n%1")
+                                      .arg(incomplete.join(QLatin1Char('\n'))));
 }
 
 bool TMainForm::WriteSettings() {
@@ -712,8 +707,8 @@ bool TMainForm::WriteSettings() {
     QString error;
     if (file.UpdateFile(&error))
         return true;
-    UserDialogs().ShowError(this, QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n%1")
-                                      .arg(QDir::toNativeSeparators(FSetup.SettingsFile)));
+    Dialogs().ShowError(this, QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n%1")
+                                  .arg(QDir::toNativeSeparators(FSetup.SettingsFile)));
     return false;
 }
 

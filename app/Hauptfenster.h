@@ -5,6 +5,7 @@
 #include "app/MainServices.h"
 #include "app/Pictures.h"
 #include "app/Protokoll.h"
+#include "app/UserDialogs.h"
 #include "app/core/ActivationOrder.h"
 #include "app/core/ConnectionStatus.h"
 #include "app/core/FTDI.h"
@@ -16,7 +17,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,9 +37,10 @@ struct TMainFormSetup {
     QStringList ReadmeCandidates;                   // "readme.txt" locations, first found wins
     QString LibraryPath;                            // adapter library; empty: the driver searches
     std::unique_ptr<TAdapterEnumeration> Adapters;  // null: the real enumeration
-    // Runs a modal dialog and returns its result; tests answer without a
-    // modal loop. Empty: QDialog::exec.
-    std::function<int(QDialog&)> RunDialog;
+    // Message boxes, file dialogs and modal dialogs of the main window and
+    // its children; tests answer without a modal loop. Null: the real ones.
+    // Must outlive the main window.
+    TUserDialogs* Dialogs = nullptr;
 };
 
 class TMainForm : public QMainWindow, public TMainServices {
@@ -50,6 +51,7 @@ public:
 
     // TMainServices
     const TDisplaySettings& DisplaySettings() const override { return FDisplay; }
+    TUserDialogs& Dialogs() override { return FSetup.Dialogs ? *FSetup.Dialogs : FQtDialogs; }
     void ProtokollAddLine(const QString& line) override;
     void IncrementTxCount() override;
     QAction* AddWindowMenuEntry(TChildForm* window) override;
@@ -136,7 +138,6 @@ private:
     void ApplyWindowGeometry();
     void SetConnectedControls(bool connected);
     void RepaintConnectionPanel();
-    int RunDialog(QDialog& dialog);
     void CollectReceivers(std::vector<TEmpfangPrototypForm*>& out);
     void CountersChanged();
     void TakeLoss();
@@ -144,6 +145,7 @@ private:
     void ResetCounters();
 
     TMainFormSetup FSetup;
+    TQtUserDialogs FQtDialogs;
     TPictureLists FPictures;
     QIcon FChildIcon;
     std::unique_ptr<TBrellCAN> FBrellCAN;

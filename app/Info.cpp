@@ -17,7 +17,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TInfoForm::TInfoForm(const QString& version, const QStringList& readmeCandidates, QWidget* parent)
+TInfoForm::TInfoForm(TUserDialogs& dialogs, const QString& version, const QStringList& readmeCandidates,
+                     QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Info"));
 
@@ -71,14 +72,14 @@ TInfoForm::TInfoForm(const QString& version, const QStringList& readmeCandidates
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    LoadReadme(readmeCandidates);
+    LoadReadme(dialogs, readmeCandidates);
 }
 
 bool TInfoForm::DontShowAgain() const {
     return CheckBox->isChecked();
 }
 
-void TInfoForm::LoadReadme(const QStringList& candidates) {
+void TInfoForm::LoadReadme(TUserDialogs& dialogs, const QStringList& candidates) {
     QString path;
     for (const QString& c : candidates)
         if (QFileInfo::exists(c)) {
@@ -90,8 +91,8 @@ void TInfoForm::LoadReadme(const QStringList& candidates) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // This dialog is not on screen yet: the box centres on the screen.
-        UserDialogs().ShowError(nullptr, QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.\n%2")
-                                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+        dialogs.ShowError(nullptr, QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.\n%2")
+                                       .arg(QDir::toNativeSeparators(path), file.errorString()));
         return;
     }
     Memo->setPlainText(QString::fromUtf8(file.readAll()));

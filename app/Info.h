@@ -9,13 +9,15 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TInfoLed;
+class TUserDialogs;
 
 class TInfoForm : public QDialog {
     Q_OBJECT
 public:
     // version: the build's version text ("2.0.0.4"); empty keeps the design
     // text. readmeCandidates: where to look for "readme.txt", first found wins.
-    TInfoForm(const QString& version, const QStringList& readmeCandidates, QWidget* parent = nullptr);
+    TInfoForm(TUserDialogs& dialogs, const QString& version, const QStringList& readmeCandidates,
+              QWidget* parent = nullptr);
 
     // Whether the user asked not to see the dialog at start any more.
     bool DontShowAgain() const;
@@ -27,5 +29,5 @@ public:
     TInfoLed* Led;
 
 private:
-    void LoadReadme(const QStringList& candidates);
+    void LoadReadme(TUserDialogs& dialogs, const QStringList& candidates);
 };

@@ -12,6 +12,7 @@
 class QAction;
 class QWidget;
 class TChildForm;
+class TUserDialogs;
 
 class TMainServices {
 public:
@@ -19,6 +20,9 @@ public:
 
     // Display settings and the formatters that read them.
     virtual const TDisplaySettings& DisplaySettings() const = 0;
+
+    // Message boxes, file dialogs and modal dialogs, all through this one seam.
+    virtual TUserDialogs& Dialogs() = 0;
 
     virtual void ProtokollAddLine(const QString& line) = 0;
     virtual void IncrementTxCount() = 0;

@@ -7,53 +7,44 @@
 
 namespace {
 
-class TQtDialogs : public TUserDialogs {
-public:
-    void ShowError(QWidget* parent, const QString& text) override {
-        QMessageBox::critical(parent, QString(), text, QMessageBox::Ok);
-    }
-    void ShowInfo(QWidget* parent, const QString& text) override {
-        QMessageBox::information(parent, QString(), text, QMessageBox::Ok);
-    }
-    QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& r) override {
-        return Run(parent, r, QFileDialog::AcceptOpen);
-    }
-    QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& r) override {
-        return Run(parent, r, QFileDialog::AcceptSave);
-    }
-
-private:
-    static QString Run(QWidget* parent, const TFileDialogRequest& r, QFileDialog::AcceptMode mode) {
-        QFileDialog dialog(parent, r.Title);
-        dialog.setAcceptMode(mode);
-        dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                           : QFileDialog::AnyFile);
-        dialog.setNameFilter(r.Filter);
-        dialog.setDefaultSuffix(r.DefaultSuffix);
-        if (!r.FileName.isEmpty())
-            dialog.selectFile(r.FileName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
-    }
-};
-
-TQtDialogs gQtDialogs;
-TUserDialogs* gDialogs = nullptr;
+QString RunFileDialog(QWidget* parent, const TFileDialogRequest& r, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, r.Title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilter(r.Filter);
+    dialog.setDefaultSuffix(r.DefaultSuffix);
+    if (!r.FileName.isEmpty())
+        dialog.selectFile(r.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
 
 } // namespace
 
-TUserDialogs& UserDialogs() {
-    return gDialogs ? *gDialogs : gQtDialogs;
+void TQtUserDialogs::ShowError(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, QString(), text, QMessageBox::Ok);
 }
 
-void SetUserDialogs(TUserDialogs* dialogs) {
-    gDialogs = dialogs;
+void TQtUserDialogs::ShowInfo(QWidget* parent, const QString& text) {
+    QMessageBox::information(parent, QString(), text, QMessageBox::Ok);
+}
+
+QString TQtUserDialogs::GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) {
+    return RunFileDialog(parent, request, QFileDialog::AcceptOpen);
+}
+
+QString TQtUserDialogs::GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) {
+    return RunFileDialog(parent, request, QFileDialog::AcceptSave);
+}
+
+int TQtUserDialogs::RunDialog(QDialog& dialog) {
+    return dialog.exec();
 }
 
 QString GetSharedOpenFileName(TMainServices& services, QWidget* parent, TFileDialogRequest request) {
     request.FileName = services.OpenDialogFileName();
-    const QString chosen = UserDialogs().GetOpenFileName(parent, request);
+    const QString chosen = services.Dialogs().GetOpenFileName(parent, request);
     if (!chosen.isEmpty())
         services.OpenDialogFileName() = chosen;
     return chosen;

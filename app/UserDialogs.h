@@ -1,10 +1,11 @@
 #pragma once
-// The one seam through which every window shows message boxes and file
-// dialogs. Tests install their own implementation and answer without a
-// modal window.
+// The one seam through which every window shows message boxes, file
+// dialogs and its own modal dialogs. The main window offers it through
+// TMainServices; tests hand in their own and answer without a modal window.
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 class TMainServices;
 
@@ -25,12 +26,19 @@ public:
     // Empty result: the user cancelled.
     virtual QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
     virtual QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+    // Runs a dialog modally; its result code (QDialog::Accepted on OK).
+    virtual int RunDialog(QDialog& dialog) = 0;
 };
 
-// The application's dialogs; real modal Qt dialogs unless a test replaced them.
-TUserDialogs& UserDialogs();
-// Installs a replacement (tests); nullptr restores the real dialogs.
-void SetUserDialogs(TUserDialogs* dialogs);
+// Real modal Qt dialogs.
+class TQtUserDialogs : public TUserDialogs {
+public:
+    void ShowError(QWidget* parent, const QString& text) override;
+    void ShowInfo(QWidget* parent, const QString& text) override;
+    QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    int RunDialog(QDialog& dialog) override;
+};
 
 // The main window's open dialog, shared by all windows: it offers the file
 // name it holds from its last use and holds the chosen one afterwards.

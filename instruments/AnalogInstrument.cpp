@@ -1,7 +1,5 @@
 #include "instruments/AnalogInstrument.h"
 
-#include "app/MainServices.h"
-#include "app/UserDialogs.h"
 #include "app/core/IniFile.h"
 #include "displays/A3nalogGauge.h"
 #include "instruments/AnalogKonfig.h"
@@ -15,7 +13,7 @@
 #include <QSpinBox>
 
 TAnalogInstrumentForm::TAnalogInstrumentForm(TMainServices& services, QWidget* parent)
-    : TEmpfangPrototypForm(services, QStringLiteral("Analog Instrument"), parent) {
+    : TTermInstrumentForm(services, QStringLiteral("Analog Instrument"), parent) {
     RestrictTitleBar(*this, TTitleButton::Minimize);
     CloseOnlyByCommand();
     FClient = new QWidget;
@@ -27,19 +25,7 @@ TAnalogInstrumentForm::TAnalogInstrumentForm(TMainServices& services, QWidget* p
     Gauge->move(0, 0);
     setWidget(FClient);
 
-    AnalogInstMenu = new QMenu(this);
-    ConfigBtn = AnalogInstMenu->addAction(QStringLiteral("Konfigurieren"), this,
-                                          &TAnalogInstrumentForm::ConfigBtnClick);
-    AktivBtn =
-        AnalogInstMenu->addAction(QStringLiteral("Aktiv"), this, &TAnalogInstrumentForm::AktivBtnClick);
-    AktivBtn->setCheckable(true);
-    AktivBtn->setChecked(true);
-    AnalogInstMenu->addSeparator();
-    DestroyBtn =
-        AnalogInstMenu->addAction(QStringLiteral("Löschen"), this, &TAnalogInstrumentForm::DestroyBtnClick);
-    FClient->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FClient, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { AnalogInstMenu->popup(FClient->mapToGlobal(pos)); });
+    CreateContextMenu(FClient);
 
     Gauge->SetShowIndicatorMin(false);
     Gauge->SetShowIndicatorMid(false);
@@ -55,22 +41,8 @@ TAnalogInstrumentForm::TAnalogInstrumentForm(TMainServices& services, QWidget* p
     FormResize();
 }
 
-void TAnalogInstrumentForm::ReceiveMessage(TNachricht* msg, bool&) {
-    if (!FAktiv)
-        return;
-    int32_t value = 0;
-    switch (FTerm.Evaluate(*msg, value)) {
-    case TInstrumentTerm::TResult::Ignored:
-        return;
-    case TInstrumentTerm::TResult::Value:
-        Gauge->SetPosition(value);
-        return;
-    case TInstrumentTerm::TResult::Failed:
-        // Inactive before the box, so messages arriving meanwhile are ignored.
-        FAktiv = false;
-        UserDialogs().ShowError(this, FTerm.FailureText());
-        return;
-    }
+void TAnalogInstrumentForm::ShowValue(int32_t value, const TNachricht&) {
+    Gauge->SetPosition(value);
 }
 
 void TAnalogInstrumentForm::ApplySizeType(int32_t sizeType) {
@@ -89,19 +61,14 @@ QSize TAnalogInstrumentForm::ClientSize() const {
     return FClient->size();
 }
 
-void TAnalogInstrumentForm::AktivBtnClick() {
-    FAktiv = AktivBtn->isChecked();
+std::unique_ptr<TInstrumentKonfigDialog> TAnalogInstrumentForm::CreateDialog() {
+    return std::make_unique<TAnalogKonfigForm>(Services(), ClassName(), this);
 }
 
-void TAnalogInstrumentForm::DestroyBtnClick() {
-    CloseByCommand();
-}
-
-void TAnalogInstrumentForm::FillDialog(TAnalogKonfigForm& dialog) const {
-    dialog.NameEdit->setText(Caption());
-    dialog.SetCanId(FTerm.NachrichtenID);
+void TAnalogInstrumentForm::FillDialog(TInstrumentKonfigDialog& base) const {
+    TTermInstrumentForm::FillDialog(base);
+    auto& dialog = static_cast<TAnalogKonfigForm&>(base);
     dialog.EinheitEdit->setText(Gauge->Caption());
-    dialog.BerechnungsTermEdit->setText(FTerm.Term);
     dialog.ColorEdit->SetColor(Gauge->FaceColor());
     dialog.SetSizeType(FSizeType);
     dialog.MinSkalaSpin->setValue(Gauge->ScaleMin());
@@ -118,19 +85,13 @@ void TAnalogInstrumentForm::FillDialog(TAnalogKonfigForm& dialog) const {
     dialog.MaxRangeColorEdit->SetColor(Gauge->MaxColor());
 }
 
-void TAnalogInstrumentForm::TakeBack(const TAnalogKonfigForm& dialog) {
-    TInstrumentGeneral general;
-    general.Name = dialog.NameEdit->text();
-    general.CanID = dialog.CanId();
-    general.Term = dialog.BerechnungsTermEdit->text();
-    Apply(general, dialog.ScaleSettings());
+void TAnalogInstrumentForm::TakeBack(const TInstrumentKonfigDialog& dialog) {
+    Apply(GeneralFrom(dialog), static_cast<const TAnalogKonfigForm&>(dialog).ScaleSettings());
 }
 
 void TAnalogInstrumentForm::Apply(const TInstrumentGeneral& general, const TScaleInstrumentSettings& s) {
-    SetCaption(general.Name);
-    FTerm.NachrichtenID = general.CanID;
+    ApplyGeneral(general);
     Gauge->SetCaption(s.Einheit);
-    FTerm.Term = general.Term;
     Gauge->SetFaceColor(s.BaseColor);
     ApplySizeType(s.WidgetSize);
     // Both scale ends before the boundaries, which the gauge keeps inside.
@@ -149,27 +110,16 @@ void TAnalogInstrumentForm::Apply(const TInstrumentGeneral& general, const TScal
     FormResize();
 }
 
-void TAnalogInstrumentForm::ConfigBtnClick() {
-    TAnalogKonfigForm dialog(Services(), ClassName(), this);
-    FillDialog(dialog);
-    if (dialog.exec() == QDialog::Accepted)
-        TakeBack(dialog);
-}
-
-void TAnalogInstrumentForm::ApplyInstrumentFile(const TIniFile& file) {
-    TInstrumentGeneral general = ReadInstrumentGeneral(file);
-    general.CanID = IdThroughDialog(Services().DisplaySettings(), general.CanID);
+void TAnalogInstrumentForm::ApplyFile(const TInstrumentGeneral& general, const TIniFile& file) {
     TScaleInstrumentSettings settings = ReadScaleInstrumentSettings(file);
-    if (settings.WidgetSize < 0 || settings.WidgetSize > 2)
-        settings.WidgetSize = -1; // the dialog chooses no entry
+    settings.WidgetSize = DialogSizeType(settings.WidgetSize);
     Apply(general, settings);
 }
 
 void TAnalogInstrumentForm::SaveState(QStringList& lines) {
     auto u = [](int32_t v) { return QString::number(static_cast<uint32_t>(v)); };
-    lines << QStringLiteral("Name=") + Caption()
-          << QStringLiteral("NachrichtenID=") + QString::number(FTerm.NachrichtenID)
-          << QStringLiteral("Einheit=") + Gauge->Caption() << QStringLiteral("Term=") + FTerm.Term
+    SaveNameAndId(lines);
+    lines << QStringLiteral("Einheit=") + Gauge->Caption() << TermLine()
           << QStringLiteral("WidgetColor=") + QString::number(Gauge->FaceColor())
           << QStringLiteral("SizeType=") + u(FSizeType)
           << QStringLiteral("MinWert=") + QString::number(Gauge->ScaleMin())
@@ -191,11 +141,8 @@ bool TAnalogInstrumentForm::LoadState(const QStringList& lines) {
         return static_cast<TColor>(
             ReadStateInt(lines, QString::fromLatin1(key), static_cast<int32_t>(current)));
     };
-    SetCaption(ReadStateString(lines, QStringLiteral("Name"), Caption()));
-    FTerm.NachrichtenID = static_cast<uint32_t>(
-        ReadStateInt(lines, QStringLiteral("NachrichtenID"), static_cast<int32_t>(FTerm.NachrichtenID)));
+    ApplyGeneral(LoadGeneral(lines));
     Gauge->SetCaption(ReadStateString(lines, QStringLiteral("Einheit"), Gauge->Caption()));
-    FTerm.Term = ReadStateString(lines, QStringLiteral("Term"), FTerm.Term);
     Gauge->SetFaceColor(readColor("WidgetColor", Gauge->FaceColor()));
     ApplySizeType(ReadStateInt(lines, QStringLiteral("SizeType"), FSizeType));
     Gauge->SetScaleMax(ReadStateInt(lines, QStringLiteral("MaxWert"), Gauge->ScaleMax()));

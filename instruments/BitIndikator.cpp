@@ -1,6 +1,7 @@
 #include "instruments/BitIndikator.h"
 
 #include "app/MainServices.h"
+#include "app/UserDialogs.h"
 #include "app/core/IniFile.h"
 #include "displays/CaptionLed.h"
 #include "instruments/BitIndikatorKonfig.h"
@@ -137,21 +138,17 @@ void TBitIndikatorForm::ApplyInstrumentFile(const TIniFile& file) {
     SetCaption(general.Name);
 }
 
-void TBitIndikatorForm::Configure(const std::function<bool(TBitKonfigForm&)>& run) {
+void TBitIndikatorForm::ConfigBtnClick() {
     TBitKonfigForm dialog(Services(), this);
     dialog.NameEdit->setText(Caption());
     dialog.CANIDEdit->setText(Services().DisplaySettings().FormatCanId(FNachrichtenID));
     dialog.LoadLedDefinitions(FLedDefinitionen);
-    if (!run(dialog))
+    if (Services().Dialogs().RunDialog(dialog) != QDialog::Accepted)
         return;
     FNachrichtenID = dialog.CanId();
     dialog.StoreLedDefinitions(FLedDefinitionen);
     BuildLeds();
     SetCaption(dialog.NameEdit->text());
-}
-
-void TBitIndikatorForm::ConfigBtnClick() {
-    Configure([](TBitKonfigForm& dialog) { return dialog.exec() == QDialog::Accepted; });
 }
 
 void TBitIndikatorForm::AktivBtnClick() {

@@ -7,7 +7,6 @@
 
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class QAction;
@@ -35,13 +34,11 @@ public:
     void BuildLeds();
     void FormResize();
 
+    // Runs the configuration dialog through the services and takes its
+    // values on OK.
     void ConfigBtnClick();
     void AktivBtnClick();
     void DestroyBtnClick();
-
-    // Runs the configuration dialog: fills it, lets run decide (true = OK)
-    // and takes the values back on OK. ConfigBtnClick runs it modally.
-    void Configure(const std::function<bool(TBitKonfigForm&)>& run);
 
     bool Aktiv() const { return FAktiv; }
     uint32_t NachrichtenID() const { return FNachrichtenID; }

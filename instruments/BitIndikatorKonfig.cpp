@@ -498,7 +498,7 @@ void TBitKonfigForm::ShowCanIdFormatted() {
 }
 
 void TBitKonfigForm::SpeichernBtnClick() {
-    const QString fileName = AskInstrumentFileToSave(this, InstrumentDateiName, NameEdit->text());
+    const QString fileName = AskInstrumentFileToSave(FServices, this, InstrumentDateiName, NameEdit->text());
     if (fileName.isEmpty())
         return;
     InstrumentDateiName = fileName;
@@ -512,7 +512,7 @@ void TBitKonfigForm::SpeichernBtnClick() {
     WriteLedDefinitions(file, FLedDefinitionen);
     QString error;
     if (!file.UpdateFile(&error))
-        UserDialogs().ShowError(this, error);
+        FServices.Dialogs().ShowError(this, error);
 }
 
 void TBitKonfigForm::LadenBtnClick() {

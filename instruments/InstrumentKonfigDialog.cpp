@@ -101,7 +101,7 @@ void TInstrumentKonfigDialog::OKBtnClick() {
         accept();
         return;
     }
-    UserDialogs().ShowError(this, failure);
+    FServices.Dialogs().ShowError(this, failure);
     BerechnungsTermEdit->setFocus();
     if (length > 0)
         BerechnungsTermEdit->setSelection(start, length);
@@ -125,7 +125,7 @@ void TInstrumentKonfigDialog::LadenBtnClick() {
 }
 
 void TInstrumentKonfigDialog::SpeichernBtnClick() {
-    const QString fileName = AskInstrumentFileToSave(this, InstrumentDateiName, NameEdit->text());
+    const QString fileName = AskInstrumentFileToSave(FServices, this, InstrumentDateiName, NameEdit->text());
     if (fileName.isEmpty())
         return;
     InstrumentDateiName = fileName;
@@ -139,5 +139,5 @@ void TInstrumentKonfigDialog::SpeichernBtnClick() {
     WriteKindSection(file);
     QString error;
     if (!file.UpdateFile(&error))
-        UserDialogs().ShowError(this, error);
+        FServices.Dialogs().ShowError(this, error);
 }

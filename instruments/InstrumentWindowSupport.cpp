@@ -1,5 +1,6 @@
 #include "instruments/InstrumentWindowSupport.h"
 
+#include "app/MainServices.h"
 #include "app/UserDialogs.h"
 #include "app/core/DisplaySettings.h"
 #include "instruments/core/InstrumentFile.h"
@@ -221,8 +222,9 @@ QString AskInstrumentFileToLoad(TMainServices& services, QWidget* parent) {
     return GetSharedOpenFileName(services, parent, InstrumentFileRequest("Instrumenten-Einstellungen laden"));
 }
 
-QString AskInstrumentFileToSave(QWidget* parent, const QString& instrumentDateiName, const QString& name) {
+QString AskInstrumentFileToSave(TMainServices& services, QWidget* parent, const QString& instrumentDateiName,
+                                const QString& name) {
     TFileDialogRequest request = InstrumentFileRequest("Instrumenten-Einstellungen speichern");
     request.FileName = ProposedInstrumentFileName(instrumentDateiName, name);
-    return UserDialogs().GetSaveFileName(parent, request);
+    return services.Dialogs().GetSaveFileName(parent, request);
 }

@@ -27,4 +27,5 @@ uint32_t IdThroughDialog(const TDisplaySettings& settings, uint32_t id);
 // The configuration dialogs' file dialogs for instrument files; empty when
 // the user cancels.
 QString AskInstrumentFileToLoad(TMainServices& services, QWidget* parent);
-QString AskInstrumentFileToSave(QWidget* parent, const QString& instrumentDateiName, const QString& name);
+QString AskInstrumentFileToSave(TMainServices& services, QWidget* parent, const QString& instrumentDateiName,
+                                const QString& name);

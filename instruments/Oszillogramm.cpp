@@ -61,7 +61,7 @@ void FitCaptions(std::initializer_list<QPushButton*> buttons) {
 } // namespace
 
 TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
-    : TEmpfangPrototypForm(services, QStringLiteral("Oszillogramm"), parent),
+    : TTermInstrumentForm(services, QStringLiteral("Oszillogramm"), parent),
       FPlotPixels(PlotWidth * PlotHeight, PlotBackgroundColor),
       FGridPixels(GridWidth * PlotHeight, PlotBackgroundColor),
       FPlotBild(reinterpret_cast<const uchar*>(FPlotPixels.data()), PlotWidth, PlotHeight, PlotWidth * 4,
@@ -84,7 +84,7 @@ TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
     FitCaptions({SpeichernBtn, LoeschenBtn, KonfigBtn});
     connect(SpeichernBtn, &QPushButton::clicked, this, &TOszillogrammForm::SpeichernBtnClick);
     connect(LoeschenBtn, &QPushButton::clicked, this, &TOszillogrammForm::LoeschenBtnClick);
-    connect(KonfigBtn, &QPushButton::clicked, this, &TOszillogrammForm::KonfigBtnClick);
+    connect(KonfigBtn, &QPushButton::clicked, this, &TOszillogrammForm::ConfigBtnClick);
 
     RahmenBevel = new QFrame(FClient);
     RahmenBevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -98,24 +98,18 @@ TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
     DrawGrid();
 }
 
-void TOszillogrammForm::ReceiveMessage(TNachricht* msg, bool&) {
-    if (!AktivChecker->isChecked())
-        return;
-    int32_t value = 0;
-    switch (FTerm.Evaluate(*msg, value)) {
-    case TInstrumentTerm::TResult::Ignored:
-        return;
-    case TInstrumentTerm::TResult::Value:
-        FMesswerte.Append({value, msg->TimeMs});
-        FPlotStale = true;
-        static_cast<TPlotView*>(FPlotView)->SamplesAdded();
-        return;
-    case TInstrumentTerm::TResult::Failed:
-        // Unchecked before the box, so messages arriving meanwhile are ignored.
-        AktivChecker->setChecked(false);
-        UserDialogs().ShowError(this, FTerm.FailureText());
-        return;
-    }
+bool TOszillogrammForm::Aktiv() const {
+    return AktivChecker->isChecked();
+}
+
+void TOszillogrammForm::Deactivate() {
+    AktivChecker->setChecked(false);
+}
+
+void TOszillogrammForm::ShowValue(int32_t value, const TNachricht& msg) {
+    FMesswerte.Append({value, msg.TimeMs});
+    FPlotStale = true;
+    static_cast<TPlotView*>(FPlotView)->SamplesAdded();
 }
 
 void TOszillogrammForm::DrawGrid() {
@@ -155,42 +149,33 @@ QSize TOszillogrammForm::ClientSize() const {
     return FClient->size();
 }
 
-void TOszillogrammForm::FillDialog(TAnalogKonfigForm& dialog) const {
-    dialog.NameEdit->setText(Caption());
-    dialog.SetCanId(FTerm.NachrichtenID);
-    dialog.BerechnungsTermEdit->setText(FTerm.Term);
+std::unique_ptr<TInstrumentKonfigDialog> TOszillogrammForm::CreateDialog() {
+    return std::make_unique<TAnalogKonfigForm>(Services(), ClassName(), this);
+}
+
+void TOszillogrammForm::FillDialog(TInstrumentKonfigDialog& base) const {
+    TTermInstrumentForm::FillDialog(base);
+    auto& dialog = static_cast<TAnalogKonfigForm&>(base);
     dialog.MinSkalaSpin->setValue(FMinWert);
     dialog.MaxSkalaSpin->setValue(FMaxWert);
 }
 
-void TOszillogrammForm::TakeBack(const TAnalogKonfigForm& dialog) {
-    Apply(dialog.NameEdit->text(), dialog.CanId(), dialog.BerechnungsTermEdit->text(),
-          dialog.MinSkalaSpin->value(), dialog.MaxSkalaSpin->value());
+void TOszillogrammForm::TakeBack(const TInstrumentKonfigDialog& base) {
+    const auto& dialog = static_cast<const TAnalogKonfigForm&>(base);
+    Apply(GeneralFrom(dialog), dialog.MinSkalaSpin->value(), dialog.MaxSkalaSpin->value());
 }
 
-void TOszillogrammForm::Apply(const QString& name, uint32_t canId, const QString& term, int32_t minWert,
-                              int32_t maxWert) {
-    SetCaption(name);
-    FTerm.NachrichtenID = canId;
-    FTerm.Term = term;
+void TOszillogrammForm::Apply(const TInstrumentGeneral& general, int32_t minWert, int32_t maxWert) {
+    ApplyGeneral(general);
     FMinWert = minWert;
     FMaxWert = maxWert;
     DrawGrid();
     FormPaint();
 }
 
-void TOszillogrammForm::KonfigBtnClick() {
-    TAnalogKonfigForm dialog(Services(), ClassName(), this);
-    FillDialog(dialog);
-    if (dialog.exec() == QDialog::Accepted)
-        TakeBack(dialog);
-}
-
-void TOszillogrammForm::ApplyInstrumentFile(const TIniFile& file) {
-    const TInstrumentGeneral general = ReadInstrumentGeneral(file);
+void TOszillogrammForm::ApplyFile(const TInstrumentGeneral& general, const TIniFile& file) {
     const TScaleInstrumentSettings settings = ReadScaleInstrumentSettings(file);
-    Apply(general.Name, IdThroughDialog(Services().DisplaySettings(), general.CanID), general.Term,
-          settings.MinSkala, settings.MaxSkala);
+    Apply(general, settings.MinSkala, settings.MaxSkala);
 }
 
 void TOszillogrammForm::SpeichernBtnClick() {
@@ -199,36 +184,31 @@ void TOszillogrammForm::SpeichernBtnClick() {
     request.DefaultSuffix = QStringLiteral("csv");
     request.Filter = QStringLiteral("Daten-Log (*.csv);;Alle Dateien (*)");
     request.FileName = FLogDateiName.isEmpty() ? Caption() + QStringLiteral(".csv") : FLogDateiName;
-    const QString fileName = UserDialogs().GetSaveFileName(this, request);
+    const QString fileName = Services().Dialogs().GetSaveFileName(this, request);
     if (fileName.isEmpty())
         return;
     FLogDateiName = fileName;
     // A failed write leaves any earlier file of that name untouched.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        UserDialogs().ShowError(this,
-                                QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden.").arg(fileName));
+        Services().Dialogs().ShowError(
+            this, QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden.").arg(fileName));
         return;
     }
     if (!WriteDataLog(file, FMesswerte) || !file.commit())
-        UserDialogs().ShowError(
+        Services().Dialogs().ShowError(
             this, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
 }
 
 void TOszillogrammForm::SaveState(QStringList& lines) {
-    lines << QStringLiteral("Name=") + Caption()
-          << QStringLiteral("NachrichtenID=") + QString::number(FTerm.NachrichtenID)
-          << QStringLiteral("Term=") + FTerm.Term << QStringLiteral("MinWert=") + QString::number(FMinWert)
+    SaveNameAndId(lines);
+    lines << TermLine() << QStringLiteral("MinWert=") + QString::number(FMinWert)
           << QStringLiteral("MaxWert=") + QString::number(FMaxWert);
 }
 
 bool TOszillogrammForm::LoadState(const QStringList& lines) {
-    const QString name = ReadStateString(lines, QStringLiteral("Name"), Caption());
-    const auto id = static_cast<uint32_t>(
-        ReadStateInt(lines, QStringLiteral("NachrichtenID"), static_cast<int32_t>(FTerm.NachrichtenID)));
-    const QString term = ReadStateString(lines, QStringLiteral("Term"), FTerm.Term);
     const int32_t minWert = ReadStateInt(lines, QStringLiteral("MinWert"), FMinWert);
     const int32_t maxWert = ReadStateInt(lines, QStringLiteral("MaxWert"), FMaxWert);
-    Apply(name, id, term, minWert, maxWert);
+    Apply(LoadGeneral(lines), minWert, maxWert);
     return true;
 }

@@ -2,8 +2,7 @@
 // Oscillogram: keeps every value of the term with its time stamp and draws
 // the newest ones as a scrolling trace over a grid.
 
-#include "app/EmpfangPrototyp.h"
-#include "instruments/core/InstrumentTerm.h"
+#include "instruments/TermInstrumentForm.h"
 #include "instruments/core/OscillogramPlot.h"
 
 #include <QImage>
@@ -12,9 +11,8 @@
 class QCheckBox;
 class QFrame;
 class QPushButton;
-class TAnalogKonfigForm;
 
-class TOszillogrammForm : public TEmpfangPrototypForm {
+class TOszillogrammForm : public TTermInstrumentForm {
     Q_OBJECT
 public:
     static constexpr int Margin = 5;
@@ -24,10 +22,8 @@ public:
 
     QString ClassName() const override { return QStringLiteral("TOszillogrammForm"); }
 
-    void ReceiveMessage(TNachricht* msg, bool& owned) override;
     void SaveState(QStringList& lines) override;
     bool LoadState(const QStringList& lines) override;
-    void ApplyInstrumentFile(const TIniFile& file) override;
 
     void DrawGrid();
     // Composes the plot now and asks for its copy to the screen with the
@@ -35,15 +31,15 @@ public:
     void FormPaint();
     void ClearSamples();
 
-    void KonfigBtnClick();
     void SpeichernBtnClick();
     void LoeschenBtnClick();
 
-    void FillDialog(TAnalogKonfigForm& dialog) const;
-    void TakeBack(const TAnalogKonfigForm& dialog);
+    // The dialog is a TAnalogKonfigForm; only the scale ends are the window's.
+    void FillDialog(TInstrumentKonfigDialog& dialog) const override;
+    void TakeBack(const TInstrumentKonfigDialog& dialog) override;
 
-    uint32_t NachrichtenID() const { return FTerm.NachrichtenID; }
-    QString Term() const { return FTerm.Term; }
+    // Follows the check box.
+    bool Aktiv() const override;
     int32_t MinWert() const { return FMinWert; }
     int32_t MaxWert() const { return FMaxWert; }
     const TSampleStore& Messwerte() const { return FMesswerte; }
@@ -59,13 +55,18 @@ public:
     QPushButton* KonfigBtn;
     QFrame* RahmenBevel;
 
+protected:
+    void ShowValue(int32_t value, const TNachricht& msg) override;
+    void Deactivate() override;
+    std::unique_ptr<TInstrumentKonfigDialog> CreateDialog() override;
+    void ApplyFile(const TInstrumentGeneral& general, const TIniFile& file) override;
+
 private:
-    void Apply(const QString& name, uint32_t canId, const QString& term, int32_t minWert, int32_t maxWert);
+    void Apply(const TInstrumentGeneral& general, int32_t minWert, int32_t maxWert);
     void ComposeIfNeeded();
 
     QWidget* FClient;
     QWidget* FPlotView;
-    TInstrumentTerm FTerm;
     int32_t FMinWert = 0;
     int32_t FMaxWert = 10000;
     TSampleStore FMesswerte;

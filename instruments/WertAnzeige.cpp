@@ -1,7 +1,5 @@
 #include "instruments/WertAnzeige.h"
 
-#include "app/MainServices.h"
-#include "app/UserDialogs.h"
 #include "app/core/IniFile.h"
 #include "displays/ColorMapping.h"
 #include "displays/LEDDisplay.h"
@@ -19,7 +17,7 @@
 #include <algorithm>
 
 TWertAnzeigeForm::TWertAnzeigeForm(TMainServices& services, QWidget* parent)
-    : TEmpfangPrototypForm(services, QStringLiteral("Wert Anzeige"), parent) {
+    : TTermInstrumentForm(services, QStringLiteral("Wert Anzeige"), parent) {
     RestrictTitleBar(*this, TTitleButton::Minimize);
     CloseOnlyByCommand();
     FClient = new QWidget;
@@ -35,17 +33,7 @@ TWertAnzeigeForm::TWertAnzeigeForm(TMainServices& services, QWidget* parent)
     EinheitLabel->setFont(font);
     setWidget(FClient);
 
-    WertAnzMenu = new QMenu(this);
-    ConfigBtn =
-        WertAnzMenu->addAction(QStringLiteral("Konfigurieren"), this, &TWertAnzeigeForm::ConfigBtnClick);
-    AktivBtn = WertAnzMenu->addAction(QStringLiteral("Aktiv"), this, &TWertAnzeigeForm::AktivBtnClick);
-    AktivBtn->setCheckable(true);
-    AktivBtn->setChecked(true);
-    WertAnzMenu->addSeparator();
-    DestroyBtn = WertAnzMenu->addAction(QStringLiteral("Löschen"), this, &TWertAnzeigeForm::DestroyBtnClick);
-    FClient->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FClient, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { WertAnzMenu->popup(FClient->mapToGlobal(pos)); });
+    CreateContextMenu(FClient);
 
     SetColorLED(LEDDisplay->ColorLED());
     ApplySizeType(1);
@@ -61,22 +49,8 @@ void TWertAnzeigeForm::SetColorLED(TColor color) {
     EinheitLabel->setPalette(palette);
 }
 
-void TWertAnzeigeForm::ReceiveMessage(TNachricht* msg, bool&) {
-    if (!FAktiv)
-        return;
-    int32_t value = 0;
-    switch (FTerm.Evaluate(*msg, value)) {
-    case TInstrumentTerm::TResult::Ignored:
-        return;
-    case TInstrumentTerm::TResult::Value:
-        LEDDisplay->SetValue(value);
-        return;
-    case TInstrumentTerm::TResult::Failed:
-        // Inactive before the box, so messages arriving meanwhile are ignored.
-        FAktiv = false;
-        UserDialogs().ShowError(this, FTerm.FailureText());
-        return;
-    }
+void TWertAnzeigeForm::ShowValue(int32_t value, const TNachricht&) {
+    LEDDisplay->SetValue(value);
 }
 
 void TWertAnzeigeForm::ApplySizeType(int32_t sizeType) {
@@ -110,36 +84,25 @@ QSize TWertAnzeigeForm::ClientSize() const {
     return FClient->size();
 }
 
-void TWertAnzeigeForm::AktivBtnClick() {
-    FAktiv = AktivBtn->isChecked();
+std::unique_ptr<TInstrumentKonfigDialog> TWertAnzeigeForm::CreateDialog() {
+    return std::make_unique<TWerteKonfigForm>(Services(), ClassName(), this);
 }
 
-void TWertAnzeigeForm::DestroyBtnClick() {
-    CloseByCommand();
-}
-
-void TWertAnzeigeForm::FillDialog(TWerteKonfigForm& dialog) const {
-    dialog.NameEdit->setText(Caption());
-    dialog.SetCanId(FTerm.NachrichtenID);
-    dialog.BerechnungsTermEdit->setText(FTerm.Term);
+void TWertAnzeigeForm::FillDialog(TInstrumentKonfigDialog& base) const {
+    TTermInstrumentForm::FillDialog(base);
+    auto& dialog = static_cast<TWerteKonfigForm&>(base);
     dialog.EinheitEdit->setText(FEinheit);
     dialog.ColorEdit->SetColor(LEDDisplay->ColorLED());
     dialog.SetSizeType(FSizeType);
     dialog.PrecDigitEdit->setValue(LEDDisplay->FractionDigits());
 }
 
-void TWertAnzeigeForm::TakeBack(const TWerteKonfigForm& dialog) {
-    TInstrumentGeneral general;
-    general.Name = dialog.NameEdit->text();
-    general.CanID = dialog.CanId();
-    general.Term = dialog.BerechnungsTermEdit->text();
-    Apply(general, dialog.ValueSettings());
+void TWertAnzeigeForm::TakeBack(const TInstrumentKonfigDialog& dialog) {
+    Apply(GeneralFrom(dialog), static_cast<const TWerteKonfigForm&>(dialog).ValueSettings());
 }
 
 void TWertAnzeigeForm::Apply(const TInstrumentGeneral& general, const TValueDisplaySettings& s) {
-    SetCaption(general.Name);
-    FTerm.NachrichtenID = general.CanID;
-    FTerm.Term = general.Term;
+    ApplyGeneral(general);
     FEinheit = s.Einheit;
     SetColorLED(s.BaseColor);
     ApplySizeType(s.WidgetSize);
@@ -147,37 +110,23 @@ void TWertAnzeigeForm::Apply(const TInstrumentGeneral& general, const TValueDisp
     FormResize();
 }
 
-void TWertAnzeigeForm::ConfigBtnClick() {
-    TWerteKonfigForm dialog(Services(), ClassName(), this);
-    FillDialog(dialog);
-    if (dialog.exec() == QDialog::Accepted)
-        TakeBack(dialog);
-}
-
-void TWertAnzeigeForm::ApplyInstrumentFile(const TIniFile& file) {
-    TInstrumentGeneral general = ReadInstrumentGeneral(file);
-    general.CanID = IdThroughDialog(Services().DisplaySettings(), general.CanID);
+void TWertAnzeigeForm::ApplyFile(const TInstrumentGeneral& general, const TIniFile& file) {
     TValueDisplaySettings settings = ReadValueDisplaySettings(file);
-    if (settings.WidgetSize < 0 || settings.WidgetSize > 2)
-        settings.WidgetSize = -1;                                // the dialog chooses no entry
+    settings.WidgetSize = DialogSizeType(settings.WidgetSize);
     settings.PrecDigits = std::clamp(settings.PrecDigits, 0, 3); // the dialog's spin edit
     Apply(general, settings);
 }
 
 void TWertAnzeigeForm::SaveState(QStringList& lines) {
-    lines << QStringLiteral("Name=") + Caption()
-          << QStringLiteral("NachrichtenID=") + QString::number(FTerm.NachrichtenID)
-          << QStringLiteral("Term=") + FTerm.Term << QStringLiteral("Einheit=") + FEinheit
+    SaveNameAndId(lines);
+    lines << TermLine() << QStringLiteral("Einheit=") + FEinheit
           << QStringLiteral("WidgetColor=") + QString::number(LEDDisplay->ColorLED())
           << QStringLiteral("SizeType=") + QString::number(static_cast<uint32_t>(FSizeType))
           << QStringLiteral("PrecDigits=") + QString::number(LEDDisplay->FractionDigits());
 }
 
 bool TWertAnzeigeForm::LoadState(const QStringList& lines) {
-    SetCaption(ReadStateString(lines, QStringLiteral("Name"), Caption()));
-    FTerm.NachrichtenID = static_cast<uint32_t>(
-        ReadStateInt(lines, QStringLiteral("NachrichtenID"), static_cast<int32_t>(FTerm.NachrichtenID)));
-    FTerm.Term = ReadStateString(lines, QStringLiteral("Term"), FTerm.Term);
+    ApplyGeneral(LoadGeneral(lines));
     FEinheit = ReadStateString(lines, QStringLiteral("Einheit"), FEinheit);
     SetColorLED(static_cast<TColor>(
         ReadStateInt(lines, QStringLiteral("WidgetColor"), static_cast<int32_t>(LEDDisplay->ColorLED()))));

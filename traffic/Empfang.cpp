@@ -230,7 +230,7 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
 }
 
 void TEmpfangForm::SpeichernBtnClick() {
-    TUserDialogs& dialogs = UserDialogs();
+    TUserDialogs& dialogs = Services().Dialogs();
     if (Count() == 0) {
         dialogs.ShowError(this, QStringLiteral("Keine Daten zum Speichern!"));
         return;

@@ -172,7 +172,7 @@ void TSendenForm::DatenSpaltenAnpassen() {
 }
 
 void TSendenForm::SpeichernBtnClick() {
-    TUserDialogs& dialogs = UserDialogs();
+    TUserDialogs& dialogs = Services().Dialogs();
     if (FRows.empty()) {
         dialogs.ShowError(this, QStringLiteral("Keine Daten zum Speichern!"));
         return;
@@ -190,7 +190,7 @@ void TSendenForm::SpeichernBtnClick() {
 }
 
 void TSendenForm::LadenBtnClick() {
-    TUserDialogs& dialogs = UserDialogs();
+    TUserDialogs& dialogs = Services().Dialogs();
     // The shared open dialog starts from the send list's own last name.
     Services().OpenDialogFileName() = Services().LastSendListFile();
     const QString path = GetSharedOpenFileName(

@@ -5,6 +5,7 @@
 #include "app/ChildWindowRegistry.h"
 #include "app/EmpfangPrototyp.h"
 #include "app/Hauptfenster.h"
+#include "bench/support/CancelDialogs.h"
 #include "bench/support/Headless.h"
 
 #include <QApplication>
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     setup.Registry = &registry;
     setup.SettingsFile = dir.filePath(QStringLiteral("bench.ini"));
     setup.LibraryPath = dir.filePath(QStringLiteral("none.so"));
-    setup.RunDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    TCancelDialogs dialogs;
+    setup.Dialogs = &dialogs;
     TMainForm form(std::move(setup));
     form.show();
     form.OpenChildWindow(QStringLiteral("TEmpfangForm"));

@@ -20,6 +20,7 @@
 #include "app/Protokoll.h"
 #include "app/StatusPanels.h"
 #include "app/core/FTDI.h"
+#include "bench/support/CancelDialogs.h"
 #include "brellapi/BrellSimObjects.h"
 #include "instruments/InstrumentWindows.h"
 #include "instruments/Oszillogramm.h"
@@ -198,7 +199,8 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     setup.LibraryPath = libraryPath;
     setup.Adapters = std::make_unique<TFixedAdapterEnumeration>(
         QVector<TAdapterInfo>{{QStringLiteral("LOAD1"), QStringLiteral("Last")}});
-    setup.RunDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    TCancelDialogs dialogs;
+    setup.Dialogs = &dialogs;
     TMainForm form(std::move(setup));
     form.resize(1400, 950);
     form.show();

@@ -76,6 +76,16 @@ private slots:
     void sameFileOpenedTwiceGivesEqualWindows();
 
 private:
+    // Runs the window's configuration through the dialogs seam; run answers
+    // in place of the user (true = OK).
+    void Configure(TBitIndikatorForm& w, const std::function<bool(TBitKonfigForm&)>& run) {
+        FServices.FakeDialogs.Answer = [&run](QDialog& d) {
+            return run(static_cast<TBitKonfigForm&>(d)) ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        w.ConfigBtnClick();
+        FServices.FakeDialogs.Answer = nullptr;
+    }
+
     TFakeMainServices FServices;
     QTemporaryDir FDir;
 };
@@ -333,7 +343,7 @@ void TestBitIndicator::returnInAnEditorKeepsItsValue() {
     TBitIndikatorForm w(FServices);
     QVERIFY(w.LoadState({"Name=Tacho", "LED0=Blinker;clRed;1;2"}));
     bool confirmed = false;
-    w.Configure([&](TBitKonfigForm& d) {
+    Configure(w, [&](TBitKonfigForm& d) {
         d.show();
         d.activateWindow();
         [&] {
@@ -389,7 +399,7 @@ void TestBitIndicator::cancelLeavesWindowUnchangedOkTakesOver() {
     QVERIFY(w.LoadState({"Name=Tacho", "NachrichtenID=291", "LED0=Blinker;clYellow;1;2"}));
     const QStringList before = StateLines(w);
 
-    w.Configure([](TBitKonfigForm& d) {
+    Configure(w, [](TBitKonfigForm& d) {
         [&] {
             QCOMPARE(d.NameEdit->text(), QStringLiteral("Tacho"));
             QCOMPARE(d.CANIDEdit->text(), QStringLiteral("$123"));
@@ -405,7 +415,7 @@ void TestBitIndicator::cancelLeavesWindowUnchangedOkTakesOver() {
     QCOMPARE(StateLines(w), before);
     QCOMPARE(w.LedAnzeigen()[0]->Caption(), QStringLiteral("Blinker"));
 
-    w.Configure([](TBitKonfigForm& d) {
+    Configure(w, [](TBitKonfigForm& d) {
         d.NameEdit->setText(QStringLiteral("Anders"));
         d.CANIDEdit->setText(QStringLiteral("$7FF"));
         d.HinzufuegenBtnClick();
@@ -419,12 +429,12 @@ void TestBitIndicator::cancelLeavesWindowUnchangedOkTakesOver() {
 
     // A window without definitions gets the dialog's first one on OK.
     TBitIndikatorForm empty(FServices);
-    empty.Configure([](TBitKonfigForm&) { return true; });
+    Configure(empty, [](TBitKonfigForm&) { return true; });
     QCOMPARE(StateLines(empty).last(), QStringLiteral("LED0=LED 1;clRed;0;0"));
 }
 
 void TestBitIndicator::saveAndLoadInDialog() {
-    TFakeDialogs dialogs;
+    TFakeDialogs& dialogs = FServices.FreshDialogs();
     const QString path = FDir.filePath(QStringLiteral("blinker.qvm"));
     {
         TBitKonfigForm d(FServices);
@@ -470,7 +480,7 @@ void TestBitIndicator::saveAndLoadInDialog() {
 }
 
 void TestBitIndicator::saveFailureIsShown() {
-    TFakeDialogs dialogs;
+    TFakeDialogs& dialogs = FServices.FreshDialogs();
     TBitKonfigForm d(FServices);
     const QString path = FDir.filePath(QStringLiteral("kein/ordner/x.qvm"));
     dialogs.SaveAnswers.push_back(path);

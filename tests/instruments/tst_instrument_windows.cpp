@@ -11,6 +11,7 @@
 #include "instruments/AnalogKonfig.h"
 #include "instruments/BitIndikator.h"
 #include "instruments/ColorBox.h"
+#include "instruments/InstrumentKonfigDialog.h"
 #include "instruments/Oszillogramm.h"
 #include "instruments/WertAnzeige.h"
 #include "instruments/WerteKonfig.h"
@@ -30,6 +31,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 namespace {
 TNachricht Message(uint32_t id, std::initializer_list<uint8_t> bytes, uint32_t timeMs = 0,
@@ -223,7 +225,7 @@ private slots:
     // d0 / d1 with d1 = 0: inactive, one error box, "Aktiv" still checked;
     // two clicks on "Aktiv" reactivate.
     void termFailureDeactivatesOnce() {
-        TFakeDialogs dialogs;
+        TFakeDialogs& dialogs = services.FreshDialogs();
         TAnalogInstrumentForm analog(services);
         TWertAnzeigeForm wert(services);
         for (TEmpfangPrototypForm* window : std::initializer_list<TEmpfangPrototypForm*>{&analog, &wert}) {
@@ -256,6 +258,42 @@ private slots:
         QVERIFY(!osz.AktivChecker->isChecked());
         QCOMPARE(dialogs.Errors, QStringList{Prefix});
         QCOMPARE(osz.Messwerte().Count(), size_t(0));
+    }
+
+    // The configure entries run their dialog through the services: cancel
+    // changes nothing, OK takes the dialog's values.
+    void configureThroughTheDialogsSeam() {
+        TAnalogInstrumentForm analog(services);
+        TWertAnzeigeForm wert(services);
+        TOszillogrammForm osz(services);
+        const std::pair<TTermInstrumentForm*, std::function<void()>> windows[] = {
+            {&analog, [&] { analog.ConfigBtn->trigger(); }},
+            {&wert, [&] { wert.ConfigBtn->trigger(); }},
+            {&osz, [&] { osz.KonfigBtn->click(); }},
+        };
+        for (const auto& [window, configure] : windows) {
+            TFakeDialogs& dialogs = services.FreshDialogs();
+            const QStringList before = Saved(*window);
+            auto edit = [](int answer) {
+                return [answer](QDialog& d) {
+                    auto& dialog = static_cast<TInstrumentKonfigDialog&>(d);
+                    [&] { QCOMPARE(dialog.BerechnungsTermEdit->text(), QStringLiteral("(d0 << 8) + d1")); }();
+                    dialog.NameEdit->setText(QStringLiteral("Neu"));
+                    dialog.CANIDEdit->setText(QStringLiteral("$12"));
+                    dialog.BerechnungsTermEdit->setText(QStringLiteral("d3"));
+                    return answer;
+                };
+            };
+            dialogs.Answer = edit(QDialog::Rejected);
+            configure();
+            QCOMPARE(Saved(*window), before);
+            dialogs.Answer = edit(QDialog::Accepted);
+            configure();
+            QCOMPARE(dialogs.DialogsRun, 2);
+            QCOMPARE(window->Caption(), QStringLiteral("Neu"));
+            QCOMPARE(window->NachrichtenID(), 0x12u);
+            QCOMPARE(window->Term(), QStringLiteral("d3"));
+        }
     }
 
     // After 405 samples the trace fills the plot and the vertical grid lines
@@ -294,7 +332,7 @@ private slots:
     }
 
     void oscillogramDataLog() {
-        TFakeDialogs dialogs;
+        TFakeDialogs& dialogs = services.FreshDialogs();
         QTemporaryDir dir;
         TOszillogrammForm window(services);
         window.LoadState({"Name=Drehzahl", "NachrichtenID=1", "Term=d0 - 3"});
@@ -330,7 +368,7 @@ private slots:
         QFETCH(QString, term);
         QFETCH(bool, accepted);
         QFETCH(QString, selected);
-        TFakeDialogs dialogs;
+        TFakeDialogs& dialogs = services.FreshDialogs();
         TAnalogKonfigForm scale(services, "TAnalogInstrumentForm", nullptr);
         TWerteKonfigForm value(services, "TWertAnzeigeForm", nullptr);
         for (TInstrumentKonfigDialog* dialog :
@@ -379,7 +417,7 @@ private slots:
     }
 
     void scaleFileRoundTrip() {
-        TFakeDialogs dialogs;
+        TFakeDialogs& dialogs = services.FreshDialogs();
         QTemporaryDir dir;
         const QString path = dir.filePath("motor.qvm");
         TAnalogInstrumentForm window(services);
@@ -421,7 +459,7 @@ private slots:
     // A value display saved over a scale file keeps the scale keys; loading
     // it back clamps PrecDigits as the spin edit does.
     void valueFileOverScaleFile() {
-        TFakeDialogs dialogs;
+        TFakeDialogs& dialogs = services.FreshDialogs();
         QTemporaryDir dir;
         const QString path = dir.filePath("shared.qvm");
         {
@@ -494,15 +532,18 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!(analog->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(bits->windowFlags() & Qt::WindowMinimizeButtonHint));
-        for (TEmpfangPrototypForm* window : std::initializer_list<TEmpfangPrototypForm*>{bits, analog, wert}) {
+        for (TEmpfangPrototypForm* window :
+             std::initializer_list<TEmpfangPrototypForm*>{bits, analog, wert}) {
             QPointer<QMdiSubWindow> guard(window);
             QVERIFY(window->windowFlags() & Qt::WindowSystemMenuHint);
-            const int frame = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+            const int frame =
+                window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
             const int title = window->widget()->y();
             for (int x = window->width() / 2; x < window->width() - frame; x += 3) {
                 QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(x, title / 2));
                 QCoreApplication::processEvents();
-                QVERIFY2(guard && guard->isVisible(), qPrintable(QString("closed by a click at x %1").arg(x)));
+                QVERIFY2(guard && guard->isVisible(),
+                         qPrintable(QString("closed by a click at x %1").arg(x)));
                 window->showNormal(); // after the minimise or maximise button
             }
             const QPoint menuButton(frame + title / 2, title / 2);
@@ -567,7 +608,8 @@ private slots:
         QVERIFY(window->widget()->y() <= window->height() / 4); // at the top, not centred
         const QImage shot = area.viewport()->grab().toImage();
         for (const QPoint p : {QPoint(790, 590), QPoint(790, 300), QPoint(400, 590)})
-            QVERIFY2(shot.pixelColor(p) != QColor(Qt::red), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+            QVERIFY2(shot.pixelColor(p) != QColor(Qt::red),
+                     qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
 
         window->showNormal();
         QTRY_COMPARE(window->size(), normal);

@@ -7,6 +7,7 @@
 #include "app/Hauptfenster.h"
 #include "app/Protokoll.h"
 #include "app/core/IniFile.h"
+#include "tests/support/FakeServices.h"
 
 #include <QDialog>
 #include <QTemporaryDir>
@@ -105,12 +106,15 @@ public:
     }
 };
 
-// Everything a main window under test needs; the dialogs are answered by
-// DialogAnswer (with the dialog at hand) instead of a modal loop.
+// Everything a main window under test needs; message boxes and file dialogs
+// go to Dialogs, modal dialogs are answered by DialogAnswer (with the dialog
+// at hand) instead of a modal loop.
 struct TShellFixture {
     QTemporaryDir Dir;
     TChildWindowRegistry Registry;
     TFakeAdapters* Adapters = nullptr;
+    TFakeDialogs OwnDialogs;
+    TFakeDialogs* Dialogs = &OwnDialogs; // another double may take its place before Create
     std::function<int(QDialog&)> DialogAnswer = [](QDialog&) { return int(QDialog::Accepted); };
     int DialogsRun = 0;
 
@@ -140,10 +144,11 @@ struct TShellFixture {
             Adapters = adapters.get();
             setup.Adapters = std::move(adapters);
         }
-        setup.RunDialog = [this](QDialog& d) {
+        Dialogs->Answer = [this](QDialog& d) {
             ++DialogsRun;
             return DialogAnswer(d);
         };
+        setup.Dialogs = Dialogs;
         return std::make_unique<TMainForm>(std::move(setup));
     }
 };

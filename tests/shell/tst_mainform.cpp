@@ -97,8 +97,8 @@ private slots:
 };
 
 void TestMainForm::firstStartDefaults() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
+    TFakeDialogs& dialogs = *fx.Dialogs;
     auto form = fx.Create();
     QCOMPARE(fx.DialogsRun, 1); // the Info dialog
     QCOMPARE(form->windowTitle(), QString("CAN-Quarvel for Brell-CAN"));
@@ -136,7 +136,6 @@ void TestMainForm::infoAtStart() {
     QFETCH(bool, ticked);
     QFETCH(bool, accepted);
     QFETCH(bool, showAfter);
-    TFakeDialogs dialogs;
     TShellFixture fx;
     QString version, text;
     fx.DialogAnswer = [&](QDialog& d) {
@@ -198,8 +197,8 @@ void TestMainForm::connectPaths() {
     QFETCH(bool, popupShown);
     QFETCH(QString, error);
     QFETCH(QString, protocol);
-    TFakeDialogs dialogs;
     TShellFixture fx;
+    TFakeDialogs& dialogs = *fx.Dialogs;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=" + storedSerial.toLatin1() + "\r\n");
     QVector<TAdapterInfo> list;
     for (int i = 0; i < devices; ++i)
@@ -220,7 +219,6 @@ void TestMainForm::connectPaths() {
 }
 
 void TestMainForm::adapterListChoosesSerial() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=B2\r\n");
     auto form = fx.Create({{"A1", "Adapter eins"}, {"B2", "Adapter zwei"}});
@@ -248,7 +246,6 @@ void TestMainForm::adapterListChoosesSerial() {
 }
 
 void TestMainForm::batchReachesReceiversInChildWindowOrder() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
@@ -297,7 +294,6 @@ void TestMainForm::batchReachesReceiversInChildWindowOrder() {
 // away and another comes meanwhile, and the outer batch then goes on with
 // its own record to the windows that are still there.
 void TestMainForm::distributionSurvivesNestedLoops() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     auto form = ActiveMainWindow(fx);
     auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
@@ -332,7 +328,6 @@ void TestMainForm::distributionSurvivesNestedLoops() {
 // and told once in the protocol window per episode; the count starts again
 // with the other counters.
 void TestMainForm::queueOverflowIsShownAndToldOnce() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     auto form = ActiveMainWindow(fx);
     form->actProtokoll->trigger();
@@ -366,7 +361,6 @@ void TestMainForm::queueOverflowIsShownAndToldOnce() {
 }
 
 void TestMainForm::statusEventsDriveThePanels() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
@@ -387,7 +381,6 @@ void TestMainForm::statusEventsDriveThePanels() {
 }
 
 void TestMainForm::openChildWindowReusesOnlyNonReceivers() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
@@ -414,7 +407,6 @@ void TestMainForm::openChildWindowReusesOnlyNonReceivers() {
 }
 
 void TestMainForm::closingWindowRemovesOnlyItsEntry() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
@@ -441,7 +433,6 @@ void TestMainForm::closingWindowRemovesOnlyItsEntry() {
 }
 
 void TestMainForm::nextWindowShortcut() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     auto form = ActiveMainWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -472,7 +463,6 @@ void TestMainForm::nextWindowShortcut() {
 // With a child window active, Ctrl+W still opens a value display (the
 // child's own "Close" would claim it too); Ctrl+F4 closes the child.
 void TestMainForm::windowShortcutsBesideAnActiveChild() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     auto form = ActiveMainWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -495,7 +485,6 @@ void TestMainForm::windowShortcutsBesideAnActiveChild() {
 }
 
 void TestMainForm::protocolCapAndReset() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
@@ -524,7 +513,6 @@ void TestMainForm::protocolCapAndReset() {
 }
 
 void TestMainForm::displayActionsRefreshWindows() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
@@ -551,7 +539,6 @@ void TestMainForm::settingsDialog_data() {
 
 void TestMainForm::settingsDialog() {
     QFETCH(bool, accept);
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
@@ -596,7 +583,6 @@ void TestMainForm::refreshRateAsTyped_data() {
 void TestMainForm::refreshRateAsTyped() {
     QFETCH(QString, typed);
     QFETCH(int, rate);
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\nRxRefresh=100\r\n");
     auto form = fx.Create();
@@ -621,7 +607,6 @@ void TestMainForm::refreshRateAsTyped() {
 // From the menu too, the Info dialog is centred on the screen, not on the
 // main window.
 void TestMainForm::infoFromMenuIsCentredOnTheScreen() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[AppliFenster]\r\nXPos=0\r\nYPos=0\r\n");
     auto form = fx.Create();
@@ -641,8 +626,8 @@ void TestMainForm::infoFromMenuIsCentredOnTheScreen() {
 }
 
 void TestMainForm::settingsRoundTrip() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
+    TFakeDialogs& dialogs = *fx.Dialogs;
     fx.WriteSettings(
         "[Allgemein]\r\nLizenz=0\r\nRxRefresh=100\r\nEigenerSchluessel=bleibt\r\n"
         "[CAN]\r\nBaudIdx=6\r\nListenOnly=0\r\n"
@@ -691,8 +676,8 @@ void TestMainForm::settingsRoundTrip() {
 }
 
 void TestMainForm::failedLoadStateIsReportedOnce() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
+    TFakeDialogs& dialogs = *fx.Dialogs;
     TTestReceiver::NextLoadResult = false;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[MDIFormular0]\r\nTyp=TBitIndikatorForm\r\n"
                      "[MDIFormular1]\r\nTyp=TWertAnzeigeForm\r\n[MDIFormular2]\r\nTyp=TEmpfangForm\r\n");
@@ -705,8 +690,8 @@ void TestMainForm::failedLoadStateIsReportedOnce() {
 }
 
 void TestMainForm::unwritableSettingsFileIsReportedAndCloses() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
+    TFakeDialogs& dialogs = *fx.Dialogs;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
     form->show();
@@ -739,8 +724,8 @@ void TestMainForm::instrumentOpening() {
     QFETCH(QByteArray, content);
     QFETCH(int, windowsAfter);
     QFETCH(QString, info);
-    TFakeDialogs dialogs;
     TShellFixture fx;
+    TFakeDialogs& dialogs = *fx.Dialogs;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     const QString instrument = fx.Dir.filePath("i.qvm");
     {

@@ -55,8 +55,8 @@ private:
 };
 
 void TestShellAdapter::connectReceiveDisconnect() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
+    TFakeDialogs& dialogs = *fx.Dialogs;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=5\r\n");
     auto form = fx.Create({}, QStringLiteral(QUARVEL_BIN_DIR "/libbrellapi.so"));
     form->show();
@@ -112,6 +112,7 @@ void TestShellAdapter::termErrorBoxDoesNotStopReception() {
     TModalErrors dialogs;
     dialogs.OpenMs = 800;
     TShellFixture fx;
+    fx.Dialogs = &dialogs;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=8\r\n");
     auto form = fx.Create({}, StandInLibraryPath());
     form->BrellCAN().SetCfgFile(FDir.Ini("[Adapter1]\nSerial=SIM00001\nSource=load\nLoadId=0x100\n"));
@@ -157,7 +158,6 @@ void TestShellAdapter::termErrorBoxDoesNotStopReception() {
 // bar counts exactly the frames the library lost, the protocol window tells
 // it once, and every other frame arrives.
 void TestShellAdapter::libraryOverrunIsShownAndToldOnce() {
-    TFakeDialogs dialogs;
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=8\r\n");
     auto form = fx.Create({}, StandInLibraryPath());

@@ -7,12 +7,51 @@
 #include "app/UserDialogs.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
+
+// Answers dialogs from queues and records every message shown; modal
+// dialogs run no loop but go to Answer.
+class TFakeDialogs : public TUserDialogs {
+public:
+    QStringList Errors, Infos;
+    std::deque<QString> OpenAnswers, SaveAnswers; // empty string = cancel
+    std::vector<TFileDialogRequest> OpenRequests, SaveRequests;
+
+    // Answers RunDialog with the dialog at hand; unset: cancelled.
+    std::function<int(QDialog&)> Answer;
+    int DialogsRun = 0;
+
+    void ShowError(QWidget*, const QString& text) override { Errors << text; }
+    void ShowInfo(QWidget*, const QString& text) override { Infos << text; }
+    QString GetOpenFileName(QWidget*, const TFileDialogRequest& r) override {
+        OpenRequests.push_back(r);
+        return Pop(OpenAnswers);
+    }
+    QString GetSaveFileName(QWidget*, const TFileDialogRequest& r) override {
+        SaveRequests.push_back(r);
+        return Pop(SaveAnswers);
+    }
+    int RunDialog(QDialog& dialog) override {
+        ++DialogsRun;
+        return Answer ? Answer(dialog) : int(QDialog::Rejected);
+    }
+
+private:
+    static QString Pop(std::deque<QString>& q) {
+        if (q.empty())
+            return QString();
+        QString s = q.front();
+        q.pop_front();
+        return s;
+    }
+};
 
 class TFakeMainServices : public TMainServices {
 public:
@@ -25,6 +64,7 @@ public:
     std::vector<TCanMsg> Sent;
     int32_t SendResult = 0;
     std::vector<std::unique_ptr<QAction>> Entries;
+    TFakeDialogs FakeDialogs;
 
     TFakeMainServices() {
         for (int i = 0; i < 5; ++i) {
@@ -35,6 +75,12 @@ public:
     }
 
     const TDisplaySettings& DisplaySettings() const override { return Settings; }
+    TUserDialogs& Dialogs() override { return FakeDialogs; }
+    // The dialogs double, emptied for a test of its own.
+    TFakeDialogs& FreshDialogs() {
+        FakeDialogs = TFakeDialogs();
+        return FakeDialogs;
+    }
     void ProtokollAddLine(const QString& line) override { ProtocolLines << line; }
     void IncrementTxCount() override { ++TxCount; }
     QAction* AddWindowMenuEntry(TChildForm* window) override {
@@ -63,35 +109,4 @@ public:
 
 private:
     std::vector<QPixmap> FCheckers;
-};
-
-// Answers dialogs from queues and records every message shown.
-class TFakeDialogs : public TUserDialogs {
-public:
-    QStringList Errors, Infos;
-    std::deque<QString> OpenAnswers, SaveAnswers; // empty string = cancel
-    std::vector<TFileDialogRequest> OpenRequests, SaveRequests;
-
-    TFakeDialogs() { SetUserDialogs(this); }
-    ~TFakeDialogs() override { SetUserDialogs(nullptr); }
-
-    void ShowError(QWidget*, const QString& text) override { Errors << text; }
-    void ShowInfo(QWidget*, const QString& text) override { Infos << text; }
-    QString GetOpenFileName(QWidget*, const TFileDialogRequest& r) override {
-        OpenRequests.push_back(r);
-        return Pop(OpenAnswers);
-    }
-    QString GetSaveFileName(QWidget*, const TFileDialogRequest& r) override {
-        SaveRequests.push_back(r);
-        return Pop(SaveAnswers);
-    }
-
-private:
-    static QString Pop(std::deque<QString>& q) {
-        if (q.empty())
-            return QString();
-        QString s = q.front();
-        q.pop_front();
-        return s;
-    }
 };

@@ -108,7 +108,7 @@ private slots:
 
     void receiveLogSave() {
         TFakeMainServices services;
-        TFakeDialogs dialogs;
+        TFakeDialogs& dialogs = services.FreshDialogs();
         TEmpfangForm form(services);
         form.SpeichernBtnClick();
         QCOMPARE(dialogs.Errors, QStringList{QStringLiteral("Keine Daten zum Speichern!")});
@@ -277,7 +277,7 @@ private slots:
 
     void sendListFiles() {
         TFakeMainServices services;
-        TFakeDialogs dialogs;
+        TFakeDialogs& dialogs = services.FreshDialogs();
         TSendenForm form(services);
         QTemporaryDir dir;
         const QString path = dir.filePath("liste.csv");

@@ -1,0 +1,108 @@
+#include "instruments/TermInstrumentForm.h"
+
+#include "app/MainServices.h"
+#include "app/UserDialogs.h"
+#include "instruments/InstrumentKonfigDialog.h"
+#include "instruments/InstrumentWindowSupport.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+TTermInstrumentForm::TTermInstrumentForm(TMainServices& services, const QString& caption, QWidget* parent)
+    : TEmpfangPrototypForm(services, caption, parent) {}
+
+void TTermInstrumentForm::ReceiveMessage(TNachricht* msg, bool&) {
+    if (!Aktiv())
+        return;
+    int32_t value = 0;
+    switch (FTerm.Evaluate(*msg, value)) {
+    case TInstrumentTerm::TResult::Ignored:
+        return;
+    case TInstrumentTerm::TResult::Value:
+        ShowValue(value, *msg);
+        return;
+    case TInstrumentTerm::TResult::Failed:
+        // Inactive before the box, so messages arriving meanwhile are ignored.
+        Deactivate();
+        Services().Dialogs().ShowError(this, FTerm.FailureText());
+        return;
+    }
+}
+
+void TTermInstrumentForm::ApplyInstrumentFile(const TIniFile& file) {
+    TInstrumentGeneral general = ReadInstrumentGeneral(file);
+    general.CanID = IdThroughDialog(Services().DisplaySettings(), general.CanID);
+    ApplyFile(general, file);
+}
+
+void TTermInstrumentForm::ConfigBtnClick() {
+    const std::unique_ptr<TInstrumentKonfigDialog> dialog = CreateDialog();
+    FillDialog(*dialog);
+    if (Services().Dialogs().RunDialog(*dialog) == QDialog::Accepted)
+        TakeBack(*dialog);
+}
+
+void TTermInstrumentForm::AktivBtnClick() {
+    FAktiv = AktivBtn->isChecked();
+}
+
+void TTermInstrumentForm::DestroyBtnClick() {
+    CloseByCommand();
+}
+
+void TTermInstrumentForm::FillDialog(TInstrumentKonfigDialog& dialog) const {
+    dialog.NameEdit->setText(Caption());
+    dialog.SetCanId(FTerm.NachrichtenID);
+    dialog.BerechnungsTermEdit->setText(FTerm.Term);
+}
+
+void TTermInstrumentForm::CreateContextMenu(QWidget* client) {
+    InstrumentMenu = new QMenu(this);
+    ConfigBtn = InstrumentMenu->addAction(QStringLiteral("Konfigurieren"), this,
+                                          &TTermInstrumentForm::ConfigBtnClick);
+    AktivBtn = InstrumentMenu->addAction(QStringLiteral("Aktiv"), this, &TTermInstrumentForm::AktivBtnClick);
+    AktivBtn->setCheckable(true);
+    AktivBtn->setChecked(true);
+    InstrumentMenu->addSeparator();
+    DestroyBtn =
+        InstrumentMenu->addAction(QStringLiteral("Löschen"), this, &TTermInstrumentForm::DestroyBtnClick);
+    client->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(client, &QWidget::customContextMenuRequested, this,
+            [this, client](const QPoint& pos) { InstrumentMenu->popup(client->mapToGlobal(pos)); });
+}
+
+TInstrumentGeneral TTermInstrumentForm::GeneralFrom(const TInstrumentKonfigDialog& dialog) const {
+    TInstrumentGeneral general;
+    general.Name = dialog.NameEdit->text();
+    general.CanID = dialog.CanId();
+    general.Term = dialog.BerechnungsTermEdit->text();
+    return general;
+}
+
+void TTermInstrumentForm::ApplyGeneral(const TInstrumentGeneral& general) {
+    SetCaption(general.Name);
+    FTerm.NachrichtenID = general.CanID;
+    FTerm.Term = general.Term;
+}
+
+void TTermInstrumentForm::SaveNameAndId(QStringList& lines) const {
+    lines << QStringLiteral("Name=") + Caption()
+          << QStringLiteral("NachrichtenID=") + QString::number(FTerm.NachrichtenID);
+}
+
+QString TTermInstrumentForm::TermLine() const {
+    return QStringLiteral("Term=") + FTerm.Term;
+}
+
+TInstrumentGeneral TTermInstrumentForm::LoadGeneral(const QStringList& lines) const {
+    TInstrumentGeneral general;
+    general.Name = ReadStateString(lines, QStringLiteral("Name"), Caption());
+    general.CanID = static_cast<uint32_t>(
+        ReadStateInt(lines, QStringLiteral("NachrichtenID"), static_cast<int32_t>(FTerm.NachrichtenID)));
+    general.Term = ReadStateString(lines, QStringLiteral("Term"), FTerm.Term);
+    return general;
+}
+
+int32_t TTermInstrumentForm::DialogSizeType(int32_t sizeType) {
+    return sizeType < 0 || sizeType > 2 ? -1 : sizeType;
+}

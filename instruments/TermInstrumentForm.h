@@ -1,0 +1,71 @@
+#pragma once
+// Base of the instruments that show the value of a term over one
+// identifier's data bytes: the term and its active flag, the failure path,
+// the configuration dialog round trip and the shared state lines. Each
+// instrument shows the value its own way.
+
+#include "app/EmpfangPrototyp.h"
+#include "instruments/core/InstrumentFile.h"
+#include "instruments/core/InstrumentTerm.h"
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class TInstrumentKonfigDialog;
+
+class TTermInstrumentForm : public TEmpfangPrototypForm {
+    Q_OBJECT
+public:
+    TTermInstrumentForm(TMainServices& services, const QString& caption, QWidget* parent);
+
+    void ReceiveMessage(TNachricht* msg, bool& owned) final;
+    void ApplyInstrumentFile(const TIniFile& file) final;
+
+    // Runs the configuration dialog through the services and takes its
+    // values on OK.
+    void ConfigBtnClick();
+    void AktivBtnClick();
+    void DestroyBtnClick();
+
+    // Fills a configuration dialog from the window, and takes its values
+    // back as after OK. The dialog is the one the window creates.
+    virtual void FillDialog(TInstrumentKonfigDialog& dialog) const;
+    virtual void TakeBack(const TInstrumentKonfigDialog& dialog) = 0;
+
+    virtual bool Aktiv() const { return FAktiv; }
+    uint32_t NachrichtenID() const { return FTerm.NachrichtenID; }
+    QString Term() const { return FTerm.Term; }
+
+    // The context menu of the instruments configured through it (null for
+    // those with buttons of their own).
+    QMenu* InstrumentMenu = nullptr;
+    QAction* ConfigBtn = nullptr;
+    QAction* AktivBtn = nullptr;
+    QAction* DestroyBtn = nullptr;
+
+protected:
+    virtual void ShowValue(int32_t value, const TNachricht& msg) = 0;
+    // After a failed evaluation; the window ignores messages until activated.
+    virtual void Deactivate() { FAktiv = false; }
+    virtual std::unique_ptr<TInstrumentKonfigDialog> CreateDialog() = 0;
+    // The rest of an instrument file, after name, identifier and term.
+    virtual void ApplyFile(const TInstrumentGeneral& general, const TIniFile& file) = 0;
+
+    // "Konfigurieren", "Aktiv" and "Löschen" on a right click into client.
+    void CreateContextMenu(QWidget* client);
+    // Name, identifier and term as the dialog hands them back.
+    TInstrumentGeneral GeneralFrom(const TInstrumentKonfigDialog& dialog) const;
+    void ApplyGeneral(const TInstrumentGeneral& general);
+    // State lines: "Name=", "NachrichtenID=" and "Term=".
+    void SaveNameAndId(QStringList& lines) const;
+    QString TermLine() const;
+    TInstrumentGeneral LoadGeneral(const QStringList& lines) const;
+    // Size types the dialog cannot show become none (-1).
+    static int32_t DialogSizeType(int32_t sizeType);
+
+    TInstrumentTerm FTerm;
+
+private:
+    bool FAktiv = true;
+};
