@@ -123,10 +123,7 @@ bool TBitIndikatorForm::LoadState(const QStringList& lines) {
 void TBitIndikatorForm::ApplyInstrumentFile(const TIniFile& file) {
     // As the dialog would load the file and hand it over on OK.
     const TInstrumentGeneral general = ReadInstrumentGeneral(file, false);
-    const TDisplaySettings& display = Services().DisplaySettings();
-    uint32_t id = FNachrichtenID;
-    ParseNumber(display.FormatCanId(general.CanID), id, display.IdMaxValue());
-    FNachrichtenID = id;
+    FNachrichtenID = IdThroughDialog(Services().DisplaySettings(), general.CanID);
     FLedDefinitionen = ReadLedDefinitions(file);
     if (FLedDefinitionen.empty()) {
         TLedDefinition first;
@@ -141,7 +138,7 @@ void TBitIndikatorForm::ApplyInstrumentFile(const TIniFile& file) {
 void TBitIndikatorForm::ConfigBtnClick() {
     TBitKonfigForm dialog(Services(), this);
     dialog.NameEdit->setText(Caption());
-    dialog.CANIDEdit->setText(Services().DisplaySettings().FormatCanId(FNachrichtenID));
+    dialog.SetCanId(FNachrichtenID);
     dialog.LoadLedDefinitions(FLedDefinitionen);
     if (Services().Dialogs().RunDialog(dialog) != QDialog::Accepted)
         return;

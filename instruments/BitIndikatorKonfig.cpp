@@ -1,22 +1,17 @@
 #include "instruments/BitIndikatorKonfig.h"
 
-#include "instruments/InstrumentWindowSupport.h"
-
+#include "app/IdEdit.h"
 #include "app/MainServices.h"
-#include "app/UserDialogs.h"
 #include "app/core/IniFile.h"
 #include "displays/ColorMapping.h"
 #include "instruments/core/InstrumentFile.h"
 
-#include <QAbstractItemView>
 #include <QAbstractTableModel>
-#include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -26,6 +21,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -36,13 +32,19 @@ constexpr int ColumnColor = 1;
 constexpr int ColumnByte = 2;
 constexpr int ColumnBit = 3;
 constexpr int HighestBitIndex = 7;
+// The number behind a colour, byte or bit cell.
+constexpr int ValueRole = Qt::UserRole;
+
+bool IsChoiceColumn(int column) {
+    return column >= ColumnColor && column <= ColumnBit;
+}
 
 } // namespace
 
 // The grid's cells hold nothing: every cell is read from the dialog's list.
 class TLedTableModel : public QAbstractTableModel {
 public:
-    TLedTableModel(TLedDefinitions& leds, TBitKonfigForm& form) : FLeds(leds), FForm(form) {}
+    explicit TLedTableModel(TLedDefinitions& leds) : FLeds(leds) {}
 
     void Reset() {
         beginResetModel();
@@ -57,33 +59,59 @@ public:
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount())
+        const TLedDefinition* led = At(index.row());
+        if (!led || !index.isValid())
             return {};
-        const TLedDefinition& led = FLeds[static_cast<size_t>(index.row())];
+        if (role == ValueRole) {
+            switch (index.column()) {
+            case ColumnColor:
+                return QVariant::fromValue<uint>(led->Farbe);
+            case ColumnByte:
+                return led->ByteNr;
+            case ColumnBit:
+                return led->BitNr;
+            default:
+                return {};
+            }
+        }
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
         switch (index.column()) {
         case ColumnCaption:
-            return led.Bezeichnung;
+            return led->Bezeichnung;
         case ColumnColor:
-            return ColorToString(led.Farbe);
+            return ColorToString(led->Farbe);
         case ColumnByte:
-            return QString::number(led.ByteNr);
+            return QString::number(led->ByteNr);
         case ColumnBit:
-            return QString::number(led.BitNr);
+            return QString::number(led->BitNr);
         default:
             return {};
         }
     }
 
+    // Captions as text (of 40 characters or more dropped); colour, byte and
+    // bit as numbers from their editors.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (role != Qt::EditRole || index.column() != ColumnCaption)
+        if (!index.isValid() || index.row() >= rowCount())
             return false;
-        FForm.BitNameGridSetEditText(index.row(), value.toString());
+        TLedDefinition& led = FLeds[static_cast<size_t>(index.row())];
+        if (role == Qt::EditRole && index.column() == ColumnCaption) {
+            const QString text = value.toString();
+            if (text.size() < MaxLedCaptionLength)
+                led.Bezeichnung = text;
+        } else if (role == ValueRole && index.column() == ColumnColor) {
+            led.Farbe = static_cast<TColor>(value.toUInt());
+        } else if (role == ValueRole && (index.column() == ColumnByte || index.column() == ColumnBit)) {
+            (index.column() == ColumnByte ? led.ByteNr : led.BitNr) = static_cast<uint8_t>(value.toUInt());
+        } else {
+            return false;
+        }
         emit dataChanged(index, index);
         return true;
     }
 
+    // Only captions take typed text; the other cells have drop-down editors.
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
         if (index.column() == ColumnCaption)
@@ -103,13 +131,36 @@ public:
 
 private:
     TLedDefinitions& FLeds;
-    TBitKonfigForm& FForm;
 };
 
 namespace {
 
+QIcon ColorSwatch(TColor color) {
+    QPixmap pixmap(16, 12);
+    pixmap.fill(ToQColor(color));
+    QPainter p(&pixmap);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 15, 11);
+    return QIcon(pixmap);
+}
+
+// The dialog opens at its own place; kept on screen when the screen is smaller.
+QPoint DialogPosition(const QSize& size) {
+    QPoint pos(1174, 569);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        pos.setX(std::max(avail.left(), std::min(pos.x(), avail.right() - size.width())));
+        pos.setY(std::max(avail.top(), std::min(pos.y(), avail.bottom() - size.height())));
+    }
+    return pos;
+}
+
+} // namespace
+
 // Draws the cells the way the list holds them: text at (1, 2), the colour
-// column as a framed swatch with the colour's name.
+// column as a framed swatch with the colour's name. Colour, byte and bit are
+// edited with drop-down lists; a value the list lacks shows no entry and
+// stays unless one is chosen.
 class TLedCellDelegate : public QStyledItemDelegate {
 public:
     TLedCellDelegate(const TLedTableModel& model, QObject* parent)
@@ -152,38 +203,58 @@ public:
         painter->restore();
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (!IsChoiceColumn(index.column()))
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        if (index.column() == ColumnColor) {
+            int colorCount = 0;
+            const TColorName* colors = StandardColorNames(colorCount);
+            for (int i = 0; i < colorCount; ++i)
+                box->addItem(ColorSwatch(colors[i].Value), ColorDisplayName(colors[i].Value),
+                             QVariant::fromValue<uint>(colors[i].Value));
+        } else {
+            for (uint i = 0; i <= HighestBitIndex; ++i)
+                box->addItem(QString::number(i), QVariant::fromValue<uint>(i));
+        }
+        return box;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* box = qobject_cast<QComboBox*>(editor);
+        if (!box || !IsChoiceColumn(index.column()))
+            return QStyledItemDelegate::setEditorData(editor, index);
+        box->setCurrentIndex(box->findData(QVariant::fromValue<uint>(index.data(ValueRole).toUInt())));
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* box = qobject_cast<QComboBox*>(editor);
+        if (!box || !IsChoiceColumn(index.column()))
+            return QStyledItemDelegate::setModelData(editor, model, index);
+        if (box->currentIndex() >= 0)
+            model->setData(index, box->currentData(), ValueRole);
+    }
+
+    // A drop-down editor covers its cell from the top left, at least as
+    // high as it needs.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        if (!IsChoiceColumn(index.column()))
+            return QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        const QRect cell = option.rect;
+        editor->setGeometry(cell.left(), cell.top(), cell.width(),
+                            std::max(cell.height(), editor->sizeHint().height()));
+    }
+
 private:
     const TLedTableModel& FModel;
 };
 
-QIcon ColorSwatch(TColor color) {
-    QPixmap pixmap(16, 12);
-    pixmap.fill(ToQColor(color));
-    QPainter p(&pixmap);
-    p.setPen(Qt::black);
-    p.drawRect(0, 0, 15, 11);
-    return QIcon(pixmap);
-}
-
-// The dialog opens at its own place; kept on screen when the screen is smaller.
-QPoint DialogPosition(const QSize& size) {
-    QPoint pos(1174, 569);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        pos.setX(std::max(avail.left(), std::min(pos.x(), avail.right() - size.width())));
-        pos.setY(std::max(avail.top(), std::min(pos.y(), avail.bottom() - size.height())));
-    }
-    return pos;
-}
-
-} // namespace
-
 TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
-    : QDialog(parent), FServices(services) {
+    : TInstrumentFileDialog(services, QStringLiteral("TBitIndikatorForm"), false, parent) {
     setWindowTitle(QStringLiteral("Bit Indikator Konfiguration"));
 
-    NameEdit = new QLineEdit(this);
-    CANIDEdit = new QLineEdit(this);
     BitNameGrid = new QTableView(this);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     AbbrechenBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
@@ -195,28 +266,16 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     QPushButton* const pictured[6] = {OKBtn,        AbbrechenBtn, HinzufuegenBtn,
                                       EntfernenBtn, SpeichernBtn, LadenBtn};
     for (int i = 0; i < 6; ++i)
-        pictured[i]->setIcon(FServices.ButtonImage(i));
+        pictured[i]->setIcon(services.ButtonImage(i));
     OKBtn->setDefault(true);
 
-    // In-place editors live in the grid and stay hidden until a cell needs them.
-    BitComboBox = new QComboBox(BitNameGrid->viewport());
-    for (int i = 0; i <= HighestBitIndex; ++i)
-        BitComboBox->addItem(QString::number(i));
-    BitComboBox->hide();
-    ColorBox = new QComboBox(BitNameGrid->viewport());
-    int colorCount = 0;
-    const TColorName* colors = StandardColorNames(colorCount);
-    for (int i = 0; i < colorCount; ++i)
-        ColorBox->addItem(ColorSwatch(colors[i].Value), ColorDisplayName(colors[i].Value),
-                          QVariant::fromValue<uint>(colors[i].Value));
-    ColorBox->hide();
-
-    FModel = new TLedTableModel(FLedDefinitionen, *this);
+    FModel = new TLedTableModel(FLedDefinitionen);
     FModel->setParent(this);
     BitNameGrid->setModel(FModel);
-    BitNameGrid->setItemDelegate(new TLedCellDelegate(*FModel, BitNameGrid));
+    FDelegate = new TLedCellDelegate(*FModel, BitNameGrid);
+    BitNameGrid->setItemDelegate(FDelegate);
     BitNameGrid->verticalHeader()->hide();
-    BitNameGrid->verticalHeader()->setDefaultSectionSize(BitComboBox->sizeHint().height());
+    BitNameGrid->verticalHeader()->setDefaultSectionSize(QComboBox().sizeHint().height());
     for (int c = 0; c < 4; ++c)
         BitNameGrid->setColumnWidth(c, ColumnWidths[c]);
     BitNameGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -259,8 +318,6 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     setTabOrder(SpeichernBtn, BitNameGrid);
     setTabOrder(BitNameGrid, HinzufuegenBtn);
     setTabOrder(HinzufuegenBtn, EntfernenBtn);
-    setTabOrder(EntfernenBtn, BitComboBox);
-    setTabOrder(BitComboBox, ColorBox);
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -268,42 +325,34 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     connect(SpeichernBtn, &QPushButton::clicked, this, [this] { SpeichernBtnClick(); });
     connect(HinzufuegenBtn, &QPushButton::clicked, this, [this] { HinzufuegenBtnClick(); });
     connect(EntfernenBtn, &QPushButton::clicked, this, [this] { EntfernenBtnClick(); });
-    connect(CANIDEdit, &QLineEdit::textChanged, this, [this] { CANIDEditChange(); });
     connect(BitNameGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    BitNameGridSelectCell(current.column(), current.row());
-            });
-    // A click on the current cell selects it again.
+            [this](const QModelIndex& current) { OpenCellEditor(current); });
+    // A click on the current cell opens its editor again.
     connect(BitNameGrid, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
         if (index == BitNameGrid->currentIndex())
-            BitNameGridSelectCell(index.column(), index.row());
+            OpenCellEditor(index);
     });
-
-    CANIDEdit->installEventFilter(this);
-    BitComboBox->installEventFilter(this);
-    ColorBox->installEventFilter(this);
-    BitComboBox->view()->installEventFilter(this);
-    ColorBox->view()->installEventFilter(this);
+    // The delegate ends an edit (Tab, Return, focus elsewhere): the view
+    // moves on as the hint says, the editor goes.
+    connect(FDelegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+        if (editor == FEditor)
+            CloseCellEditor();
+    });
 
     AddLedDefinition(1);
     RowsChanged();
-    ShowCanIdFormatted();
+    CANIDEdit->ShowNumber();
 
     resize(481, 355);
     move(DialogPosition(size()));
 }
 
 TBitKonfigForm::~TBitKonfigForm() {
-    // A caption editor still open stores its text while the list exists.
+    // A caption editor still open stores its text while the list exists;
+    // no editor outlives it.
     hide();
-    // The editors must not write back into a list that is going away.
-    FEditorRow = -1;
-    BitComboBox->removeEventFilter(this);
-    ColorBox->removeEventFilter(this);
-    BitComboBox->view()->removeEventFilter(this);
-    ColorBox->view()->removeEventFilter(this);
-    CANIDEdit->removeEventFilter(this);
+    delete BitNameGrid;
+    BitNameGrid = nullptr;
 }
 
 void TBitKonfigForm::AddLedDefinition(unsigned n) {
@@ -314,12 +363,37 @@ void TBitKonfigForm::AddLedDefinition(unsigned n) {
 }
 
 void TBitKonfigForm::RowsChanged() {
-    FEditorRow = -1;
-    FEditorColumn = -1;
-    HideEditor(BitComboBox);
-    HideEditor(ColorBox);
+    CloseCellEditor();
     FModel->Reset();
-    BitNameGrid->viewport()->update();
+}
+
+void TBitKonfigForm::OpenCellEditor(const QModelIndex& index) {
+    if (FEditor && FEditorIndex == index)
+        return;
+    // An editor still open on another cell stores its value first.
+    if (FEditor)
+        emit FDelegate->commitData(FEditor);
+    CloseCellEditor();
+    if (!index.isValid() || !IsChoiceColumn(index.column()))
+        return;
+    FEditorIndex = index;
+    BitNameGrid->openPersistentEditor(index);
+    FEditor = BitNameGrid->indexWidget(index);
+    if (!FEditor)
+        return;
+    FEditor->setFocus(Qt::OtherFocusReason);
+    if (auto* box = qobject_cast<QComboBox*>(FEditor.data()); box && FOpenEditorLists)
+        box->showPopup();
+}
+
+void TBitKonfigForm::CloseCellEditor() {
+    if (!FEditor)
+        return;
+    const QPersistentModelIndex index = FEditorIndex;
+    FEditor = nullptr;
+    FEditorIndex = QPersistentModelIndex();
+    if (index.isValid())
+        BitNameGrid->closePersistentEditor(index);
 }
 
 void TBitKonfigForm::LoadLedDefinitions(const TLedDefinitions& list) {
@@ -337,6 +411,9 @@ void TBitKonfigForm::StoreLedDefinitions(TLedDefinitions& list) const {
 }
 
 void TBitKonfigForm::OKBtnClick() {
+    // Enter confirms with the value being edited.
+    if (FEditor)
+        emit FDelegate->commitData(FEditor);
     InstrumentDateiName.clear();
     accept();
 }
@@ -356,180 +433,14 @@ void TBitKonfigForm::EntfernenBtnClick() {
     RowsChanged();
 }
 
-void TBitKonfigForm::BitNameGridSetEditText(int row, const QString& text) {
-    if (row < 0 || row >= static_cast<int>(FLedDefinitionen.size()))
-        return;
-    if (text.size() < MaxLedCaptionLength)
-        FLedDefinitionen[static_cast<size_t>(row)].Bezeichnung = text;
-    BitNameGrid->viewport()->update();
-}
-
-void TBitKonfigForm::BitNameGridSelectCell(int column, int row) {
-    if (column < ColumnColor || column > ColumnBit || row < 0 ||
-        row >= static_cast<int>(FLedDefinitionen.size()))
-        return;
-    if (QWidget* grabber = QWidget::mouseGrabber(); grabber && BitNameGrid->isAncestorOf(grabber))
-        grabber->releaseMouse();
-    // An editor still open on another cell stores its value first.
-    ComboBoxExit();
-    ColorBoxExit();
-    const TLedDefinition& led = FLedDefinitionen[static_cast<size_t>(row)];
-    QComboBox* editor = nullptr;
-    if (column == ColumnColor) {
-        editor = ColorBox;
-        // A colour the list lacks shows no entry and stays unless one is chosen.
-        ColorBox->setCurrentIndex(ColorBox->findData(QVariant::fromValue<uint>(led.Farbe)));
-    } else {
-        editor = BitComboBox;
-        const uint8_t value = column == ColumnByte ? led.ByteNr : led.BitNr;
-        BitComboBox->setCurrentIndex(value <= HighestBitIndex ? value : -1);
-    }
-    FEditorRow = row;
-    FEditorColumn = column;
-    const QRect cell = BitNameGrid->visualRect(FModel->index(row, column));
-    editor->setGeometry(cell.left(), cell.top(), cell.width(),
-                        std::max(cell.height(), editor->sizeHint().height()));
-    editor->show();
-    editor->raise();
-    editor->setFocus(Qt::OtherFocusReason);
-    if (FOpenEditorLists)
-        editor->showPopup();
-}
-
-void TBitKonfigForm::HideEditor(QComboBox* box) {
-    // Hiding a focused child would let the grid treat the focus move as Tab
-    // and jump to another cell; hand the focus to the grid first.
-    FHidingEditor = true;
-    if (box->hasFocus())
-        BitNameGrid->setFocus(Qt::OtherFocusReason);
-    box->hide();
-    FHidingEditor = false;
-}
-
-void TBitKonfigForm::ComboBoxExit() {
-    if (!BitComboBox->isVisible())
-        return;
-    const int row = FEditorRow;
-    const int column = FEditorColumn;
-    const int chosen = BitComboBox->currentIndex();
-    FEditorRow = -1;
-    HideEditor(BitComboBox);
-    if (row < 0 || row >= static_cast<int>(FLedDefinitionen.size()) || chosen < 0)
-        return;
-    TLedDefinition& led = FLedDefinitionen[static_cast<size_t>(row)];
-    if (column == ColumnByte)
-        led.ByteNr = static_cast<uint8_t>(chosen);
-    else if (column == ColumnBit)
-        led.BitNr = static_cast<uint8_t>(chosen);
-    BitNameGrid->viewport()->update();
-}
-
-void TBitKonfigForm::ColorBoxExit() {
-    if (!ColorBox->isVisible())
-        return;
-    const int row = FEditorRow;
-    const int chosen = ColorBox->currentIndex();
-    FEditorRow = -1;
-    HideEditor(ColorBox);
-    if (row >= 0 && row < static_cast<int>(FLedDefinitionen.size()) && chosen >= 0)
-        FLedDefinitionen[static_cast<size_t>(row)].Farbe =
-            static_cast<TColor>(ColorBox->itemData(chosen).toUInt());
-    BitNameGrid->viewport()->update();
-}
-
-void TBitKonfigForm::CloseEditorList(QComboBox* box) {
-    box->hidePopup();
-}
-
-void TBitKonfigForm::TabFromEditor(QComboBox* box) {
-    BitNameGrid->setFocus(Qt::TabFocusReason);
-    // Without an active window no focus event arrives; leave the editor anyway.
-    if (box->isVisible())
-        box == ColorBox ? ColorBoxExit() : ComboBoxExit();
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QCoreApplication::sendEvent(BitNameGrid, &tab);
-}
-
-bool TBitKonfigForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == CANIDEdit) {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-            ShowCanIdFormatted();
-        return QDialog::eventFilter(watched, event);
-    }
-    QComboBox* box = nullptr;
-    if (watched == BitComboBox || watched == BitComboBox->view())
-        box = BitComboBox;
-    else if (watched == ColorBox || watched == ColorBox->view())
-        box = ColorBox;
-    if (!box)
-        return QDialog::eventFilter(watched, event);
-
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab &&
-        box->isVisible()) {
-        if (watched == box->view())
-            CloseEditorList(box);
-        TabFromEditor(box);
-        return true;
-    }
-    if (watched == box && event->type() == QEvent::KeyPress && box->isVisible()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        // Enter confirms the dialog, with the value being edited: the editor
-        // stores it first, then the key goes on to the dialog.
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            box == ColorBox ? ColorBoxExit() : ComboBoxExit();
-    }
-    if (watched == box && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Opening the drop-down list or switching applications is no exit.
-        if (!FHidingEditor && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-            box == ColorBox ? ColorBoxExit() : ComboBoxExit();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TBitKonfigForm::CANIDEditChange() {
-    ParseNumber(CANIDEdit->text(), FCanId, FServices.DisplaySettings().IdMaxValue());
-}
-
-void TBitKonfigForm::ShowCanIdFormatted() {
-    CANIDEdit->setText(FServices.DisplaySettings().FormatCanId(FCanId));
-    // Unchanged text raises no change; parse it back all the same.
-    CANIDEditChange();
-}
-
-void TBitKonfigForm::SpeichernBtnClick() {
-    const QString fileName = AskInstrumentFileToSave(FServices, this, InstrumentDateiName, NameEdit->text());
-    if (fileName.isEmpty())
-        return;
-    InstrumentDateiName = fileName;
-
-    TIniFile file(fileName);
-    TInstrumentGeneral general;
-    general.Typ = QStringLiteral("TBitIndikatorForm");
-    general.Name = NameEdit->text();
-    general.CanID = FCanId;
-    WriteInstrumentGeneral(file, general, false);
-    WriteLedDefinitions(file, FLedDefinitionen);
-    QString error;
-    if (!file.UpdateFile(&error))
-        FServices.Dialogs().ShowError(this, error);
-}
-
-void TBitKonfigForm::LadenBtnClick() {
-    const QString fileName = AskInstrumentFileToLoad(FServices, this);
-    if (fileName.isEmpty())
-        return;
-
-    const TIniFile file(fileName);
-    const TInstrumentGeneral general = ReadInstrumentGeneral(file, false);
-    NameEdit->setText(general.Name);
-    InstrumentDateiName = NameEdit->text();
-    FCanId = general.CanID;
-    // Counts as an edit: the text is parsed back under the current limit.
-    ShowCanIdFormatted();
+void TBitKonfigForm::ReadKindSection(const TIniFile& file) {
     FLedDefinitionen = ReadLedDefinitions(file);
     // The list is never empty; a file without LEDs gives a fresh dialog's one.
     if (FLedDefinitionen.empty())
         AddLedDefinition(1);
     RowsChanged();
+}
+
+void TBitKonfigForm::WriteKindSection(TIniFile& file) const {
+    WriteLedDefinitions(file, FLedDefinitionen);
 }

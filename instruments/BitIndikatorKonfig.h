@@ -2,20 +2,18 @@
 // "Bit Indikator Konfiguration": name, identifier and the LED definitions of
 // a bit indicator, edited on the dialog's own copy.
 
+#include "instruments/InstrumentFileDialog.h"
 #include "instruments/core/LedDefinition.h"
 
-#include <QDialog>
-#include <QString>
-#include <cstdint>
+#include <QPersistentModelIndex>
+#include <QPointer>
 
-class QComboBox;
-class QLineEdit;
 class QPushButton;
 class QTableView;
-class TMainServices;
+class TLedCellDelegate;
 class TLedTableModel;
 
-class TBitKonfigForm : public QDialog {
+class TBitKonfigForm : public TInstrumentFileDialog {
     Q_OBJECT
 
 public:
@@ -30,16 +28,7 @@ public:
     void StoreLedDefinitions(TLedDefinitions& list) const;
     const TLedDefinitions& LedDefinitionen() const { return FLedDefinitionen; }
 
-    // The number CANIDEdit carries beside its text.
-    uint32_t CanId() const { return FCanId; }
-
-    QString InstrumentDateiName;
-
-    QLineEdit* NameEdit = nullptr;
-    QLineEdit* CANIDEdit = nullptr;
     QTableView* BitNameGrid = nullptr;
-    QComboBox* BitComboBox = nullptr;
-    QComboBox* ColorBox = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* AbbrechenBtn = nullptr;
     QPushButton* LadenBtn = nullptr;
@@ -50,37 +39,29 @@ public:
     void OKBtnClick();
     void HinzufuegenBtnClick();
     void EntfernenBtnClick();
-    void LadenBtnClick();
-    void SpeichernBtnClick();
 
-    // Opens the in-place editor of a colour, byte or bit cell.
-    void BitNameGridSelectCell(int column, int row);
-    void ComboBoxExit();
-    void ColorBoxExit();
-    // Caption editing in column 0; captions of 40 characters or more are dropped.
-    void BitNameGridSetEditText(int row, const QString& text);
+    // The drop-down editor open on a colour, byte or bit cell; null when none is.
+    QWidget* CellEditor() const { return FEditor; }
 
     // Whether an opened editor also opens its drop-down list (off in tests).
     void SetOpenEditorLists(bool open) { FOpenEditorLists = open; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void ReadKindSection(const TIniFile& file) override;
+    void WriteKindSection(TIniFile& file) const override;
 
 private:
     void AddLedDefinition(unsigned n);
     void RowsChanged();
-    void CANIDEditChange();
-    void ShowCanIdFormatted();
-    void CloseEditorList(QComboBox* box);
-    void HideEditor(QComboBox* box);
-    void TabFromEditor(QComboBox* box);
+    // The colour, byte and bit cells are edited in place as soon as they
+    // become current; the editor goes when it is left.
+    void OpenCellEditor(const QModelIndex& index);
+    void CloseCellEditor();
 
-    TMainServices& FServices;
     TLedDefinitions FLedDefinitionen;
     TLedTableModel* FModel = nullptr;
-    uint32_t FCanId = 0;
-    int FEditorRow = -1;
-    int FEditorColumn = -1;
+    TLedCellDelegate* FDelegate = nullptr;
+    QPointer<QWidget> FEditor;
+    QPersistentModelIndex FEditorIndex;
     bool FOpenEditorLists = true;
-    bool FHidingEditor = false;
 };

@@ -19,10 +19,8 @@
 
 TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const QString& ownerClassName,
                                                  QWidget* parent)
-    : QDialog(parent), FServices(services), FOwnerClassName(ownerClassName) {
+    : TInstrumentFileDialog(services, ownerClassName, true, parent) {
     setWindowTitle(QStringLiteral("Instrumenten Konfiguration"));
-    NameEdit = new QLineEdit(this);
-    CANIDEdit = new TIdEdit(services.DisplaySettings(), this);
     EinheitEdit = new QLineEdit(this);
     BerechnungsTermEdit = new QLineEdit(this);
     ColorEdit = new TColorBox(this);
@@ -81,14 +79,6 @@ void TInstrumentKonfigDialog::FinishLayout(std::initializer_list<QWidget*> group
     setFixedSize(sizeHint().expandedTo(clientSize));
 }
 
-void TInstrumentKonfigDialog::SetCanId(uint32_t id) {
-    CANIDEdit->setText(FServices.DisplaySettings().FormatCanId(id));
-}
-
-uint32_t TInstrumentKonfigDialog::CanId() const {
-    return CANIDEdit->Number();
-}
-
 void TInstrumentKonfigDialog::SetSizeType(int32_t sizeType) {
     SizeEdit->setCurrentIndex(sizeType >= 0 && sizeType <= 2 ? sizeType : -1);
 }
@@ -101,7 +91,7 @@ void TInstrumentKonfigDialog::OKBtnClick() {
         accept();
         return;
     }
-    FServices.Dialogs().ShowError(this, failure);
+    Services().Dialogs().ShowError(this, failure);
     BerechnungsTermEdit->setFocus();
     if (length > 0)
         BerechnungsTermEdit->setSelection(start, length);
@@ -109,35 +99,10 @@ void TInstrumentKonfigDialog::OKBtnClick() {
         BerechnungsTermEdit->deselect();
 }
 
-void TInstrumentKonfigDialog::LadenBtnClick() {
-    const QString fileName = AskInstrumentFileToLoad(FServices, this);
-    if (fileName.isEmpty())
-        return;
-    const TIniFile file(fileName);
-    const TInstrumentGeneral general = ReadInstrumentGeneral(file);
-    NameEdit->setText(general.Name);
-    InstrumentDateiName = NameEdit->text();
-    // The text counts as an edit: the number is parsed back at once.
-    CANIDEdit->SetNumber(general.CanID);
-    SetCanId(general.CanID);
-    BerechnungsTermEdit->setText(general.Term);
-    ReadKindSection(file);
+QString TInstrumentKonfigDialog::TermText() const {
+    return BerechnungsTermEdit->text();
 }
 
-void TInstrumentKonfigDialog::SpeichernBtnClick() {
-    const QString fileName = AskInstrumentFileToSave(FServices, this, InstrumentDateiName, NameEdit->text());
-    if (fileName.isEmpty())
-        return;
-    InstrumentDateiName = fileName;
-    TIniFile file(fileName);
-    TInstrumentGeneral general;
-    general.Typ = FOwnerClassName;
-    general.Name = NameEdit->text();
-    general.CanID = CANIDEdit->Number();
-    general.Term = BerechnungsTermEdit->text();
-    WriteInstrumentGeneral(file, general);
-    WriteKindSection(file);
-    QString error;
-    if (!file.UpdateFile(&error))
-        FServices.Dialogs().ShowError(this, error);
+void TInstrumentKonfigDialog::SetTermText(const QString& term) {
+    BerechnungsTermEdit->setText(term);
 }

@@ -1,31 +1,25 @@
 #pragma once
-// What the two term-based configuration dialogs share: name, identifier,
-// unit, term, colour and size, the term check on OK, and loading and saving
-// instrument files. Each dialog adds its own section's controls.
+// What the two term-based configuration dialogs share: unit, term, colour
+// and size and the term check on OK, beside name, identifier and the
+// instrument files of every configuration dialog. Each dialog adds its own
+// section's controls.
 
-#include <QDialog>
-#include <QString>
-#include <cstdint>
+#include "instruments/InstrumentFileDialog.h"
+
 #include <initializer_list>
 
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
-class QLineEdit;
 class QPushButton;
 class TColorBox;
-class TIdEdit;
-class TIniFile;
-class TMainServices;
 
-class TInstrumentKonfigDialog : public QDialog {
+class TInstrumentKonfigDialog : public TInstrumentFileDialog {
     Q_OBJECT
 public:
     // ownerClassName is written as Typ when saving.
     TInstrumentKonfigDialog(TMainServices& services, const QString& ownerClassName, QWidget* parent);
 
-    QLineEdit* NameEdit;
-    TIdEdit* CANIDEdit;
     QLineEdit* EinheitEdit;
     QLineEdit* BerechnungsTermEdit;
     TColorBox* ColorEdit;
@@ -36,29 +30,19 @@ public:
     QPushButton* LadenBtn;
     QPushButton* SpeichernBtn;
 
-    // The file name that saving proposes; empty when the dialog opens.
-    QString InstrumentDateiName;
-
-    // Puts an identifier in as text; the change handler parses it back.
-    void SetCanId(uint32_t id);
-    uint32_t CanId() const;
     // Selects a size entry; values outside 0..2 choose none.
     void SetSizeType(int32_t sizeType);
 
     void OKBtnClick();
-    void LadenBtnClick();
-    void SpeichernBtnClick();
 
 protected:
     // The constructor builds the common rows, the group box and the buttons;
     // the dialog puts its own controls into SkalaGroup, then calls
     // FinishLayout with them in tab order.
     void FinishLayout(std::initializer_list<QWidget*> groupTabOrder, QSize clientSize);
-    virtual void ReadKindSection(const TIniFile& file) = 0;
-    virtual void WriteKindSection(TIniFile& file) const = 0;
+    QString TermText() const override;
+    void SetTermText(const QString& term) override;
 
 private:
-    TMainServices& FServices;
-    QString FOwnerClassName;
     QGridLayout* FGrid;
 };

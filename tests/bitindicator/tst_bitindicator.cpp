@@ -1,5 +1,6 @@
 // Bit indicator window and its configuration dialog, headless.
 
+#include "app/IdEdit.h"
 #include "app/core/IniFile.h"
 #include "displays/CaptionLed.h"
 #include "instruments/BitIndikator.h"
@@ -42,6 +43,11 @@ QWidget* KeyTarget() {
     if (QWidget* popup = QApplication::activePopupWidget())
         return popup->focusWidget() ? popup->focusWidget() : popup;
     return QApplication::focusWidget();
+}
+
+// The drop-down editor open in the grid, if any.
+QComboBox* Editor(const TBitKonfigForm& d) {
+    return qobject_cast<QComboBox*>(d.CellEditor());
 }
 
 QStringList StateLines(TBitIndikatorForm& w) {
@@ -292,15 +298,16 @@ void TestBitIndicator::byteChosenAndLeftWithTab() {
     QVERIFY(QTest::qWaitForWindowActive(&d));
 
     d.BitNameGrid->setCurrentIndex(d.BitNameGrid->model()->index(0, 2));
-    QVERIFY(d.BitComboBox->isVisible());
-    QVERIFY(!d.ColorBox->isVisible());
-    QCOMPARE(d.BitComboBox->currentIndex(), 0);
-    QVERIFY(d.BitNameGrid->isAncestorOf(d.BitComboBox));
-    QCOMPARE(d.BitComboBox->geometry().topLeft(),
+    QComboBox* bits = Editor(d);
+    QVERIFY(bits && bits->isVisible());
+    QVERIFY(!d.BitNameGrid->indexWidget(d.BitNameGrid->model()->index(0, 1)));
+    QCOMPARE(bits->currentIndex(), 0);
+    QVERIFY(d.BitNameGrid->isAncestorOf(bits));
+    QCOMPARE(bits->geometry().topLeft(),
              d.BitNameGrid->visualRect(d.BitNameGrid->model()->index(0, 2)).topLeft());
 
-    d.BitComboBox->setCurrentIndex(5);
-    QTest::keyClick(d.BitComboBox, Qt::Key_Tab);
+    bits->setCurrentIndex(5);
+    QTest::keyClick(bits, Qt::Key_Tab);
     QCOMPARE(d.LedDefinitionen()[0].ByteNr, 5);
     QCOMPARE(d.LedDefinitionen()[0].BitNr, 0);
     // The grid moved on to the bit cell, and the focus stayed in the grid.
@@ -310,12 +317,13 @@ void TestBitIndicator::byteChosenAndLeftWithTab() {
 
     // The colour box stores the chosen colour when it is left.
     d.BitNameGrid->setCurrentIndex(d.BitNameGrid->model()->index(0, 1));
-    QVERIFY(d.ColorBox->isVisible());
-    QCOMPARE(d.ColorBox->count(), 20);
-    QCOMPARE(d.ColorBox->itemText(16), QStringLiteral("Money Green"));
-    d.ColorBox->setCurrentIndex(d.ColorBox->findText(QStringLiteral("Lime")));
+    QComboBox* colors = Editor(d);
+    QVERIFY(colors && colors->isVisible());
+    QCOMPARE(colors->count(), 20);
+    QCOMPARE(colors->itemText(16), QStringLiteral("Money Green"));
+    colors->setCurrentIndex(colors->findText(QStringLiteral("Lime")));
     d.NameEdit->setFocus();
-    QVERIFY(!d.ColorBox->isVisible());
+    QVERIFY(!Editor(d));
     QCOMPARE(d.LedDefinitionen()[0].Farbe, 0xFF00u);
     // Moving from one editor to the next wrote nothing into another cell.
     QCOMPARE(d.LedDefinitionen()[0].ByteNr, 5);
@@ -378,14 +386,15 @@ void TestBitIndicator::valueTheEditorCannotShowIsKept() {
     TBitKonfigForm d(FServices);
     d.SetOpenEditorLists(false);
     d.LoadLedDefinitions({{QStringLiteral("Seltsam"), 0x123456u, 9, 200}});
-    d.BitNameGridSelectCell(1, 0);
-    QCOMPARE(d.ColorBox->currentIndex(), -1);
-    d.ColorBoxExit();
-    d.BitNameGridSelectCell(2, 0);
-    QCOMPARE(d.BitComboBox->currentIndex(), -1);
-    d.ComboBoxExit();
-    d.BitNameGridSelectCell(3, 0);
-    d.ComboBoxExit();
+    QAbstractItemModel* model = d.BitNameGrid->model();
+    // Each editor stores when the next cell becomes current.
+    d.BitNameGrid->setCurrentIndex(model->index(0, 1));
+    QCOMPARE(Editor(d)->currentIndex(), -1);
+    d.BitNameGrid->setCurrentIndex(model->index(0, 2));
+    QCOMPARE(Editor(d)->currentIndex(), -1);
+    d.BitNameGrid->setCurrentIndex(model->index(0, 3));
+    d.BitNameGrid->setCurrentIndex(model->index(0, 0));
+    QVERIFY(!Editor(d));
     const TLedDefinition& led = d.LedDefinitionen()[0];
     QCOMPARE(led.Farbe, 0x123456u);
     QCOMPARE(led.ByteNr, 9);
