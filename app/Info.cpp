@@ -1,8 +1,8 @@
 #include "app/Info.h"
 
-#include "app/InfoLed.h"
 #include "app/Pictures.h"
 #include "app/UserDialogs.h"
+#include "displays/RoundLed.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -39,7 +39,8 @@ TInfoForm::TInfoForm(TUserDialogs& dialogs, const QString& version, const QStrin
     auto* logo = new QLabel;
     logo->setPixmap(TPictureLists::Logo());
     logo->setFixedSize(161, 121);
-    Led = new TInfoLed;
+    Led = new TRoundLed;
+    Led->setFixedSize(Led->sizeHint());
 
     Memo = new QPlainTextEdit;
     Memo->setReadOnly(true);

@@ -8,7 +8,7 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TInfoLed;
+class TRoundLed;
 class TUserDialogs;
 
 class TInfoForm : public QDialog {
@@ -26,7 +26,7 @@ public:
     QPlainTextEdit* Memo;
     QCheckBox* CheckBox;
     QPushButton* OKBtn;
-    TInfoLed* Led;
+    TRoundLed* Led; // decoration, dark red
 
 private:
     void LoadReadme(TUserDialogs& dialogs, const QStringList& candidates);

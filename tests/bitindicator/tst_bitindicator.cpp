@@ -7,6 +7,7 @@
 #include "instruments/BitIndikatorKonfig.h"
 #include "instruments/core/InstrumentFile.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Records.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -20,17 +21,6 @@
 #include <QTest>
 
 namespace {
-
-TNachricht Message(uint32_t id, std::initializer_list<uint8_t> data, uint8_t flags = 0) {
-    TNachricht m{};
-    m.Id = id;
-    m.Flags = flags;
-    m.Dlc = static_cast<uint8_t>(data.size());
-    size_t i = 0;
-    for (uint8_t b : data)
-        m.Data[i++] = b;
-    return m;
-}
 
 void Receive(TBitIndikatorForm& w, TNachricht m) {
     bool owned = true;
@@ -136,7 +126,7 @@ void TestBitIndicator::ledFollowsItsBit() {
     QCOMPARE(w.Aktiv(), false);
     if (aktiv)
         w.AktivBtn->trigger();
-    Receive(w, Message(id, {0, static_cast<uint8_t>(dataByte1), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    Receive(w, Message(id, {0, static_cast<uint8_t>(dataByte1), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0,
                        static_cast<uint8_t>(flags)));
     QCOMPARE(w.LedAnzeigen()[0]->State() ? QString("on") : QString("off"), expected);
     if (byteNr > 7 || bitNr > 7)

@@ -5,6 +5,7 @@
 
 #include "brellapi/BrellSimObjects.h"
 #include "brellapi/brellapi.h"
+#include "tests/support/Records.h"
 
 #include <QFile>
 #include <QString>
@@ -148,16 +149,6 @@ private:
         f = reinterpret_cast<F>(dlsym(handle, name));
     }
 };
-
-inline TCanMsg Frame(uint32_t id, std::initializer_list<uint8_t> data, uint32_t extraFlags = 0) {
-    TCanMsg m{};
-    m.Id = id;
-    m.Flags = static_cast<uint32_t>(data.size()) | extraFlags;
-    int i = 0;
-    for (uint8_t b : data)
-        m.Data[i++] = b;
-    return m;
-}
 
 inline double Seconds(const TCanMsg& m) {
     return m.TimeSec + m.TimeUSec / 1e6;

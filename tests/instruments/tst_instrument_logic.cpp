@@ -3,6 +3,7 @@
 
 #include "instruments/core/InstrumentTerm.h"
 #include "instruments/core/OscillogramPlot.h"
+#include "tests/support/Records.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -13,17 +14,6 @@ class TestInstrumentLogic : public QObject {
     Q_OBJECT
 
 private:
-    static TNachricht Message(uint32_t id, std::initializer_list<uint8_t> bytes, uint8_t flags = 0) {
-        TNachricht msg{};
-        msg.Id = id;
-        msg.Flags = flags;
-        msg.Dlc = static_cast<uint8_t>(bytes.size());
-        int i = 0;
-        for (uint8_t b : bytes)
-            msg.Data[i++] = b;
-        return msg;
-    }
-
     static std::vector<uint32_t> Compose(const TSampleStore& samples, int32_t minWert, int32_t maxWert) {
         std::vector<uint32_t> grid(GridWidth * PlotHeight), plot(PlotWidth * PlotHeight);
         DrawGridPixels(grid.data());
@@ -140,7 +130,7 @@ private slots:
         TNachricht other = Message(0x124, {0x12, 0x34});
         QCOMPARE(term.Evaluate(other, value), TInstrumentTerm::TResult::Ignored);
         for (uint8_t flags : {uint8_t(0), MsgFlagExtended, MsgFlagRemote}) {
-            TNachricht msg = Message(0x123, {0x12, 0x34}, flags);
+            TNachricht msg = Message(0x123, {0x12, 0x34}, 0, flags);
             QCOMPARE(term.Evaluate(msg, value), TInstrumentTerm::TResult::Value);
             QCOMPARE(value, 4660);
         }

@@ -2,6 +2,7 @@
 // configuration dialogs, headless with fake services and dialogs.
 
 #include "../support/FakeServices.h"
+#include "../support/Records.h"
 
 #include "app/IdEdit.h"
 #include "app/core/IniFile.h"
@@ -34,18 +35,6 @@
 #include <functional>
 
 namespace {
-TNachricht Message(uint32_t id, std::initializer_list<uint8_t> bytes, uint32_t timeMs = 0,
-                   uint8_t flags = 0) {
-    TNachricht msg{};
-    msg.Id = id;
-    msg.TimeMs = timeMs;
-    msg.Flags = flags;
-    msg.Dlc = static_cast<uint8_t>(bytes.size());
-    int i = 0;
-    for (uint8_t b : bytes)
-        msg.Data[i++] = b;
-    return msg;
-}
 
 void Receive(TEmpfangPrototypForm& window, TNachricht msg) {
     bool owned = true;

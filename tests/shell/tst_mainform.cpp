@@ -7,6 +7,7 @@
 #include "app/Info.h"
 #include "app/StatusPanels.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Records.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,13 +26,6 @@
 #include <thread>
 
 namespace {
-
-TCanMsg Frame(uint32_t id) {
-    TCanMsg m{};
-    m.Id = id;
-    m.Flags = 1;
-    return m;
-}
 
 QStringList WindowMenuTexts(TMainForm& form) {
     QStringList out;
@@ -250,7 +244,7 @@ void TestMainForm::batchReachesReceiversInChildWindowOrder() {
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
     form->show();
-    const TCanMsg batch[5] = {Frame(1), Frame(2), Frame(3), Frame(4), Frame(5)};
+    const TCanMsg batch[5] = {Frame(1, {0}), Frame(2, {0}), Frame(3, {0}), Frame(4, {0}), Frame(5, {0})};
 
     // No receivers: still counted. The panel follows at the next refresh,
     // once for all batches since the last one.
@@ -305,7 +299,7 @@ void TestMainForm::distributionSurvivesNestedLoops() {
             return;
         QEventLoop box;
         QTimer::singleShot(0, &box, [&] {
-            const TCanMsg more[2] = {Frame(7), Frame(8)};
+            const TCanMsg more[2] = {Frame(7, {0}), Frame(8, {0})};
             form->BrellCANCanRxDEvent(0, more, 2);
             delete list;
             opened = form->OpenChildWindow("TWertAnzeigeForm");
@@ -314,7 +308,7 @@ void TestMainForm::distributionSurvivesNestedLoops() {
         box.exec();
     };
     ReceiveLog().clear();
-    const TCanMsg batch[3] = {Frame(1), Frame(2), Frame(3)};
+    const TCanMsg batch[3] = {Frame(1, {0}), Frame(2, {0}), Frame(3, {0})};
     form->BrellCANCanRxDEvent(0, batch, 3);
     QVERIFY(opened);
     QCOMPARE(ReceiveLog(),
@@ -335,7 +329,7 @@ void TestMainForm::queueOverflowIsShownAndToldOnce() {
     // A library thread delivers while the GUI thread is busy elsewhere.
     auto flood = [](int frames) {
         std::thread library([frames] {
-            std::vector<TCanMsg> msgs(64, Frame(0x100));
+            std::vector<TCanMsg> msgs(64, Frame(0x100, {0}));
             for (int sent = 0; sent < frames; sent += 64)
                 TBrellCAN::RxCallback(0, msgs.data(), 64);
         });
@@ -500,7 +494,7 @@ void TestMainForm::protocolCapAndReset() {
     form->IncrementTxCount();
     form->IncrementTxCount();
     QTRY_COMPARE(form->StatusPanels()->PanelText(2), QString("TxMsg: 2"));
-    const TCanMsg one = Frame(7);
+    const TCanMsg one = Frame(7, {0});
     form->BrellCANCanRxDEvent(0, &one, 1);
     form->ResetMnu->trigger(); // works without a library
     QCOMPARE(form->ProtocolWindow()->Lines().last(), QString("Dongle-Reset senden"));

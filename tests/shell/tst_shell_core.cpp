@@ -6,6 +6,7 @@
 #include "app/core/IniFile.h"
 #include "app/core/MessageDistributor.h"
 #include "app/core/SettingsFile.h"
+#include "tests/support/Records.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,14 +40,6 @@ struct TAnyReceiver {
             Keeping->ReceiveMessage(msg, owned);
     }
 };
-
-TCanMsg Frame(uint32_t id, uint8_t dlc, uint8_t firstByte) {
-    TCanMsg m{};
-    m.Id = id;
-    m.Flags = dlc;
-    m.Data[0] = firstByte;
-    return m;
-}
 
 void WriteFile(const QString& path, const QByteArray& text) {
     QFile f(path);
@@ -137,8 +130,8 @@ void TestShellCore::distributionReachesEveryReceiverInOrder() {
     TAnyReceiver first{&instrument, nullptr}, second{nullptr, &list};
     std::vector<TAnyReceiver*> receivers{&first, &second};
     TMessageDistributor distributor;
-    const TCanMsg batch[5] = {Frame(0x100, 1, 1), Frame(0x101, 2, 2), Frame(0x102, 8, 3),
-                              Frame(0x103 | 0, 0, 4), Frame(0x1FFFFFFF, 8 | CanMsgExtended, 5)};
+    const TCanMsg batch[5] = {Frame(0x100, {1}, 0, 1), Frame(0x101, {2}, 0, 2), Frame(0x102, {3}, 0, 8),
+                              Frame(0x103 | 0, {4}, 0, 0), Frame(0x1FFFFFFF, {5}, 0, 8 | CanMsgExtended)};
     distributor.Distribute(batch, 5, receivers);
     QCOMPARE(distributor.RxCount(), 5);
     QCOMPARE(instrument.Seen, (std::vector<uint32_t>{0x100, 0x101, 0x102, 0x103, 0x1FFFFFFF}));
@@ -157,7 +150,7 @@ void TestShellCore::distributionReachesEveryReceiverInOrder() {
 void TestShellCore::distributionCountsWithoutReceivers() {
     TMessageDistributor distributor;
     const std::vector<TAnyReceiver*> none;
-    const TCanMsg batch[3] = {Frame(1, 0, 0), Frame(2, 0, 0), Frame(3, 0, 0)};
+    const TCanMsg batch[3] = {Frame(1, {0}, 0, 0), Frame(2, {0}, 0, 0), Frame(3, {0}, 0, 0)};
     distributor.Distribute(batch, 3, none);
     distributor.Distribute(batch, 2, none);
     QCOMPARE(distributor.RxCount(), 5);

@@ -1,4 +1,5 @@
 // Receive log and send list files.
+#include "tests/support/Records.h"
 #include "traffic/core/TrafficCsv.h"
 
 #include <QFile>
@@ -6,15 +7,6 @@
 #include <QTest>
 
 namespace {
-TNachricht Msg(uint32_t id, uint32_t timeMs, uint8_t dlc, uint8_t d0 = 0, uint8_t d1 = 0) {
-    TNachricht m{};
-    m.Id = id;
-    m.TimeMs = timeMs;
-    m.Dlc = dlc;
-    m.Data[0] = d0;
-    m.Data[1] = d1;
-    return m;
-}
 
 void WriteFile(const QString& path, const QByteArray& content) {
     QFile f(path);
@@ -29,14 +21,14 @@ private slots:
     void receiveLogLines() {
         TIdListStore ids;
         for (uint32_t t : {1000u, 1010u, 1030u})
-            ids.Receive(Msg(0x123, t, 2, 0x11, 0x22));
-        ids.Receive(Msg(0x124, 5, 2, 0x11, 0x22));
+            ids.Receive(Message(0x123, {0x11, 0x22}, t));
+        ids.Receive(Message(0x124, {0x11, 0x22}, 5));
         QCOMPARE(RxLogIdListLine(ids.Row(0)), QByteArray("291;2;17;34;0;0;0;0;0;0;0;;15;;"));
         QCOMPARE(RxLogIdListLine(ids.Row(1)), QByteArray("292;2;17;34;0;0;0;0;0;0;0;;0"));
 
         TProtokollStore log;
-        log.Append(Msg(5, 4000, 0, 0xAA)); // a byte past the DLC is written as 0
-        TNachricht remote = Msg(5, 4000, 0);
+        log.Append(Message(5, {0xAA}, 4000, 0, 0)); // a byte past the DLC is written as 0
+        TNachricht remote = Message(5, {}, 4000);
         remote.Flags = MsgFlagRemote;
         log.Append(remote);
         QCOMPARE(RxLogProtokollLine(log.Row(0)), QByteArray("5;0;0;0;0;0;0;0;0;0;0;4000;;;"));

@@ -1,4 +1,5 @@
 // Row stores of the receive list and the edit rules of the send list.
+#include "tests/support/Records.h"
 #include "traffic/core/ReceiveStores.h"
 #include "traffic/core/SendeNachricht.h"
 
@@ -6,11 +7,7 @@
 
 namespace {
 TNachricht Msg(uint32_t id, uint32_t timeMs, uint8_t dlc = 0, uint8_t flags = 0) {
-    TNachricht m{};
-    m.Id = id;
-    m.TimeMs = timeMs;
-    m.Dlc = dlc;
-    m.Flags = flags;
+    TNachricht m = Message(id, {}, timeMs, flags, dlc);
     m.IntervalCount = 0xDEAD; // the builder leaves these unset
     m.IntervalSum = 0xBEEF;
     return m;

@@ -1,5 +1,6 @@
 // Receive list and send list windows with the fake main-window services.
 #include "tests/support/FakeServices.h"
+#include "tests/support/Records.h"
 #include "traffic/Empfang.h"
 #include "traffic/RxGrid.h"
 #include "traffic/SendGrid.h"
@@ -17,14 +18,7 @@
 namespace {
 void Receive(TEmpfangForm& form, uint32_t id, uint32_t timeMs, uint8_t dlc = 0,
              std::initializer_list<uint8_t> data = {}, uint8_t flags = 0) {
-    TNachricht m{};
-    m.Id = id;
-    m.TimeMs = timeMs;
-    m.Dlc = dlc;
-    m.Flags = flags;
-    int k = 0;
-    for (uint8_t b : data)
-        m.Data[k++] = b;
+    TNachricht m = Message(id, data, timeMs, flags, dlc);
     bool owned = true;
     form.ReceiveMessage(&m, owned);
     QVERIFY(owned); // the window keeps its own copy
