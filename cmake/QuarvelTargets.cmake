@@ -1,11 +1,6 @@
-# Collects the sources of one folder into a static library.
-function(quarvel_library name dir)
-  file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
-  if(NOT _sources)
-    # A folder whose code is still to come.
-    set(_placeholder ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${_placeholder} "")
-    set(_sources ${_placeholder})
-  endif()
-  add_library(${name} STATIC ${_sources})
+# A static library of one folder's code. Its headers are included from the
+# source root ("app/core/IniFile.h"), for the library and its users alike.
+function(quarvel_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
