@@ -47,9 +47,9 @@ TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* p
     displayLayout->addStretch();
     PageControl->addTab(displaySheet, QStringLiteral("Anzeige"));
 
-    OKBtn = new QPushButton(pictures.ButtonIcon(0), QStringLiteral("OK"));
+    OKBtn = new QPushButton(pictures.ButtonIcon(BtnOk), QStringLiteral("OK"));
     OKBtn->setDefault(true);
-    AbbrechenBtn = new QPushButton(pictures.ButtonIcon(1), QStringLiteral("Abbrechen"));
+    AbbrechenBtn = new QPushButton(pictures.ButtonIcon(BtnCancel), QStringLiteral("Abbrechen"));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -114,7 +114,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::CreateActions() {
     actVerbinden = MakeAction(this, QStringLiteral("&Verbinden"), Qt::Key_F2);
-    actVerbinden->setIcon(FPictures.ButtonIcon(6));
+    actVerbinden->setIcon(FPictures.ButtonIcon(BtnConnect));
     connect(actVerbinden, &QAction::triggered, this, [this] {
         if (FConnection.Connected) {
             DisconnectAdapter();
@@ -125,16 +125,16 @@ void TMainForm::CreateActions() {
         UpdateIdFormatActions();
     });
     actInstrumentOeffnen = MakeAction(this, QStringLiteral("Öffnen..."), Qt::Key_F3);
-    actInstrumentOeffnen->setIcon(FPictures.ButtonIcon(5));
+    actInstrumentOeffnen->setIcon(FPictures.ButtonIcon(BtnLoad));
     connect(actInstrumentOeffnen, &QAction::triggered, this, &TMainForm::actInstrumentOeffnenExecute);
     actEinstellungen = MakeAction(this, QStringLiteral("&Einstellungen"), Qt::Key_F12);
-    actEinstellungen->setIcon(FPictures.ButtonIcon(7));
+    actEinstellungen->setIcon(FPictures.ButtonIcon(BtnSettings));
     connect(actEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
     actBeenden = MakeAction(this, QStringLiteral("&Beenden"));
-    actBeenden->setIcon(FPictures.ButtonIcon(10));
+    actBeenden->setIcon(FPictures.ButtonIcon(BtnExit));
     connect(actBeenden, &QAction::triggered, this, &QWidget::close);
     actInfo = MakeAction(this, QStringLiteral("&Info über"));
-    actInfo->setIcon(FPictures.ButtonIcon(8));
+    actInfo->setIcon(FPictures.ButtonIcon(BtnInfo));
     connect(actInfo, &QAction::triggered, this, [this] { ShowInfo(false); });
 
     auto exclusive = [this](std::initializer_list<QAction*> actions) {
@@ -185,7 +185,7 @@ void TMainForm::CreateActions() {
     });
 
     actZaehlerReset = MakeAction(this, QStringLiteral("Zähler zurücksetzen"));
-    actZaehlerReset->setIcon(FPictures.ButtonIcon(11));
+    actZaehlerReset->setIcon(FPictures.ButtonIcon(BtnCounters));
     actZaehlerReset->setToolTip(
         QStringLiteral("Zähler für Empfangene und Gesendete Nachrichten zurücksetzen"));
     actZaehlerReset->setStatusTip(actZaehlerReset->toolTip());
@@ -266,7 +266,7 @@ void TMainForm::CreateToolBar() {
     setContextMenuPolicy(Qt::NoContextMenu);
 
     // Tool buttons trigger the actions but carry their own captions and pictures.
-    auto button = [this, bar](QAction* action, const QString& text, int picture) {
+    auto button = [this, bar](QAction* action, const QString& text, TToolPicture picture) {
         auto* proxy = new QAction(QIcon(FPictures.ToolImage(picture)), text, bar);
         proxy->setToolTip(action->text().remove(QLatin1Char('&')));
         connect(proxy, &QAction::triggered, action, &QAction::trigger);
@@ -281,21 +281,21 @@ void TMainForm::CreateToolBar() {
 
     FDongleListPopup = new QMenu(this);
     connect(FDongleListPopup, &QMenu::aboutToShow, this, &TMainForm::DongleListPopupPopup);
-    FConnectToolAction = button(actVerbinden, QStringLiteral("Verbinden"), 0);
+    FConnectToolAction = button(actVerbinden, QStringLiteral("Verbinden"), ToolDisconnected);
     FConnectButton = qobject_cast<QToolButton*>(bar->widgetForAction(FConnectToolAction));
     FConnectButton->setMenu(FDongleListPopup);
     FConnectButton->setPopupMode(QToolButton::MenuButtonPopup);
     bar->addSeparator();
-    button(actEinstellungen, QStringLiteral("Einstellungen"), 2);
+    button(actEinstellungen, QStringLiteral("Einstellungen"), ToolSettings);
     bar->addSeparator();
-    button(actInstrumentOeffnen, QStringLiteral("Öffnen"), 3);
+    button(actInstrumentOeffnen, QStringLiteral("Öffnen"), ToolOpen);
     bar->addSeparator();
-    button(actSendeFenster, QStringLiteral("Sendeliste"), 9);
-    button(actEmpfangsFenster, QStringLiteral("Empfangsliste"), 4);
-    button(actAnalogInstrumentFenster, QStringLiteral("Analog Inst."), 5);
-    button(actOszillogrammFenster, QStringLiteral("Oszillogramm"), 6);
-    button(actBitIndikatorFenster, QStringLiteral("Bit Indikator"), 7);
-    button(actWertAnzeigeFenster, QStringLiteral("Wert Anzeige"), 8);
+    button(actSendeFenster, QStringLiteral("Sendeliste"), ToolSendList);
+    button(actEmpfangsFenster, QStringLiteral("Empfangsliste"), ToolReceiveList);
+    button(actAnalogInstrumentFenster, QStringLiteral("Analog Inst."), ToolAnalogInstrument);
+    button(actOszillogrammFenster, QStringLiteral("Oszillogramm"), ToolOscillogram);
+    button(actBitIndikatorFenster, QStringLiteral("Bit Indikator"), ToolBitIndicator);
+    button(actWertAnzeigeFenster, QStringLiteral("Wert Anzeige"), ToolValueDisplay);
 }
 
 void TMainForm::SetUpDriver() {
@@ -402,7 +402,7 @@ void TMainForm::DisconnectAdapter() {
 void TMainForm::SetConnectedControls(bool connected) {
     actVerbinden->setText(connected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden"));
     FConnectToolAction->setText(connected ? QStringLiteral("Trennen") : QStringLiteral("Verbinden"));
-    FConnectToolAction->setIcon(QIcon(FPictures.ToolImage(connected ? 1 : 0)));
+    FConnectToolAction->setIcon(QIcon(FPictures.ToolImage(connected ? ToolConnected : ToolDisconnected)));
     RepaintConnectionPanel();
 }
 
@@ -419,10 +419,10 @@ void TMainForm::UpdateIdFormatActions() {
 void TMainForm::UpdateStatusPanels() {
     FShownRxCount = FDistributor.RxCount();
     FShownTxCount = FTxCount;
-    FStatus->SetPanelText(1, RxCountText(FShownRxCount));
-    FStatus->SetPanelText(2, TxCountText(FShownTxCount));
-    FStatus->SetPanelText(3, CanStateText(FConnection.CanState));
-    FStatus->SetPanelText(4, DriverStateText(FConnection.DriverState));
+    FStatus->SetPanelText(TStatusPanels::PanelRx, RxCountText(FShownRxCount));
+    FStatus->SetPanelText(TStatusPanels::PanelTx, TxCountText(FShownTxCount));
+    FStatus->SetPanelText(TStatusPanels::PanelCan, CanStateText(FConnection.CanState));
+    FStatus->SetPanelText(TStatusPanels::PanelDriver, DriverStateText(FConnection.DriverState));
     ShowLoss();
 }
 
@@ -435,12 +435,12 @@ void TMainForm::RefreshCounters() {
     bool moved = false;
     if (FDistributor.RxCount() != FShownRxCount) {
         FShownRxCount = FDistributor.RxCount();
-        FStatus->SetPanelText(1, RxCountText(FShownRxCount));
+        FStatus->SetPanelText(TStatusPanels::PanelRx, RxCountText(FShownRxCount));
         moved = true;
     }
     if (FTxCount != FShownTxCount) {
         FShownTxCount = FTxCount;
-        FStatus->SetPanelText(2, TxCountText(FShownTxCount));
+        FStatus->SetPanelText(TStatusPanels::PanelTx, TxCountText(FShownTxCount));
         moved = true;
     }
     const uint64_t lost = FLossWatch.Count();

@@ -2,6 +2,7 @@
 // What the main window offers its child windows. Child windows get this
 // interface at construction instead of reaching for the main window.
 
+#include "app/PictureNames.h"
 #include "app/core/DisplaySettings.h"
 #include "brellapi/brellapi.h"
 
@@ -46,8 +47,7 @@ public:
     // use, by whichever window.
     virtual QString& OpenDialogFileName() = 0;
 
-    // Shared pictures: ButtonImages by index (32 x 16), CheckerImages 12 x 12
-    // (0 empty box, 1 check mark, 2 letter T, 3 letter R, 4 letter A).
+    // Shared pictures by TButtonPicture (32 x 16) and TCheckerPicture (12 x 12).
     virtual QIcon ButtonImage(int index) const = 0;
     virtual const QPixmap& CheckerImage(int index) const = 0;
 };

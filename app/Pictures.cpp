@@ -1,5 +1,7 @@
 #include "app/Pictures.h"
 
+#include "app/core/ConnectionStatus.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -333,13 +335,13 @@ QPixmap CheckerPicture(int index) {
 } // namespace
 
 TPictureLists::TPictureLists() {
-    for (int i = 0; i < ToolImageCount; ++i)
+    for (int i = 0; i < ToolPictureCount; ++i)
         FTool.push_back(ToolPicture(i));
-    for (int i = 0; i < ButtonImageCount; ++i)
+    for (int i = 0; i < ButtonPictureCount; ++i)
         FButton.push_back(ButtonPicture(i));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i <= int(TConnectionImage::Running); ++i)
         FUsb.push_back(UsbPicture(i));
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < CheckerPictureCount; ++i)
         FChecker.push_back(CheckerPicture(i));
 }
 

@@ -30,9 +30,9 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
     FConnection = new TConnectionPanel;
     addWidget(FConnection);
-    FLabels[0] = nullptr;
+    FLabels[PanelConnection] = nullptr;
     const int widths[PanelCount] = {80, 110, 110, 150, 0};
-    for (int i = 1; i < PanelCount; ++i) {
+    for (int i = PanelRx; i < PanelCount; ++i) {
         auto* label = new QLabel;
         label->setContentsMargins(4, 0, 4, 0);
         if (widths[i] > 0) {
@@ -46,7 +46,7 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
             addWidget(label, 1);
         }
         FLabels[i] = label;
-        if (i == 1) {
+        if (i == PanelRx) {
             FLoss = new QLabel;
             FLoss->setContentsMargins(4, 0, 4, 0);
             FLoss->hide();
@@ -60,16 +60,16 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
 }
 
 void TStatusPanels::SetPanelText(int panel, const QString& text) {
-    if (panel < 1 || panel >= PanelCount)
+    if (panel < PanelRx || panel >= PanelCount)
         return;
     ++FWrites[panel];
     FLabels[panel]->setText(text);
 }
 
 QString TStatusPanels::PanelText(int panel) const {
-    if (panel == 0)
+    if (panel == PanelConnection)
         return FConnection->BaudName();
-    return panel > 0 && panel < PanelCount ? FLabels[panel]->text() : QString();
+    return panel > PanelConnection && panel < PanelCount ? FLabels[panel]->text() : QString();
 }
 
 void TStatusPanels::SetLossText(const QString& text, bool alarm) {

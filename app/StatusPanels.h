@@ -1,7 +1,7 @@
 #pragma once
-// The main window's status bar: panel 0 draws the connection picture and
-// the bit-rate name, panels 1 to 4 hold texts. Next to the "RxMsg" panel an
-// extra field shows the lost frames; it is no numbered panel.
+// The main window's status bar: the connection panel draws the connection
+// picture and the bit-rate name, the others hold texts. Next to the "RxMsg"
+// panel an extra field shows the lost frames; it is no numbered panel.
 
 #include <QLabel>
 #include <QPixmap>
@@ -26,11 +26,12 @@ private:
 class TStatusPanels : public QStatusBar {
     Q_OBJECT
 public:
-    enum { PanelCount = 5 };
+    // The panels, by their number.
+    enum TPanel : int { PanelConnection, PanelRx, PanelTx, PanelCan, PanelDriver, PanelCount };
     explicit TStatusPanels(QWidget* parent = nullptr);
 
     TConnectionPanel* ConnectionPanel() const { return FConnection; }
-    // Panels 1 to 4.
+    // The text panels, PanelRx to PanelDriver.
     void SetPanelText(int panel, const QString& text);
     QString PanelText(int panel) const;
     // How often a panel's text was written (lets tests see the writes per batch).

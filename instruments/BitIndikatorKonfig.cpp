@@ -263,10 +263,12 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     HinzufuegenBtn = new QPushButton(QStringLiteral("Hinzufügen"), this);
     EntfernenBtn = new QPushButton(QStringLiteral("Entfernen"), this);
 
-    QPushButton* const pictured[6] = {OKBtn,        AbbrechenBtn, HinzufuegenBtn,
-                                      EntfernenBtn, SpeichernBtn, LadenBtn};
-    for (int i = 0; i < 6; ++i)
-        pictured[i]->setIcon(services.ButtonImage(i));
+    const std::pair<QPushButton*, TButtonPicture> pictured[] = {
+        {OKBtn, BtnOk},           {AbbrechenBtn, BtnCancel},
+        {HinzufuegenBtn, BtnAdd}, {EntfernenBtn, BtnRemove},
+        {SpeichernBtn, BtnSave},  {LadenBtn, BtnLoad}};
+    for (const auto& [button, picture] : pictured)
+        button->setIcon(services.ButtonImage(picture));
     OKBtn->setDefault(true);
 
     FModel = new TLedTableModel(FLedDefinitionen);

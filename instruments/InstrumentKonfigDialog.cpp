@@ -29,10 +29,10 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     SizeEdit->setCurrentIndex(-1);
     SkalaGroup = new QGroupBox(this);
 
-    OKBtn = new QPushButton(services.ButtonImage(0), QStringLiteral("OK"), this);
-    AbbrechenBtn = new QPushButton(services.ButtonImage(1), QStringLiteral("Abbrechen"), this);
-    LadenBtn = new QPushButton(services.ButtonImage(5), QStringLiteral("Laden"), this);
-    SpeichernBtn = new QPushButton(services.ButtonImage(4), QStringLiteral("Speichern"), this);
+    OKBtn = new QPushButton(services.ButtonImage(BtnOk), QStringLiteral("OK"), this);
+    AbbrechenBtn = new QPushButton(services.ButtonImage(BtnCancel), QStringLiteral("Abbrechen"), this);
+    LadenBtn = new QPushButton(services.ButtonImage(BtnLoad), QStringLiteral("Laden"), this);
+    SpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), QStringLiteral("Speichern"), this);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::OKBtnClick);
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -72,11 +72,11 @@ TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
     AktivChecker = new QCheckBox(QStringLiteral("Aktiv"), FClient);
     AktivChecker->setGeometry(5, 10, 52, 17);
     AktivChecker->setToolTip(QStringLiteral("Empfang Aktiv"));
-    SpeichernBtn = new QPushButton(services.ButtonImage(4), QStringLiteral("Daten Speichern"), FClient);
+    SpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), QStringLiteral("Daten Speichern"), FClient);
     SpeichernBtn->setGeometry(60, 5, 111, 25);
-    LoeschenBtn = new QPushButton(services.ButtonImage(1), QStringLiteral("Daten löschen"), FClient);
+    LoeschenBtn = new QPushButton(services.ButtonImage(BtnCancel), QStringLiteral("Daten löschen"), FClient);
     LoeschenBtn->setGeometry(180, 5, 111, 25);
-    KonfigBtn = new QPushButton(services.ButtonImage(12), QStringLiteral("Konfigurieren"), FClient);
+    KonfigBtn = new QPushButton(services.ButtonImage(BtnConfigure), QStringLiteral("Konfigurieren"), FClient);
     KonfigBtn->setGeometry(300, 5, 96, 25);
     KonfigBtn->setToolTip(QStringLiteral("Konfiguration"));
     // The pictures are 32 x 16; drawn a little smaller, and in a smaller font

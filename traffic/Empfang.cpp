@@ -41,8 +41,8 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FProtokollRadio->setToolTip(QStringLiteral("Zeigt alle eingehenden Nachrichten chronologisch an."));
     ansicht->addWidget(FIdListRadio);
     ansicht->addWidget(FProtokollRadio);
-    FListeLeerenBtn = new QPushButton(services.ButtonImage(1), QStringLiteral("Liste leeren"));
-    FSpeichernBtn = new QPushButton(services.ButtonImage(4), QStringLiteral("Speichern"));
+    FListeLeerenBtn = new QPushButton(services.ButtonImage(BtnCancel), QStringLiteral("Liste leeren"));
+    FSpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), QStringLiteral("Speichern"));
     kopf->addWidget(ansichtGroup);
     kopf->addWidget(FListeLeerenBtn);
     kopf->addWidget(FSpeichernBtn);
@@ -211,7 +211,7 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
     if (row < 0 || static_cast<std::size_t>(row) >= Count())
         return;
     if (column == ColRm) {
-        const QPixmap& pic = Services().CheckerImage(RowIsRemote(row) ? 1 : 0);
+        const QPixmap& pic = Services().CheckerImage(RowIsRemote(row) ? CheckMark : CheckEmpty);
         p.drawPixmap(rect.left() + (rect.width() + 1 - pic.width()) / 2,
                      rect.top() + (TRxGrid::RowHeight - pic.height()) / 2, pic);
         return;

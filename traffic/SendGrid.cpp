@@ -14,7 +14,8 @@ constexpr int DefaultRowHeight = TSendGrid::DefaultRowHeight;
 // Text sits 1 pixel right of and 2 pixels below a cell's top left corner.
 constexpr QPoint TextOffset(1, 2);
 // CheckerImages index for each Rem state.
-constexpr int RemPicture[4] = {0, 3, 2, 4};
+// By the two bits under SendFlagRemMask.
+constexpr TCheckerPicture RemPicture[4] = {CheckEmpty, CheckLetterR, CheckLetterT, CheckLetterA};
 } // namespace
 
 TSendListModel::TSendListModel(std::vector<TSendeNachricht>& rows, TMainServices& services, QObject* parent)
@@ -94,8 +95,8 @@ void TSendCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         const TSendeNachricht& r = FRows[row];
         const int c = index.column();
         if (c == SendColRem || c == SendColAuto) {
-            const int pic =
-                c == SendColRem ? RemPicture[r.Flags & SendFlagRemMask] : ((r.Flags & SendFlagAuto) ? 1 : 0);
+            const int pic = c == SendColRem ? RemPicture[r.Flags & SendFlagRemMask]
+                                            : ((r.Flags & SendFlagAuto) ? CheckMark : CheckEmpty);
             const QPixmap& pm = FServices.CheckerImage(pic);
             p->drawPixmap(rect.left() + (rect.width() - pm.width()) / 2,
                           rect.top() + (DefaultRowHeight - pm.height()) / 2, pm);

@@ -26,17 +26,17 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
     kopfPanel->setFixedHeight(46);
     auto* kopf = new QHBoxLayout(kopfPanel);
     kopf->setContentsMargins(4, 2, 4, 2);
-    auto button = [&](int picture, const char* caption, void (TSendenForm::*slot)()) {
+    auto button = [&](TButtonPicture picture, const char* caption, void (TSendenForm::*slot)()) {
         auto* b = new QPushButton(services.ButtonImage(picture), QString::fromUtf8(caption));
         connect(b, &QPushButton::clicked, this, slot);
         kopf->addWidget(b);
         return b;
     };
-    button(2, "Hinzufügen", &TSendenForm::HinzufuegenBtnClick);
-    button(3, "Entfernen", &TSendenForm::EntfernenBtnClick);
-    button(1, "Liste Leeren", &TSendenForm::ListeLeeren);
-    button(5, "Laden", &TSendenForm::LadenBtnClick);
-    button(4, "Speichern", &TSendenForm::SpeichernBtnClick);
+    button(BtnAdd, "Hinzufügen", &TSendenForm::HinzufuegenBtnClick);
+    button(BtnRemove, "Entfernen", &TSendenForm::EntfernenBtnClick);
+    button(BtnCancel, "Liste Leeren", &TSendenForm::ListeLeeren);
+    button(BtnLoad, "Laden", &TSendenForm::LadenBtnClick);
+    button(BtnSave, "Speichern", &TSendenForm::SpeichernBtnClick);
     FGeneralChecker = new QCheckBox(QStringLiteral("General Auto Aktiv"));
     FGeneralChecker->setToolTip(QStringLiteral("Aktiviert die Autosenden Funktion."));
     kopf->addWidget(FGeneralChecker);

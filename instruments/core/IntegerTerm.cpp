@@ -1,11 +1,26 @@
 #include "IntegerTerm.h"
 
-#include <iterator>
+#include <array>
 #include <limits>
 
 const char* const TermErrorPrefix = "Im Berechnungs Term ist ein Fehler aufgetretten:";
 
 namespace {
+
+// The operators in binding order, loosest first; the search tries them in
+// this order. The order is stated here only.
+enum TOperator : int {
+    OpAdd,
+    OpSubtract,
+    OpMultiply,
+    OpDivide,
+    OpShiftRight,
+    OpShiftLeft,
+    OpAnd,
+    OpOr,
+    OpXor,
+    OperatorCount
+};
 
 struct OperatorInfo {
     char16_t First;
@@ -13,12 +28,20 @@ struct OperatorInfo {
     int Length;
 };
 
-// Search order is binding order, loosest first.
-constexpr OperatorInfo Operators[] = {
+// By TOperator.
+constexpr OperatorInfo Operators[OperatorCount] = {
     {u'+', 0, 1},    {u'-', 0, 1}, {u'*', 0, 1}, {u'/', 0, 1}, {u'>', u'>', 2},
     {u'<', u'<', 2}, {u'&', 0, 1}, {u'|', 0, 1}, {u'~', 0, 1},
 };
-constexpr int OperatorCount = static_cast<int>(std::size(Operators));
+
+// The operator a character starts, OperatorCount for none.
+constexpr std::array<int8_t, 128> OperatorByFirst = [] {
+    std::array<int8_t, 128> table{};
+    table.fill(OperatorCount);
+    for (int op = 0; op < OperatorCount; ++op)
+        table[Operators[op].First] = static_cast<int8_t>(op);
+    return table;
+}();
 
 // Each pass of the evaluation loop takes up an operator, a bracket pair or an
 // operand and scans at most the whole text, so a term of n characters scans
@@ -83,33 +106,33 @@ bool Combine(int32_t left, int op, int32_t right, int32_t& result) {
     const auto r = static_cast<uint32_t>(right);
     uint32_t v;
     switch (op) {
-    case 0:
+    case OpAdd:
         v = l + r;
         break;
-    case 1:
+    case OpSubtract:
         v = l - r;
         break;
-    case 2:
+    case OpMultiply:
         v = l * r;
         break;
-    case 3:
+    case OpDivide:
         if (right == 0 || (left == std::numeric_limits<int32_t>::min() && right == -1))
             return false;
         result = left / right;
         return true;
-    case 4:
+    case OpShiftRight:
         v = l >> (r & 31);
         break;
-    case 5:
+    case OpShiftLeft:
         v = l << (r & 31);
         break;
-    case 6:
+    case OpAnd:
         v = l & r;
         break;
-    case 7:
+    case OpOr:
         v = l | r;
         break;
-    default:
+    default: // OpXor
         v = l ^ r;
         break;
     }
@@ -266,35 +289,14 @@ TIntTerm::FindResult TIntTerm::FindOperator(qsizetype begin, qsizetype end, int 
                 return FindResult::Failed;
             }
             continue;
-        case u'+':
-            k = 0;
-            break;
-        case u'-':
-            k = 1;
-            break;
-        case u'*':
-            k = 2;
-            break;
-        case u'/':
-            k = 3;
-            break;
-        case u'>':
-            k = (i + 1 < end && FText[i + 1] == u'>') ? 4 : OperatorCount;
-            break;
-        case u'<':
-            k = (i + 1 < end && FText[i + 1] == u'<') ? 5 : OperatorCount;
-            break;
-        case u'&':
-            k = 6;
-            break;
-        case u'|':
-            k = 7;
-            break;
-        case u'~':
-            k = 8;
-            break;
         default:
-            continue;
+            if (c >= OperatorByFirst.size() || OperatorByFirst[c] == OperatorCount)
+                continue;
+            k = OperatorByFirst[c];
+            // A lone '>' or '<' is no operator.
+            if (Operators[k].Second != 0 && !(i + 1 < end && FText[i + 1] == Operators[k].Second))
+                k = OperatorCount;
+            break;
         }
         if (depth == 0 && k >= firstOp && k < best) {
             best = k;
