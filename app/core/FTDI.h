@@ -34,29 +34,3 @@ public:
 // TBrellCAN::FindLibrary()). Every call fails when there is no such library
 // or it cannot list its adapters.
 std::unique_ptr<TAdapterEnumeration> CreateAdapterEnumeration(const QString& libraryPath);
-
-// A fixed list, for tests and for running without any adapter layer.
-class TFixedAdapterEnumeration : public TAdapterEnumeration {
-public:
-    explicit TFixedAdapterEnumeration(QVector<TAdapterInfo> adapters = {}, bool failing = false)
-        : Adapters(std::move(adapters)), Failing(failing) {}
-
-    bool DeviceCount(uint32_t& count) override {
-        count = Failing ? 0 : static_cast<uint32_t>(Adapters.size());
-        return !Failing;
-    }
-    bool SerialNumber(uint32_t index, QString& serial) override {
-        if (Failing || index >= static_cast<uint32_t>(Adapters.size()))
-            return false;
-        serial = Adapters[static_cast<int>(index)].SerialNumber;
-        return true;
-    }
-    bool CreateDeviceInfoList(uint32_t& count) override { return DeviceCount(count); }
-    bool GetDeviceInfoList(QVector<TAdapterInfo>& list) override {
-        list = Failing ? QVector<TAdapterInfo>{} : Adapters;
-        return !Failing;
-    }
-
-    QVector<TAdapterInfo> Adapters;
-    bool Failing;
-};

@@ -24,6 +24,7 @@
 #include "brellapi/BrellSimObjects.h"
 #include "instruments/InstrumentWindows.h"
 #include "instruments/Oszillogramm.h"
+#include "tests/support/FakeAdapters.h"
 #include "traffic/Empfang.h"
 #include "traffic/TrafficWindows.h"
 
@@ -197,8 +198,9 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     setup.Registry = &registry;
     setup.SettingsFile = settings;
     setup.LibraryPath = libraryPath;
-    setup.Adapters = std::make_unique<TFixedAdapterEnumeration>(
-        QVector<TAdapterInfo>{{QStringLiteral("LOAD1"), QStringLiteral("Last")}});
+    auto adapters = std::make_unique<TFakeAdapters>();
+    adapters->Devices = {{QStringLiteral("LOAD1"), QStringLiteral("Last")}};
+    setup.Adapters = std::move(adapters);
     TCancelDialogs dialogs;
     setup.Dialogs = &dialogs;
     TMainForm form(std::move(setup));

@@ -7,6 +7,7 @@
 #include "app/Hauptfenster.h"
 #include "app/Protokoll.h"
 #include "app/core/IniFile.h"
+#include "tests/support/FakeAdapters.h"
 #include "tests/support/FakeServices.h"
 
 #include <QDialog>
@@ -84,27 +85,6 @@ inline void RegisterTestWindows(TChildWindowRegistry& registry) {
     receiver("TBitIndikatorForm", "Bit Indikator", false);
     receiver("TWertAnzeigeForm", "Wert Anzeige", false);
 }
-
-class TFakeAdapters : public TAdapterEnumeration {
-public:
-    QVector<TAdapterInfo> Devices;
-    bool Fail = false;
-    bool DeviceCount(uint32_t& count) override {
-        count = uint32_t(Devices.size());
-        return !Fail;
-    }
-    bool SerialNumber(uint32_t index, QString& serial) override {
-        if (Fail || index >= uint32_t(Devices.size()))
-            return false;
-        serial = Devices[index].SerialNumber;
-        return true;
-    }
-    bool CreateDeviceInfoList(uint32_t& count) override { return DeviceCount(count); }
-    bool GetDeviceInfoList(QVector<TAdapterInfo>& list) override {
-        list = Devices;
-        return !Fail;
-    }
-};
 
 // Everything a main window under test needs; message boxes and file dialogs
 // go to Dialogs, modal dialogs are answered by DialogAnswer (with the dialog
