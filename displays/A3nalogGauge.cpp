@@ -64,78 +64,78 @@ void TA3nalogGauge::ApplyMeasures(const TGaugeMeasures& m) {
 }
 
 void TA3nalogGauge::FaceChanged() {
-    faceValid_ = false;
+    FFaceValid = false;
     update();
 }
 
 void TA3nalogGauge::SetCaption(const QString& caption) {
-    if (caption == caption_)
+    if (caption == FCaption)
         return;
-    caption_ = caption;
+    FCaption = caption;
     FaceChanged();
 }
 
 void TA3nalogGauge::SetFaceColor(TColor color) {
-    if (color == faceColor_)
+    if (color == FFaceColor)
         return;
-    faceColor_ = color;
+    FFaceColor = color;
     FaceChanged();
 }
 
 void TA3nalogGauge::ClampBoundaries() {
-    if (scaleMin_ > scaleMax_)
+    if (FScaleMin > FScaleMax)
         return; // the other end is still to come; nothing to keep them in yet
-    indMinimum_ = std::clamp(indMinimum_, scaleMin_, scaleMax_);
-    indMaximum_ = std::clamp(indMaximum_, scaleMin_, scaleMax_);
+    FIndMinimum = std::clamp(FIndMinimum, FScaleMin, FScaleMax);
+    FIndMaximum = std::clamp(FIndMaximum, FScaleMin, FScaleMax);
 }
 
 void TA3nalogGauge::SetScaleMin(int value) {
-    if (value == scaleMin_)
+    if (value == FScaleMin)
         return;
-    scaleMin_ = value;
+    FScaleMin = value;
     ClampBoundaries();
     FaceChanged();
 }
 
 void TA3nalogGauge::SetScaleMax(int value) {
-    if (value == scaleMax_)
+    if (value == FScaleMax)
         return;
-    scaleMax_ = value;
+    FScaleMax = value;
     ClampBoundaries();
     FaceChanged();
 }
 
 void TA3nalogGauge::SetNumberMainTicks(int count) {
-    if (count == mainTicks_)
+    if (count == FMainTicks)
         return;
-    mainTicks_ = count;
+    FMainTicks = count;
     FaceChanged();
 }
 
 void TA3nalogGauge::SetNumberSubTicks(int count) {
-    if (count == subTicks_)
+    if (count == FSubTicks)
         return;
-    subTicks_ = count;
+    FSubTicks = count;
     FaceChanged();
 }
 
 void TA3nalogGauge::SetIndMinimum(int value) {
-    if (value < scaleMin_)
+    if (value < FScaleMin)
         return;
-    value = std::min(value, std::max(scaleMax_, scaleMin_));
-    if (value == indMinimum_)
+    value = std::min(value, std::max(FScaleMax, FScaleMin));
+    if (value == FIndMinimum)
         return;
-    indMinimum_ = value;
+    FIndMinimum = value;
     FaceChanged();
 }
 
 void TA3nalogGauge::SetIndMaximum(int value) {
-    if (value > scaleMax_)
+    if (value > FScaleMax)
         return;
-    value = std::max(value, std::min(scaleMin_, scaleMax_));
-    if (value == indMaximum_)
+    value = std::max(value, std::min(FScaleMin, FScaleMax));
+    if (value == FIndMaximum)
         return;
-    indMaximum_ = value;
+    FIndMaximum = value;
     FaceChanged();
 }
 
@@ -146,34 +146,34 @@ void TA3nalogGauge::SetIndMaximum(int value) {
         member = v;                                                                                          \
         FaceChanged();                                                                                       \
     }
-QUARVEL_FACE_SETTER(SetShowIndicatorMin, showMin_, bool)
-QUARVEL_FACE_SETTER(SetShowIndicatorMid, showMid_, bool)
-QUARVEL_FACE_SETTER(SetShowIndicatorMax, showMax_, bool)
-QUARVEL_FACE_SETTER(SetMinColor, minColor_, TColor)
-QUARVEL_FACE_SETTER(SetMidColor, midColor_, TColor)
-QUARVEL_FACE_SETTER(SetMaxColor, maxColor_, TColor)
-QUARVEL_FACE_SETTER(SetTicksWidth, ticksWidth_, int)
-QUARVEL_FACE_SETTER(SetFontSize, fontSize_, int)
+QUARVEL_FACE_SETTER(SetShowIndicatorMin, FShowMin, bool)
+QUARVEL_FACE_SETTER(SetShowIndicatorMid, FShowMid, bool)
+QUARVEL_FACE_SETTER(SetShowIndicatorMax, FShowMax, bool)
+QUARVEL_FACE_SETTER(SetMinColor, FMinColor, TColor)
+QUARVEL_FACE_SETTER(SetMidColor, FMidColor, TColor)
+QUARVEL_FACE_SETTER(SetMaxColor, FMaxColor, TColor)
+QUARVEL_FACE_SETTER(SetTicksWidth, FTicksWidth, int)
+QUARVEL_FACE_SETTER(SetFontSize, FFontSize, int)
 #undef QUARVEL_FACE_SETTER
 
 void TA3nalogGauge::SetArrowWidth(int width) {
-    if (width == arrowWidth_)
+    if (width == FArrowWidth)
         return;
-    arrowWidth_ = width;
+    FArrowWidth = width;
     update(); // the needle is not part of the cached face
 }
 
 QColor TA3nalogGauge::InkColor() const {
     // Black on every usual dial; a dark dial would swallow it, so there the
     // ink turns light.
-    const QColor face = ToQColor(faceColor_, palette());
+    const QColor face = ToQColor(FFaceColor, palette());
     return face.alpha() > 0 && face.lightnessF() < 0.35 ? QColor(235, 235, 235) : QColor(Qt::black);
 }
 
 double TA3nalogGauge::ClampedFraction(double value) const {
     if (!HasNeedle() || std::isnan(value))
         return 0.0;
-    const double f = (value - scaleMin_) / (double(scaleMax_) - double(scaleMin_));
+    const double f = (value - FScaleMin) / (double(FScaleMax) - double(FScaleMin));
     return std::clamp(f, 0.0, 1.0);
 }
 
@@ -182,17 +182,17 @@ double TA3nalogGauge::AngleForValue(double value) const {
 }
 
 void TA3nalogGauge::SetPosition(double value) {
-    if (value == position_)
+    if (value == FPosition)
         return;
-    const double before = ClampedFraction(position_);
-    position_ = value;
-    const double after = ClampedFraction(position_);
+    const double before = ClampedFraction(FPosition);
+    FPosition = value;
+    const double after = ClampedFraction(FPosition);
     // Beyond the scale ends the needle does not move: nothing to redraw.
     if (!HasNeedle() || before == after)
         return;
     // One rectangle, not a two-part region: a rectangular clip lets the face
     // be copied as a plain blit.
-    throttle_.Request(NeedleBounds(before) | NeedleBounds(after));
+    FThrottle.Request(NeedleBounds(before) | NeedleBounds(after));
 }
 
 // The needle's outline; a plain array, as the bounds are worked out for
@@ -224,10 +224,10 @@ QRect TA3nalogGauge::NeedleRect(double value) const {
 QRect TA3nalogGauge::NeedleBounds(double fraction) const {
     const QPointF c(width() / 2.0, height() / 2.0);
     const double r0 = ScaleRadius();
-    const auto p = NeedlePoints(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, StartAngle - Angle * fraction);
+    const auto p = NeedlePoints(c, r0 - 3, CenterRadius * 1.6, FArrowWidth, StartAngle - Angle * fraction);
     const auto [left, right] = std::minmax({p[0].x(), p[1].x(), p[2].x(), p[3].x(), p[4].x()});
     const auto [top, bottom] = std::minmax({p[0].y(), p[1].y(), p[2].y(), p[3].y(), p[4].y()});
-    const int pad = 3 + arrowWidth_;
+    const int pad = 3 + FArrowWidth;
     return QRectF(QPointF(left, top), QPointF(right, bottom))
         .toAlignedRect()
         .adjusted(-pad, -pad, pad + 2, pad + 2);
@@ -238,27 +238,27 @@ void TA3nalogGauge::PaintNeedle(QPainter& painter, double fraction) const {
     const double r0 = ScaleRadius();
     const double deg = StartAngle - Angle * fraction;
     if (HasNeedle()) {
-        const auto points = NeedlePoints(c, r0 - 3, CenterRadius * 1.6, arrowWidth_, deg);
+        const auto points = NeedlePoints(c, r0 - 3, CenterRadius * 1.6, FArrowWidth, deg);
         const QPolygonF body(QList<QPointF>(points.begin(), points.end()));
         painter.setPen(Qt::NoPen);
         // A soft shadow lifts the needle off the dial.
         painter.setBrush(QColor(0, 0, 0, 50));
         painter.drawPolygon(body.translated(1.5, 2.0));
-        painter.setBrush(ink_);
+        painter.setBrush(FInk);
         painter.drawPolygon(body);
     }
     // Centre disc over the needle's root.
-    const double half = disc_.width() / disc_.devicePixelRatio() / 2.0;
-    painter.drawPixmap(c - QPointF(half, half), disc_);
+    const double half = FDisc.width() / FDisc.devicePixelRatio() / 2.0;
+    painter.drawPixmap(c - QPointF(half, half), FDisc);
 }
 
 void TA3nalogGauge::RebuildDisc() {
     const qreal dpr = devicePixelRatioF();
     const int side = 2 * CenterRadius + 2;
-    disc_ = QPixmap(QSize(side, side) * dpr);
-    disc_.setDevicePixelRatio(dpr);
-    disc_.fill(Qt::transparent);
-    QPainter p(&disc_);
+    FDisc = QPixmap(QSize(side, side) * dpr);
+    FDisc.setDevicePixelRatio(dpr);
+    FDisc.fill(Qt::transparent);
+    QPainter p(&FDisc);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QPointF c(side / 2.0, side / 2.0);
     QRadialGradient disc(c - QPointF(CenterRadius * 0.35, CenterRadius * 0.35), CenterRadius * 1.3);
@@ -272,14 +272,14 @@ void TA3nalogGauge::RebuildDisc() {
 
 void TA3nalogGauge::RebuildFace() {
     const qreal dpr = devicePixelRatioF();
-    face_ = QPixmap(QSize(width(), height()) * dpr);
-    face_.setDevicePixelRatio(dpr);
+    FFace = QPixmap(QSize(width(), height()) * dpr);
+    FFace.setDevicePixelRatio(dpr);
     const QColor background = palette().color(QPalette::Window);
-    face_.fill(background);
-    ink_ = InkColor();
+    FFace.fill(background);
+    FInk = InkColor();
     RebuildDisc();
 
-    QPainter p(&face_);
+    QPainter p(&FFace);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     const QPointF c(width() / 2.0, height() / 2.0);
@@ -304,7 +304,7 @@ void TA3nalogGauge::RebuildFace() {
     p.drawEllipse(c, innerR, innerR);
 
     // Dial: the face colour with a faint light from above.
-    const QColor faceColor = ToQColor(faceColor_, palette());
+    const QColor faceColor = ToQColor(FFaceColor, palette());
     QRadialGradient dial(c - QPointF(0, innerR * 0.35), innerR * 1.35);
     dial.setColorAt(0.0, faceColor.lighter(104));
     dial.setColorAt(0.7, faceColor);
@@ -328,20 +328,20 @@ void TA3nalogGauge::RebuildFace() {
             const double a0 = StartAngle - Angle * f0;
             p.drawArc(arcRect, qRound(a0 * 16), qRound(-Angle * (f1 - f0) * 16));
         };
-        if (showMin_)
-            drawArc(scaleMin_, indMinimum_, minColor_);
-        if (showMid_)
-            drawArc(indMinimum_, indMaximum_, midColor_);
-        if (showMax_)
-            drawArc(indMaximum_, scaleMax_, maxColor_);
+        if (FShowMin)
+            drawArc(FScaleMin, FIndMinimum, FMinColor);
+        if (FShowMid)
+            drawArc(FIndMinimum, FIndMaximum, FMidColor);
+        if (FShowMax)
+            drawArc(FIndMaximum, FScaleMax, FMaxColor);
     }
 
     // Ticks.
-    const int mains = std::clamp(mainTicks_, 1, MaxDrawnMainTicks);
-    const int subs = std::clamp(subTicks_, 1, std::max(1, MaxDrawnTicks / mains));
+    const int mains = std::clamp(FMainTicks, 1, MaxDrawnMainTicks);
+    const int subs = std::clamp(FSubTicks, 1, std::max(1, MaxDrawnTicks / mains));
     const int steps = mains * subs;
-    QPen tickPen(InkColor(), std::max(1, ticksWidth_), Qt::SolidLine, Qt::FlatCap);
-    QPen subPen(InkColor(), std::max(1.0, ticksWidth_ * 0.5), Qt::SolidLine, Qt::FlatCap);
+    QPen tickPen(InkColor(), std::max(1, FTicksWidth), Qt::SolidLine, Qt::FlatCap);
+    QPen subPen(InkColor(), std::max(1.0, FTicksWidth * 0.5), Qt::SolidLine, Qt::FlatCap);
     for (int i = 0; i <= steps; ++i) {
         const bool main = i % subs == 0;
         const double deg = StartAngle - Angle * double(i) / steps;
@@ -361,18 +361,18 @@ void TA3nalogGauge::RebuildFace() {
     // Unit caption in the opening of the scale, shrunk to fit between the
     // end values.
     QFont captionFont = font;
-    captionFont.setPointSizeF(std::max(1, fontSize_) * 1.25);
+    captionFont.setPointSizeF(std::max(1, FFontSize) * 1.25);
     const double captionY = c.y() + r0 * 0.55;
     const double room = std::max(10.0, labels.back().Box.left() - labels.front().Box.right() - 6);
-    const double textWidth = QFontMetricsF(captionFont).horizontalAdvance(caption_);
+    const double textWidth = QFontMetricsF(captionFont).horizontalAdvance(FCaption);
     if (textWidth > room)
         captionFont.setPointSizeF(std::max(6.0, captionFont.pointSizeF() * room / textWidth));
     p.setFont(captionFont);
     const QFontMetricsF cfm(captionFont);
     p.drawText(QRectF(c.x() - r0, captionY - cfm.height() / 2, 2 * r0, cfm.height()), Qt::AlignCenter,
-               cfm.elidedText(caption_, Qt::ElideRight, std::max(room, 2 * r0 * 0.55)));
+               cfm.elidedText(FCaption, Qt::ElideRight, std::max(room, 2 * r0 * 0.55)));
     p.end();
-    faceValid_ = true;
+    FFaceValid = true;
 }
 
 namespace {
@@ -387,15 +387,15 @@ double DistanceTo(const QRectF& box, const QPointF& p) {
 std::vector<TGaugeLabel> TA3nalogGauge::ScaleLabels(QFont* usedFont) const {
     const QPointF c(width() / 2.0, height() / 2.0);
     const double r0 = ScaleRadius();
-    const int mains = std::clamp(mainTicks_, 1, MaxDrawnMainTicks);
+    const int mains = std::clamp(FMainTicks, 1, MaxDrawnMainTicks);
     std::vector<TGaugeLabel> labels(mains + 1);
     for (int i = 0; i <= mains; ++i)
-        labels[i].Text = ScaleLabel(scaleMin_ + (double(scaleMax_) - double(scaleMin_)) * i / mains);
+        labels[i].Text = ScaleLabel(FScaleMin + (double(FScaleMax) - double(FScaleMin)) * i / mains);
 
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setBold(true);
-    font.setPointSize(std::max(1, fontSize_));
+    font.setPointSize(std::max(1, FFontSize));
     // Inside the ticks, each label as far out as its size allows; on a small
     // dial long values would reach the centre, so the font gives way first.
     constexpr double SmallestPoints = 6.0;
@@ -445,16 +445,16 @@ std::vector<TGaugeLabel> TA3nalogGauge::ScaleLabels(QFont* usedFont) const {
 }
 
 void TA3nalogGauge::paintEvent(QPaintEvent*) {
-    if (!faceValid_ || face_.size() != size() * devicePixelRatioF())
+    if (!FFaceValid || FFace.size() != size() * devicePixelRatioF())
         RebuildFace();
     QPainter painter(this);
-    painter.drawPixmap(0, 0, face_);
+    painter.drawPixmap(0, 0, FFace);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    PaintNeedle(painter, ClampedFraction(position_));
+    PaintNeedle(painter, ClampedFraction(FPosition));
 }
 
 void TA3nalogGauge::resizeEvent(QResizeEvent*) {
-    faceValid_ = false;
+    FFaceValid = false;
 }
 
 void TA3nalogGauge::changeEvent(QEvent* event) {

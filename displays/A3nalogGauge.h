@@ -38,53 +38,53 @@ public:
 
     explicit TA3nalogGauge(QWidget* parent = nullptr);
 
-    QString Caption() const { return caption_; }
+    QString Caption() const { return FCaption; }
     void SetCaption(const QString& caption);
 
-    TColor FaceColor() const { return faceColor_; }
+    TColor FaceColor() const { return FFaceColor; }
     void SetFaceColor(TColor color);
 
     // Setting a scale end keeps IndMinimum and IndMaximum inside the scale.
-    int ScaleMin() const { return scaleMin_; }
+    int ScaleMin() const { return FScaleMin; }
     void SetScaleMin(int value);
-    int ScaleMax() const { return scaleMax_; }
+    int ScaleMax() const { return FScaleMax; }
     void SetScaleMax(int value);
 
-    int NumberMainTicks() const { return mainTicks_; }
+    int NumberMainTicks() const { return FMainTicks; }
     void SetNumberMainTicks(int count);
-    int NumberSubTicks() const { return subTicks_; }
+    int NumberSubTicks() const { return FSubTicks; }
     void SetNumberSubTicks(int count);
 
     // A boundary below ScaleMin (IndMinimum) or above ScaleMax (IndMaximum)
     // is refused; one beyond the other scale end is clamped to it.
-    int IndMinimum() const { return indMinimum_; }
+    int IndMinimum() const { return FIndMinimum; }
     void SetIndMinimum(int value);
-    int IndMaximum() const { return indMaximum_; }
+    int IndMaximum() const { return FIndMaximum; }
     void SetIndMaximum(int value);
 
-    bool ShowIndicatorMin() const { return showMin_; }
+    bool ShowIndicatorMin() const { return FShowMin; }
     void SetShowIndicatorMin(bool on);
-    bool ShowIndicatorMid() const { return showMid_; }
+    bool ShowIndicatorMid() const { return FShowMid; }
     void SetShowIndicatorMid(bool on);
-    bool ShowIndicatorMax() const { return showMax_; }
+    bool ShowIndicatorMax() const { return FShowMax; }
     void SetShowIndicatorMax(bool on);
 
-    TColor MinColor() const { return minColor_; }
+    TColor MinColor() const { return FMinColor; }
     void SetMinColor(TColor color);
-    TColor MidColor() const { return midColor_; }
+    TColor MidColor() const { return FMidColor; }
     void SetMidColor(TColor color);
-    TColor MaxColor() const { return maxColor_; }
+    TColor MaxColor() const { return FMaxColor; }
     void SetMaxColor(TColor color);
 
     // Values outside the scale are shown at its ends.
-    double Position() const { return position_; }
+    double Position() const { return FPosition; }
     void SetPosition(double value);
 
-    int ArrowWidth() const { return arrowWidth_; }
+    int ArrowWidth() const { return FArrowWidth; }
     void SetArrowWidth(int width);
-    int TicksWidth() const { return ticksWidth_; }
+    int TicksWidth() const { return FTicksWidth; }
     void SetTicksWidth(int width);
-    int FontSize() const { return fontSize_; }
+    int FontSize() const { return FFontSize; }
     void SetFontSize(int points);
 
     // Size types 0 (small), 1 (medium), 2 (large); any other gives medium.
@@ -109,7 +109,7 @@ public:
     // gauge's font, made smaller where the labels would reach into the centre.
     std::vector<TGaugeLabel> ScaleLabels(QFont* usedFont = nullptr) const;
     // Whether a needle is drawn (the scale is not empty).
-    bool HasNeedle() const { return scaleMax_ > scaleMin_; }
+    bool HasNeedle() const { return FScaleMax > FScaleMin; }
 
     QSize sizeHint() const override;
 
@@ -128,28 +128,28 @@ private:
     QRect NeedleBounds(double fraction) const;
     void RebuildDisc();
 
-    QString caption_ = QStringLiteral("x");
-    TColor faceColor_ = 0xFFFFFFu;
-    int scaleMin_ = 0;
-    int scaleMax_ = 100;
-    int mainTicks_ = 10;
-    int subTicks_ = 5;
-    int indMinimum_ = 30;
-    int indMaximum_ = 70;
-    bool showMin_ = false;
-    bool showMid_ = false;
-    bool showMax_ = false;
-    TColor minColor_ = 0x008000u;
-    TColor midColor_ = 0x00FFFFu;
-    TColor maxColor_ = 0x0000FFu;
-    double position_ = 0.0;
-    int arrowWidth_ = 2;
-    int ticksWidth_ = 2;
-    int fontSize_ = 8;
+    QString FCaption = QStringLiteral("x");
+    TColor FFaceColor = 0xFFFFFFu;
+    int FScaleMin = 0;
+    int FScaleMax = 100;
+    int FMainTicks = 10;
+    int FSubTicks = 5;
+    int FIndMinimum = 30;
+    int FIndMaximum = 70;
+    bool FShowMin = false;
+    bool FShowMid = false;
+    bool FShowMax = false;
+    TColor FMinColor = 0x008000u;
+    TColor FMidColor = 0x00FFFFu;
+    TColor FMaxColor = 0x0000FFu;
+    double FPosition = 0.0;
+    int FArrowWidth = 2;
+    int FTicksWidth = 2;
+    int FFontSize = 8;
 
-    TRepaintThrottle throttle_{*this};
-    QPixmap face_;
-    QPixmap disc_;
-    QColor ink_;
-    bool faceValid_ = false;
+    TRepaintThrottle FThrottle{*this};
+    QPixmap FFace;
+    QPixmap FDisc;
+    QColor FInk;
+    bool FFaceValid = false;
 };

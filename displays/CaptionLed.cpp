@@ -17,33 +17,33 @@ TCaptionLed::TCaptionLed(QWidget* parent) : QWidget(parent) {
 }
 
 void TCaptionLed::SetCaption(const QString& caption) {
-    if (caption == caption_)
+    if (caption == FCaption)
         return;
-    caption_ = caption;
+    FCaption = caption;
     update();
 }
 
 void TCaptionLed::SetOnColor(TColor color) {
-    if (color == onColor_)
+    if (color == FOnColor)
         return;
-    onColor_ = color;
-    if (state_)
+    FOnColor = color;
+    if (FState)
         update(LedRect());
 }
 
 void TCaptionLed::SetOffColor(TColor color) {
-    if (color == offColor_)
+    if (color == FOffColor)
         return;
-    offColor_ = color;
-    if (!state_)
+    FOffColor = color;
+    if (!FState)
         update(LedRect());
 }
 
 void TCaptionLed::SetState(bool on) {
-    if (on == state_)
+    if (on == FState)
         return;
-    state_ = on;
-    throttle_.Request(LedRect());
+    FState = on;
+    FThrottle.Request(LedRect());
 }
 
 QRect TCaptionLed::LedRect() const {
@@ -55,10 +55,10 @@ void TCaptionLed::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(backgroundRole()));
     const QRect led = LedRect();
-    PaintRoundLed(painter, led, ToQColor(state_ ? onColor_ : offColor_, palette()), state_);
+    PaintRoundLed(painter, led, ToQColor(FState ? FOnColor : FOffColor, palette()), FState);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
     const QRect text(led.right() + 7, 0, width() - led.right() - 7, height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(caption_, Qt::ElideRight, text.width()));
+                     painter.fontMetrics().elidedText(FCaption, Qt::ElideRight, text.width()));
 }

@@ -16,16 +16,16 @@ public:
 
     explicit TCaptionLed(QWidget* parent = nullptr);
 
-    QString Caption() const { return caption_; }
+    QString Caption() const { return FCaption; }
     void SetCaption(const QString& caption);
 
-    TColor OnColor() const { return onColor_; }
+    TColor OnColor() const { return FOnColor; }
     void SetOnColor(TColor color);
-    TColor OffColor() const { return offColor_; }
+    TColor OffColor() const { return FOffColor; }
     void SetOffColor(TColor color);
 
     // Repaints only when the state changes.
-    bool State() const { return state_; }
+    bool State() const { return FState; }
     void SetState(bool on);
 
     // Where the LED is drawn inside the control.
@@ -37,9 +37,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString caption_;
-    TColor onColor_ = 0x0000FFu;
-    TColor offColor_ = 0xC0C0C0u;
-    bool state_ = false;
-    TRepaintThrottle throttle_{*this};
+    QString FCaption;
+    TColor FOnColor = 0x0000FFu;
+    TColor FOffColor = 0xC0C0C0u;
+    bool FState = false;
+    TRepaintThrottle FThrottle{*this};
 };

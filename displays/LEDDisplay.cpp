@@ -86,7 +86,7 @@ void LayoutDigitCells(double value, int fractionDigits, int cellCount, TDigitCel
 TLEDDisplay::TLEDDisplay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     resize(209, 57);
-    shownCells_ = Cells();
+    FShownCells = Cells();
 }
 
 QSize TLEDDisplay::sizeHint() const {
@@ -110,109 +110,109 @@ bool TLEDDisplay::MeasuresForSizeType(int sizeType, TLedDisplayMeasures& m) {
 }
 
 void TLEDDisplay::ApplyMeasures(const TLedDisplayMeasures& m) {
-    lineWidth_ = m.DigitLineWidth;
-    digitHeight_ = m.DigitHeight;
-    digitWidth_ = m.DigitWidth;
+    FLineWidth = m.DigitLineWidth;
+    FDigitHeight = m.DigitHeight;
+    FDigitWidth = m.DigitWidth;
     setFixedSize(m.Width, m.Height);
     GeometryChanged();
 }
 
 void TLEDDisplay::GeometryChanged() {
-    baseValid_ = false;
+    FBaseValid = false;
     update();
 }
 
 void TLEDDisplay::Relayout() {
-    cellsStale_ = true;
-    throttle_.Request(rect());
+    FCellsStale = true;
+    FThrottle.Request(rect());
 }
 
 const TDigitCells& TLEDDisplay::Cells() const {
-    if (cellsStale_) {
-        LayoutDigitCells(value_, fractionDigits_, numDigits_, cells_);
-        cellsStale_ = false;
+    if (FCellsStale) {
+        LayoutDigitCells(FValue, FFractionDigits, FNumDigits, FCells);
+        FCellsStale = false;
     }
-    return cells_;
+    return FCells;
 }
 
 QRect TLEDDisplay::NewDigitsArea(const QRect& requested) {
     // Values that leave the digits as they are show nothing new.
-    if (std::memcmp(&Cells(), &shownCells_, sizeof shownCells_) == 0)
+    if (std::memcmp(&Cells(), &FShownCells, sizeof FShownCells) == 0)
         return QRect();
-    shownCells_ = cells_;
+    FShownCells = FCells;
     return requested;
 }
 
 void TLEDDisplay::SetColorLED(TColor color) {
-    if (color == colorLED_)
+    if (color == FColorLED)
         return;
-    colorLED_ = color;
+    FColorLED = color;
     GeometryChanged();
 }
 
 void TLEDDisplay::SetFractionDigits(int digits) {
-    digits = std::clamp(digits, 0, numDigits_ - 1);
-    if (digits == fractionDigits_)
+    digits = std::clamp(digits, 0, FNumDigits - 1);
+    if (digits == FFractionDigits)
         return;
-    fractionDigits_ = digits;
+    FFractionDigits = digits;
     Relayout();
 }
 
 void TLEDDisplay::SetValue(double value) {
-    if (value == value_)
+    if (value == FValue)
         return;
-    value_ = value;
+    FValue = value;
     Relayout();
 }
 
 void TLEDDisplay::SetNumDigits(int count) {
     count = std::clamp(count, 1, LedDisplayMaxCells);
-    if (count == numDigits_)
+    if (count == FNumDigits)
         return;
-    numDigits_ = count;
-    fractionDigits_ = std::min(fractionDigits_, numDigits_ - 1);
+    FNumDigits = count;
+    FFractionDigits = std::min(FFractionDigits, FNumDigits - 1);
     GeometryChanged();
     Relayout();
 }
 
 void TLEDDisplay::SetDigitLineWidth(int width) {
-    if (width == lineWidth_)
+    if (width == FLineWidth)
         return;
-    lineWidth_ = width;
+    FLineWidth = width;
     GeometryChanged();
 }
 
 void TLEDDisplay::SetDigitHeight(int height) {
-    if (height == digitHeight_)
+    if (height == FDigitHeight)
         return;
-    digitHeight_ = height;
+    FDigitHeight = height;
     GeometryChanged();
 }
 
 void TLEDDisplay::SetDigitWidth(int width) {
-    if (width == digitWidth_)
+    if (width == FDigitWidth)
         return;
-    digitWidth_ = width;
+    FDigitWidth = width;
     GeometryChanged();
 }
 
 QColor TLEDDisplay::UnlitColor() const {
-    const QColor lit = ToQColor(colorLED_, palette());
+    const QColor lit = ToQColor(FColorLED, palette());
     auto toward = [](int from, int to) { return int(std::lround(from + (to - from) * 7.0 / 9.0)); };
     return QColor(toward(lit.red(), Background.red()), toward(lit.green(), Background.green()),
                   toward(lit.blue(), Background.blue()));
 }
 
 QPointF TLEDDisplay::CellOrigin(int index) const {
-    const double gap = (width() - double(numDigits_) * digitWidth_) / (numDigits_ + 1);
-    return {gap + index * (digitWidth_ + gap), (height() - digitHeight_) / 2.0};
+    const double gap = (width() - double(FNumDigits) * FDigitWidth) / (FNumDigits + 1);
+    return {gap + index * (FDigitWidth + gap), (height() - FDigitHeight) / 2.0};
 }
 
 void TLEDDisplay::RebuildBase() {
     // Segment outlines: hexagons with bevelled ends and a small gap between
     // neighbours, at the cell's origin.
-    const double w = digitWidth_, h = digitHeight_;
-    const double t = std::clamp<double>(lineWidth_, 1.0, std::min(w, h) / 3.0);
+    const double w = FDigitWidth, h = FDigitHeight;
+    const double t = std::clamp<double>(FLineWidth, 1.0, std::min(w, h) / 3.0);
     const double ht = t / 2, gap = std::max(0.5, t * 0.2);
     auto horizontal = [&](double y) {
         const double x0 = gap, x1 = w - gap;
@@ -223,25 +223,25 @@ void TLEDDisplay::RebuildBase() {
         return QPolygonF(
             {{x, y0}, {x + ht, y0 + ht}, {x + ht, y1 - ht}, {x, y1}, {x - ht, y1 - ht}, {x - ht, y0 + ht}});
     };
-    segmentShapes_[0] = horizontal(ht);
-    segmentShapes_[1] = vertical(w - ht, ht + gap, h / 2 - gap);
-    segmentShapes_[2] = vertical(w - ht, h / 2 + gap, h - ht - gap);
-    segmentShapes_[3] = horizontal(h - ht);
-    segmentShapes_[4] = vertical(ht, h / 2 + gap, h - ht - gap);
-    segmentShapes_[5] = vertical(ht, ht + gap, h / 2 - gap);
-    segmentShapes_[6] = horizontal(h / 2);
+    FSegmentShapes[0] = horizontal(ht);
+    FSegmentShapes[1] = vertical(w - ht, ht + gap, h / 2 - gap);
+    FSegmentShapes[2] = vertical(w - ht, h / 2 + gap, h - ht - gap);
+    FSegmentShapes[3] = horizontal(h - ht);
+    FSegmentShapes[4] = vertical(ht, h / 2 + gap, h - ht - gap);
+    FSegmentShapes[5] = vertical(ht, ht + gap, h / 2 - gap);
+    FSegmentShapes[6] = horizontal(h / 2);
 
     const qreal dpr = devicePixelRatioF();
-    base_ = QPixmap(size() * dpr);
-    base_.setDevicePixelRatio(dpr);
-    base_.fill(Background);
-    QPainter p(&base_);
+    FBase = QPixmap(size() * dpr);
+    FBase.setDevicePixelRatio(dpr);
+    FBase.fill(Background);
+    QPainter p(&FBase);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(UnlitColor());
-    for (int i = 0; i < numDigits_; ++i) {
+    for (int i = 0; i < FNumDigits; ++i) {
         const QPointF o = CellOrigin(i);
-        for (const QPolygonF& shape : segmentShapes_)
+        for (const QPolygonF& shape : FSegmentShapes)
             p.drawPolygon(shape.translated(o));
     }
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -249,51 +249,51 @@ void TLEDDisplay::RebuildBase() {
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(0, 0, width() - 1, height() - 1));
     p.end();
-    baseValid_ = true;
+    FBaseValid = true;
 }
 
 void TLEDDisplay::PaintCell(QPainter& painter, const QPointF& origin, const TDigitCell& cell) const {
     for (int s = 0; s < 7; ++s)
         if (cell.Segments & (1u << s))
-            painter.drawPolygon(segmentShapes_[s].translated(origin));
+            painter.drawPolygon(FSegmentShapes[s].translated(origin));
     if (cell.Point) {
-        const double gap = (width() - double(numDigits_) * digitWidth_) / (numDigits_ + 1);
-        const double d = std::max(2.0, double(lineWidth_) * 1.1);
-        const QPointF centre(origin.x() + digitWidth_ + gap / 2, origin.y() + digitHeight_ - d / 2);
+        const double gap = (width() - double(FNumDigits) * FDigitWidth) / (FNumDigits + 1);
+        const double d = std::max(2.0, double(FLineWidth) * 1.1);
+        const QPointF centre(origin.x() + FDigitWidth + gap / 2, origin.y() + FDigitHeight - d / 2);
         painter.drawEllipse(centre, d / 2, d / 2);
     }
 }
 
 void TLEDDisplay::paintEvent(QPaintEvent*) {
-    if (!baseValid_ || base_.size() != size() * devicePixelRatioF())
+    if (!FBaseValid || FBase.size() != size() * devicePixelRatioF())
         RebuildBase();
     const TDigitCells& cells = Cells();
-    shownCells_ = cells;
+    FShownCells = cells;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, base_);
+    painter.drawPixmap(0, 0, FBase);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QColor lit = ToQColor(colorLED_, palette());
+    const QColor lit = ToQColor(FColorLED, palette());
     // A faint halo first, then the bright body: segments look lit, not printed.
     QColor halo = lit;
     halo.setAlpha(70);
-    painter.setPen(QPen(halo, std::max(1.0, lineWidth_ * 0.45), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(halo, std::max(1.0, FLineWidth * 0.45), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(lit);
-    for (int i = 0; i < numDigits_; ++i)
-        if (cells_[i].Segments || cells_[i].Point)
-            PaintCell(painter, CellOrigin(i), cells_[i]);
+    for (int i = 0; i < FNumDigits; ++i)
+        if (FCells[i].Segments || FCells[i].Point)
+            PaintCell(painter, CellOrigin(i), FCells[i]);
     painter.setPen(Qt::NoPen);
     painter.setBrush(lit.lighter(125));
     // A brighter core line along each lit segment suggests the bevel.
-    const double t = lineWidth_;
+    const double t = FLineWidth;
     if (t >= 4) {
-        for (int i = 0; i < numDigits_; ++i) {
-            if (!cells_[i].Segments)
+        for (int i = 0; i < FNumDigits; ++i) {
+            if (!FCells[i].Segments)
                 continue;
             const QPointF o = CellOrigin(i);
             for (int s = 0; s < 7; ++s) {
-                if (!(cells_[i].Segments & (1u << s)))
+                if (!(FCells[i].Segments & (1u << s)))
                     continue;
-                const QRectF r = segmentShapes_[s].boundingRect().translated(o);
+                const QRectF r = FSegmentShapes[s].boundingRect().translated(o);
                 const bool horizontal = s == 0 || s == 3 || s == 6;
                 const QRectF core = horizontal ? r.adjusted(t * 0.7, t * 0.35, -t * 0.7, -t * 0.45)
                                                : r.adjusted(t * 0.35, t * 0.7, -t * 0.45, -t * 0.7);
@@ -304,7 +304,7 @@ void TLEDDisplay::paintEvent(QPaintEvent*) {
 }
 
 void TLEDDisplay::resizeEvent(QResizeEvent*) {
-    baseValid_ = false;
+    FBaseValid = false;
 }
 
 void TLEDDisplay::changeEvent(QEvent* event) {

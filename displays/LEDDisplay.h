@@ -47,24 +47,24 @@ public:
 
     explicit TLEDDisplay(QWidget* parent = nullptr);
 
-    TColor ColorLED() const { return colorLED_; }
+    TColor ColorLED() const { return FColorLED; }
     void SetColorLED(TColor color);
 
     // Kept between 0 and NumDigits - 1.
-    int FractionDigits() const { return fractionDigits_; }
+    int FractionDigits() const { return FFractionDigits; }
     void SetFractionDigits(int digits);
 
-    double Value() const { return value_; }
+    double Value() const { return FValue; }
     void SetValue(double value);
 
-    int NumDigits() const { return numDigits_; }
+    int NumDigits() const { return FNumDigits; }
     void SetNumDigits(int count); // 1 .. LedDisplayMaxCells
 
-    int DigitLineWidth() const { return lineWidth_; }
+    int DigitLineWidth() const { return FLineWidth; }
     void SetDigitLineWidth(int width);
-    int DigitHeight() const { return digitHeight_; }
+    int DigitHeight() const { return FDigitHeight; }
     void SetDigitHeight(int height);
-    int DigitWidth() const { return digitWidth_; }
+    int DigitWidth() const { return FDigitWidth; }
     void SetDigitWidth(int width);
 
     // Size types 0 (small), 1 (medium), 2 (large); false for any other.
@@ -96,18 +96,18 @@ private:
     void RebuildBase();
     void PaintCell(QPainter& painter, const QPointF& origin, const TDigitCell& cell) const;
 
-    TColor colorLED_ = 0xFFFF00u; // aqua
-    int fractionDigits_ = 0;
-    double value_ = 0.0;
-    int numDigits_ = DefaultNumDigits;
-    int lineWidth_ = 4;
-    int digitHeight_ = 50;
-    int digitWidth_ = 28;
-    mutable TDigitCells cells_{};
-    mutable bool cellsStale_ = false;
-    TDigitCells shownCells_{}; // as last painted or scheduled
-    TRepaintThrottle throttle_{*this, [this](const QRect& r) { return NewDigitsArea(r); }};
-    std::array<QPolygonF, 7> segmentShapes_; // at cell origin 0,0
-    QPixmap base_;                           // background, border, unlit segments
-    bool baseValid_ = false;
+    TColor FColorLED = 0xFFFF00u; // aqua
+    int FFractionDigits = 0;
+    double FValue = 0.0;
+    int FNumDigits = DefaultNumDigits;
+    int FLineWidth = 4;
+    int FDigitHeight = 50;
+    int FDigitWidth = 28;
+    mutable TDigitCells FCells{};
+    mutable bool FCellsStale = false;
+    TDigitCells FShownCells{}; // as last painted or scheduled
+    TRepaintThrottle FThrottle{*this, [this](const QRect& r) { return NewDigitsArea(r); }};
+    std::array<QPolygonF, 7> FSegmentShapes; // at cell origin 0,0
+    QPixmap FBase;                           // background, border, unlit segments
+    bool FBaseValid = false;
 };

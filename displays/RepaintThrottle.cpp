@@ -4,10 +4,10 @@
 #include <QWidget>
 
 TRepaintThrottle::TRepaintThrottle(QWidget& widget, std::function<QRect(const QRect&)> atFrame)
-    : widget_(widget), atFrame_(std::move(atFrame)) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer); // stay on the grid
-    QObject::connect(&timer_, &QTimer::timeout, &widget, [this] { Flush(); });
+    : FWidget(widget), FAtFrame(std::move(atFrame)) {
+    FTimer.setSingleShot(true);
+    FTimer.setTimerType(Qt::PreciseTimer); // stay on the grid
+    QObject::connect(&FTimer, &QTimer::timeout, &widget, [this] { Flush(); });
 }
 
 int TRepaintThrottle::MsToNextFrame() {
@@ -20,14 +20,14 @@ int TRepaintThrottle::MsToNextFrame() {
 }
 
 void TRepaintThrottle::Request(const QRect& rect) {
-    pending_ |= rect;
-    if (!timer_.isActive())
-        timer_.start(MsToNextFrame());
+    FPending |= rect;
+    if (!FTimer.isActive())
+        FTimer.start(MsToNextFrame());
 }
 
 void TRepaintThrottle::Flush() {
-    const QRect area = atFrame_ ? atFrame_(pending_) : pending_;
-    pending_ = QRect();
+    const QRect area = FAtFrame ? FAtFrame(FPending) : FPending;
+    FPending = QRect();
     if (!area.isEmpty())
-        widget_.update(area);
+        FWidget.update(area);
 }

@@ -32,8 +32,8 @@ public:
 private:
     void Flush();
 
-    QWidget& widget_;
-    std::function<QRect(const QRect&)> atFrame_;
-    QTimer timer_;
-    QRect pending_;
+    QWidget& FWidget;
+    std::function<QRect(const QRect&)> FAtFrame;
+    QTimer FTimer;
+    QRect FPending;
 };

@@ -10,24 +10,24 @@ TRoundLed::TRoundLed(QWidget* parent) : QWidget(parent) {
 }
 
 void TRoundLed::SetColor(TColor color) {
-    if (color == color_)
+    if (color == FColor)
         return;
-    color_ = color;
+    FColor = color;
     update();
 }
 
 void TRoundLed::SetLit(bool on) {
-    if (on == lit_)
+    if (on == FLit)
         return;
-    lit_ = on;
+    FLit = on;
     update();
 }
 
 void TRoundLed::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // A dark LED shows its colour dimmed, as an unlit lamp of that colour.
-    QColor c = ToQColor(color_, palette());
-    if (!lit_)
+    QColor c = ToQColor(FColor, palette());
+    if (!FLit)
         c = c.darker(260);
-    PaintRoundLed(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), c, lit_);
+    PaintRoundLed(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), c, FLit);
 }

@@ -9,10 +9,10 @@ class TRoundLed : public QWidget {
 public:
     explicit TRoundLed(QWidget* parent = nullptr);
 
-    TColor Color() const { return color_; }
+    TColor Color() const { return FColor; }
     void SetColor(TColor color);
 
-    bool Lit() const { return lit_; }
+    bool Lit() const { return FLit; }
     void SetLit(bool on);
 
     QSize sizeHint() const override { return {24, 24}; }
@@ -21,6 +21,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TColor color_ = 0x0000FFu; // red
-    bool lit_ = false;
+    TColor FColor = 0x0000FFu; // red
+    bool FLit = false;
 };
