@@ -14,18 +14,9 @@
 
 TAnalogInstrumentForm::TAnalogInstrumentForm(TMainServices& services, QWidget* parent)
     : TTermInstrumentForm(services, QStringLiteral("Analog Instrument"), parent) {
-    RestrictTitleBar(*this, TTitleButton::Minimize);
-    CloseOnlyByCommand();
-    FClient = new QWidget;
-    FClient->setAutoFillBackground(true);
-    QPalette palette = FClient->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    FClient->setPalette(palette);
+    SetUpMenuInstrument(Qt::white);
     Gauge = new TA3nalogGauge(FClient);
     Gauge->move(0, 0);
-    setWidget(FClient);
-
-    CreateContextMenu(FClient);
 
     Gauge->SetShowIndicatorMin(false);
     Gauge->SetShowIndicatorMid(false);
@@ -55,10 +46,6 @@ void TAnalogInstrumentForm::ApplySizeType(int32_t sizeType) {
 void TAnalogInstrumentForm::FormResize() {
     FClient->setFixedSize(Gauge->width(), Gauge->y() + Gauge->height());
     FitToClient(*this);
-}
-
-QSize TAnalogInstrumentForm::ClientSize() const {
-    return FClient->size();
 }
 
 std::unique_ptr<TInstrumentKonfigDialog> TAnalogInstrumentForm::CreateDialog() {

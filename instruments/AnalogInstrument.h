@@ -23,7 +23,6 @@ public:
     void TakeBack(const TInstrumentKonfigDialog& dialog) override;
 
     int32_t SizeType() const { return FSizeType; }
-    QSize ClientSize() const;
 
     TA3nalogGauge* Gauge;
 
@@ -35,6 +34,5 @@ protected:
 private:
     void Apply(const TInstrumentGeneral& general, const TScaleInstrumentSettings& settings);
 
-    QWidget* FClient;
     int32_t FSizeType = INT32_MIN; // no measures applied yet
 };

@@ -68,7 +68,6 @@ TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
                 QImage::Format_RGB32),
       FGitterBild(reinterpret_cast<const uchar*>(FGridPixels.data()), GridWidth, PlotHeight, GridWidth * 4,
                   QImage::Format_RGB32) {
-    FClient = new QWidget;
     AktivChecker = new QCheckBox(QStringLiteral("Aktiv"), FClient);
     AktivChecker->setGeometry(5, 10, 52, 17);
     AktivChecker->setToolTip(QStringLiteral("Empfang Aktiv"));
@@ -93,7 +92,6 @@ TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
     FPlotView = new TPlotView([this]() -> const QImage& { return PlotBild(); }, FClient);
     FPlotView->setGeometry(QRect(PlotOrigin, QSize(PlotWidth, PlotHeight)));
     FClient->setFixedSize(PlotWidth + 2 * Margin + 2, PlotHeight + PlotOrigin.y() + Margin + 2);
-    setWidget(FClient);
     FitToClient(*this);
     DrawGrid();
 }
@@ -143,10 +141,6 @@ void TOszillogrammForm::ClearSamples() {
 void TOszillogrammForm::LoeschenBtnClick() {
     ClearSamples();
     FormPaint();
-}
-
-QSize TOszillogrammForm::ClientSize() const {
-    return FClient->size();
 }
 
 std::unique_ptr<TInstrumentKonfigDialog> TOszillogrammForm::CreateDialog() {

@@ -47,7 +47,6 @@ public:
     // The pictures, composed up to the newest sample.
     const QImage& PlotBild();
     const QImage& GitterBild() const { return FGitterBild; }
-    QSize ClientSize() const;
 
     QCheckBox* AktivChecker;
     QPushButton* SpeichernBtn;
@@ -65,7 +64,6 @@ private:
     void Apply(const TInstrumentGeneral& general, int32_t minWert, int32_t maxWert);
     void ComposeIfNeeded();
 
-    QWidget* FClient;
     QWidget* FPlotView;
     int32_t FMinWert = 0;
     int32_t FMaxWert = 10000;

@@ -9,7 +9,13 @@
 #include <QMenu>
 
 TTermInstrumentForm::TTermInstrumentForm(TMainServices& services, const QString& caption, QWidget* parent)
-    : TEmpfangPrototypForm(services, caption, parent) {}
+    : TEmpfangPrototypForm(services, caption, parent), FClient(new QWidget) {
+    setWidget(FClient);
+}
+
+QSize TTermInstrumentForm::ClientSize() const {
+    return FClient->size();
+}
 
 void TTermInstrumentForm::ReceiveMessage(TNachricht* msg, bool&) {
     if (!Aktiv())
@@ -56,7 +62,14 @@ void TTermInstrumentForm::FillDialog(TInstrumentKonfigDialog& dialog) const {
     dialog.BerechnungsTermEdit->setText(FTerm.Term);
 }
 
-void TTermInstrumentForm::CreateContextMenu(QWidget* client) {
+void TTermInstrumentForm::SetUpMenuInstrument(Qt::GlobalColor background) {
+    RestrictTitleBar(*this, TTitleButton::Minimize);
+    CloseOnlyByCommand();
+    FClient->setAutoFillBackground(true);
+    QPalette palette = FClient->palette();
+    palette.setColor(QPalette::Window, background);
+    FClient->setPalette(palette);
+
     InstrumentMenu = new QMenu(this);
     ConfigBtn = InstrumentMenu->addAction(QStringLiteral("Konfigurieren"), this,
                                           &TTermInstrumentForm::ConfigBtnClick);
@@ -66,9 +79,9 @@ void TTermInstrumentForm::CreateContextMenu(QWidget* client) {
     InstrumentMenu->addSeparator();
     DestroyBtn =
         InstrumentMenu->addAction(QStringLiteral("Löschen"), this, &TTermInstrumentForm::DestroyBtnClick);
-    client->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(client, &QWidget::customContextMenuRequested, this,
-            [this, client](const QPoint& pos) { InstrumentMenu->popup(client->mapToGlobal(pos)); });
+    FClient->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FClient, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { InstrumentMenu->popup(FClient->mapToGlobal(pos)); });
 }
 
 TInstrumentGeneral TTermInstrumentForm::GeneralFrom(const TInstrumentKonfigDialog& dialog) const {

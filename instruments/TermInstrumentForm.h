@@ -36,6 +36,7 @@ public:
     virtual bool Aktiv() const { return FAktiv; }
     uint32_t NachrichtenID() const { return FTerm.NachrichtenID; }
     QString Term() const { return FTerm.Term; }
+    QSize ClientSize() const;
 
     // The context menu of the instruments configured through it (null for
     // those with buttons of their own).
@@ -52,8 +53,10 @@ protected:
     // The rest of an instrument file, after name, identifier and term.
     virtual void ApplyFile(const TInstrumentGeneral& general, const TIniFile& file) = 0;
 
-    // "Konfigurieren", "Aktiv" and "Löschen" on a right click into client.
-    void CreateContextMenu(QWidget* client);
+    // An instrument closed and configured from its own menu: a title bar
+    // without close button, the client area in the background colour, and
+    // "Konfigurieren", "Aktiv" and "Löschen" on a right click into it.
+    void SetUpMenuInstrument(Qt::GlobalColor background);
     // Name, identifier and term as the dialog hands them back.
     TInstrumentGeneral GeneralFrom(const TInstrumentKonfigDialog& dialog) const;
     void ApplyGeneral(const TInstrumentGeneral& general);
@@ -65,6 +68,8 @@ protected:
     static int32_t DialogSizeType(int32_t sizeType);
 
     TInstrumentTerm FTerm;
+    // The client area: a fixed-size widget the window fits around.
+    QWidget* FClient;
 
 private:
     bool FAktiv = true;

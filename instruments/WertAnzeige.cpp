@@ -18,22 +18,13 @@
 
 TWertAnzeigeForm::TWertAnzeigeForm(TMainServices& services, QWidget* parent)
     : TTermInstrumentForm(services, QStringLiteral("Wert Anzeige"), parent) {
-    RestrictTitleBar(*this, TTitleButton::Minimize);
-    CloseOnlyByCommand();
-    FClient = new QWidget;
-    FClient->setAutoFillBackground(true);
-    QPalette palette = FClient->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    FClient->setPalette(palette);
+    SetUpMenuInstrument(Qt::black);
     LEDDisplay = new TLEDDisplay(FClient);
     LEDDisplay->move(Margin, 0);
     EinheitLabel = new QLabel(FClient);
     QFont font(QStringLiteral("Palatino Linotype"), 18, QFont::Bold);
     font.setStyleHint(QFont::Serif);
     EinheitLabel->setFont(font);
-    setWidget(FClient);
-
-    CreateContextMenu(FClient);
 
     SetColorLED(LEDDisplay->ColorLED());
     ApplySizeType(1);
@@ -78,10 +69,6 @@ void TWertAnzeigeForm::FormResize() {
     EinheitLabel->setText(FEinheit);
     FClient->setFixedSize(LEDDisplay->width() + labelWidth + 2 * Margin, bottom);
     FitToClient(*this);
-}
-
-QSize TWertAnzeigeForm::ClientSize() const {
-    return FClient->size();
 }
 
 std::unique_ptr<TInstrumentKonfigDialog> TWertAnzeigeForm::CreateDialog() {

@@ -27,7 +27,6 @@ public:
 
     QString Einheit() const { return FEinheit; }
     int32_t SizeType() const { return FSizeType; }
-    QSize ClientSize() const;
 
     TLEDDisplay* LEDDisplay;
     QLabel* EinheitLabel;
@@ -41,7 +40,6 @@ private:
     void SetColorLED(TColor color);
     void Apply(const TInstrumentGeneral& general, const TValueDisplaySettings& settings);
 
-    QWidget* FClient;
     QString FEinheit = QStringLiteral("x");
     int32_t FSizeType = INT32_MIN; // no measures applied yet
 };
