@@ -41,11 +41,6 @@ constexpr auto IdleWait = std::chrono::seconds(2);
 // ---------------------------------------------------------------------------
 // Tables and strings
 
-uint16_t CanSpeedKBits(TCanSpeed speed) {
-    static constexpr uint16_t kbits[] = {10, 20, 50, 100, 125, 250, 500, 800, 1000};
-    return speed < std::size(kbits) ? kbits[speed] : 0;
-}
-
 uint32_t SerialBaudRateValue(TSerialBaudRate rate) {
     static constexpr uint32_t baud[] = {4800,   9600,   10400,  14400,  19200,  28800,
                                         38400,  57600,  115200, 125000, 153600, 230400,

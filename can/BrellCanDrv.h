@@ -26,8 +26,6 @@ class QSocketNotifier;
 #include <memory>
 #include <vector>
 
-// Bit rate in kbit/s that the library gets for a TCanSpeed.
-uint16_t CanSpeedKBits(TCanSpeed speed);
 // Baud rate that the open string carries for a TSerialBaudRate.
 uint32_t SerialBaudRateValue(TSerialBaudRate rate);
 // The 16-bit event mask word: per event its enable or its disable bit.

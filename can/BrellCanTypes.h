@@ -16,6 +16,13 @@ enum TCanSpeed : uint8_t {
     CAN_800K_BIT,
     CAN_1M_BIT
 };
+constexpr int CanSpeedCount = CAN_1M_BIT + 1;
+
+// Bit rate in kbit/s that the library gets for a TCanSpeed; 0 for none.
+constexpr uint16_t CanSpeedKBits(TCanSpeed speed) {
+    constexpr uint16_t kbits[CanSpeedCount] = {10, 20, 50, 100, 125, 250, 500, 800, 1000};
+    return speed < CanSpeedCount ? kbits[speed] : 0;
+}
 
 enum TSerialBaudRate : uint8_t {
     SER_4800_BAUD,

@@ -10,10 +10,6 @@ template <std::size_t N> QString Lookup(const std::array<const char*, N>& table,
     return QString::fromUtf8(table[index]);
 }
 
-constexpr std::array<const char*, 9> BaudNames = {" 10 kBit/s", " 20 kBit/s", " 50 kBit/s",
-                                                  "100 kBit/s", "125 kBit/s", "250 kBit/s",
-                                                  "500 kBit/s", "800 kBit/s", "  1 MBit/s"};
-
 constexpr std::array<const char*, 9> DriverTexts = {"Treiber DLL nicht geladen",
                                                     "Treiber nicht Initialisiert ",
                                                     "Treiber DLL geladen",
@@ -30,7 +26,12 @@ constexpr std::array<const char*, 6> CanTexts = {"CAN: Ok",           "CAN: Erro
 } // namespace
 
 QString BaudRateName(int baudIndex) {
-    return Lookup(BaudNames, baudIndex);
+    if (baudIndex < 0 || baudIndex >= BaudRateCount)
+        return QString();
+    const int kbits = CanSpeedKBits(static_cast<TCanSpeed>(baudIndex));
+    // Right-aligned in three places: " 10 kBit/s", "  1 MBit/s".
+    return kbits >= 1000 ? QStringLiteral("%1 MBit/s").arg(kbits / 1000, 3)
+                         : QStringLiteral("%1 kBit/s").arg(kbits, 3);
 }
 QString DriverStateText(int driverState) {
     return Lookup(DriverTexts, driverState);

@@ -6,6 +6,7 @@
 #include "app/core/IniFile.h"
 #include "app/core/MessageDistributor.h"
 #include "app/core/SettingsFile.h"
+#include "app/core/StatusTexts.h"
 #include "tests/support/Records.h"
 
 #include <QFile>
@@ -55,6 +56,8 @@ private slots:
     void activationOrder_data();
     void activationOrder();
     void statusSequence();
+    void bitRateNames_data();
+    void bitRateNames();
     void distributionReachesEveryReceiverInOrder();
     void distributionCountsWithoutReceivers();
     void generalSettingsDefaultsOnMissingOrBrokenFile_data();
@@ -275,6 +278,23 @@ void TestShellCore::settingsPathFallsBackWhenNotWritable() {
         QCOMPARE(SettingsFilePath(exe, "/config"), QString("/config/can-quarvel.ini"));
     QCOMPARE(SettingsFilePath("/nonexistent-dir/can-quarvel", "/config"), QString("/config/can-quarvel.ini"));
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestShellCore::bitRateNames_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("below") << -1 << "";
+    QTest::newRow("10 k") << 0 << " 10 kBit/s";
+    QTest::newRow("100 k") << 3 << "100 kBit/s";
+    QTest::newRow("800 k") << 7 << "800 kBit/s";
+    QTest::newRow("1 M") << 8 << "  1 MBit/s";
+    QTest::newRow("above") << 9 << "";
+}
+
+// The status bar and the settings dialog name the rates the driver sets.
+void TestShellCore::bitRateNames() {
+    QFETCH(int, index);
+    QTEST(BaudRateName(index), "name");
 }
 
 QTEST_GUILESS_MAIN(TestShellCore)
