@@ -10,7 +10,11 @@ namespace {
 QString RunFileDialog(QWidget* parent, const TFileDialogRequest& r, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent, r.Title);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // The shared dialogs ask nothing before writing over a file, and a typed
+    // name need not exist: loading an instrument file that is not there gives
+    // its defaults, every caller handles a file it cannot read.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(r.Filter);
     dialog.setDefaultSuffix(r.DefaultSuffix);
     if (!r.FileName.isEmpty())
