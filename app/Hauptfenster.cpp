@@ -7,6 +7,7 @@
 #include "app/Protokoll.h"
 #include "app/StatusPanels.h"
 #include "app/UserDialogs.h"
+#include "app/Wiedergabe.h"
 #include "app/core/IniFile.h"
 #include "app/core/StatusTexts.h"
 
@@ -78,6 +79,11 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     FCounterRefresh = new QTimer(this);
     FCounterRefresh->setInterval(100);
     connect(FCounterRefresh, &QTimer::timeout, this, &TMainForm::RefreshCounters);
+    auto* busLoadTimer = new QTimer(this);
+    busLoadTimer->setInterval(1000);
+    connect(busLoadTimer, &QTimer::timeout, this, &TMainForm::RefreshBusLoad);
+    busLoadTimer->start();
+    FBusLoadClock.start();
 
     CreateActions();
     CreateMenus();
@@ -106,6 +112,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
 TMainForm::~TMainForm() {
     // The driver goes first so that no adapter event reaches a half-destroyed
     // window; the child windows go while this window's members still exist.
+    delete FPlayback;
     FBrellCAN.reset();
     disconnect(FMdi, nullptr, this, nullptr);
     for (QMdiSubWindow* w : FMdi->subWindowList())
@@ -127,6 +134,8 @@ void TMainForm::CreateActions() {
     actInstrumentOeffnen = MakeAction(this, QStringLiteral("Öffnen..."), Qt::Key_F3);
     actInstrumentOeffnen->setIcon(FPictures.ButtonIcon(BtnLoad));
     connect(actInstrumentOeffnen, &QAction::triggered, this, &TMainForm::actInstrumentOeffnenExecute);
+    actLogAbspielen = MakeAction(this, QStringLiteral("Log abspielen..."), Qt::Key_F4);
+    connect(actLogAbspielen, &QAction::triggered, this, &TMainForm::actLogAbspielenExecute);
     actEinstellungen = MakeAction(this, QStringLiteral("&Einstellungen"), Qt::Key_F12);
     actEinstellungen->setIcon(FPictures.ButtonIcon(BtnSettings));
     connect(actEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
@@ -228,6 +237,7 @@ void TMainForm::CreateMenus() {
     datei->addAction(actVerbinden);
     datei->addSeparator();
     datei->addAction(actInstrumentOeffnen);
+    datei->addAction(actLogAbspielen);
     datei->addSeparator();
     datei->addAction(actEinstellungen);
     datei->addSeparator();
@@ -349,7 +359,10 @@ void TMainForm::RemoveWindowMenuEntry(QAction* entry) {
 }
 
 int32_t TMainForm::SendMessages(int32_t index, TCanMsg* msgs, int32_t count) {
-    return FBrellCAN->SendMessages(index, msgs, count);
+    const int32_t result = FBrellCAN->SendMessages(index, msgs, count);
+    if (result >= 0)
+        FBusLoad.Add(msgs, count);
+    return result;
 }
 
 // ---- connection ---------------------------------------------------------------
@@ -386,6 +399,8 @@ void TMainForm::ConnectAdapter() {
     FConnection.Connected = true;
     FConnection.Image = TConnectionImage::Connected;
     SetConnectedControls(true);
+    if (FPlayback)
+        FPlayback->SetAdapterConnected(true);
     ShowLoss();
     CountersChanged();
 }
@@ -395,6 +410,8 @@ void TMainForm::DisconnectAdapter() {
     FConnection.Connected = false;
     FConnection.Image = TConnectionImage::Disconnected;
     SetConnectedControls(false);
+    if (FPlayback)
+        FPlayback->SetAdapterConnected(false);
     UpdateIdFormatActions();
     RefreshCounters();
 }
@@ -541,8 +558,10 @@ void TMainForm::CollectReceivers(std::vector<TEmpfangPrototypForm*>& out) {
 
 void TMainForm::BrellCANCanRxDEvent(uint32_t, const TCanMsg* msg, int32_t count) {
     if (count > 0) {
+        FBusLoad.Add(msg, count);
         std::vector<TEmpfangPrototypForm*>& receivers = FReceiverLists.Enter();
         CollectReceivers(receivers);
+        FLastFrames.Take(msg, count);
         FDistributor.Distribute(msg, count, receivers);
         FReceiverLists.Leave();
     }
@@ -622,6 +641,31 @@ void TMainForm::actInstrumentOeffnenExecute() {
         values += file.ReadSectionValues(section).size();
     Dialogs().ShowInfo(this, QStringLiteral("Werte: %1").arg(values));
     window->ApplyInstrumentFile(file);
+}
+
+void TMainForm::actLogAbspielenExecute() {
+    if (!FPlayback) {
+        // Played frames take the road of the driver's receive events.
+        FPlayback = new TWiedergabeForm(
+            *this, [this](const TCanMsg* msgs, int32_t count) { BrellCANCanRxDEvent(0, msgs, count); }, this);
+        FPlayback->SetAdapterConnected(FConnection.Connected);
+        // Bottom right, above the status bar, where it covers the least.
+        FPlayback->adjustSize();
+        const QPoint corner = mapToGlobal(QPoint(width(), height() - statusBar()->height()));
+        FPlayback->move(corner - QPoint(FPlayback->width() + 24, FPlayback->height() + 48));
+    }
+    FPlayback->show();
+    FPlayback->raise();
+    FPlayback->OeffnenBtnClick();
+}
+
+TWiedergabeForm* TMainForm::PlaybackWindow() const {
+    return FPlayback;
+}
+
+void TMainForm::RefreshBusLoad() {
+    const int64_t elapsed = FBusLoadClock.restart();
+    FStatus->SetBusLoadText(BusLoadText(FBusLoad.Take(BitRateOf(FSettings.BaudIndex), elapsed)));
 }
 
 // ---- dialogs ---------------------------------------------------------------------

@@ -7,13 +7,16 @@
 #include "app/Protokoll.h"
 #include "app/UserDialogs.h"
 #include "app/core/ActivationOrder.h"
+#include "app/core/BusLoad.h"
 #include "app/core/ConnectionStatus.h"
 #include "app/core/FTDI.h"
+#include "app/core/LastFrames.h"
 #include "app/core/MessageDistributor.h"
 #include "app/core/RxLossWatch.h"
 #include "app/core/SettingsFile.h"
 #include "can/BrellCanDrv.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -29,6 +32,7 @@ class TChildWindowRegistry;
 struct TChildWindowClass;
 class TEmpfangPrototypForm;
 class TStatusPanels;
+class TWiedergabeForm;
 
 struct TMainFormSetup {
     const TChildWindowRegistry* Registry = nullptr; // required
@@ -64,6 +68,7 @@ public:
     QString& OpenDialogFileName() override { return FOpenDialogFileName; }
     QIcon ButtonImage(int index) const override { return FPictures.ButtonIcon(index); }
     const QPixmap& CheckerImage(int index) const override { return FPictures.CheckerImage(index); }
+    bool LastMessage(uint32_t id, TNachricht& out) const override { return FLastFrames.Find(id, out); }
 
     // Connection
     void ConnectAdapter();
@@ -93,6 +98,11 @@ public:
     void actInstrumentOeffnenExecute();
     void actEinstellungenExecute();
     void ShowInfo(bool atStart);
+    // Opens the playback window and asks for a log to play.
+    void actLogAbspielenExecute();
+    TWiedergabeForm* PlaybackWindow() const;
+    // Shows the bus load since the last call (once a second by a timer).
+    void RefreshBusLoad();
 
     // Settings file: restore at first show, write at close. Returns false
     // when the file could not be written (the user has been told).
@@ -120,6 +130,7 @@ public:
 
     // Actions
     QAction *actVerbinden, *actInstrumentOeffnen, *actEinstellungen, *actBeenden, *actInfo;
+    QAction* actLogAbspielen;
     QAction *actDezID, *actHexID, *actDezDaten, *actHexDaten, *actBinDaten;
     QAction *actStandardID, *actErweiterteID, *actZaehlerReset, *ResetMnu;
     QAction *actEmpfangsFenster, *actSendeFenster, *actProtokoll, *actAnalogInstrumentFenster;
@@ -161,6 +172,10 @@ private:
     int32_t FTxCount = 0;
     TRxLossWatch FLossWatch;
     QTimer* FCounterRefresh = nullptr;
+    TBusLoadMeter FBusLoad;
+    TLastFrames FLastFrames;
+    QElapsedTimer FBusLoadClock;
+    QPointer<TWiedergabeForm> FPlayback;
     int32_t FShownRxCount = 0, FShownTxCount = 0;
     QString FLastRxLogFile, FLastSendListFile, FOpenDialogFileName;
     QPointer<TProtokollForm> FProtocolWindow;

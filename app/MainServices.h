@@ -4,6 +4,7 @@
 
 #include "app/PictureNames.h"
 #include "app/core/DisplaySettings.h"
+#include "app/core/Nachricht.h"
 #include "brellapi/brellapi.h"
 
 #include <QIcon>
@@ -50,4 +51,11 @@ public:
     // Shared pictures by TButtonPicture (32 x 16) and TCheckerPicture (12 x 12).
     virtual QIcon ButtonImage(int index) const = 0;
     virtual const QPixmap& CheckerImage(int index) const = 0;
+
+    // The last frame received with this identifier number; false if none.
+    virtual bool LastMessage(uint32_t id, TNachricht& out) const {
+        (void)id;
+        (void)out;
+        return false;
+    }
 };

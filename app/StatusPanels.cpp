@@ -53,6 +53,11 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
             addWidget(FLoss);
         }
     }
+    FBusLoad = new QLabel;
+    FBusLoad->setContentsMargins(4, 0, 4, 0);
+    FBusLoad->setMinimumWidth(
+        FBusLoad->fontMetrics().horizontalAdvance(QStringLiteral("Buslast: 100,0 %  20833 Nachr./s")) + 12);
+    addPermanentWidget(FBusLoad);
     QFont f = font();
     f.setBold(false);
     f.setItalic(false);
@@ -84,4 +89,13 @@ void TStatusPanels::SetLossText(const QString& text, bool alarm) {
 
 QString TStatusPanels::LossText() const {
     return FLoss->isHidden() ? QString() : FLoss->text();
+}
+
+void TStatusPanels::SetBusLoadText(const QString& text) {
+    if (text != FBusLoad->text())
+        FBusLoad->setText(text);
+}
+
+QString TStatusPanels::BusLoadText() const {
+    return FBusLoad->text();
 }

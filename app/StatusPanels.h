@@ -1,7 +1,8 @@
 #pragma once
 // The main window's status bar: the connection panel draws the connection
 // picture and the bit-rate name, the others hold texts. Next to the "RxMsg"
-// panel an extra field shows the lost frames; it is no numbered panel.
+// panel an extra field shows the lost frames, and at the right end one shows
+// the bus load; they are no numbered panels.
 
 #include <QLabel>
 #include <QPixmap>
@@ -41,8 +42,12 @@ public:
     void SetLossText(const QString& text, bool alarm);
     QString LossText() const;
 
+    void SetBusLoadText(const QString& text);
+    QString BusLoadText() const;
+
 private:
     QLabel* FLoss;
+    QLabel* FBusLoad;
     bool FLossAlarm = false;
     TConnectionPanel* FConnection;
     std::array<QLabel*, PanelCount> FLabels{};

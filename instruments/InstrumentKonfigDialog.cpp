@@ -8,6 +8,7 @@
 #include "instruments/InstrumentWindowSupport.h"
 #include "instruments/core/InstrumentFile.h"
 #include "instruments/core/InstrumentTerm.h"
+#include "instruments/core/TermPreview.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,6 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+
+namespace {
+// The preview follows new frames this often while the dialog is open.
+constexpr int PreviewRefreshMs = 500;
+} // namespace
 
 TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const QString& ownerClassName,
                                                  QWidget* parent)
@@ -23,6 +30,12 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     setWindowTitle(QStringLiteral("Instrumenten Konfiguration"));
     EinheitEdit = new QLineEdit(this);
     BerechnungsTermEdit = new QLineEdit(this);
+    TermVorschauLabel = new QLabel(this);
+    TermVorschauLabel->setTextFormat(Qt::PlainText);
+    // Room for an interpreter message of two lines: the dialog has a fixed size.
+    TermVorschauLabel->setWordWrap(true);
+    TermVorschauLabel->setMinimumHeight(2 * TermVorschauLabel->fontMetrics().lineSpacing());
+    TermVorschauLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ColorEdit = new TColorBox(this);
     SizeEdit = new QComboBox(this);
     SizeEdit->addItems({QStringLiteral("klein"), QStringLiteral("mittel"), QStringLiteral("groß")});
@@ -43,13 +56,16 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     const std::pair<const char*, QWidget*> rows[] = {
         {"Name", NameEdit},       {"ID", CANIDEdit},
         {"Einheit", EinheitEdit}, {"Berechnungs-Term", BerechnungsTermEdit},
-        {"Farbe", ColorEdit},     {"Größe", SizeEdit},
+        {"", TermVorschauLabel},  {"Farbe", ColorEdit},
+        {"Größe", SizeEdit},
     };
     int row = 0;
     for (const auto& [caption, control] : rows) {
-        auto* label = new QLabel(QString::fromUtf8(caption), this);
-        label->setBuddy(control);
-        FGrid->addWidget(label, row, 0);
+        if (*caption) {
+            auto* label = new QLabel(QString::fromUtf8(caption), this);
+            label->setBuddy(control);
+            FGrid->addWidget(label, row, 0);
+        }
         FGrid->addWidget(control, row, 1);
         ++row;
     }
@@ -59,6 +75,27 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     for (QPushButton* button : {OKBtn, AbbrechenBtn, LadenBtn, SpeichernBtn})
         buttons->addWidget(button);
     FGrid->addLayout(buttons, row, 0, 1, 2);
+
+    connect(BerechnungsTermEdit, &QLineEdit::textChanged, this,
+            &TInstrumentKonfigDialog::TermVorschauAktualisieren);
+    connect(CANIDEdit, &QLineEdit::textChanged, this, &TInstrumentKonfigDialog::TermVorschauAktualisieren);
+    auto* vorschauTimer = new QTimer(this);
+    connect(vorschauTimer, &QTimer::timeout, this, &TInstrumentKonfigDialog::TermVorschauAktualisieren);
+    vorschauTimer->start(PreviewRefreshMs);
+    TermVorschauAktualisieren();
+}
+
+void TInstrumentKonfigDialog::TermVorschauAktualisieren() {
+    TNachricht last;
+    const bool found = Services().LastMessage(CanId(), last);
+    const TTermPreview preview = PreviewTerm(BerechnungsTermEdit->text(), found ? &last : nullptr);
+    const QString text = PreviewText(preview);
+    if (text != TermVorschauLabel->text())
+        TermVorschauLabel->setText(text);
+    const QString style =
+        preview.Kind == TTermPreview::TKind::Failed ? QStringLiteral("color: #c00000;") : QString();
+    if (style != TermVorschauLabel->styleSheet())
+        TermVorschauLabel->setStyleSheet(style);
 }
 
 void TInstrumentKonfigDialog::FinishLayout(std::initializer_list<QWidget*> groupTabOrder, QSize clientSize) {

@@ -11,6 +11,7 @@
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class TColorBox;
 
@@ -22,6 +23,8 @@ public:
 
     QLineEdit* EinheitEdit;
     QLineEdit* BerechnungsTermEdit;
+    // Under the term: its value for the identifier's last frame, or its error.
+    QLabel* TermVorschauLabel;
     TColorBox* ColorEdit;
     QComboBox* SizeEdit; // "klein", "mittel", "groß"; -1 none chosen
     QGroupBox* SkalaGroup;
@@ -34,6 +37,7 @@ public:
     void SetSizeType(int32_t sizeType);
 
     void OKBtnClick();
+    void TermVorschauAktualisieren();
 
 protected:
     // The constructor builds the common rows, the group box and the buttons;

@@ -2,10 +2,13 @@
 
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "app/core/TrafficLog.h"
 #include "displays/RepaintThrottle.h"
 #include "traffic/RxGrid.h"
 #include "traffic/core/TrafficCsv.h"
 
+#include <QCheckBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,7 +21,17 @@
 
 namespace {
 const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
+// The "Protokoll" view also goes out in the Linux CAN tools' log format.
+const char* const ProtokollFilter = "CAN-Log (*.csv);;candump-Log (*.log);;Alle Dateien (*.*)";
+// While the timing is shown, overdue rows are looked at this often.
+constexpr int TimingRefreshMs = 250;
+// The highlight of a byte that has just changed.
+const QColor ChangeColor(255, 176, 64);
+
+bool IsCandumpPath(const QString& path) {
+    return QFileInfo(path).suffix().compare(QLatin1String("log"), Qt::CaseInsensitive) == 0;
 }
+} // namespace
 
 TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     : TEmpfangPrototypForm(services, QStringLiteral("Empfang"), parent) {
@@ -46,6 +59,20 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     kopf->addWidget(ansichtGroup);
     kopf->addWidget(FListeLeerenBtn);
     kopf->addWidget(FSpeichernBtn);
+    auto* extras = new QVBoxLayout;
+    extras->setSpacing(0);
+    FAenderungenCheck = new QCheckBox(QStringLiteral("Änderungen hervorheben"));
+    FAenderungenCheck->setToolTip(
+        QStringLiteral("Hebt in der ID Liste die Datenbytes hervor, die sich mit der letzten Nachricht "
+                       "ihrer ID geändert haben."));
+    FAenderungenCheck->setChecked(true);
+    FZeitverhaltenCheck = new QCheckBox(QStringLiteral("Zeitverhalten"));
+    FZeitverhaltenCheck->setToolTip(
+        QStringLiteral("Zeigt in der ID Liste das kürzeste und längste Intervall und graut IDs aus, die "
+                       "länger als drei mittlere Intervalle ausgeblieben sind."));
+    extras->addWidget(FAenderungenCheck);
+    extras->addWidget(FZeitverhaltenCheck);
+    kopf->addLayout(extras);
     kopf->addStretch();
     layout->addWidget(kopfPanel);
 
@@ -53,8 +80,10 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FGrid->SetColumns({QStringLiteral("ID"), QStringLiteral("DLC"), QStringLiteral("D0"),
                        QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"), QStringLiteral("D4"),
                        QStringLiteral("D5"), QStringLiteral("D6"), QStringLiteral("D7"), QStringLiteral("Rm"),
-                       QStringLiteral("Zeitst."), QStringLiteral("ASCII")});
+                       QStringLiteral("Zeitst."), QStringLiteral("ASCII"), QStringLiteral("Min"),
+                       QStringLiteral("Max")});
     FGrid->SetCellPainter([this](QPainter& p, const QRect& r, int c, int row) { PaintCell(p, r, c, row); });
+    FGrid->SetToolTipProvider([this](int, int row) { return RowToolTip(std::size_t(row)); });
     layout->addWidget(FGrid);
     setWidget(content);
     setMinimumSize(476, 160);
@@ -64,6 +93,9 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     connect(FProtokollRadio, &QRadioButton::clicked, this, [this] { SetAnsicht(TAnsicht::Protokoll); });
     connect(FListeLeerenBtn, &QPushButton::clicked, this, &TEmpfangForm::ListeLeeren);
     connect(FSpeichernBtn, &QPushButton::clicked, this, &TEmpfangForm::SpeichernBtnClick);
+    connect(FAenderungenCheck, &QCheckBox::toggled, this, &TEmpfangForm::SetHighlightChanges);
+    connect(FZeitverhaltenCheck, &QCheckBox::toggled, this, &TEmpfangForm::SetShowTiming);
+    FClock.start();
 
     FRefreshTimer = new QTimer(this);
     connect(FRefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
@@ -79,6 +111,9 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FGrid->SetColumnWidth(ColRm, 30);
     FGrid->SetColumnWidth(ColZeit, 80);
     FGrid->SetColumnWidth(ColAscii, 80);
+    FGrid->SetColumnWidth(ColMin, 50);
+    FGrid->SetColumnWidth(ColMax, 50);
+    UpdateTimingColumns();
     FGrid->setToolTip(QStringList{
         QStringLiteral("ID - Idenifier"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
         QStringLiteral("Dx - Datenbytes"), QStringLiteral("Rm - Remote"),
@@ -94,7 +129,7 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
     if (FAnsicht == TAnsicht::Protokoll)
         FProtokoll.Append(*msg);
     else
-        FIdListe.Receive(*msg);
+        FIdListe.Receive(*msg, FClock.elapsed());
     if (FFollowEveryMessage)
         ScheduleRefresh();
 }
@@ -112,6 +147,74 @@ void TEmpfangForm::RefreshTimerTimer() {
     FRefreshQueued = false;
     FGrid->SetRowCount(static_cast<qsizetype>(Count()));
     FGrid->viewport()->update();
+    // Following every message, a fading highlight still needs the next
+    // frames of its own; the periodic timer gives them anyway.
+    if (FFollowEveryMessage && HighlightActive() && FIdListe.Fading(FClock.elapsed()))
+        ScheduleRefresh();
+}
+
+bool TEmpfangForm::HighlightActive() const {
+    return FAnsicht == TAnsicht::IdListe && FAenderungenCheck->isChecked();
+}
+
+bool TEmpfangForm::TimingActive() const {
+    return FAnsicht == TAnsicht::IdListe && FZeitverhaltenCheck->isChecked();
+}
+
+void TEmpfangForm::SetHighlightChanges(bool on) {
+    FAenderungenCheck->setChecked(on);
+    FGrid->viewport()->update();
+}
+
+void TEmpfangForm::SetShowTiming(bool on) {
+    FZeitverhaltenCheck->setChecked(on);
+    UpdateTimingColumns();
+}
+
+void TEmpfangForm::UpdateTimingColumns() {
+    const bool on = TimingActive();
+    FGrid->SetColumnVisible(ColMin, on);
+    FGrid->SetColumnVisible(ColMax, on);
+    // Overdue rows turn grey while no frame comes, so something must repaint.
+    if (!FTimingTimer) {
+        FTimingTimer = new QTimer(this);
+        connect(FTimingTimer, &QTimer::timeout, this, [this] { FGrid->viewport()->update(); });
+    }
+    if (on)
+        FTimingTimer->start(TimingRefreshMs);
+    else
+        FTimingTimer->stop();
+}
+
+int TEmpfangForm::ByteHighlight(std::size_t row, int byte) const {
+    if (!HighlightActive() || row >= FIdListe.Count() || byte < 0 || byte >= 8)
+        return 0;
+    return ChangeFade(FIdListe.Trace(row).ChangedAtMs[byte], FClock.elapsed());
+}
+
+bool TEmpfangForm::RowIsOverdue(std::size_t row) const {
+    return TimingActive() && row < FIdListe.Count() &&
+           IsOverdue(FIdListe.Row(row), FIdListe.BusNowMs(FClock.elapsed()));
+}
+
+QString TEmpfangForm::RowToolTip(std::size_t row) const {
+    if (!TimingActive() || row >= FIdListe.Count())
+        return QString();
+    const TNachricht& r = FIdListe.Row(row);
+    const TIdRowTrace& trace = FIdListe.Trace(row);
+    const uint32_t silent = FIdListe.BusNowMs(FClock.elapsed()) - r.TimeMs;
+    QString text = QStringLiteral("ID %1\nZuletzt vor %2 ms")
+                       .arg(Services().DisplaySettings().FormatCanId(r.Id))
+                       .arg(silent);
+    if (trace.Intervals > 0 && r.IntervalCount > 0)
+        text += QStringLiteral("\nIntervall: Mittel %1 ms, kürzestes %2 ms, längstes %3 ms")
+                    .arg(AverageInterval(r))
+                    .arg(trace.MinInterval)
+                    .arg(trace.MaxInterval);
+    if (IsOverdue(r, FIdListe.BusNowMs(FClock.elapsed())))
+        text += QStringLiteral("\nÜberfällig: länger als %1 mittlere Intervalle nicht gesehen")
+                    .arg(OverdueIntervals);
+    return text;
 }
 
 void TEmpfangForm::AuffrischrateSetzen(int rateMs) {
@@ -133,6 +236,7 @@ void TEmpfangForm::SetAnsicht(TAnsicht ansicht) {
         return;
     FAnsicht = ansicht;
     ListeLeeren();
+    UpdateTimingColumns();
 }
 
 void TEmpfangForm::ListeLeeren() {
@@ -204,6 +308,12 @@ QString TEmpfangForm::CellText(int column, std::size_t row) const {
     const TNachricht& r = FIdListe.Row(row);
     if (column == ColZeit)
         return r.IntervalCount > 0 ? QString::number(AverageInterval(r)) : QStringLiteral("-");
+    if (column == ColMin || column == ColMax) {
+        const TIdRowTrace& trace = FIdListe.Trace(row);
+        if (trace.Intervals == 0)
+            return QStringLiteral("-");
+        return QString::number(column == ColMin ? trace.MinInterval : trace.MaxInterval);
+    }
     return RowCellText(r, column, settings);
 }
 
@@ -215,6 +325,19 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
         p.drawPixmap(rect.left() + (rect.width() + 1 - pic.width()) / 2,
                      rect.top() + (TRxGrid::RowHeight - pic.height()) / 2, pic);
         return;
+    }
+    if (FAnsicht == TAnsicht::IdListe) {
+        // Only the visible cells pay for this: the trace is read here, not per frame.
+        if (column >= ColD0 && column < ColD0 + 8) {
+            const int strength = ByteHighlight(row, column - ColD0);
+            if (strength > 0) {
+                QColor c = ChangeColor;
+                c.setAlpha(strength);
+                p.fillRect(rect, c);
+            }
+        }
+        if (RowIsOverdue(row))
+            p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
     }
     const QString text = CellText(column, row);
     if (column == ColAscii) {
@@ -235,14 +358,21 @@ void TEmpfangForm::SpeichernBtnClick() {
         dialogs.ShowError(this, QStringLiteral("Keine Daten zum Speichern!"));
         return;
     }
-    const QString path =
-        dialogs.GetSaveFileName(this, {QStringLiteral("CAN-Log speichern"), QLatin1String(CsvFilter),
-                                       QStringLiteral("csv"), Services().LastRxLogFile()});
+    const QString path = dialogs.GetSaveFileName(this, {QStringLiteral("CAN-Log speichern"), SaveFilter(),
+                                                        QStringLiteral("csv"), Services().LastRxLogFile()});
     if (path.isEmpty())
         return;
     Services().LastRxLogFile() = path;
     QString error;
-    if (FAnsicht == TAnsicht::Protokoll)
+    if (FAnsicht == TAnsicht::Protokoll && IsCandumpPath(path))
+        error = WriteCsvFile(
+            path, nullptr, FProtokoll.Count(),
+            [this](std::size_t i) {
+                const TRxRow& r = FProtokoll.Row(i);
+                return CandumpLineOf(r.TimeMs, r.Id, r.Flags, r.Dlc, r.Data);
+            },
+            "\n");
+    else if (FAnsicht == TAnsicht::Protokoll)
         error = WriteCsvFile(path, RxLogHeader, FProtokoll.Count(),
                              [this](std::size_t i) { return RxLogProtokollLine(FProtokoll.Row(i)); });
     else
@@ -250,4 +380,8 @@ void TEmpfangForm::SpeichernBtnClick() {
                              [this](std::size_t i) { return RxLogIdListLine(FIdListe.Row(i)); });
     if (!error.isEmpty())
         dialogs.ShowError(this, error);
+}
+
+QString TEmpfangForm::SaveFilter() const {
+    return QLatin1String(FAnsicht == TAnsicht::Protokoll ? ProtokollFilter : CsvFilter);
 }

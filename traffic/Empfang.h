@@ -4,6 +4,9 @@
 #include "app/EmpfangPrototyp.h"
 #include "traffic/core/ReceiveStores.h"
 
+#include <QElapsedTimer>
+
+class QCheckBox;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -13,7 +16,16 @@ class TEmpfangForm : public TEmpfangPrototypForm {
     Q_OBJECT
 public:
     enum class TAnsicht { IdListe, Protokoll };
-    enum TColumn { ColId = 0, ColDlc = 1, ColD0 = 2, ColRm = 10, ColZeit = 11, ColAscii = 12 };
+    enum TColumn {
+        ColId = 0,
+        ColDlc = 1,
+        ColD0 = 2,
+        ColRm = 10,
+        ColZeit = 11,
+        ColAscii = 12,
+        ColMin = 13,
+        ColMax = 14
+    };
 
     explicit TEmpfangForm(TMainServices& services, QWidget* parent = nullptr);
     ~TEmpfangForm() override;
@@ -36,16 +48,29 @@ public:
     // Text of a data cell as painted (row counts from 0 below the title row).
     QString CellText(int column, std::size_t row) const;
     bool RowIsRemote(std::size_t row) const;
+    // "ID Liste": highlight strength 0..255 of a data byte now; whether a row is overdue now.
+    int ByteHighlight(std::size_t row, int byte) const;
+    bool RowIsOverdue(std::size_t row) const;
+    // The figures of a row's timing, as its tooltip shows them.
+    QString RowToolTip(std::size_t row) const;
+    void SetHighlightChanges(bool on);
+    void SetShowTiming(bool on);
 
     const TProtokollStore& Protokoll() const { return FProtokoll; }
     const TIdListStore& IdListe() const { return FIdListe; }
     TRxGrid* Grid() const { return FGrid; }
     QRadioButton* IdListRadio() const { return FIdListRadio; }
     QRadioButton* ProtokollRadio() const { return FProtokollRadio; }
+    QCheckBox* AenderungenCheck() const { return FAenderungenCheck; }
+    QCheckBox* ZeitverhaltenCheck() const { return FZeitverhaltenCheck; }
 
 private:
     void PaintCell(QPainter& p, const QRect& rect, int column, int row);
     void ScheduleRefresh();
+    void UpdateTimingColumns();
+    bool HighlightActive() const;
+    bool TimingActive() const;
+    QString SaveFilter() const;
 
     TAnsicht FAnsicht = TAnsicht::IdListe;
     TProtokollStore FProtokoll;
@@ -55,8 +80,13 @@ private:
     QRadioButton* FProtokollRadio = nullptr;
     QPushButton* FListeLeerenBtn = nullptr;
     QPushButton* FSpeichernBtn = nullptr;
+    QCheckBox* FAenderungenCheck = nullptr;
+    QCheckBox* FZeitverhaltenCheck = nullptr;
+    // Wall clock of byte changes and of the bus time while no frame comes.
+    QElapsedTimer FClock;
     QTimer* FRefreshTimer = nullptr;
     QTimer* FFollowTimer = nullptr;
+    QTimer* FTimingTimer = nullptr;
     bool FFollowEveryMessage = true;
     bool FRefreshQueued = false;
 };

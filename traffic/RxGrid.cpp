@@ -1,9 +1,11 @@
 #include "traffic/RxGrid.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 TRxGrid::TRxGrid(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -168,6 +170,22 @@ void TRxGrid::resizeEvent(QResizeEvent* event) {
 
 void TRxGrid::scrollContentsBy(int, int) {
     viewport()->update();
+}
+
+bool TRxGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && FToolTips) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        int column;
+        qsizetype row;
+        if (CellAt(help->pos(), column, row)) {
+            const QString text = FToolTips(column, static_cast<int>(row));
+            if (!text.isEmpty()) {
+                QToolTip::showText(help->globalPos(), text, viewport(), CellRect(column, row));
+                return true;
+            }
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TRxGrid::mousePressEvent(QMouseEvent* event) {

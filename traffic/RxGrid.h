@@ -24,6 +24,9 @@ public:
     void SetColumnVisible(int column, bool visible);
     bool ColumnVisible(int column) const { return FColumns[column].Visible; }
     void SetCellPainter(TCellPainter painter) { FPainter = std::move(painter); }
+    // A tooltip of a data cell; an empty text shows the grid's own tooltip.
+    using TToolTipProvider = std::function<QString(int column, int row)>;
+    void SetToolTipProvider(TToolTipProvider provider) { FToolTips = std::move(provider); }
 
     // Data rows below the title row; an empty grid shows one blank row.
     void SetRowCount(qsizetype rows);
@@ -46,6 +49,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct TColumn {
@@ -61,6 +65,7 @@ private:
 
     std::vector<TColumn> FColumns;
     TCellPainter FPainter;
+    TToolTipProvider FToolTips;
     qsizetype FRows = 1;
     int FCurrentColumn = 0;
     qsizetype FCurrentRow = 0;

@@ -3,6 +3,7 @@
 
 #include "instruments/core/InstrumentTerm.h"
 #include "instruments/core/OscillogramPlot.h"
+#include "instruments/core/TermPreview.h"
 #include "tests/support/Records.h"
 
 #include <QBuffer>
@@ -22,6 +23,42 @@ private:
     }
 
 private slots:
+    void termPreview_data() {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("frame");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("errorPos");
+        QTest::newRow("no frame yet")
+            << "d0" << false << "Vorschau: noch keine Nachricht mit dieser ID empfangen" << 0;
+        QTest::newRow("value") << "(d0 << 8) + d1" << true << "Vorschau (letzte Nachricht): 4660" << 0;
+        QTest::newRow("bytes past the DLC read 0")
+            << "d7 + 1" << true << "Vorschau (letzte Nachricht): 1" << 0;
+        QTest::newRow("unknown name") << "d0 + speed" << true << "" << 6;
+        // A zero divisor fails without a message: the error box's first line alone.
+        QTest::newRow("division by a zero byte")
+            << "100 / d2" << true << QString::fromUtf8(TermErrorPrefix) << 0;
+    }
+    void termPreview() {
+        QFETCH(QString, term);
+        QFETCH(bool, frame);
+        QFETCH(QString, text);
+        QFETCH(int, errorPos);
+        TNachricht msg{};
+        msg.Dlc = 2;
+        msg.Data[0] = 0x12;
+        msg.Data[1] = 0x34;
+        const TTermPreview p = PreviewTerm(term, frame ? &msg : nullptr);
+        if (errorPos == 0) {
+            QCOMPARE(PreviewText(p), text);
+            return;
+        }
+        // Errors read as the interpreter reports them, with its position.
+        QCOMPARE(p.Kind, TTermPreview::TKind::Failed);
+        QVERIFY(!p.ErrorText.isEmpty());
+        QCOMPARE(p.ErrorPos, errorPos);
+        QCOMPARE(PreviewText(p), QStringLiteral("Fehler bei Zeichen %1: %2").arg(errorPos).arg(p.ErrorText));
+    }
+
     void plotRow_data() {
         QTest::addColumn<int>("value");
         QTest::addColumn<int>("minWert");

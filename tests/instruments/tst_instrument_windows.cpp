@@ -373,6 +373,42 @@ private slots:
         }
     }
 
+    void termPreviewFollowsTyping() {
+        TNachricht frame{};
+        frame.Id = 0x0C9;
+        frame.Dlc = 3;
+        frame.Data[1] = 0x14;
+        frame.Data[2] = 0xA0;
+        services.LastFrames = {{0x0C9, frame}};
+        TAnalogKonfigForm scale(services, "TAnalogInstrumentForm", nullptr);
+        TWerteKonfigForm value(services, "TWertAnzeigeForm", nullptr);
+        for (TInstrumentKonfigDialog* dialog :
+             std::initializer_list<TInstrumentKonfigDialog*>{&scale, &value}) {
+            dialog->SetCanId(0x123);
+            dialog->BerechnungsTermEdit->setText("(d1 << 8) + d2");
+            QCOMPARE(dialog->TermVorschauLabel->text(),
+                     QStringLiteral("Vorschau: noch keine Nachricht mit dieser ID empfangen"));
+            dialog->SetCanId(0x0C9);
+            QCOMPARE(dialog->TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 5280"));
+            // Typing: each keystroke shows its value or its failure.
+            dialog->BerechnungsTermEdit->setText("(d1 << 8)");
+            QCOMPARE(dialog->TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 5120"));
+            QTest::keyClicks(dialog->BerechnungsTermEdit, " + ");
+            QCOMPARE(dialog->TermVorschauLabel->text(), QString::fromUtf8(TermErrorPrefix)); // empty operand
+            QTest::keyClicks(dialog->BerechnungsTermEdit, "d2");
+            QCOMPARE(dialog->TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 5280"));
+            dialog->BerechnungsTermEdit->setText("d1 + (speed * 2)");
+            QCOMPARE(dialog->TermVorschauLabel->text().left(20), QStringLiteral("Fehler bei Zeichen 7"));
+            // A new frame shows without typing.
+            services.LastFrames[0x0C9].Data[1] = 1;
+            dialog->BerechnungsTermEdit->setText("d1");
+            QTRY_COMPARE(dialog->TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 1"));
+            services.LastFrames[0x0C9].Data[1] = 2;
+            QTRY_COMPARE(dialog->TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 2"));
+            services.LastFrames[0x0C9].Data[1] = 0x14;
+        }
+    }
+
     void idEdit_data() {
         QTest::addColumn<bool>("extended");
         QTest::addColumn<bool>("decimal");

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,7 @@ public:
     int32_t SendResult = 0;
     std::vector<std::unique_ptr<QAction>> Entries;
     TFakeDialogs FakeDialogs;
+    std::map<uint32_t, TNachricht> LastFrames;
 
     TFakeMainServices() {
         for (int i = 0; i < 5; ++i) {
@@ -101,6 +103,13 @@ public:
     }
     int RxRefreshMs() const override { return RefreshMs; }
     bool RxShowAscii() const override { return ShowAscii; }
+    bool LastMessage(uint32_t id, TNachricht& out) const override {
+        const auto it = LastFrames.find(id);
+        if (it == LastFrames.end())
+            return false;
+        out = it->second;
+        return true;
+    }
     QString& LastRxLogFile() override { return RxLogFile; }
     QString& LastSendListFile() override { return SendListFile; }
     QString& OpenDialogFileName() override { return OpenDialogName; }

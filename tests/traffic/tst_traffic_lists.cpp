@@ -54,6 +54,79 @@ private slots:
         QCOMPARE(store.Row(0).IntervalSum, sum);
     }
 
+    void changedBytesFade() {
+        TIdListStore store;
+        TNachricht m = Msg(0x100, 10, 3);
+        m.Data[0] = 1;
+        store.Receive(m, 5000);
+        // The first frame of an identifier has nothing to differ from.
+        for (int k = 0; k < 8; ++k)
+            QCOMPARE(ChangeFade(store.Trace(0).ChangedAtMs[k], 5000), 0);
+        QVERIFY(!store.Fading(5000));
+
+        m.Data[1] = 7; // byte 1 changes
+        m.Dlc = 4;     // byte 3 appears
+        store.Receive(m, 6000);
+        const TIdRowTrace& trace = store.Trace(0);
+        QCOMPARE(ChangeFade(trace.ChangedAtMs[0], 6000), 0);
+        QCOMPARE(ChangeFade(trace.ChangedAtMs[1], 6000), 255);
+        QCOMPARE(ChangeFade(trace.ChangedAtMs[2], 6000), 0);
+        QCOMPARE(ChangeFade(trace.ChangedAtMs[3], 6000), 255);
+        QCOMPARE(ChangeFade(trace.ChangedAtMs[1], 6500), 127);
+        QCOMPARE(ChangeFade(trace.ChangedAtMs[1], 6999), 0);
+        QCOMPARE(ChangeFade(trace.ChangedAtMs[1], 7000), 0);
+        QVERIFY(store.Fading(6999));
+        QVERIFY(!store.Fading(7000));
+
+        // The same bytes again: the old highlight fades on, nothing new lights.
+        store.Receive(m, 6200);
+        QCOMPARE(store.Trace(0).ChangedAtMs[1], int64_t(6000));
+
+        // A remote frame in between neither lights nor serves as the base.
+        TNachricht remote = Msg(0x100, 20, 4, MsgFlagRemote);
+        store.Receive(remote, 6300);
+        QCOMPARE(store.Trace(0).ChangedAtMs[0], NeverChanged);
+        m.Data[0] = 2;
+        store.Receive(m, 6400);
+        QCOMPARE(store.Trace(0).ChangedAtMs[0], NeverChanged);
+
+        // A row inserted in front keeps every trace with its row.
+        store.Receive(Msg(0x050, 1), 6500);
+        QCOMPARE(store.Row(1).Id, 0x100u);
+        QCOMPARE(store.Trace(1).ChangedAtMs[1], int64_t(6000));
+        store.Clear();
+        QVERIFY(!store.Fading(6000));
+    }
+
+    void intervalExtremesAndOverdue() {
+        TIdListStore store;
+        for (uint32_t t : {1000u, 1010u, 1040u, 1040u, 1045u})
+            store.Receive(Msg(0x200, t));
+        const TIdRowTrace& trace = store.Trace(0);
+        QCOMPARE(trace.Intervals, 3u); // the repeated stamp is no interval
+        QCOMPARE(trace.MinInterval, 5u);
+        QCOMPARE(trace.MaxInterval, 30u);
+        // The average restarted at 20 and took 5: 12 ms, so overdue after 36 ms of silence.
+        QCOMPARE(AverageInterval(store.Row(0)), 12u);
+        QVERIFY(!IsOverdue(store.Row(0), 1081));
+        QVERIFY(IsOverdue(store.Row(0), 1082));
+        QVERIFY(!IsOverdue(store.Row(0), 1000)); // bus time behind the row
+        // No average yet: never overdue.
+        store.Receive(Msg(0x300, 1000));
+        QVERIFY(!IsOverdue(store.Row(1), 100000));
+        // Sub-millisecond average counts as 1 ms.
+        store.Receive(Msg(0x400, 5));
+        store.Receive(Msg(0x400, 6));
+        store.Receive(Msg(0x400, 6));
+        QCOMPARE(AverageInterval(store.Row(2)), 1u);
+        QVERIFY(IsOverdue(store.Row(2), 10));
+        // Bus time runs on from the last frame with the wall clock.
+        TIdListStore clock;
+        QCOMPARE(clock.BusNowMs(500), 0u);
+        clock.Receive(Msg(0x1, 2000), 100);
+        QCOMPARE(clock.BusNowMs(350), 2250u);
+    }
+
     void asciiColumn() {
         TNachricht m = Msg(1, 0, 3);
         m.Data[0] = 0x41;

@@ -131,6 +131,96 @@ private slots:
         QVERIFY(dialogs.Errors[1].contains("fehlt/neu.csv"));
     }
 
+    void changedBytesStandOut() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.resize(700, 300);
+        form.show();
+        Receive(form, 0x100, 1000, 2, {0x01, 0x02});
+        Receive(form, 0x100, 1010, 2, {0x01, 0x03});
+        QVERIFY(form.ByteHighlight(0, 1) > 200);
+        QCOMPARE(form.ByteHighlight(0, 0), 0);
+        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(1));
+        // The changed byte's cell is painted in the highlight colour, its neighbour is not.
+        auto cellColour = [&](int column) {
+            const QImage image = form.Grid()->viewport()->grab().toImage();
+            return QColor(image.pixel(form.Grid()->CellRect(column, 0).center() + QPoint(8, 0)));
+        };
+        const QColor changed = cellColour(TEmpfangForm::ColD0 + 1);
+        const QColor same = cellColour(TEmpfangForm::ColD0);
+        QVERIFY2(changed.red() - changed.blue() > 60, qPrintable(changed.name()));
+        QCOMPARE(same.red() - same.blue(), 0);
+        // The highlight fades out by itself within about a second.
+        QTRY_COMPARE_WITH_TIMEOUT(form.ByteHighlight(0, 1), 0, 2000);
+
+        Receive(form, 0x100, 1020, 2, {0x05, 0x03});
+        QVERIFY(form.ByteHighlight(0, 0) > 0);
+        form.AenderungenCheck()->click();
+        QCOMPARE(form.ByteHighlight(0, 0), 0);
+    }
+
+    void timingHealth() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColMin));
+        QVERIFY(form.RowToolTip(0).isEmpty());
+        form.ZeitverhaltenCheck()->click();
+        QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColMin));
+        QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColMax));
+        for (uint32_t t : {1000u, 1010u, 1030u})
+            Receive(form, 0x100, t);
+        Receive(form, 0x200, 1040);
+        QCOMPARE(form.CellText(TEmpfangForm::ColMin, 0), QStringLiteral("10"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColMax, 0), QStringLiteral("20"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColMin, 1), QStringLiteral("-"));
+        QVERIFY(!form.RowIsOverdue(0)); // 10 ms of silence, average 15
+        Receive(form, 0x200, 1076);
+        QVERIFY(form.RowIsOverdue(0));  // 46 ms > 3 x 15
+        QVERIFY(!form.RowIsOverdue(1)); // no average yet
+        const QString tip = form.RowToolTip(0);
+        QVERIFY2(tip.contains(QStringLiteral("Mittel 15 ms, kürzestes 10 ms, längstes 20 ms")),
+                 qPrintable(tip));
+        QVERIFY(tip.contains(QStringLiteral("Überfällig")));
+
+        // The "Protokoll" view has none of it.
+        form.ProtokollRadio()->click();
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColMin));
+        Receive(form, 0x100, 5000);
+        QVERIFY(!form.RowIsOverdue(0));
+        QVERIFY(form.RowToolTip(0).isEmpty());
+    }
+
+    void protokollSavesCandumpLog() {
+        TFakeMainServices services;
+        TFakeDialogs& dialogs = services.FreshDialogs();
+        TEmpfangForm form(services);
+        form.ProtokollRadio()->click();
+        Receive(form, 0x123, 1234, 2, {0xAB, 0x01});
+        Receive(form, 0x1ABCDE, 2000, 1, {0xFF}, MsgFlagExtended);
+        Receive(form, 0x7FF, 2001, 3, {}, MsgFlagRemote);
+        QTemporaryDir dir;
+        dialogs.SaveAnswers = {dir.filePath("drive.log"), dir.filePath("drive.csv")};
+        form.SpeichernBtnClick();
+        QVERIFY(dialogs.SaveRequests[0].Filter.contains(QStringLiteral("candump-Log (*.log)")));
+        QFile log(dir.filePath("drive.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("(0000000001.234000) can0 123#AB01\n"
+                                           "(0000000002.000000) can0 001ABCDE#FF\n"
+                                           "(0000000002.001000) can0 7FF#R3\n"));
+        // Any other name keeps the receive log as it was.
+        form.SpeichernBtnClick();
+        QFile csv(dir.filePath("drive.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(
+            csv.readAll().startsWith("ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n291;2;171;1;"));
+        // The "ID Liste" view offers no candump log.
+        form.IdListRadio()->click();
+        Receive(form, 0x123, 1234, 2, {0xAB, 0x01});
+        dialogs.SaveAnswers = {QString()};
+        form.SpeichernBtnClick();
+        QCOMPARE(dialogs.SaveRequests.back().Filter, QStringLiteral("CAN-Log (*.csv);;Alle Dateien (*.*)"));
+    }
+
     void sendByClick() {
         TFakeMainServices services;
         TSendenForm form(services);

@@ -39,7 +39,28 @@ std::size_t TIdListStore::Find(uint32_t id, bool& found) const {
     return static_cast<std::size_t>(it - FRows.begin());
 }
 
-TIdListStore::TResult TIdListStore::Receive(const TNachricht& msg) {
+namespace {
+
+// Marks the data bytes that differ from the row's previous frame. Remote
+// frames carry no data, so they neither change bytes nor count as a base.
+bool MarkChanges(const TNachricht& before, const TNachricht& after, TIdRowTrace& trace, int64_t wallMs) {
+    if ((before.Flags | after.Flags) & MsgFlagRemote)
+        return false;
+    bool changed = false;
+    const int n = after.Dlc < 8 ? after.Dlc : 8;
+    for (int k = 0; k < n; ++k)
+        if (k >= before.Dlc || before.Data[k] != after.Data[k]) {
+            trace.ChangedAtMs[k] = wallMs;
+            changed = true;
+        }
+    return changed;
+}
+
+} // namespace
+
+TIdListStore::TResult TIdListStore::Receive(const TNachricht& msg, int64_t wallMs) {
+    FLastArrivalMs = wallMs;
+    FLastTimeMs = msg.TimeMs;
     bool found;
     const std::size_t i = Find(msg.Id, found);
     if (!found) {
@@ -47,16 +68,27 @@ TIdListStore::TResult TIdListStore::Receive(const TNachricht& msg) {
         row.IntervalCount = 0;
         row.IntervalSum = 0;
         FRows.insert(FRows.begin() + static_cast<std::ptrdiff_t>(i), row);
+        TIdRowTrace trace{};
+        for (int64_t& at : trace.ChangedAtMs)
+            at = NeverChanged;
+        FTraces.insert(FTraces.begin() + static_cast<std::ptrdiff_t>(i), trace);
         return {i, true};
     }
     TNachricht& row = FRows[i];
+    TIdRowTrace& trace = FTraces[i];
+    if (MarkChanges(row, msg, trace, wallMs))
+        FLastChangeMs = wallMs;
     const uint32_t t0 = row.TimeMs;
     const uint32_t count = row.IntervalCount;
     const uint32_t sum = row.IntervalSum;
     row = msg;
     if (t0 < msg.TimeMs) {
-        row.IntervalSum = sum + (msg.TimeMs - t0);
+        const uint32_t interval = msg.TimeMs - t0;
+        row.IntervalSum = sum + interval;
         row.IntervalCount = count + 1;
+        trace.MinInterval = trace.Intervals ? std::min(trace.MinInterval, interval) : interval;
+        trace.MaxInterval = trace.Intervals ? std::max(trace.MaxInterval, interval) : interval;
+        ++trace.Intervals;
     } else {
         // Time did not advance (same ms or clock wrap): restart the average
         // with the old average as its only sample.
@@ -68,4 +100,6 @@ TIdListStore::TResult TIdListStore::Receive(const TNachricht& msg) {
 
 void TIdListStore::Clear() {
     std::vector<TNachricht>().swap(FRows);
+    std::vector<TIdRowTrace>().swap(FTraces);
+    FLastChangeMs = NeverChanged;
 }

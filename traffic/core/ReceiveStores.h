@@ -3,6 +3,7 @@
 // bounded ring and the "ID Liste" view with one row per identifier.
 
 #include "app/core/Nachricht.h"
+#include "traffic/core/IdRowTrace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,14 +75,30 @@ public:
 
     // Index where a new row for id would go, or the row of id (binary search).
     std::size_t Find(uint32_t id, bool& found) const;
-    TResult Receive(const TNachricht& msg);
+    // wallMs: a monotonic clock in ms, for the time of byte changes.
+    TResult Receive(const TNachricht& msg, int64_t wallMs = 0);
     void Clear();
 
     std::size_t Count() const { return FRows.size(); }
     const TNachricht& Row(std::size_t i) const { return FRows[i]; }
+    const TIdRowTrace& Trace(std::size_t i) const { return FTraces[i]; }
+
+    // True while a changed byte may still be highlighted at wallNowMs.
+    bool Fading(int64_t wallNowMs) const {
+        return FLastChangeMs != NeverChanged && wallNowMs - FLastChangeMs < ChangeFadeMs;
+    }
+    // The bus time now: the last frame's time stamp plus the wall time since
+    // it arrived.
+    uint32_t BusNowMs(int64_t wallNowMs) const {
+        return FRows.empty() ? 0 : uint32_t(FLastTimeMs + uint32_t(wallNowMs - FLastArrivalMs));
+    }
 
 private:
     std::vector<TNachricht> FRows;
+    std::vector<TIdRowTrace> FTraces; // beside FRows, same order
+    int64_t FLastChangeMs = NeverChanged;
+    int64_t FLastArrivalMs = 0;
+    uint32_t FLastTimeMs = 0;
 };
 
 // Average interval in ms of an "ID Liste" row, valid when IntervalCount > 0.

@@ -1,5 +1,7 @@
 #include "traffic/core/TrafficCsv.h"
 
+#include "app/core/TrafficLog.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <cstdarg>
@@ -30,16 +32,6 @@ template <typename Row> QByteArray RxLogHead(const Row& row) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -83,7 +75,8 @@ bool StrToIntChecked(const QByteArray& text, int32_t& value) {
         return false;
     uint64_t v = 0;
     for (; i < n; ++i) {
-        const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int digit =
+            hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0)
             return false;
         v = v * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
@@ -171,7 +164,7 @@ TSendListLoad ReadSendListFile(const QString& path) {
 }
 
 QString WriteCsvFile(const QString& path, const char* header, std::size_t count,
-                     const std::function<QByteArray(std::size_t)>& line) {
+                     const std::function<QByteArray(std::size_t)>& line, const char* lineEnd) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
@@ -179,10 +172,11 @@ QString WriteCsvFile(const QString& path, const char* header, std::size_t count,
     // Written in blocks: a "Protokoll" log may hold millions of lines.
     QByteArray block;
     block.reserve(1 << 16);
-    block.append(header).append("\r\n");
+    if (header)
+        block.append(header).append(lineEnd);
     bool ok = true;
     for (std::size_t i = 0; i < count && ok; ++i) {
-        block.append(line(i)).append("\r\n");
+        block.append(line(i)).append(lineEnd);
         if (block.size() >= (1 << 16) - 128) {
             ok = file.write(block) == block.size();
             block.clear();

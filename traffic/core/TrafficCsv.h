@@ -37,6 +37,6 @@ TSendListLoad ReadSendListFile(const QString& path);
 
 // Writes the header and the lines atomically; a failure leaves any existing
 // file untouched and returns the German message naming the file.
-// line(i) gives row i's text without line end.
+// line(i) gives row i's text without line end. A null header writes none.
 QString WriteCsvFile(const QString& path, const char* header, std::size_t count,
-                     const std::function<QByteArray(std::size_t)>& line);
+                     const std::function<QByteArray(std::size_t)>& line, const char* lineEnd = "\r\n");

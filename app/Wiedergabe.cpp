@@ -1,0 +1,229 @@
+#include "app/Wiedergabe.h"
+
+#include "app/MainServices.h"
+#include "app/UserDialogs.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// A tick hands out at most this many frames, so the GUI stays responsive
+// when playing as fast as possible or catching up.
+constexpr std::size_t FastestBatch = 4096;
+constexpr std::size_t TimedBatch = 65536;
+constexpr int TimedTickMs = 5;
+constexpr int ProgressSteps = 1000;
+
+QString Seconds(int64_t us) {
+    return QString::number(double(us) / 1e6, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
+TWiedergabeForm::TWiedergabeForm(TMainServices& services, TSink sink, QWidget* parent)
+    : QWidget(parent, Qt::Tool), FServices(services), FSink(std::move(sink)) {
+    setWindowTitle(QStringLiteral("Log-Wiedergabe"));
+    FFile = new QLabel(QStringLiteral("Kein Log geladen"));
+    FInfo = new QLabel;
+    FOeffnenBtn = new QPushButton(services.ButtonImage(5), QStringLiteral("Öffnen..."));
+    FPlayBtn = new QPushButton(QStringLiteral("Abspielen"));
+    FSpeedBox = new QComboBox;
+    FSpeedBox->addItem(QStringLiteral("× 1"), int(TLogPlayback::Normal));
+    FSpeedBox->addItem(QStringLiteral("× 10"), int(TLogPlayback::Fast));
+    FSpeedBox->addItem(QStringLiteral("So schnell wie möglich"), int(TLogPlayback::Fastest));
+    FProgress = new QProgressBar;
+    FProgress->setRange(0, ProgressSteps);
+    FProgress->setTextVisible(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(FFile, 0, 0, 1, 3);
+    grid->addWidget(FOeffnenBtn, 1, 0);
+    grid->addWidget(FPlayBtn, 1, 1);
+    grid->addWidget(FSpeedBox, 1, 2);
+    grid->addWidget(FProgress, 2, 0, 1, 3);
+    grid->addWidget(FInfo, 3, 0, 1, 3);
+    setMinimumWidth(380);
+
+    FTick = new QTimer(this);
+    connect(FTick, &QTimer::timeout, this, &TWiedergabeForm::Tick);
+    connect(FOeffnenBtn, &QPushButton::clicked, this, &TWiedergabeForm::OeffnenBtnClick);
+    connect(FPlayBtn, &QPushButton::clicked, this, [this] { FPlayback.Playing() ? Pause() : Play(); });
+    connect(FSpeedBox, &QComboBox::activated, this,
+            [this](int index) { SetSpeed(TLogPlayback::TSpeed(FSpeedBox->itemData(index).toInt())); });
+    FClock.start();
+    UpdateControls();
+    UpdateProgress();
+}
+
+TWiedergabeForm::~TWiedergabeForm() {
+    if (FLoader) {
+        FCancel = true;
+        FLoader->wait();
+        delete FLoader;
+    }
+}
+
+void TWiedergabeForm::OeffnenBtnClick() {
+    if (FLoader)
+        return;
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Log abspielen");
+    request.Filter = QStringLiteral("CAN-Logs (*.log *.csv);;candump-Log (*.log);;CAN-Log (*.csv);;"
+                                    "Alle Dateien (*.*)");
+    request.FileName = FFileName;
+    const QString path = FServices.Dialogs().GetOpenFileName(this, request);
+    if (!path.isEmpty())
+        LoadLog(path);
+}
+
+void TWiedergabeForm::LoadLog(const QString& path) {
+    if (FLoader)
+        return;
+    Pause();
+    FLoadingPath = path;
+    FCancel = false;
+    FDone = 0;
+    FTotal = 0;
+    FLoader = QThread::create([this, path] {
+        FLoaded = ReadTrafficLog(path, [this](int64_t done, int64_t total) {
+            FDone = done;
+            FTotal = total;
+            return !FCancel.load();
+        });
+    });
+    connect(FLoader, &QThread::finished, this, &TWiedergabeForm::FinishLoading);
+
+    FLoadingDialog =
+        new QProgressDialog(QStringLiteral("Log wird gelesen: %1").arg(QFileInfo(path).fileName()),
+                            QStringLiteral("Abbrechen"), 0, ProgressSteps, this);
+    FLoadingDialog->setWindowModality(Qt::WindowModal);
+    FLoadingDialog->setMinimumDuration(300);
+    FLoadingDialog->setAutoClose(false);
+    FLoadingDialog->setAutoReset(false);
+    connect(FLoadingDialog, &QProgressDialog::canceled, this, [this] { FCancel = true; });
+    FLoadingPoll = new QTimer(this);
+    connect(FLoadingPoll, &QTimer::timeout, this, [this] {
+        const int64_t total = FTotal;
+        if (FLoadingDialog && total > 0)
+            FLoadingDialog->setValue(int(FDone * ProgressSteps / total));
+    });
+    FLoadingPoll->start(100);
+    UpdateControls();
+    FLoader->start();
+}
+
+void TWiedergabeForm::FinishLoading() {
+    FLoader->wait();
+    FLoader->deleteLater();
+    FLoader = nullptr;
+    delete FLoadingPoll;
+    FLoadingPoll = nullptr;
+    if (FLoadingDialog)
+        FLoadingDialog->deleteLater();
+    TTrafficLog log = std::move(FLoaded);
+    FLoaded = TTrafficLog();
+    if (!log.Error.isEmpty()) {
+        FServices.Dialogs().ShowError(this, QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2")
+                                                .arg(QDir::toNativeSeparators(FLoadingPath), log.Error));
+    } else if (log.Cancelled) {
+        FInfo->setText(QStringLiteral("Lesen abgebrochen"));
+    } else {
+        FFileName = FLoadingPath;
+        FFile->setText(QFileInfo(FLoadingPath).fileName());
+        FFile->setToolTip(QDir::toNativeSeparators(FLoadingPath));
+        FInfo->setText(QStringLiteral("%1 Nachrichten, %2 fehlerhafte Zeilen übersprungen")
+                           .arg(log.Frames.size())
+                           .arg(log.Skipped));
+        if (log.Skipped > 0)
+            FServices.ProtokollAddLine(QStringLiteral("Log %1: %2 fehlerhafte Zeilen übersprungen")
+                                           .arg(QFileInfo(FLoadingPath).fileName())
+                                           .arg(log.Skipped));
+        FPlayback.Load(std::move(log.Frames));
+        Play();
+    }
+    UpdateControls();
+    UpdateProgress();
+    emit LoadFinished();
+}
+
+void TWiedergabeForm::Play() {
+    if (FAdapterConnected || FLoader)
+        return;
+    FPlayback.Play(NowUs());
+    if (FPlayback.Playing())
+        FTick->start(FPlayback.Speed() == TLogPlayback::Fastest ? 0 : TimedTickMs);
+    UpdateControls();
+}
+
+void TWiedergabeForm::Pause() {
+    FPlayback.Pause(NowUs());
+    FTick->stop();
+    UpdateControls();
+    UpdateProgress();
+}
+
+void TWiedergabeForm::SetSpeed(TLogPlayback::TSpeed speed) {
+    FPlayback.SetSpeed(speed, NowUs());
+    FSpeedBox->setCurrentIndex(FSpeedBox->findData(int(speed)));
+    if (FPlayback.Playing())
+        FTick->start(speed == TLogPlayback::Fastest ? 0 : TimedTickMs);
+}
+
+void TWiedergabeForm::SetAdapterConnected(bool connected) {
+    FAdapterConnected = connected;
+    if (connected && FPlayback.Playing()) {
+        Pause();
+        FServices.ProtokollAddLine(QStringLiteral("Log-Wiedergabe angehalten: Adapter verbunden"));
+    }
+    UpdateControls();
+}
+
+void TWiedergabeForm::Tick() {
+    // A receiver's error box runs a modal loop in which this timer fires again.
+    if (FInTick)
+        return;
+    FInTick = true;
+    const std::size_t batch = FPlayback.Speed() == TLogPlayback::Fastest ? FastestBatch : TimedBatch;
+    const std::span<const TCanMsg> frames = FPlayback.Next(NowUs(), batch);
+    if (!frames.empty())
+        FSink(frames.data(), int32_t(frames.size()));
+    FInTick = false;
+    if (!FPlayback.Playing()) {
+        FTick->stop();
+        UpdateControls();
+    }
+    UpdateProgress();
+}
+
+void TWiedergabeForm::UpdateControls() {
+    const bool loading = FLoader != nullptr;
+    FOeffnenBtn->setEnabled(!loading);
+    FPlayBtn->setText(FPlayback.Playing() ? QStringLiteral("Pause") : QStringLiteral("Abspielen"));
+    FPlayBtn->setEnabled(!loading && FPlayback.FrameCount() > 0 &&
+                         (FPlayback.Playing() || !FAdapterConnected));
+    FPlayBtn->setToolTip(FAdapterConnected
+                             ? QStringLiteral("Während ein Adapter verbunden ist, wird kein Log "
+                                              "abgespielt.")
+                             : QString());
+}
+
+void TWiedergabeForm::UpdateProgress() {
+    const int64_t duration = FPlayback.DurationUs();
+    const int64_t position = FPlayback.PositionUs();
+    int value = 0;
+    if (duration > 0)
+        value = int(position * ProgressSteps / duration);
+    else if (FPlayback.FrameCount() > 0)
+        value = int(FPlayback.Position() * ProgressSteps / FPlayback.FrameCount());
+    FProgress->setValue(value);
+    FProgress->setFormat(QStringLiteral("%1 s / %2 s").arg(Seconds(position), Seconds(duration)));
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Bus load from the frames received and sent: bits on the bus per second in
+// percent of the bit rate. The frame length follows the simulated bus's
+// rule, so a bus the simulation keeps full reads about 100 %.
+
+#include "brellapi/brellapi.h"
+
+#include <QString>
+#include <cstdint>
+
+// Bits one frame occupies: 47 (standard) or 67 (extended) bits of frame and
+// interframe space, 8 per data byte (none for remote frames), plus one stuff
+// bit per 24 stuffable bits (34 or 54 bits plus the data bits).
+constexpr uint32_t CanFrameBits(bool extended, bool remote, unsigned dlc) {
+    const uint32_t dataBits = remote ? 0 : 8 * (dlc > 8 ? 8 : dlc);
+    const uint32_t stuffable = (extended ? 54 : 34) + dataBits;
+    return (extended ? 67 : 47) + dataBits + stuffable / 24;
+}
+inline uint32_t CanFrameBits(const TCanMsg& msg) {
+    return CanFrameBits(msg.Flags & CanMsgExtended, msg.Flags & CanMsgRemote, msg.Flags & CanMsgDlcMask);
+}
+
+// Bit rate in bit/s by bit-rate index 0..8; 0 outside.
+uint32_t BitRateOf(int baudIndex);
+
+struct TBusLoadReading {
+    double Percent = 0; // of the bit rate; 0 when the bit rate is unknown
+    double FramesPerSec = 0;
+};
+
+class TBusLoadMeter {
+public:
+    void Add(const TCanMsg& msg) {
+        FBits += CanFrameBits(msg);
+        ++FFrames;
+    }
+    void Add(const TCanMsg* msgs, int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            Add(msgs[i]);
+    }
+    // The figures since the last Take over elapsedMs; starts a new period.
+    TBusLoadReading Take(uint32_t bitRate, int64_t elapsedMs);
+
+private:
+    uint64_t FBits = 0;
+    uint64_t FFrames = 0;
+};
+
+// "Buslast: 12,3 %  1234 Nachr./s"
+QString BusLoadText(const TBusLoadReading& reading);

@@ -1,0 +1,48 @@
+#pragma once
+// Plays a recorded log against a wall clock: at each call it hands out the
+// frames whose log time has come, at one or ten times the recorded speed
+// or as fast as the caller takes them.
+
+#include "app/core/TrafficLog.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class TLogPlayback {
+public:
+    // Speed factor; Fastest hands out frames regardless of their time.
+    enum TSpeed : int { Fastest = 0, Normal = 1, Fast = 10 };
+
+    void Load(std::vector<TCanMsg> frames);
+    std::size_t FrameCount() const { return FFrames.size(); }
+    // Log time of the last frame, and the log time reached so far.
+    int64_t DurationUs() const { return FFrames.empty() ? 0 : FrameTimeUs(FFrames.back()); }
+    int64_t PositionUs() const { return FPositionUs; }
+    std::size_t Position() const { return FNext; }
+    bool AtEnd() const { return FNext >= FFrames.size(); }
+    bool Playing() const { return FPlaying; }
+    TSpeed Speed() const { return FSpeed; }
+
+    // wallUs: a monotonic clock in µs. Playing at the end starts again from
+    // the beginning.
+    void Play(int64_t wallUs);
+    void Pause(int64_t wallUs);
+    void SetSpeed(TSpeed speed, int64_t wallUs);
+    void Rewind();
+
+    // The frames due at wallUs, at most maxFrames; stops playing at the end.
+    std::span<const TCanMsg> Next(int64_t wallUs, std::size_t maxFrames);
+
+private:
+    int64_t LogTimeAt(int64_t wallUs) const;
+
+    std::vector<TCanMsg> FFrames;
+    std::size_t FNext = 0;
+    int64_t FPositionUs = 0;
+    int64_t FAnchorWallUs = 0;
+    int64_t FAnchorLogUs = 0;
+    bool FPlaying = false;
+    TSpeed FSpeed = Normal;
+};

@@ -1,0 +1,38 @@
+// The application's log reader (candump and receive-log lines): any file
+// reads without failing, malformed lines are counted, frames are sound and
+// in time order from 0, and a frame written as a candump line reads back
+// as itself.
+// Input: the file.
+
+#include "app/core/TrafficLog.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static fuzz::InputFile input("traffic.log");
+    const TTrafficLog log = ReadTrafficLog(input.Write(data, size));
+    FUZZ_CHECK(log.Error.isEmpty() && !log.Cancelled);
+    FUZZ_CHECK(log.Frames.size() + log.Skipped <= log.Lines);
+    int64_t last = 0;
+    for (const TCanMsg& msg : log.Frames) {
+        const int64_t t = FrameTimeUs(msg);
+        FUZZ_CHECK(msg.TimeUSec < 1'000'000);
+        FUZZ_CHECK(t >= last);
+        last = t;
+        FUZZ_CHECK((msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
+        FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
+        const uint8_t dlc = msg.Flags & CanMsgDlcMask;
+        if (msg.Flags & CanMsgRemote || dlc > 8)
+            continue; // the candump form carries no length beyond the data
+        const uint8_t flags = uint8_t((msg.Flags & CanMsgExtended) ? 0x10 : 0);
+        const QByteArray line = CandumpLineOf(uint32_t(t / 1000), msg.Id, flags, dlc, msg.Data);
+        int64_t back = -1;
+        TCanMsg again{};
+        FUZZ_CHECK(ParseCandumpLine(line, back, again));
+        FUZZ_CHECK(back == t / 1000 * 1000);
+        FUZZ_CHECK(again.Id == msg.Id && again.Flags == msg.Flags);
+        FUZZ_CHECK(std::memcmp(again.Data, msg.Data, dlc) == 0);
+    }
+    return 0;
+}

@@ -1,0 +1,152 @@
+// Log playback and bus load through the real main window: played frames
+// take the road of the adapter's, connecting stops the playback, reading
+// can be cancelled.
+
+#include "ShellFixture.h"
+
+#include "app/StatusPanels.h"
+#include "app/Wiedergabe.h"
+#include "tests/support/FakeServices.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QString WriteLog(const QTemporaryDir& dir, const char* name, int frames, int badEvery = 0) {
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write the log");
+    QByteArray text;
+    for (int i = 0; i < frames; ++i) {
+        if (badEvery && i % badEvery == badEvery - 1)
+            text += "(1.0) can0 this is no frame\n";
+        text += QStringLiteral("(%1.%2) can0 %3#%4\n")
+                    .arg(1000 + i / 1000)
+                    .arg(i % 1000 * 1000, 6, 10, QLatin1Char('0'))
+                    .arg(i % 2 ? 0x100 : 0x200, 3, 16, QLatin1Char('0'))
+                    .arg(i & 0xFF, 2, 16, QLatin1Char('0'))
+                    .toLatin1();
+    }
+    f.write(text);
+    return path;
+}
+
+} // namespace
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+private slots:
+    void playsThroughEveryReceiver() {
+        TShellFixture fx;
+        TFakeDialogs& dialogs = *fx.Dialogs;
+        fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=8\r\n");
+        auto form = fx.Create();
+        form->show();
+        auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+        auto* gauge = static_cast<TTestReceiver*>(form->OpenChildWindow("TAnalogInstrumentForm"));
+        auto* protocol = form->OpenChildWindow("TProtokollForm");
+        QVERIFY(protocol);
+
+        // 3 s of log, every tenth line malformed; played as fast as possible.
+        dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "drive.log", 3000, 10));
+        form->actLogAbspielen->trigger();
+        TWiedergabeForm* player = form->PlaybackWindow();
+        QVERIFY(player && player->isVisible());
+        player->SetSpeed(TLogPlayback::Fastest);
+        QTRY_VERIFY(player->Playback().FrameCount() > 0);
+        QTRY_VERIFY(player->Playback().AtEnd());
+        QCOMPARE(player->Playback().FrameCount(), std::size_t(3000));
+        QVERIFY(player->InfoLabel()->text().contains(QStringLiteral("300 fehlerhafte Zeilen")));
+        QCOMPARE(form->RxCount(), 3000);
+        QCOMPARE(list->Kept.size(), std::size_t(3000));
+        QCOMPARE(gauge->OwnedSeen.size(), std::size_t(3000));
+        // Time stamps count from the log's start, so the lists see its intervals.
+        QCOMPARE(list->Kept.front().TimeMs, 0u);
+        QCOMPARE(list->Kept.back().TimeMs, 2999u);
+        QCOMPARE(list->Kept[255].Data[0], uint8_t(255));
+        QCOMPARE(player->ProgressBar()->value(), player->ProgressBar()->maximum());
+        QCOMPARE(player->ProgressBar()->text(), QStringLiteral("3,0 s / 3,0 s"));
+        QVERIFY(qobject_cast<TProtokollForm*>(protocol)->Memo()->toPlainText().contains(
+            QStringLiteral("drive.log: 300 fehlerhafte Zeilen übersprungen")));
+
+        // The frames count into the bus load of the second.
+        form->RefreshBusLoad();
+        const QString load = form->StatusPanels()->BusLoadText();
+        QVERIFY2(load.startsWith(QStringLiteral("Buslast: ")) &&
+                     !load.contains(QStringLiteral(" 0 Nachr./s")),
+                 qPrintable(load));
+        form->RefreshBusLoad();
+        QCOMPARE(form->StatusPanels()->BusLoadText(), QStringLiteral("Buslast: 0,0 %  0 Nachr./s"));
+
+        // At normal speed a second of log takes about a second: the bar moves part way.
+        player->SetSpeed(TLogPlayback::Normal);
+        player->Play();
+        QTRY_VERIFY(player->ProgressBar()->value() > 0);
+        QTest::qWait(300);
+        QVERIFY(player->Playback().Playing());
+        QVERIFY(player->ProgressBar()->value() < player->ProgressBar()->maximum());
+        player->Pause();
+        const std::size_t reached = player->Playback().Position();
+        QTest::qWait(100);
+        QCOMPARE(player->Playback().Position(), reached);
+        QVERIFY(dialogs.Errors.isEmpty());
+    }
+
+    void readingCanBeCancelled() {
+        TShellFixture fx;
+        TFakeDialogs& dialogs = *fx.Dialogs;
+        auto form = fx.Create();
+        dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "big.log", 400'000));
+        form->actLogAbspielen->trigger();
+        TWiedergabeForm* player = form->PlaybackWindow();
+        QVERIFY(player->Loading());
+        QVERIFY(player->LoadingDialog());
+        QVERIFY(!player->PlayButton()->isEnabled());
+        player->CancelLoading();
+        QTRY_VERIFY(!player->Loading());
+        QCOMPARE(player->InfoLabel()->text(), QStringLiteral("Lesen abgebrochen"));
+        QCOMPARE(player->Playback().FrameCount(), std::size_t(0));
+
+        // A file that cannot be read is told, not played.
+        player->LoadLog(fx.Dir.filePath(QStringLiteral("missing.log")));
+        QTRY_VERIFY(!player->Loading());
+        QCOMPARE(dialogs.Errors.size(), 1);
+        QVERIFY(dialogs.Errors[0].contains(QStringLiteral("missing.log")));
+    }
+
+    void connectingStopsPlayback() {
+        TShellFixture fx;
+        TFakeDialogs& dialogs = *fx.Dialogs;
+        auto form = fx.Create({}, QStringLiteral(QUARVEL_BIN_DIR "/libbrellapi.so"));
+        form->show();
+        dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "long.log", 60'000));
+        form->actLogAbspielen->trigger();
+        TWiedergabeForm* player = form->PlaybackWindow();
+        QTRY_VERIFY(player->Playback().Playing());
+        form->OpenChildWindow("TProtokollForm");
+
+        form->actVerbinden->trigger();
+        QVERIFY2(form->Connected(), qPrintable(form->BrellCAN().LoadErrorText()));
+        QVERIFY(!player->Playback().Playing());
+        QVERIFY(!player->PlayButton()->isEnabled());
+        player->Play();
+        QVERIFY(!player->Playback().Playing());
+        QVERIFY(form->ProtocolWindow()->Memo()->toPlainText().contains(
+            QStringLiteral("Log-Wiedergabe angehalten")));
+
+        form->actVerbinden->trigger();
+        QVERIFY(!form->Connected());
+        QVERIFY(player->PlayButton()->isEnabled());
+        player->PlayButton()->click();
+        QVERIFY(player->Playback().Playing());
+    }
+};
+
+QTEST_MAIN(TestPlayback)
+#include "tst_playback.moc"

@@ -1,0 +1,334 @@
+// Bus load, recorded logs and their playback, without widgets.
+
+#include "app/core/BusLoad.h"
+#include "app/core/LastFrames.h"
+#include "app/core/LogPlayback.h"
+#include "app/core/TrafficLog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+TCanMsg Frame(uint32_t id, bool extended, bool remote, uint8_t dlc, int64_t timeUs = 0) {
+    TCanMsg m{};
+    m.Id = id;
+    m.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
+    m.TimeSec = uint32_t(timeUs / 1'000'000);
+    m.TimeUSec = uint32_t(timeUs % 1'000'000);
+    return m;
+}
+
+std::vector<TCanMsg> FramesAt(std::initializer_list<int64_t> timesUs) {
+    std::vector<TCanMsg> out;
+    for (int64_t t : timesUs)
+        out.push_back(Frame(0x100, false, false, 0, t));
+    return out;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& content) {
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        qFatal("cannot write %s", name);
+    return path;
+}
+
+} // namespace
+
+class TstTrafficLog : public QObject {
+    Q_OBJECT
+private slots:
+    void frameBits_data() {
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<int>("dlc");
+        QTest::addColumn<uint>("bits");
+        // 47 + 8*dlc + (34 + 8*dlc)/24; extended 67 + 8*dlc + (54 + 8*dlc)/24
+        QTest::newRow("std dlc0") << false << false << 0 << 48u;
+        QTest::newRow("std dlc8") << false << false << 8 << 47u + 64u + 4u;
+        QTest::newRow("ext dlc0") << true << false << 0 << 69u;
+        QTest::newRow("ext dlc8") << true << false << 8 << 67u + 64u + 4u;
+        QTest::newRow("remote carries no data") << false << true << 8 << 48u;
+        QTest::newRow("dlc above 8 counts 8") << false << false << 15 << 47u + 64u + 4u;
+    }
+    void frameBits() {
+        QFETCH(bool, extended);
+        QFETCH(bool, remote);
+        QFETCH(int, dlc);
+        QFETCH(uint, bits);
+        QCOMPARE(CanFrameBits(extended, remote, unsigned(dlc)), bits);
+        QCOMPARE(CanFrameBits(Frame(1, extended, remote, uint8_t(dlc))), bits);
+    }
+
+    void busLoad() {
+        TBusLoadMeter meter;
+        // A full 1 Mbit/s bus of DLC-0 standard frames: 20833 frames in a second.
+        for (int i = 0; i < 20833; ++i)
+            meter.Add(Frame(0x100, false, false, 0));
+        TBusLoadReading r = meter.Take(BitRateOf(8), 1000);
+        QVERIFY2(qAbs(r.Percent - 100.0) < 0.1, qPrintable(QString::number(r.Percent)));
+        QCOMPARE(qRound(r.FramesPerSec), 20833);
+        QCOMPARE(BusLoadText(r), QStringLiteral("Buslast: 100,0 %  20833 Nachr./s"));
+
+        // Take starts a new period; 2 s of 125 extended DLC-8 frames at 125 kbit/s.
+        const TCanMsg ext = Frame(0x12345, true, false, 8);
+        for (int i = 0; i < 125; ++i)
+            meter.Add(&ext, 1);
+        r = meter.Take(BitRateOf(4), 2000);
+        QCOMPARE(r.Percent, 100.0 * 125 * 135 / (125000.0 * 2));
+        QCOMPARE(r.FramesPerSec, 62.5);
+
+        QCOMPARE(meter.Take(BitRateOf(8), 1000).Percent, 0.0);
+        meter.Add(ext);
+        QCOMPARE(meter.Take(BitRateOf(-1), 1000).Percent, 0.0); // unknown bit rate
+        QCOMPARE(meter.Take(BitRateOf(8), 0).FramesPerSec, 0.0);
+        QCOMPARE(BitRateOf(0), 10'000u);
+        QCOMPARE(BitRateOf(9), 0u);
+    }
+
+    void lastFrameByIdentifier() {
+        TLastFrames last;
+        TNachricht found;
+        QVERIFY(!last.Find(0x100, found));
+        TCanMsg batch[] = {Frame(0x100, false, false, 1), Frame(0x7FF, false, false, 0),
+                           Frame(0x1ABCDEF, true, false, 2), Frame(0x100, true, false, 3)};
+        batch[0].Data[0] = 1;
+        batch[3].Data[0] = 4;
+        last.Take(batch, 4);
+        // Standard and extended 0x100 are one identifier number, as for the instruments.
+        QVERIFY(last.Find(0x100, found));
+        QCOMPARE(found.Dlc, uint8_t(3));
+        QCOMPARE(found.Data[0], uint8_t(4));
+        QVERIFY(last.Find(0x7FF, found));
+        QVERIFY(last.Find(0x1ABCDEF, found));
+        QCOMPARE(found.Dlc, uint8_t(2));
+        QVERIFY(!last.Find(0x800, found));
+        QVERIFY(!last.Find(0x101, found));
+    }
+
+    void candumpLines_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<qint64>("timeUs");
+        QTest::newRow("standard") << QByteArray("(1717547797.692310) can0 17D#222442B40000") << true << 0x17Du
+                                  << 6 << QByteArray::fromHex("222442B40000") << Q_INT64_C(1717547797692310);
+        QTest::newRow("extended dots")
+            << QByteArray("(1.5) vcan0 18DAF110#02.10.03 \r") << true << 0x18DAF110u << (CanMsgExtended | 3)
+            << QByteArray::fromHex("021003") << Q_INT64_C(1500000);
+        QTest::newRow("remote len") << QByteArray("(0.000001) can0 123#R4") << true << 0x123u
+                                    << (CanMsgRemote | 4) << QByteArray() << Q_INT64_C(1);
+        QTest::newRow("empty data") << QByteArray("(2.0) can0 7FF#") << true << 0x7FFu << 0 << QByteArray()
+                                    << Q_INT64_C(2000000);
+        QTest::newRow("std id too big")
+            << QByteArray("(2.0) can0 800#") << false << 0u << 0 << QByteArray() << Q_INT64_C(0);
+        const char* bad[] = {"",
+                             "can0 123#00",
+                             "(1.0) can0 12#00",
+                             "(1.0) can0 123#0",
+                             "(1.0) can0 123#001122334455667788",
+                             "(1.0) can0 123##100",
+                             "(1.0) can0 12G#00",
+                             "(1.0) can0 123#R9",
+                             "(99999999999.0) can0 123#00",
+                             "(1.0)123#00",
+                             "(.5) can0 123#00",
+                             "(1.x) can0 123#00"};
+        for (const char* b : bad)
+            QTest::newRow(b) << QByteArray(b) << false << 0u << 0 << QByteArray() << Q_INT64_C(0);
+    }
+    void candumpLines() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, ok);
+        int64_t t = -1;
+        TCanMsg msg{};
+        QCOMPARE(ParseCandumpLine(line, t, msg), ok);
+        if (!ok)
+            return;
+        QFETCH(uint, id);
+        QFETCH(int, flags);
+        QFETCH(QByteArray, data);
+        QFETCH(qint64, timeUs);
+        QCOMPARE(msg.Id, id);
+        QCOMPARE(int(msg.Flags), flags);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(msg.Data), data.size()), data);
+        QCOMPARE(t, timeUs);
+    }
+
+    void candumpWriteReadsBack() {
+        const uint8_t data[8] = {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4};
+        struct {
+            uint32_t timeMs, id;
+            uint8_t flags, dlc;
+            const char* line;
+        } cases[] = {{1234, 0x123, 0, 4, "(0000000001.234000) can0 123#DEADBEEF"},
+                     {5, 0x1ABCDEF, 0x10, 8, "(0000000000.005000) can0 01ABCDEF#DEADBEEF01020304"},
+                     {0, 0x7FF, 0x20, 2, "(0000000000.000000) can0 7FF#R2"},
+                     {0, 0x10, 0x20, 0, "(0000000000.000000) can0 010#R"}};
+        for (const auto& c : cases) {
+            const QByteArray line = CandumpLineOf(c.timeMs, c.id, c.flags, c.dlc, data);
+            QCOMPARE(line, QByteArray(c.line));
+            int64_t t;
+            TCanMsg msg;
+            QVERIFY(ParseCandumpLine(line, t, msg));
+            QCOMPARE(t, int64_t(c.timeMs) * 1000);
+            QCOMPARE(msg.Id, c.id);
+            QCOMPARE(msg.Flags & CanMsgDlcMask, int(c.dlc));
+        }
+    }
+
+    void rxLogLines_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("hasTime");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("protokoll row") << QByteArray("291;3;1;2;3;0;0;0;0;0;0;1500;;;") << true << true << 3;
+        QTest::newRow("id list row") << QByteArray("291;3;1;2;3;0;0;0;0;0;0;;15;;") << true << false << 3;
+        QTest::newRow("id list first") << QByteArray("291;3;1;2;3;0;0;0;0;0;0;;0") << true << false << 3;
+        QTest::newRow("extended remote")
+            << QByteArray("4096;0;0;0;0;0;0;0;0;0;1;7;;;") << true << true << (CanMsgExtended | CanMsgRemote);
+        QTest::newRow("too few fields") << QByteArray("291;3;1;2;3;0;0;0;0;0") << false << false << 0;
+        QTest::newRow("byte 256") << QByteArray("291;3;256;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
+        QTest::newRow("hex") << QByteArray("$123;3;1;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
+        QTest::newRow("dlc 16") << QByteArray("291;16;1;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
+        QTest::newRow("bad time") << QByteArray("291;3;1;2;3;0;0;0;0;0;0;x;;;") << false << false << 0;
+    }
+    void rxLogLines() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, ok);
+        int64_t t = -1;
+        bool timed = false;
+        TCanMsg msg{};
+        QCOMPARE(ParseRxLogLine(line, t, timed, msg), ok);
+        if (!ok)
+            return;
+        QFETCH(bool, hasTime);
+        QFETCH(int, flags);
+        QCOMPARE(timed, hasTime);
+        if (timed)
+            QVERIFY(t >= 0 && t % 1000 == 0);
+        QCOMPARE(int(msg.Flags), flags);
+        QCOMPARE(msg.Data[2], uint8_t(flags & CanMsgRemote ? 0 : 3));
+    }
+
+    void readsLogsSkippingMalformed() {
+        QTemporaryDir dir;
+        // Mixed on purpose: a receive log saved in the "Protokoll" view and candump lines.
+        const QString path = WriteFile(dir, "mixed.log",
+                                       "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n"
+                                       "256;1;7;0;0;0;0;0;0;0;0;1000;;;\r\n"
+                                       "garbage\r\n"
+                                       "\r\n"
+                                       "256;1;8;0;0;0;0;0;0;0;0;900;;;\r\n" // earlier: keeps the time
+                                       "(100.0) can0 100#09\n"
+                                       "(1.0) can0 100#FFFFFFFFFFFFFFFFFF\n" +
+                                           QByteArray(5000, 'x') +
+                                           "\n"                  // far too long
+                                           "(1.0) can0 200#01"); // no final line end
+        const TTrafficLog log = ReadTrafficLog(path);
+        QVERIFY(log.Error.isEmpty());
+        QCOMPARE(log.Lines, uint64_t(9));
+        QCOMPARE(log.Skipped, uint64_t(3));
+        QCOMPARE(log.Frames.size(), std::size_t(4));
+        QCOMPARE(FrameTimeUs(log.Frames[0]), 0);
+        QCOMPARE(FrameTimeUs(log.Frames[1]), 0);
+        QCOMPARE(log.Frames[1].Data[0], uint8_t(8));
+        // The candump stamp counts from the first frame's (1 s) as well.
+        QCOMPARE(FrameTimeUs(log.Frames[2]), 99'000'000);
+        QCOMPARE(FrameTimeUs(log.Frames[3]), 99'000'000);
+        QCOMPARE(log.Frames[3].Id, 0x200u);
+
+        QVERIFY(!ReadTrafficLog(dir.filePath(QStringLiteral("missing.log"))).Error.isEmpty());
+    }
+
+    void readsLargeLogAndCancels() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.log"));
+        constexpr int LineCount = 1'000'000;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray block;
+            for (int i = 0; i < LineCount; ++i) {
+                block += i % 1000 == 999 ? QByteArray("(x) bad line")
+                                         : CandumpLineOf(uint32_t(i), uint32_t(i & 0x7FF), 0, 2,
+                                                         reinterpret_cast<const uint8_t*>(&i));
+                block += '\n';
+                if (block.size() > (1 << 20)) {
+                    f.write(block);
+                    block.clear();
+                }
+            }
+            f.write(block);
+        }
+        int64_t lastDone = 0, calls = 0;
+        const TTrafficLog log = ReadTrafficLog(path, [&](int64_t done, int64_t total) {
+            [&] { QVERIFY(done > lastDone && done <= total); }();
+            lastDone = done;
+            ++calls;
+            return true;
+        });
+        QCOMPARE(log.Lines, uint64_t(LineCount));
+        QCOMPARE(log.Skipped, uint64_t(LineCount / 1000));
+        QCOMPARE(log.Frames.size(), std::size_t(LineCount - LineCount / 1000));
+        QCOMPARE(lastDone, QFile(path).size());
+        QVERIFY(calls > 10);
+        QCOMPARE(FrameTimeUs(log.Frames.back()), int64_t(LineCount - 2) * 1000); // the last line is a bad one
+
+        int seen = 0;
+        const TTrafficLog cancelled = ReadTrafficLog(path, [&](int64_t, int64_t) { return ++seen < 3; });
+        QVERIFY(cancelled.Cancelled);
+        QCOMPARE(seen, 3);
+        QVERIFY(cancelled.Frames.size() < log.Frames.size());
+    }
+
+    void playbackFollowsTheClock() {
+        TLogPlayback play;
+        play.Load(FramesAt({0, 1000, 5000, 20'000}));
+        QCOMPARE(play.DurationUs(), 20'000);
+        QVERIFY(play.Next(0, 100).empty()); // not playing yet
+        play.Play(1'000'000);
+        QCOMPARE(play.Next(1'000'000, 100).size(), std::size_t(1));
+        QCOMPARE(play.Next(1'001'000, 100).size(), std::size_t(1));
+        QCOMPARE(play.PositionUs(), 1000);
+        // Paused for a long time: nothing comes, and the log time stays.
+        play.Pause(1'003'000);
+        QCOMPARE(play.PositionUs(), 3000);
+        QVERIFY(play.Next(9'000'000, 100).empty());
+        // Ten times as fast from the paused position: 5000 is due 200 µs later.
+        play.SetSpeed(TLogPlayback::Fast, 9'000'000);
+        play.Play(9'000'000);
+        QVERIFY(play.Next(9'000'100, 100).empty());
+        QCOMPARE(play.Next(9'000'200, 100).size(), std::size_t(1));
+        // A batch limit leaves the rest for the next call.
+        QCOMPARE(play.Next(9'100'000, 0).size(), std::size_t(0));
+        QCOMPARE(play.Next(9'100'000, 1).size(), std::size_t(1));
+        QVERIFY(play.AtEnd());
+        QVERIFY(!play.Playing());
+        QCOMPARE(play.PositionUs(), 20'000);
+        // Playing at the end starts over.
+        play.Play(10'000'000);
+        QCOMPARE(play.Position(), std::size_t(0));
+    }
+
+    void playbackFastest() {
+        TLogPlayback play;
+        play.SetSpeed(TLogPlayback::Fastest, 0);
+        play.Load(FramesAt({0, 1'000'000, 2'000'000, 3'000'000, 4'000'000}));
+        play.Play(0);
+        QCOMPARE(play.Next(0, 3).size(), std::size_t(3));
+        QCOMPARE(play.PositionUs(), 2'000'000);
+        QCOMPARE(play.Next(0, 3).size(), std::size_t(2));
+        QVERIFY(play.AtEnd());
+        TLogPlayback empty;
+        empty.Play(0);
+        QVERIFY(!empty.Playing());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTrafficLog)
+#include "tst_traffic_log.moc"
