@@ -3,9 +3,19 @@
 #include "app/MainServices.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
+
+// The extension a typed name without one gets: the chosen filter's first
+// plain pattern ("*.log"), else the caller's default (for "Alle Dateien").
+QString SuffixForFilter(const QString& filter, const QString& fallback) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)[ )]"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : fallback;
+}
 
 QString RunFileDialog(QWidget* parent, const TFileDialogRequest& r, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent, r.Title);
@@ -16,12 +26,18 @@ QString RunFileDialog(QWidget* parent, const TFileDialogRequest& r, QFileDialog:
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(r.Filter);
-    dialog.setDefaultSuffix(r.DefaultSuffix);
+    // The extension is added below, from the filter chosen when OK was pressed.
     if (!r.FileName.isEmpty())
         dialog.selectFile(r.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().first();
+    QString chosen = dialog.selectedFiles().first();
+    if (QFileInfo(chosen).suffix().isEmpty()) {
+        const QString suffix = SuffixForFilter(dialog.selectedNameFilter(), r.DefaultSuffix);
+        if (!suffix.isEmpty())
+            chosen += QLatin1Char('.') + suffix;
+    }
+    return chosen;
 }
 
 } // namespace

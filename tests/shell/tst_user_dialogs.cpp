@@ -2,6 +2,7 @@
 #include "app/UserDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -15,13 +16,21 @@
 class TestUserDialogs : public QObject {
     Q_OBJECT
 
-    // Answers the next file dialog with `path`; any box it raises instead of
-    // closing is counted and dismissed, so a question never hangs the test.
-    void AnswerNextFileDialog(const QString& path) {
+    // Answers the next file dialog with `path`, after choosing the filter at
+    // `filterIndex` in its type box as a user would (-1: leave it); any box it
+    // raises instead of closing is counted and dismissed, so a question never
+    // hangs the test.
+    void AnswerNextFileDialog(const QString& path, int filterIndex = -1) {
         auto questions = std::make_shared<int>(0);
-        QTimer::singleShot(0, this, [path] {
+        QTimer::singleShot(0, this, [path, filterIndex] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
+            if (filterIndex >= 0) {
+                auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                QVERIFY(types);
+                types->setCurrentIndex(filterIndex);
+                QMetaObject::invokeMethod(types, "activated", Q_ARG(int, filterIndex));
+            }
             dialog->selectFile(path);
             QMetaObject::invokeMethod(dialog, "accept"); // protected: what the OK button does
         });
@@ -73,6 +82,25 @@ private slots:
         const QString chosen = dialogs.GetOpenFileName(nullptr, {"Laden", "Instrument (*.qvm)", "qvm", {}});
         QCOMPARE(*FQuestions, 0);
         QCOMPARE(chosen, path);
+    }
+
+    void typedNameTakesTheChosenFiltersExtension_data() {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("as opened") << -1 << "mitschnitt.csv";
+        QTest::newRow("candump chosen") << 1 << "mitschnitt.log";
+        QTest::newRow("all files chosen") << 2 << "mitschnitt.csv";
+    }
+
+    void typedNameTakesTheChosenFiltersExtension() {
+        QFETCH(int, filterIndex);
+        QFETCH(QString, fileName);
+        QTemporaryDir dir;
+        TQtUserDialogs dialogs;
+        AnswerNextFileDialog(dir.filePath("mitschnitt"), filterIndex);
+        const QString chosen = dialogs.GetSaveFileName(
+            nullptr, {"Speichern", "CAN-Log (*.csv);;candump-Log (*.log);;Alle Dateien (*.*)", "csv", {}});
+        QCOMPARE(chosen, dir.filePath(fileName));
     }
 };
 
