@@ -174,34 +174,34 @@ QPixmap ToolPicture(int index) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     switch (index) {
-    case 0:
+    case ToolDisconnected:
         Plug(p, false);
         break;
-    case 1:
+    case ToolConnected:
         Plug(p, true);
         break;
-    case 2:
+    case ToolSettings:
         Gear(p, QPointF(16, 16), 13);
         break;
-    case 3:
+    case ToolOpen:
         Folder(p, QRectF(3, 6, 26, 21));
         break;
-    case 4:
+    case ToolReceiveList:
         List(p, true);
         break;
-    case 5:
+    case ToolAnalogInstrument:
         Gauge(p);
         break;
-    case 6:
+    case ToolOscillogram:
         Scope(p);
         break;
-    case 7:
+    case ToolBitIndicator:
         Leds(p);
         break;
-    case 8:
+    case ToolValueDisplay:
         Digits(p);
         break;
-    case 9:
+    case ToolSendList:
         List(p, false);
         break;
     }
@@ -214,26 +214,26 @@ QPixmap ButtonPicture(int index) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     switch (index) {
-    case 0: // OK
+    case BtnOk:
         p.setPen(Pen(Green, 2.6));
         p.drawLine(QPointF(3, 8.5), QPointF(6.5, 12));
         p.drawLine(QPointF(6.5, 12), QPointF(13, 4));
         break;
-    case 1: // Abbrechen / leeren
+    case BtnCancel: // also "clear"
         p.setPen(Pen(Red, 2.6));
         p.drawLine(QPointF(4, 4), QPointF(12, 12));
         p.drawLine(QPointF(12, 4), QPointF(4, 12));
         break;
-    case 2: // Hinzufügen
+    case BtnAdd:
         p.setPen(Pen(Green, 2.6));
         p.drawLine(QPointF(8, 3), QPointF(8, 13));
         p.drawLine(QPointF(3, 8), QPointF(13, 8));
         break;
-    case 3: // Entfernen
+    case BtnRemove:
         p.setPen(Pen(Red, 2.6));
         p.drawLine(QPointF(3, 8), QPointF(13, 8));
         break;
-    case 4: // Speichern: a disk
+    case BtnSave: // a disk
         p.setPen(Pen(Ink, 1));
         p.setBrush(Accent);
         p.drawRoundedRect(QRectF(2, 2, 12, 12), 1.5, 1.5);
@@ -241,10 +241,10 @@ QPixmap ButtonPicture(int index) {
         p.drawRect(QRectF(4.5, 2, 7, 4.5));
         p.drawRect(QRectF(4.5, 9, 7, 5));
         break;
-    case 5: // Laden
+    case BtnLoad:
         Folder(p, QRectF(1.5, 3, 13, 10.5));
         break;
-    case 6: { // Verbinden
+    case BtnConnect: {
         p.setPen(Pen(Ink, 1.6));
         p.drawLine(QPointF(2, 8), QPointF(6, 8));
         p.drawLine(QPointF(10, 8), QPointF(14, 8));
@@ -252,10 +252,10 @@ QPixmap ButtonPicture(int index) {
         p.drawRoundedRect(QRectF(5, 5, 6, 6), 1, 1);
         break;
     }
-    case 7:
+    case BtnSettings:
         Gear(p, QPointF(8, 8), 6.5);
         break;
-    case 8: // Info
+    case BtnInfo:
         p.setPen(Pen(Accent, 1.4));
         p.setBrush(Paper);
         p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
@@ -263,13 +263,13 @@ QPixmap ButtonPicture(int index) {
         p.drawPoint(QPointF(8, 5));
         p.drawLine(QPointF(8, 7.5), QPointF(8, 11.5));
         break;
-    case 9: // Fenster
+    case BtnWindow:
         p.setPen(Pen(Ink, 1.2));
         p.setBrush(Paper);
         p.drawRect(QRectF(2, 3, 12, 10));
         p.fillRect(QRectF(2, 3, 12, 3), Accent);
         break;
-    case 10: // Beenden: a door with an arrow
+    case BtnExit: // a door with an arrow
         p.setPen(Pen(Ink, 1.3));
         p.setBrush(Paper);
         p.drawRect(QRectF(2, 2, 7, 12));
@@ -278,11 +278,11 @@ QPixmap ButtonPicture(int index) {
         p.drawLine(QPointF(14, 8), QPointF(11.5, 5.5));
         p.drawLine(QPointF(14, 8), QPointF(11.5, 10.5));
         break;
-    case 11: // Zähler: "0"
+    case BtnCounters: // "0"
         p.setPen(Pen(Ink, 1.6));
         p.drawEllipse(QRectF(4.5, 2.5, 7, 11));
         break;
-    case 12: // Konfigurieren: a wrench-like gear
+    case BtnConfigure: // a wrench-like gear
         Gear(p, QPointF(8, 8), 6.5);
         p.setPen(Pen(Accent, 2));
         p.drawPoint(QPointF(8, 8));
@@ -291,18 +291,20 @@ QPixmap ButtonPicture(int index) {
     return pm;
 }
 
-QPixmap UsbPicture(int index) {
+QPixmap UsbPicture(TConnectionImage state) {
     QPixmap pm = Blank(24, 16);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor body = index == 0 ? QColor(0x9a, 0xa3, 0xae) : Accent;
+    const QColor body = state == TConnectionImage::Disconnected ? QColor(0x9a, 0xa3, 0xae) : Accent;
     p.setPen(Pen(Ink, 1));
     p.setBrush(body);
     p.drawRoundedRect(QRectF(1.5, 4.5, 13, 8), 1.5, 1.5);
     p.setBrush(Paper);
     p.drawRect(QRectF(14.5, 5.5, 5, 6));
-    // Status dot: grey, green or lively green.
-    const QColor dot = index == 0 ? Red : (index == 1 ? Amber : Green);
+    // Status dot: red, amber or green.
+    const QColor dot = state == TConnectionImage::Disconnected ? Red
+                       : state == TConnectionImage::Connected  ? Amber
+                                                               : Green;
     p.setBrush(dot);
     p.setPen(Pen(Ink, 0.8));
     p.drawEllipse(QPointF(8, 8.5), 2.6, 2.6);
@@ -316,18 +318,18 @@ QPixmap CheckerPicture(int index) {
     p.setBrush(Qt::white);
     p.drawRect(0, 0, 11, 11);
     p.setRenderHint(QPainter::Antialiasing);
-    if (index == 1) {
+    if (index == CheckMark) {
         p.setPen(Pen(Ink, 1.6));
         p.drawLine(QPointF(2.5, 6), QPointF(5, 8.5));
         p.drawLine(QPointF(5, 8.5), QPointF(9.5, 3));
-    } else if (index >= 2 && index <= 4) {
+    } else if (index >= CheckLetterT && index <= CheckLetterA) {
         QFont f;
         f.setPixelSize(9);
         f.setBold(true);
         p.setFont(f);
         p.setPen(Ink);
         static const char* letters[] = {"T", "R", "A"};
-        p.drawText(QRect(0, 0, 12, 12), Qt::AlignCenter, QString::fromLatin1(letters[index - 2]));
+        p.drawText(QRect(0, 0, 12, 12), Qt::AlignCenter, QString::fromLatin1(letters[index - CheckLetterT]));
     }
     return pm;
 }
@@ -340,7 +342,7 @@ TPictureLists::TPictureLists() {
     for (int i = 0; i < ButtonPictureCount; ++i)
         FButton.push_back(ButtonPicture(i));
     for (int i = 0; i <= int(TConnectionImage::Running); ++i)
-        FUsb.push_back(UsbPicture(i));
+        FUsb.push_back(UsbPicture(TConnectionImage(i)));
     for (int i = 0; i < CheckerPictureCount; ++i)
         FChecker.push_back(CheckerPicture(i));
 }
