@@ -105,104 +105,105 @@ void CloseBuses(BusList& buses) {
 
 class Driver {
 public:
-    std::mutex m;
-    std::condition_variable wake;
-    std::condition_variable idle; // callbacksInProgress dropped to 0
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::condition_variable FIdle; // callbacksInProgress dropped to 0
 
     // Set up by CanInitDriver.
-    bool initialised = false;
-    uint32_t txFifoSize = 255;
-    uint32_t rxBatch = 50;
-    bool comUsb = true;
-    std::string configFile;
-    std::string initString, optionsString, openString;
+    bool FInitialised = false;
+    uint32_t FTxFifoSize = 255;
+    uint32_t FRxBatch = 50;
+    bool FComUsb = true;
+    std::string FConfigFile;
+    std::string FInitString, FOptionsString, FOpenString;
     // Texts handed out by CanDrvHwInfo; kept until the process ends, so a
     // pointer a caller holds never changes under it.
-    std::set<std::string> hwInfoTexts;
+    std::set<std::string> FHwInfoTexts;
 
-    TCanPnPEventCallback pnpCallback = nullptr;
-    TCanStatusEventCallback statusCallback = nullptr;
-    TCanRxEventCallback rxCallback = nullptr;
-    uint16_t enabled = 0;
-    int callbacksInProgress = 0;
-    uint32_t callbackMaxUs = 0, callbacksOver1ms = 0, callbackMaxCpuUs = 0;
+    TCanPnPEventCallback FPnpCallback = nullptr;
+    TCanStatusEventCallback FStatusCallback = nullptr;
+    TCanRxEventCallback FRxCallback = nullptr;
+    uint16_t FEnabled = 0;
+    int FCallbacksInProgress = 0;
+    uint32_t FCallbackMaxUs = 0, FCallbacksOver1ms = 0, FCallbackMaxCpuUs = 0;
 
-    uint16_t kbits = 125;
-    uint32_t setSpeedCalls = 0, setEventsCalls = 0;
-    uint32_t txRefused = 0;
+    uint16_t FKbits = 125;
+    uint32_t FSetSpeedCalls = 0, FSetEventsCalls = 0;
+    uint32_t FTxRefused = 0;
 
     // The open adapter.
-    bool open = false;
-    AdapterConfig adapter;
-    Clock::time_point openedAt;
-    uint8_t mode = 0; // 0 stopped, 1 normal, 4 listen-only
-    bool faultUnplugDone = false, faultWarnDone = false, faultPassiveDone = false, faultBusOffDone = false;
-    bool faultStallDone = false;
-    SimBus bus;
-    RxFifo rxFifo;
-    TBrellDeviceStatusRecord status{BrellDrvLoaded, {}, BrellCanOk, 0, {}};
-    std::deque<TBrellDeviceStatusRecord> statusEvents;
-    std::deque<int32_t> pnpEvents;
+    bool FOpen = false;
+    AdapterConfig FAdapter;
+    Clock::time_point FOpenedAt;
+    uint8_t FMode = 0; // 0 stopped, 1 normal, 4 listen-only
+    bool FFaultUnplugDone = false, FFaultWarnDone = false, FFaultPassiveDone = false,
+         FFaultBusOffDone = false;
+    bool FFaultStallDone = false;
+    SimBus FBus;
+    RxFifo FRxFifo;
+    TBrellDeviceStatusRecord FStatus{BrellDrvLoaded, {}, BrellCanOk, 0, {}};
+    std::deque<TBrellDeviceStatusRecord> FStatusEvents;
+    std::deque<int32_t> FPnpEvents;
 
-    std::thread worker;
-    std::vector<std::thread> finished; // stopped workers not joined yet
-    uint64_t generation = 0;
+    std::thread FWorker;
+    std::vector<std::thread> FFinished; // stopped workers not joined yet
+    uint64_t FGeneration = 0;
 
-    NoticeQueue notices;
+    NoticeQueue FNotices;
     // Reports of a real bus that is being opened: the adapter is not open
     // yet, its CAN state is kept for the opening.
-    bool realOpening = false;
-    uint8_t openingCanState = BrellCanOk;
+    bool FRealOpening = false;
+    uint8_t FOpeningCanState = BrellCanOk;
 
     int64_t NowNs() const {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - openedAt).count();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - FOpenedAt).count();
     }
 
     void SetStatusLocked(uint8_t driverState, uint8_t canState) {
-        if (status.DriverState == driverState && status.CanState == canState)
+        if (FStatus.DriverState == driverState && FStatus.CanState == canState)
             return;
-        status.DriverState = driverState;
-        status.CanState = canState;
-        statusEvents.push_back(status);
+        FStatus.DriverState = driverState;
+        FStatus.CanState = canState;
+        FStatusEvents.push_back(FStatus);
     }
 
     // The FIFO state follows the receive FIFO; each change is reported.
     void SyncFifoStateLocked() {
-        const uint8_t fifo = rxFifo.Overrun() ? BrellFifoOverrun : 0;
-        if ((status.FifoState & BrellFifoOverrun) == fifo)
+        const uint8_t fifo = FRxFifo.Overrun() ? BrellFifoOverrun : 0;
+        if ((FStatus.FifoState & BrellFifoOverrun) == fifo)
             return;
-        status.FifoState = static_cast<uint8_t>((status.FifoState & ~BrellFifoOverrun) | fifo);
-        statusEvents.push_back(status);
+        FStatus.FifoState = static_cast<uint8_t>((FStatus.FifoState & ~BrellFifoOverrun) | fifo);
+        FStatusEvents.push_back(FStatus);
     }
 
     // Frames left the FIFO: an overrun ends once it is empty.
     void FifoTakenLocked() {
-        rxFifo.SettleOverrun();
+        FRxFifo.SettleOverrun();
         SyncFifoStateLocked();
     }
 
     void StartWorkerLocked() {
         PinLibrary();
-        const uint64_t gen = ++generation;
-        worker = std::thread([this, gen] { Run(gen); });
+        const uint64_t gen = ++FGeneration;
+        FWorker = std::thread([this, gen] { Run(gen); });
     }
 
     // Returns false if a thread could not be joined (it runs this very call,
     // or a callback of it has not returned).
     bool StopWorkerLocked(std::unique_lock<std::mutex>& lock) {
-        ++generation;
-        wake.notify_all();
+        ++FGeneration;
+        FWake.notify_all();
         // While a callback is in progress we may be called from inside its
         // handler (on this or another thread): joining would wait for
         // ourselves. Such a worker ends by itself; it is joined later.
-        const bool mayJoin = callbacksInProgress == 0;
+        const bool mayJoin = FCallbacksInProgress == 0;
         std::vector<std::thread> toJoin;
-        if (worker.joinable())
-            finished.push_back(std::move(worker));
-        for (auto it = finished.begin(); it != finished.end();) {
+        if (FWorker.joinable())
+            FFinished.push_back(std::move(FWorker));
+        for (auto it = FFinished.begin(); it != FFinished.end();) {
             if (mayJoin && it->get_id() != std::this_thread::get_id()) {
                 toJoin.push_back(std::move(*it));
-                it = finished.erase(it);
+                it = FFinished.erase(it);
             } else {
                 ++it;
             }
@@ -211,58 +212,58 @@ public:
         for (std::thread& t : toJoin)
             t.join();
         lock.lock();
-        return finished.empty();
+        return FFinished.empty();
     }
 
     // The process ends (or the library is unloaded for good): a callback in
     // progress gets a moment to return. False if a thread still runs; it is
     // let go, and this object must stay alive for it.
     bool Shutdown() {
-        std::unique_lock lock(m);
-        ++generation;
-        wake.notify_all();
-        idle.wait_for(lock, std::chrono::seconds(2), [this] { return callbacksInProgress == 0; });
+        std::unique_lock lock(FMutex);
+        ++FGeneration;
+        FWake.notify_all();
+        FIdle.wait_for(lock, std::chrono::seconds(2), [this] { return FCallbacksInProgress == 0; });
         if (StopWorkerLocked(lock))
             return true;
-        for (std::thread& t : finished)
+        for (std::thread& t : FFinished)
             t.detach();
         return false;
     }
 
     void CloseLocked(uint8_t newDriverState) {
-        if (realBus)
-            retiredBuses.push_back(std::move(realBus));
-        open = false;
-        mode = 0;
-        bus.Close();
-        rxFifo.Clear();
-        rxFifo.ClearOverrun();
+        if (FRealBus)
+            FRetiredBuses.push_back(std::move(FRealBus));
+        FOpen = false;
+        FMode = 0;
+        FBus.Close();
+        FRxFifo.Clear();
+        FRxFifo.ClearOverrun();
         SetStatusLocked(newDriverState, BrellCanOk);
-        status.FifoState = 0;
+        FStatus.FifoState = 0;
     }
 
     void FaultsLocked(int64_t nowNs) {
-        if (!open)
+        if (!FOpen)
             return;
         const int64_t ms = nowNs / 1'000'000;
-        if (adapter.unplugAfterMs && !faultUnplugDone && ms >= adapter.unplugAfterMs) {
-            faultUnplugDone = true;
+        if (FAdapter.UnplugAfterMs && !FFaultUnplugDone && ms >= FAdapter.UnplugAfterMs) {
+            FFaultUnplugDone = true;
             CloseLocked(BrellDrvPortFailed);
-            pnpEvents.push_back(0);
+            FPnpEvents.push_back(0);
             return;
         }
-        const uint8_t drv = status.DriverState;
-        if (adapter.errorWarningAfterMs && !faultWarnDone && ms >= adapter.errorWarningAfterMs) {
-            faultWarnDone = true;
+        const uint8_t drv = FStatus.DriverState;
+        if (FAdapter.ErrorWarningAfterMs && !FFaultWarnDone && ms >= FAdapter.ErrorWarningAfterMs) {
+            FFaultWarnDone = true;
             SetStatusLocked(drv, BrellCanErrorWarning);
         }
-        if (adapter.errorPassiveAfterMs && !faultPassiveDone && ms >= adapter.errorPassiveAfterMs) {
-            faultPassiveDone = true;
+        if (FAdapter.ErrorPassiveAfterMs && !FFaultPassiveDone && ms >= FAdapter.ErrorPassiveAfterMs) {
+            FFaultPassiveDone = true;
             SetStatusLocked(drv, BrellCanErrorPassive);
         }
-        if (adapter.busOffAfterMs && !faultBusOffDone && ms >= adapter.busOffAfterMs) {
-            faultBusOffDone = true;
-            bus.ClearQueue();
+        if (FAdapter.BusOffAfterMs && !FFaultBusOffDone && ms >= FAdapter.BusOffAfterMs) {
+            FFaultBusOffDone = true;
+            FBus.ClearQueue();
             SetStatusLocked(drv, BrellCanBusOff);
         }
     }
@@ -270,33 +271,33 @@ public:
     // The worker stops for a while, as a thread the system does not run; the
     // bus goes on meanwhile. False if the worker is to end instead.
     bool StallLocked(std::unique_lock<std::mutex>& lock, uint64_t gen) {
-        if (!open || faultStallDone || !adapter.stallForMs || NowNs() / 1'000'000 < adapter.stallAfterMs)
+        if (!FOpen || FFaultStallDone || !FAdapter.StallForMs || NowNs() / 1'000'000 < FAdapter.StallAfterMs)
             return true;
-        faultStallDone = true;
-        return !wake.wait_for(lock, std::chrono::milliseconds(adapter.stallForMs),
-                              [&] { return generation != gen; });
+        FFaultStallDone = true;
+        return !FWake.wait_for(lock, std::chrono::milliseconds(FAdapter.StallForMs),
+                               [&] { return FGeneration != gen; });
     }
 
     void Run(uint64_t gen) {
         pthread_setname_np(pthread_self(), "brellapi");
         std::vector<TCanMsg> batch;
-        std::unique_lock lock(m);
-        batch.resize(std::max<uint32_t>(rxBatch, 1));
-        while (generation == gen) {
+        std::unique_lock lock(FMutex);
+        batch.resize(std::max<uint32_t>(FRxBatch, 1));
+        while (FGeneration == gen) {
             if (!StallLocked(lock, gen))
                 break;
-            if (open && !realBus) {
+            if (FOpen && !FRealBus) {
                 const int64_t now = NowNs();
                 FaultsLocked(now);
-                if (open) {
-                    bus.Advance(now, mode != 0 && status.CanState != BrellCanBusOff, rxFifo);
+                if (FOpen) {
+                    FBus.Advance(now, FMode != 0 && FStatus.CanState != BrellCanBusOff, FRxFifo);
                     SyncFifoStateLocked();
                 }
             }
             DeliverLocked(lock, gen, batch);
-            if (generation != gen)
+            if (FGeneration != gen)
                 break;
-            wake.wait_for(lock, TickLocked());
+            FWake.wait_for(lock, TickLocked());
         }
     }
 
@@ -305,16 +306,16 @@ public:
     // MaxBatchWait) instead of waking every millisecond for a few frames.
     std::chrono::nanoseconds TickLocked() const {
         constexpr int64_t Tick = 1'000'000, MaxBatchWait = 5'000'000;
-        const int64_t frameNs = open && mode != 0 ? bus.FillFrameNs() : 0;
+        const int64_t frameNs = FOpen && FMode != 0 ? FBus.FillFrameNs() : 0;
         if (frameNs == 0)
             return std::chrono::nanoseconds(Tick);
-        const int64_t missing = static_cast<int64_t>(rxBatch) - static_cast<int64_t>(rxFifo.Size());
+        const int64_t missing = static_cast<int64_t>(FRxBatch) - static_cast<int64_t>(FRxFifo.Size());
         return std::chrono::nanoseconds(std::clamp(missing * frameNs, Tick, MaxBatchWait));
     }
 
     // Calls back without holding the lock; callbacksInProgress tells CanEventStatus.
     template <typename Call> void CallBackLocked(std::unique_lock<std::mutex>& lock, Call call) {
-        ++callbacksInProgress;
+        ++FCallbacksInProgress;
         lock.unlock();
         // Wall time, and the time the thread was on a CPU: a long callback
         // that used little CPU was waiting or was not scheduled.
@@ -324,49 +325,49 @@ public:
         const int64_t cpuUs = ThreadCpuUs() - cpuBegin;
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
         lock.lock();
-        callbackMaxUs = std::max(callbackMaxUs, static_cast<uint32_t>(us));
-        callbackMaxCpuUs = std::max(callbackMaxCpuUs, static_cast<uint32_t>(cpuUs));
-        callbacksOver1ms += us > 1000 ? 1 : 0;
-        if (--callbacksInProgress == 0)
-            idle.notify_all();
+        FCallbackMaxUs = std::max(FCallbackMaxUs, static_cast<uint32_t>(us));
+        FCallbackMaxCpuUs = std::max(FCallbackMaxCpuUs, static_cast<uint32_t>(cpuUs));
+        FCallbacksOver1ms += us > 1000 ? 1 : 0;
+        if (--FCallbacksInProgress == 0)
+            FIdle.notify_all();
     }
 
     void DeliverLocked(std::unique_lock<std::mutex>& lock, uint64_t gen, std::vector<TCanMsg>& batch) {
-        while (generation == gen && !pnpEvents.empty()) {
-            const int32_t st = pnpEvents.front();
-            pnpEvents.pop_front();
-            if ((enabled & EvPnP) && pnpCallback)
-                CallBackLocked(lock, [cb = pnpCallback, st] { cb(0, st); });
+        while (FGeneration == gen && !FPnpEvents.empty()) {
+            const int32_t st = FPnpEvents.front();
+            FPnpEvents.pop_front();
+            if ((FEnabled & EvPnP) && FPnpCallback)
+                CallBackLocked(lock, [cb = FPnpCallback, st] { cb(0, st); });
         }
-        while (generation == gen && !statusEvents.empty()) {
-            const TBrellDeviceStatusRecord rec = statusEvents.front();
-            statusEvents.pop_front();
-            if ((enabled & EvStatus) && statusCallback)
-                CallBackLocked(lock, [cb = statusCallback, &rec] { cb(0, &rec); });
+        while (FGeneration == gen && !FStatusEvents.empty()) {
+            const TBrellDeviceStatusRecord rec = FStatusEvents.front();
+            FStatusEvents.pop_front();
+            if ((FEnabled & EvStatus) && FStatusCallback)
+                CallBackLocked(lock, [cb = FStatusCallback, &rec] { cb(0, &rec); });
         }
-        const std::size_t maxBatch = std::min<std::size_t>(rxBatch ? rxBatch : 1, batch.size());
-        while (generation == gen && !rxFifo.Empty() && (enabled & (EvRx | EvRxFilter)) && rxCallback) {
-            const std::size_t n = rxFifo.Pop(batch.data(), maxBatch);
+        const std::size_t maxBatch = std::min<std::size_t>(FRxBatch ? FRxBatch : 1, batch.size());
+        while (FGeneration == gen && !FRxFifo.Empty() && (FEnabled & (EvRx | EvRxFilter)) && FRxCallback) {
+            const std::size_t n = FRxFifo.Pop(batch.data(), maxBatch);
             FifoTakenLocked();
             CallBackLocked(lock,
-                           [cb = rxCallback, &batch, n] { cb(0, batch.data(), static_cast<int32_t>(n)); });
+                           [cb = FRxCallback, &batch, n] { cb(0, batch.data(), static_cast<int32_t>(n)); });
         }
     }
 
     // The open real adapter is lost: as with the simulated unplugging.
     void RealBusLostLocked() {
         CloseLocked(BrellDrvPortFailed);
-        pnpEvents.push_back(0);
-        wake.notify_all();
+        FPnpEvents.push_back(0);
+        FWake.notify_all();
     }
 
     // Shuts down the buses no longer in use (with all, the open adapter's
     // too), letting go of the lock meanwhile.
     void CloseBusesLocked(std::unique_lock<std::mutex>& lock, bool all) {
-        BusList buses = std::move(retiredBuses);
-        retiredBuses.clear();
-        if (all && realBus)
-            buses.push_back(std::move(realBus));
+        BusList buses = std::move(FRetiredBuses);
+        FRetiredBuses.clear();
+        if (all && FRealBus)
+            buses.push_back(std::move(FRealBus));
         if (buses.empty())
             return;
         lock.unlock();
@@ -380,65 +381,65 @@ public:
         explicit RealSink(Driver& d) : FD(d) {}
 
         void Received(const TCanMsg* msgs, std::size_t count) override {
-            std::lock_guard lock(FD.m);
-            if (!FD.open || !FD.realBus)
+            std::lock_guard lock(FD.FMutex);
+            if (!FD.FOpen || !FD.FRealBus)
                 return;
             for (std::size_t i = 0; i < count; ++i)
-                FD.rxFifo.Push(msgs[i]);
+                FD.FRxFifo.Push(msgs[i]);
             FD.SyncFifoStateLocked();
-            FD.wake.notify_all();
+            FD.FWake.notify_all();
         }
         void CanState(uint8_t state) override {
-            std::lock_guard lock(FD.m);
-            if (FD.realOpening)
-                FD.openingCanState = state;
-            else if (FD.open && FD.realBus)
-                FD.SetStatusLocked(FD.status.DriverState, state);
-            FD.wake.notify_all();
+            std::lock_guard lock(FD.FMutex);
+            if (FD.FRealOpening)
+                FD.FOpeningCanState = state;
+            else if (FD.FOpen && FD.FRealBus)
+                FD.SetStatusLocked(FD.FStatus.DriverState, state);
+            FD.FWake.notify_all();
         }
         void Lost(uint32_t frames) override {
-            std::lock_guard lock(FD.m);
-            if (!FD.open || !FD.realBus)
+            std::lock_guard lock(FD.FMutex);
+            if (!FD.FOpen || !FD.FRealBus)
                 return;
-            FD.rxFifo.CountLost(frames);
+            FD.FRxFifo.CountLost(frames);
             FD.SyncFifoStateLocked();
-            FD.wake.notify_all();
+            FD.FWake.notify_all();
         }
         void Gone(const std::string& why) override {
-            std::lock_guard lock(FD.m);
-            FD.notices.Add(why);
-            if (FD.open && FD.realBus)
+            std::lock_guard lock(FD.FMutex);
+            FD.FNotices.Add(why);
+            if (FD.FOpen && FD.FRealBus)
                 FD.RealBusLostLocked();
         }
         void Notice(const std::string& line) override {
-            std::lock_guard lock(FD.m);
-            FD.notices.Add(line);
+            std::lock_guard lock(FD.FMutex);
+            FD.FNotices.Add(line);
         }
 
     private:
         Driver& FD;
     };
-    RealSink realSink{*this};
+    RealSink FRealSink{*this};
 
     // Last, so that they go first: their threads report to the members above.
-    std::unique_ptr<realbus::RealBus> realBus; // the open adapter's, if it is a real one
-    BusList retiredBuses;                      // closed or lost, not yet shut down
+    std::unique_ptr<realbus::RealBus> FRealBus; // the open adapter's, if it is a real one
+    BusList FRetiredBuses;                      // closed or lost, not yet shut down
 };
 
 // The driver lives as long as the library; at the end a worker that is still
 // in a callback keeps its driver object rather than having it destroyed
 // under it.
 struct DriverHolder {
-    Driver* driver = new Driver;
+    Driver* FDriver = new Driver;
     ~DriverHolder() {
-        if (driver->Shutdown())
-            delete driver;
+        if (FDriver->Shutdown())
+            delete FDriver;
     }
 };
 
 Driver& Drv() {
     static DriverHolder holder;
-    return *holder.driver;
+    return *holder.FDriver;
 }
 
 void CopyText(const std::string& s, void* data, int32_t size, int32_t& result) {
@@ -461,24 +462,24 @@ template <typename T> void CopyValue(T v, void* data, int32_t size, int32_t& res
 // stays alive meanwhile, as a lost bus is only retired, and retired buses
 // are shut down by the application's own calls.
 int32_t SetRealMode(Driver& d, std::unique_lock<std::mutex>& lock, uint8_t mode, uint16_t command) {
-    realbus::RealBus* bus = d.realBus.get();
+    realbus::RealBus* bus = d.FRealBus.get();
     const auto unlocked = [&](auto work) {
         lock.unlock();
         work();
         lock.lock();
-        return d.open && d.realBus.get() == bus; // not lost meanwhile
+        return d.FOpen && d.FRealBus.get() == bus; // not lost meanwhile
     };
     switch (mode) {
     case 0:
         if (!unlocked([&] { bus->Stop(); }))
             return -1;
-        d.mode = 0;
-        d.SetStatusLocked(BrellDrvOnline, d.status.CanState);
+        d.FMode = 0;
+        d.SetStatusLocked(BrellDrvOnline, d.FStatus.CanState);
         return 0;
     case 1:
     case 4: {
         if (command & 0x0001) {
-            d.rxFifo.Clear();
+            d.FRxFifo.Clear();
             d.FifoTakenLocked();
         }
         std::string error;
@@ -487,13 +488,13 @@ int32_t SetRealMode(Driver& d, std::unique_lock<std::mutex>& lock, uint8_t mode,
             return -1;
         if (!started) {
             // The device refused to take part in the bus: it cannot be used.
-            d.notices.Add(error);
+            d.FNotices.Add(error);
             d.RealBusLostLocked();
             return -5;
         }
-        d.mode = mode;
-        d.SetStatusLocked(BrellDrvRunning, d.status.CanState);
-        d.wake.notify_all();
+        d.FMode = mode;
+        d.SetStatusLocked(BrellDrvRunning, d.FStatus.CanState);
+        d.FWake.notify_all();
         return 0;
     }
     case 3:
@@ -502,8 +503,8 @@ int32_t SetRealMode(Driver& d, std::unique_lock<std::mutex>& lock, uint8_t mode,
         // The bus reports the CAN state the reset leaves.
         if (!unlocked([&] { bus->Reset(); }))
             return -1;
-        d.rxFifo.ClearOverrun();
-        d.status.FifoState = 0;
+        d.FRxFifo.ClearOverrun();
+        d.FStatus.FifoState = 0;
         return 0;
     default:
         return -1;
@@ -517,35 +518,35 @@ extern "C" {
 #ifndef BRELLSIM_OMIT_CanInitDriver
 int32_t CanInitDriver(const char* init) {
     Driver& d = Drv();
-    std::unique_lock lock(d.m);
+    std::unique_lock lock(d.FMutex);
     const OptionString o(init);
     if (o.Number("SimRefuseInit", 0) != 0)
         return -1;
-    if (d.initialised) {
+    if (d.FInitialised) {
         d.CloseLocked(BrellDrvLoaded);
         d.StopWorkerLocked(lock);
     }
     d.CloseBusesLocked(lock, true);
-    d.initString = init ? init : "";
+    d.FInitString = init ? init : "";
     const InitSettings settings = ReadInitString(o);
-    ReportOnce(settings.problems);
-    d.rxFifo.SetCapacity(settings.rxFifoSize);
-    d.rxFifo.ResetLost();
-    d.txFifoSize = settings.txFifoSize;
-    d.rxBatch = settings.rxBatch;
-    d.comUsb = settings.comUsb;
-    d.configFile = settings.configFile;
-    d.enabled = 0;
-    d.pnpCallback = nullptr;
-    d.statusCallback = nullptr;
-    d.rxCallback = nullptr;
-    d.status = {BrellDrvLoaded, {}, BrellCanOk, 0, {}};
-    d.statusEvents.clear();
-    d.pnpEvents.clear();
-    d.setSpeedCalls = d.setEventsCalls = d.txRefused = 0;
-    d.callbackMaxUs = d.callbacksOver1ms = d.callbackMaxCpuUs = 0;
-    d.bus.ResetCounters();
-    d.initialised = true;
+    ReportOnce(settings.Problems);
+    d.FRxFifo.SetCapacity(settings.RxFifoSize);
+    d.FRxFifo.ResetLost();
+    d.FTxFifoSize = settings.TxFifoSize;
+    d.FRxBatch = settings.RxBatch;
+    d.FComUsb = settings.ComUsb;
+    d.FConfigFile = settings.ConfigFile;
+    d.FEnabled = 0;
+    d.FPnpCallback = nullptr;
+    d.FStatusCallback = nullptr;
+    d.FRxCallback = nullptr;
+    d.FStatus = {BrellDrvLoaded, {}, BrellCanOk, 0, {}};
+    d.FStatusEvents.clear();
+    d.FPnpEvents.clear();
+    d.FSetSpeedCalls = d.FSetEventsCalls = d.FTxRefused = 0;
+    d.FCallbackMaxUs = d.FCallbacksOver1ms = d.FCallbackMaxCpuUs = 0;
+    d.FBus.ResetCounters();
+    d.FInitialised = true;
     d.StartWorkerLocked();
     return 0;
 }
@@ -553,113 +554,114 @@ int32_t CanInitDriver(const char* init) {
 
 void CanDownDriver(void) {
     Driver& d = Drv();
-    std::unique_lock lock(d.m);
-    if (d.open)
+    std::unique_lock lock(d.FMutex);
+    if (d.FOpen)
         d.CloseLocked(BrellDrvLoaded);
-    d.initialised = false;
-    d.enabled = 0;
+    d.FInitialised = false;
+    d.FEnabled = 0;
     d.CloseBusesLocked(lock, true);
-    d.statusEvents.clear();
-    d.pnpEvents.clear();
+    d.FStatusEvents.clear();
+    d.FPnpEvents.clear();
     d.StopWorkerLocked(lock);
 }
 
 int32_t CanSetOptions(const char* options) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    d.optionsString = options ? options : "";
+    std::lock_guard lock(d.FMutex);
+    d.FOptionsString = options ? options : "";
     // AutoConnect and AutoReopen are accepted; the simulated adapter never
     // comes back by itself.
-    return d.initialised ? 0 : -1;
+    return d.FInitialised ? 0 : -1;
 }
 
 int32_t CanDeviceOpen(uint32_t index, const char* open) {
     Driver& d = Drv();
-    std::unique_lock lock(d.m);
+    std::unique_lock lock(d.FMutex);
     d.CloseBusesLocked(lock, false);
-    d.openString = open ? open : "";
-    if (!d.initialised || index != 0)
+    d.FOpenString = open ? open : "";
+    if (!d.FInitialised || index != 0)
         return -1;
-    if (d.open || d.realOpening)
+    if (d.FOpen || d.FRealOpening)
         return -2;
-    if (!d.comUsb)
+    if (!d.FComUsb)
         return -3; // no simulated adapter on a serial port
     const OptionString o(open);
     const std::vector<AdapterConfig> adapters =
-        AttachedAdapters(d.configFile.empty() ? OwnDirectory() + "/" + ConfigFileName : d.configFile);
+        AttachedAdapters(d.FConfigFile.empty() ? OwnDirectory() + "/" + ConfigFileName : d.FConfigFile);
     const std::string snr = o.Text("Snr");
     const auto it = std::find_if(adapters.begin(), adapters.end(),
-                                 [&](const AdapterConfig& a) { return snr.empty() || a.serial == snr; });
+                                 [&](const AdapterConfig& a) { return snr.empty() || a.Serial == snr; });
     if (it == adapters.end())
         return -4; // no such adapter attached
-    if (!it->errors.empty()) {
-        for (const std::string& e : it->errors)
-            d.notices.Add(e);
+    if (!it->Errors.empty()) {
+        for (const std::string& e : it->Errors)
+            d.FNotices.Add(e);
         return -6; // its configuration cannot be used
     }
     std::unique_ptr<TrafficSource> source;
     std::unique_ptr<realbus::RealBus> real;
-    switch (it->source) {
+    switch (it->Source) {
     case SourceKind::Vehicle:
         source = MakeVehicleSource();
         break;
     case SourceKind::Replay: {
         std::vector<std::string> problems;
-        source = MakeReplaySource(it->replayFile, &problems);
+        source = MakeReplaySource(it->ReplayFile, &problems);
         ReportOnce(problems);
         if (!source)
             return -5; // log missing or without frames
         break;
     }
     case SourceKind::Load:
-        source = MakeLoadSource(it->loadId, it->loadExtended, it->loadDlc);
+        source = MakeLoadSource(it->LoadId, it->LoadExtended, it->LoadDlc);
         break;
     case SourceKind::None:
         break;
     case SourceKind::SocketCan:
     case SourceKind::Slcan: {
-        real = realbus::MakeBus(it->source == SourceKind::SocketCan ? realbus::BusKind::SocketCan
+        real = realbus::MakeBus(it->Source == SourceKind::SocketCan ? realbus::BusKind::SocketCan
                                                                     : realbus::BusKind::Slcan,
-                                it->bus, d.realSink, d.txFifoSize);
-        const uint16_t kbits = d.kbits;
-        d.realOpening = true;
-        d.openingCanState = BrellCanOk;
+                                it->Bus, d.FRealSink, d.FTxFifoSize);
+        const uint16_t kbits = d.FKbits;
+        d.FRealOpening = true;
+        d.FOpeningCanState = BrellCanOk;
         lock.unlock();
         std::string error;
         const bool opened = real->Open(kbits, error);
         lock.lock();
-        d.realOpening = false;
+        d.FRealOpening = false;
         if (!opened) {
-            d.notices.Add(error);
+            d.FNotices.Add(error);
             return -7; // the adapter cannot be used
         }
-        if (!d.initialised) {
-            d.retiredBuses.push_back(std::move(real));
+        if (!d.FInitialised) {
+            d.FRetiredBuses.push_back(std::move(real));
             d.CloseBusesLocked(lock, false);
             return -1;
         }
         break;
     }
     }
-    d.adapter = *it;
-    d.bus.Open(std::move(source));
-    d.realBus = std::move(real);
-    d.open = true;
-    d.mode = 0;
-    d.openedAt = Clock::now();
-    d.rxFifo.Clear();
-    d.rxFifo.ClearOverrun();
-    d.faultUnplugDone = d.faultWarnDone = d.faultPassiveDone = d.faultBusOffDone = d.faultStallDone = false;
-    d.status.FifoState = 0;
-    d.SetStatusLocked(BrellDrvOnline, d.realBus ? d.openingCanState : uint8_t(BrellCanOk));
-    d.wake.notify_all();
+    d.FAdapter = *it;
+    d.FBus.Open(std::move(source));
+    d.FRealBus = std::move(real);
+    d.FOpen = true;
+    d.FMode = 0;
+    d.FOpenedAt = Clock::now();
+    d.FRxFifo.Clear();
+    d.FRxFifo.ClearOverrun();
+    d.FFaultUnplugDone = d.FFaultWarnDone = d.FFaultPassiveDone = d.FFaultBusOffDone = d.FFaultStallDone =
+        false;
+    d.FStatus.FifoState = 0;
+    d.SetStatusLocked(BrellDrvOnline, d.FRealBus ? d.FOpeningCanState : uint8_t(BrellCanOk));
+    d.FWake.notify_all();
     return 0;
 }
 
 int32_t CanDeviceClose(uint32_t index) {
     Driver& d = Drv();
-    std::unique_lock lock(d.m);
-    if (!d.open || index != 0) {
+    std::unique_lock lock(d.FMutex);
+    if (!d.FOpen || index != 0) {
         d.CloseBusesLocked(lock, false);
         return -1;
     }
@@ -670,45 +672,45 @@ int32_t CanDeviceClose(uint32_t index) {
 
 int32_t CanApplaySettings(uint32_t index) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    return d.open && index == 0 ? 0 : -1;
+    std::lock_guard lock(d.FMutex);
+    return d.FOpen && index == 0 ? 0 : -1;
 }
 
 int32_t CanSetMode(uint32_t index, uint8_t mode, uint16_t command) {
     Driver& d = Drv();
-    std::unique_lock lock(d.m);
-    if (!d.open || index != 0)
+    std::unique_lock lock(d.FMutex);
+    if (!d.FOpen || index != 0)
         return -1;
-    if (d.realBus)
+    if (d.FRealBus)
         return SetRealMode(d, lock, mode, command);
     const int64_t now = d.NowNs();
     switch (mode) {
     case 0: // stop the bus
-        d.mode = 0;
-        d.bus.ClearQueue();
-        d.SetStatusLocked(BrellDrvOnline, d.status.CanState);
+        d.FMode = 0;
+        d.FBus.ClearQueue();
+        d.SetStatusLocked(BrellDrvOnline, d.FStatus.CanState);
         return 0;
     case 1: // start, normal
     case 4: // start, listen only
         if (command & 0x0001) {
-            d.rxFifo.Clear();
+            d.FRxFifo.Clear();
             d.FifoTakenLocked();
         }
         if (command & 0x0002)
-            d.bus.ClearQueue();
-        d.bus.Start(now); // the traffic source's time starts with the bus
-        d.mode = mode;
-        d.SetStatusLocked(BrellDrvRunning, d.status.CanState);
-        d.wake.notify_all();
+            d.FBus.ClearQueue();
+        d.FBus.Start(now); // the traffic source's time starts with the bus
+        d.FMode = mode;
+        d.SetStatusLocked(BrellDrvRunning, d.FStatus.CanState);
+        d.FWake.notify_all();
         return 0;
     case 3: // controller commands
         if (command == 0x000A) {
             // Reset: queues emptied, errors cleared, the bus runs on as before.
-            d.bus.ClearQueue();
-            d.bus.Resume(now);
-            d.rxFifo.ClearOverrun();
-            d.status.FifoState = 0;
-            d.SetStatusLocked(d.status.DriverState, BrellCanOk);
+            d.FBus.ClearQueue();
+            d.FBus.Resume(now);
+            d.FRxFifo.ClearOverrun();
+            d.FStatus.FifoState = 0;
+            d.SetStatusLocked(d.FStatus.DriverState, BrellCanOk);
             return 0;
         }
         return -1;
@@ -724,61 +726,61 @@ int32_t CanSet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void*
 
 int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void* data, int32_t size) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
+    std::lock_guard lock(d.FMutex);
     int32_t result = -1;
     if (index != 0 || obj_sub_index != 0)
         return result;
     switch (obj_index) {
     case BRELLSIM_OBJ_SPEED_KBITS:
-        CopyValue<uint16_t>(d.kbits, data, size, result);
+        CopyValue<uint16_t>(d.FKbits, data, size, result);
         break;
     case BRELLSIM_OBJ_EVENT_ENABLES:
-        CopyValue<uint16_t>(d.enabled, data, size, result);
+        CopyValue<uint16_t>(d.FEnabled, data, size, result);
         break;
     case BRELLSIM_OBJ_SET_SPEED_CALLS:
-        CopyValue<uint32_t>(d.setSpeedCalls, data, size, result);
+        CopyValue<uint32_t>(d.FSetSpeedCalls, data, size, result);
         break;
     case BRELLSIM_OBJ_SET_EVENTS_CALLS:
-        CopyValue<uint32_t>(d.setEventsCalls, data, size, result);
+        CopyValue<uint32_t>(d.FSetEventsCalls, data, size, result);
         break;
     case BRELL_OBJ_RX_FIFO_LOST:
-        CopyValue<uint32_t>(d.rxFifo.Lost(), data, size, result);
+        CopyValue<uint32_t>(d.FRxFifo.Lost(), data, size, result);
         break;
     case BRELLSIM_OBJ_BUS_FRAMES:
-        CopyValue<uint32_t>(d.bus.FramesOnBus(), data, size, result);
+        CopyValue<uint32_t>(d.FBus.FramesOnBus(), data, size, result);
         break;
     case BRELLSIM_OBJ_CALLBACK_MAX_US:
-        CopyValue<uint32_t>(d.callbackMaxUs, data, size, result);
+        CopyValue<uint32_t>(d.FCallbackMaxUs, data, size, result);
         break;
     case BRELLSIM_OBJ_CALLBACKS_OVER_1MS:
-        CopyValue<uint32_t>(d.callbacksOver1ms, data, size, result);
+        CopyValue<uint32_t>(d.FCallbacksOver1ms, data, size, result);
         break;
     case BRELLSIM_OBJ_CALLBACK_MAX_CPU_US:
-        CopyValue<uint32_t>(d.callbackMaxCpuUs, data, size, result);
+        CopyValue<uint32_t>(d.FCallbackMaxCpuUs, data, size, result);
         break;
     case BRELLSIM_OBJ_OPENED_AT_NS:
         CopyValue<uint64_t>(
             static_cast<uint64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(d.openedAt.time_since_epoch()).count()),
+                std::chrono::duration_cast<std::chrono::nanoseconds>(d.FOpenedAt.time_since_epoch()).count()),
             data, size, result);
         break;
     case BRELLSIM_OBJ_TX_ON_BUS:
-        CopyValue<uint32_t>(d.bus.TxOnBus(), data, size, result);
+        CopyValue<uint32_t>(d.FBus.TxOnBus(), data, size, result);
         break;
     case BRELLSIM_OBJ_TX_REFUSED:
-        CopyValue<uint32_t>(d.txRefused, data, size, result);
+        CopyValue<uint32_t>(d.FTxRefused, data, size, result);
         break;
     case BRELLSIM_OBJ_SOURCE_DROPPED:
-        CopyValue<uint32_t>(d.bus.SourceDropped(), data, size, result);
+        CopyValue<uint32_t>(d.FBus.SourceDropped(), data, size, result);
         break;
     case BRELLSIM_OBJ_INIT_STRING:
-        CopyText(d.initString, data, size, result);
+        CopyText(d.FInitString, data, size, result);
         break;
     case BRELLSIM_OBJ_OPTIONS_STRING:
-        CopyText(d.optionsString, data, size, result);
+        CopyText(d.FOptionsString, data, size, result);
         break;
     case BRELLSIM_OBJ_OPEN_STRING:
-        CopyText(d.openString, data, size, result);
+        CopyText(d.FOpenString, data, size, result);
         break;
     default:
         break;
@@ -788,19 +790,19 @@ int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void*
 
 int32_t CanTransmit(uint32_t index, TCanMsg* msg, int32_t count) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    if (!d.open || index != 0 || !msg || count < 0)
+    std::lock_guard lock(d.FMutex);
+    if (!d.FOpen || index != 0 || !msg || count < 0)
         return -1;
-    if (d.mode != 1 || d.status.CanState == BrellCanBusOff) {
+    if (d.FMode != 1 || d.FStatus.CanState == BrellCanBusOff) {
         // Listen-only (or a stopped bus): nothing goes out.
-        d.txRefused += static_cast<uint32_t>(count);
+        d.FTxRefused += static_cast<uint32_t>(count);
         return -3;
     }
     const int64_t now = d.NowNs();
     // The bus as it stands when the frame is queued: it waits behind what is
     // on the bus now, not behind what came since the worker last looked.
-    if (!d.realBus) {
-        d.bus.Advance(now, true, d.rxFifo);
+    if (!d.FRealBus) {
+        d.FBus.Advance(now, true, d.FRxFifo);
         d.SyncFifoStateLocked();
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -809,72 +811,72 @@ int32_t CanTransmit(uint32_t index, TCanMsg* msg, int32_t count) {
         if ((m.Flags & CanMsgDlcMask) > 8)
             m.Flags = (m.Flags & ~CanMsgDlcMask) | 8;
         m.Id &= (m.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu;
-        const int result = d.realBus                              ? d.realBus->Transmit(m)
-                           : d.bus.Transmit(m, now, d.txFifoSize) ? realbus::TxQueued
-                                                                  : realbus::TxQueueFull;
+        const int result = d.FRealBus                               ? d.FRealBus->Transmit(m)
+                           : d.FBus.Transmit(m, now, d.FTxFifoSize) ? realbus::TxQueued
+                                                                    : realbus::TxQueueFull;
         if (result != realbus::TxQueued) {
-            d.txRefused += static_cast<uint32_t>(count - i);
+            d.FTxRefused += static_cast<uint32_t>(count - i);
             return result;
         }
     }
-    d.wake.notify_all();
+    d.FWake.notify_all();
     return 0;
 }
 
 void CanTransmitClear(uint32_t index) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
+    std::lock_guard lock(d.FMutex);
     if (index != 0)
         return;
-    d.bus.ClearTransmit();
+    d.FBus.ClearTransmit();
 }
 
 uint32_t CanTransmitGetCount(uint32_t index) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    return index == 0 ? d.bus.TransmitPending() : 0;
+    std::lock_guard lock(d.FMutex);
+    return index == 0 ? d.FBus.TransmitPending() : 0;
 }
 
 int32_t CanTransmitSet(uint32_t index, uint16_t cmd, uint32_t time) {
     (void)cmd, (void)time;
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    return d.open && index == 0 ? 0 : -1; // transmit timing is not simulated
+    std::lock_guard lock(d.FMutex);
+    return d.FOpen && index == 0 ? 0 : -1; // transmit timing is not simulated
 }
 
 int32_t CanReceive(uint32_t index, TCanMsg* msg, int32_t count) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
+    std::lock_guard lock(d.FMutex);
     if (index != 0 || !msg || count <= 0)
         return index != 0 || !msg || count < 0 ? -1 : 0;
-    const std::size_t n = d.rxFifo.Pop(msg, static_cast<std::size_t>(count));
+    const std::size_t n = d.FRxFifo.Pop(msg, static_cast<std::size_t>(count));
     d.FifoTakenLocked();
     return static_cast<int32_t>(n);
 }
 
 void CanReceiveClear(uint32_t index) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
+    std::lock_guard lock(d.FMutex);
     if (index != 0)
         return;
-    d.rxFifo.Clear();
+    d.FRxFifo.Clear();
     d.FifoTakenLocked();
 }
 
 uint32_t CanReceiveGetCount(uint32_t index) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    return index == 0 ? static_cast<uint32_t>(d.rxFifo.Size()) : 0;
+    std::lock_guard lock(d.FMutex);
+    return index == 0 ? static_cast<uint32_t>(d.FRxFifo.Size()) : 0;
 }
 
 int32_t CanSetSpeed(uint32_t index, uint16_t kbits) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    ++d.setSpeedCalls;
+    std::lock_guard lock(d.FMutex);
+    ++d.FSetSpeedCalls;
     if (index != 0 || kbits == 0 || kbits > 1000)
         return -1;
-    d.kbits = kbits;
-    d.bus.SetBitRate(kbits);
+    d.FKbits = kbits;
+    d.FBus.SetBitRate(kbits);
     return 0;
 }
 
@@ -884,64 +886,64 @@ const char* CanDrvInfo(void) {
 
 const char* CanDrvHwInfo(uint32_t index) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    if (!d.open || index != 0)
+    std::lock_guard lock(d.FMutex);
+    if (!d.FOpen || index != 0)
         return nullptr;
-    return d.hwInfoTexts.insert("Snr=" + d.adapter.serial + ";Description=" + d.adapter.description)
+    return d.FHwInfoTexts.insert("Snr=" + d.FAdapter.Serial + ";Description=" + d.FAdapter.Description)
         .first->c_str();
 }
 
 int32_t CanSetFilter(uint32_t index, uint32_t code, uint32_t mask) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
+    std::lock_guard lock(d.FMutex);
     if (index != 0)
         return -1;
-    d.rxFifo.SetFilter(code, mask);
+    d.FRxFifo.SetFilter(code, mask);
     return 0;
 }
 
 #ifndef BRELLSIM_OMIT_CanGetDeviceStatus
 int32_t CanGetDeviceStatus(uint32_t index, TBrellDeviceStatusRecord* status) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
+    std::lock_guard lock(d.FMutex);
     if (index != 0 || !status)
         return -1;
-    *status = d.status;
+    *status = d.FStatus;
     return 0;
 }
 #endif
 
 void CanSetPnPEventCallback(TCanPnPEventCallback callback) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    d.pnpCallback = callback;
+    std::lock_guard lock(d.FMutex);
+    d.FPnpCallback = callback;
 }
 
 void CanSetStatusEventCallback(TCanStatusEventCallback callback) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    d.statusCallback = callback;
+    std::lock_guard lock(d.FMutex);
+    d.FStatusCallback = callback;
 }
 
 void CanSetRxEventCallback(TCanRxEventCallback callback) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    d.rxCallback = callback;
+    std::lock_guard lock(d.FMutex);
+    d.FRxCallback = callback;
 }
 
 void CanSetEvents(uint16_t mask) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    ++d.setEventsCalls;
-    d.enabled |= mask & 0x0F;
-    d.enabled &= static_cast<uint16_t>(~((mask >> 8) & 0x0F));
-    d.wake.notify_all();
+    std::lock_guard lock(d.FMutex);
+    ++d.FSetEventsCalls;
+    d.FEnabled |= mask & 0x0F;
+    d.FEnabled &= static_cast<uint16_t>(~((mask >> 8) & 0x0F));
+    d.FWake.notify_all();
 }
 
 uint32_t CanEventStatus(void) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    return d.callbacksInProgress > 0 ? 0 : 1;
+    std::lock_guard lock(d.FMutex);
+    return d.FCallbacksInProgress > 0 ? 0 : 1;
 }
 
 int32_t CanListAdapters(const char* cfgFile, TBrellAdapterInfo* list, int32_t capacity) {
@@ -951,16 +953,16 @@ int32_t CanListAdapters(const char* cfgFile, TBrellAdapterInfo* list, int32_t ca
          list && i < adapters.size() && i < static_cast<std::size_t>(std::max(capacity, 0)); ++i) {
         TBrellAdapterInfo& info = list[i];
         info = TBrellAdapterInfo{};
-        adapters[i].serial.copy(info.Serial, sizeof info.Serial - 1);
-        adapters[i].description.copy(info.Description, sizeof info.Description - 1);
+        adapters[i].Serial.copy(info.Serial, sizeof info.Serial - 1);
+        adapters[i].Description.copy(info.Description, sizeof info.Description - 1);
     }
     return static_cast<int32_t>(adapters.size());
 }
 
 int32_t CanTakeNotice(char* text, int32_t size) {
     Driver& d = Drv();
-    std::lock_guard lock(d.m);
-    return d.notices.Take(text, size);
+    std::lock_guard lock(d.FMutex);
+    return d.FNotices.Take(text, size);
 }
 
 } // extern "C"

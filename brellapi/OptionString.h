@@ -61,26 +61,26 @@ constexpr uint32_t MaxRxBatch = 65536;
 
 // What the library takes from its init string.
 struct InitSettings {
-    uint32_t rxFifoSize = 4096;
-    uint32_t txFifoSize = 255;
-    uint32_t rxBatch = 50; // frames per receive callback
-    bool comUsb = true;
-    std::string configFile;
-    std::vector<std::string> problems; // numbers that could not be used
+    uint32_t RxFifoSize = 4096;
+    uint32_t TxFifoSize = 255;
+    uint32_t RxBatch = 50; // frames per receive callback
+    bool ComUsb = true;
+    std::string ConfigFile;
+    std::vector<std::string> Problems; // numbers that could not be used
 };
 
 inline InitSettings ReadInitString(const OptionString& o) {
     InitSettings s;
     const bool bufferMode = o.Number("CanRxDMode", 1) != 0;
-    s.rxFifoSize = std::max<uint32_t>(o.Number("CanRxDFifoSize", s.rxFifoSize), 1);
-    s.txFifoSize = std::max<uint32_t>(o.Number("CanTxDFifoSize", s.txFifoSize), 1);
-    const uint32_t batch = o.Number("CanRxDBufferSize", s.rxBatch);
-    s.rxBatch = bufferMode ? std::clamp<uint32_t>(batch, 1, MaxRxBatch) : 1;
-    s.comUsb = o.Number("ComDrvType", 1) != 0;
-    s.configFile = o.Text("CfgFile");
-    s.problems = o.Problems();
+    s.RxFifoSize = std::max<uint32_t>(o.Number("CanRxDFifoSize", s.RxFifoSize), 1);
+    s.TxFifoSize = std::max<uint32_t>(o.Number("CanTxDFifoSize", s.TxFifoSize), 1);
+    const uint32_t batch = o.Number("CanRxDBufferSize", s.RxBatch);
+    s.RxBatch = bufferMode ? std::clamp<uint32_t>(batch, 1, MaxRxBatch) : 1;
+    s.ComUsb = o.Number("ComDrvType", 1) != 0;
+    s.ConfigFile = o.Text("CfgFile");
+    s.Problems = o.Problems();
     if (bufferMode && batch > MaxRxBatch)
-        s.problems.push_back("CanRxDBufferSize=" + std::to_string(batch) + " is more than " +
+        s.Problems.push_back("CanRxDBufferSize=" + std::to_string(batch) + " is more than " +
                              std::to_string(MaxRxBatch) + "; " + std::to_string(MaxRxBatch) + " is used");
     return s;
 }

@@ -43,24 +43,24 @@ namespace brellsim {
 enum class SourceKind { Vehicle, Replay, Load, None, SocketCan, Slcan };
 
 struct AdapterConfig {
-    std::string serial = "SIM00001";
-    std::string description = "Brell-CAN Simulator";
-    SourceKind source = SourceKind::Vehicle;
-    std::string replayFile;
-    uint32_t loadId = 0;
-    uint8_t loadDlc = 0;
-    bool loadExtended = false;
-    uint32_t unplugAfterMs = 0;
-    uint32_t errorWarningAfterMs = 0;
-    uint32_t errorPassiveAfterMs = 0;
-    uint32_t busOffAfterMs = 0;
-    uint32_t stallAfterMs = 0;
-    uint32_t stallForMs = 0;
-    realbus::BusSettings bus; // SocketCan, Slcan
-    std::string origin;       // "brellapi.ini [Adapter1]", for messages
-    std::vector<std::string> errors;
+    std::string Serial = "SIM00001";
+    std::string Description = "Brell-CAN Simulator";
+    SourceKind Source = SourceKind::Vehicle;
+    std::string ReplayFile;
+    uint32_t LoadId = 0;
+    uint8_t LoadDlc = 0;
+    bool LoadExtended = false;
+    uint32_t UnplugAfterMs = 0;
+    uint32_t ErrorWarningAfterMs = 0;
+    uint32_t ErrorPassiveAfterMs = 0;
+    uint32_t BusOffAfterMs = 0;
+    uint32_t StallAfterMs = 0;
+    uint32_t StallForMs = 0;
+    realbus::BusSettings Bus; // SocketCan, Slcan
+    std::string Origin;       // "brellapi.ini [Adapter1]", for messages
+    std::vector<std::string> Errors;
 
-    bool IsReal() const { return source == SourceKind::SocketCan || source == SourceKind::Slcan; }
+    bool IsReal() const { return Source == SourceKind::SocketCan || Source == SourceKind::Slcan; }
 };
 
 constexpr std::size_t MaxSerialLength = 9;
@@ -139,7 +139,7 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
                 list.emplace_back();
                 described.push_back(false);
                 current = &list.back();
-                current->origin = fileName + " " + line;
+                current->Origin = fileName + " " + line;
             } else {
                 current = nullptr;
             }
@@ -160,62 +160,62 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
                                     " keeps its default");
         };
         if (key == "serial")
-            current->serial = value.substr(0, MaxSerialLength);
+            current->Serial = value.substr(0, MaxSerialLength);
         else if (key == "description") {
-            current->description = value.substr(0, MaxDescriptionLength);
+            current->Description = value.substr(0, MaxDescriptionLength);
             described.back() = true;
         } else if (key == "source") {
             const std::string v = Lower(value);
-            current->source = v == "replay"      ? SourceKind::Replay
+            current->Source = v == "replay"      ? SourceKind::Replay
                               : v == "load"      ? SourceKind::Load
                               : v == "none"      ? SourceKind::None
                               : v == "socketcan" ? SourceKind::SocketCan
                               : v == "slcan"     ? SourceKind::Slcan
                                                  : SourceKind::Vehicle;
             // A mistyped real adapter must not quietly become a simulated one.
-            if (!value.empty() && v != "vehicle" && current->source == SourceKind::Vehicle)
-                current->errors.push_back(current->origin + ": Source=„" + value +
+            if (!value.empty() && v != "vehicle" && current->Source == SourceKind::Vehicle)
+                current->Errors.push_back(current->Origin + ": Source=„" + value +
                                           "“ ist unbekannt (vehicle, replay, load, none, socketcan, slcan)");
-        } else if (std::string busProblem; realbus::ReadBusKey(key, value, current->bus, busProblem)) {
+        } else if (std::string busProblem; realbus::ReadBusKey(key, value, current->Bus, busProblem)) {
             if (!busProblem.empty())
-                current->errors.push_back(current->origin + ": " + busProblem);
+                current->Errors.push_back(current->Origin + ": " + busProblem);
         } else if (key == "replayfile")
-            current->replayFile = (!value.empty() && value[0] != '/') ? baseDir + "/" + value : value;
+            current->ReplayFile = (!value.empty() && value[0] != '/') ? baseDir + "/" + value : value;
         else if (key == "loadid")
-            number(current->loadId);
+            number(current->LoadId);
         else if (key == "loaddlc") {
-            uint32_t dlc = current->loadDlc;
+            uint32_t dlc = current->LoadDlc;
             number(dlc);
-            current->loadDlc = static_cast<uint8_t>(dlc > 8 ? 8 : dlc);
+            current->LoadDlc = static_cast<uint8_t>(dlc > 8 ? 8 : dlc);
         } else if (key == "loadextended") {
-            uint32_t ext = current->loadExtended ? 1 : 0;
+            uint32_t ext = current->LoadExtended ? 1 : 0;
             number(ext);
-            current->loadExtended = ext != 0;
+            current->LoadExtended = ext != 0;
         } else if (key == "unplugafterms")
-            number(current->unplugAfterMs);
+            number(current->UnplugAfterMs);
         else if (key == "errorwarningafterms")
-            number(current->errorWarningAfterMs);
+            number(current->ErrorWarningAfterMs);
         else if (key == "errorpassiveafterms")
-            number(current->errorPassiveAfterMs);
+            number(current->ErrorPassiveAfterMs);
         else if (key == "busoffafterms")
-            number(current->busOffAfterMs);
+            number(current->BusOffAfterMs);
         else if (key == "stallafterms")
-            number(current->stallAfterMs);
+            number(current->StallAfterMs);
         else if (key == "stallforms")
-            number(current->stallForMs);
+            number(current->StallForMs);
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         AdapterConfig& a = list[i];
         if (!a.IsReal())
             continue;
-        const bool socketCan = a.source == SourceKind::SocketCan;
+        const bool socketCan = a.Source == SourceKind::SocketCan;
         const std::string missing =
-            realbus::MissingBusKey(socketCan ? realbus::BusKind::SocketCan : realbus::BusKind::Slcan, a.bus);
+            realbus::MissingBusKey(socketCan ? realbus::BusKind::SocketCan : realbus::BusKind::Slcan, a.Bus);
         if (!missing.empty())
-            a.errors.push_back(a.origin + ": " + missing);
+            a.Errors.push_back(a.Origin + ": " + missing);
         // The user's adapter list should not call a real adapter a simulator.
         if (!described[i])
-            a.description = (socketCan ? "SocketCAN " + a.bus.interfaceName : "slcan " + a.bus.device)
+            a.Description = (socketCan ? "SocketCAN " + a.Bus.InterfaceName : "slcan " + a.Bus.Device)
                                 .substr(0, MaxDescriptionLength);
     }
     return list;
@@ -227,10 +227,10 @@ inline std::vector<AdapterConfig> DefaultAdapterList(const std::vector<std::stri
     std::vector<AdapterConfig> list;
     for (const realbus::FoundAdapter& f : realbus::SocketCanAdapters(canInterfaces, MaxSerialLength)) {
         AdapterConfig a;
-        a.serial = f.serial;
-        a.description = f.description.substr(0, MaxDescriptionLength);
-        a.source = SourceKind::SocketCan;
-        a.bus.interfaceName = f.interfaceName;
+        a.Serial = f.Serial;
+        a.Description = f.Description.substr(0, MaxDescriptionLength);
+        a.Source = SourceKind::SocketCan;
+        a.Bus.InterfaceName = f.InterfaceName;
         list.push_back(a);
     }
     list.emplace_back();

@@ -52,17 +52,17 @@ void SimBus::Advance(int64_t nowNs, bool moving, RxFifo& fifo) {
     // The source's frames join the queue at their own time, so a late call
     // sees the queue as the bus saw it then.
     if (!std::is_sorted(FFresh.begin(), FFresh.end(),
-                        [](const TimedFrame& a, const TimedFrame& b) { return a.readyNs < b.readyNs; }))
+                        [](const TimedFrame& a, const TimedFrame& b) { return a.ReadyNs < b.ReadyNs; }))
         std::stable_sort(FFresh.begin(), FFresh.end(),
-                         [](const TimedFrame& a, const TimedFrame& b) { return a.readyNs < b.readyNs; });
+                         [](const TimedFrame& a, const TimedFrame& b) { return a.ReadyNs < b.ReadyNs; });
     for (const TimedFrame& f : FFresh) {
-        const int64_t ready = f.readyNs + FStartNs;
+        const int64_t ready = f.ReadyNs + FStartNs;
         Carry(ready, fifo);
         if (FPending.size() - FAppPending >= SourceQueueLimit) {
             ++FSourceDropped;
             continue;
         }
-        FPending.push_back({{ready, f.msg}, false});
+        FPending.push_back({{ready, f.Msg}, false});
     }
     Carry(nowNs, fifo);
 }
@@ -72,11 +72,11 @@ void SimBus::Carry(int64_t untilNs, RxFifo& fifo) {
     for (;;) {
         // At each frame boundary a waiting frame goes first; a source that
         // fills the bus takes every gap, so the bus never idles.
-        const bool queued = !FPending.empty() && (!fills || FPending.front().frame.readyNs <= FFreeNs);
+        const bool queued = !FPending.empty() && (!fills || FPending.front().Frame.ReadyNs <= FFreeNs);
         if (!queued && !fills)
             return;
-        const TCanMsg& next = queued ? FPending.front().frame.msg : FSource->PeekFill();
-        const int64_t start = queued ? std::max(FFreeNs, FPending.front().frame.readyNs) : FFreeNs;
+        const TCanMsg& next = queued ? FPending.front().Frame.Msg : FSource->PeekFill();
+        const int64_t start = queued ? std::max(FFreeNs, FPending.front().Frame.ReadyNs) : FFreeNs;
         const int64_t end = start + FrameNs(next);
         if (end > untilNs)
             return; // still on the bus (or not begun): it stays the next one
@@ -91,9 +91,9 @@ void SimBus::Carry(int64_t untilNs, RxFifo& fifo) {
         }
         Pending p = FPending.front();
         FPending.pop_front();
-        Stamp(p.frame.msg, end);
-        if (!p.fromApplication) {
-            fifo.Push(p.frame.msg);
+        Stamp(p.Frame.Msg, end);
+        if (!p.FromApplication) {
+            fifo.Push(p.Frame.Msg);
             continue;
         }
         // The adapter does not receive its own frames; the source may answer.
@@ -101,9 +101,9 @@ void SimBus::Carry(int64_t untilNs, RxFifo& fifo) {
         ++FTxOnBus;
         if (FSource) {
             FReplies.clear();
-            FSource->Transmitted(p.frame.msg, end - FStartNs, FReplies);
+            FSource->Transmitted(p.Frame.Msg, end - FStartNs, FReplies);
             for (const TimedFrame& r : FReplies)
-                FPending.push_back({{r.readyNs + FStartNs, r.msg}, false});
+                FPending.push_back({{r.ReadyNs + FStartNs, r.Msg}, false});
         }
     }
 }
@@ -118,7 +118,7 @@ bool SimBus::Transmit(const TCanMsg& msg, int64_t nowNs, uint32_t txLimit) {
 
 void SimBus::ClearTransmit() {
     FPending.erase(
-        std::remove_if(FPending.begin(), FPending.end(), [](const Pending& p) { return p.fromApplication; }),
+        std::remove_if(FPending.begin(), FPending.end(), [](const Pending& p) { return p.FromApplication; }),
         FPending.end());
     FAppPending = 0;
 }

@@ -57,8 +57,8 @@ public:
 
 private:
     struct Pending {
-        TimedFrame frame; // readyNs on the bus clock
-        bool fromApplication;
+        TimedFrame Frame; // readyNs on the bus clock
+        bool FromApplication;
     };
 
     int64_t FrameNs(const TCanMsg& msg) const;

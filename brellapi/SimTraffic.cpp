@@ -51,9 +51,9 @@ public:
 
     void Due(int64_t nowNs, std::vector<TimedFrame>& out) override {
         for (Signal& s : FSignals) {
-            while (s.next <= nowNs) {
-                out.push_back({s.next, Build(s, s.next)});
-                s.next += s.period;
+            while (s.Next <= nowNs) {
+                out.push_back({s.Next, Build(s, s.Next)});
+                s.Next += s.Period;
             }
         }
     }
@@ -71,15 +71,15 @@ public:
             d[0] = 6, d[3] = 0x08, d[4] = 0x18, d[5] = 0x00, d[6] = 0x00;
             break;
         case 0x05: // coolant: A - 40 degrees C
-            d[0] = 3, d[3] = static_cast<uint8_t>(v.coolantC + 40);
+            d[0] = 3, d[3] = static_cast<uint8_t>(v.CoolantC + 40);
             break;
         case 0x0C: { // engine speed: (256 A + B) / 4 rpm
-            const uint32_t q = v.engineRpm * 4;
+            const uint32_t q = v.EngineRpm * 4;
             d[0] = 4, d[3] = static_cast<uint8_t>(q >> 8), d[4] = static_cast<uint8_t>(q);
             break;
         }
         case 0x0D: // vehicle speed: A km/h
-            d[0] = 3, d[3] = static_cast<uint8_t>(v.speedCentiKmh / 100);
+            d[0] = 3, d[3] = static_cast<uint8_t>(v.SpeedCentiKmh / 100);
             break;
         default:
             return; // unsupported PIDs stay unanswered, as with a real control unit
@@ -89,45 +89,45 @@ public:
 
 private:
     struct Signal {
-        uint32_t id;
-        bool extended;
-        int64_t period;
-        int64_t next;
-        uint8_t counter = 0;
+        uint32_t Id;
+        bool Extended;
+        int64_t Period;
+        int64_t Next;
+        uint8_t Counter = 0;
     };
 
     TCanMsg Build(Signal& s, int64_t atNs) {
         const VehicleValues v = VehicleAt(static_cast<double>(atNs) / 1e9);
         uint8_t d[8] = {};
-        switch (s.id) {
+        switch (s.Id) {
         case 0x0C0:
-            d[0] = static_cast<uint8_t>(v.engineRpm >> 8), d[1] = static_cast<uint8_t>(v.engineRpm);
-            return MakeFrame(s.id, false, false, 2, d);
+            d[0] = static_cast<uint8_t>(v.EngineRpm >> 8), d[1] = static_cast<uint8_t>(v.EngineRpm);
+            return MakeFrame(s.Id, false, false, 2, d);
         case 0x0D0:
-            d[0] = static_cast<uint8_t>(v.speedCentiKmh >> 8), d[1] = static_cast<uint8_t>(v.speedCentiKmh);
-            return MakeFrame(s.id, false, false, 2, d);
+            d[0] = static_cast<uint8_t>(v.SpeedCentiKmh >> 8), d[1] = static_cast<uint8_t>(v.SpeedCentiKmh);
+            return MakeFrame(s.Id, false, false, 2, d);
         case 0x0E0:
-            d[0] = v.pedalPercent;
-            return MakeFrame(s.id, false, false, 1, d);
+            d[0] = v.PedalPercent;
+            return MakeFrame(s.Id, false, false, 1, d);
         case 0x2A0:
-            d[0] = v.indicatorBits, d[1] = v.doorBits;
-            return MakeFrame(s.id, false, false, 2, d);
+            d[0] = v.IndicatorBits, d[1] = v.DoorBits;
+            return MakeFrame(s.Id, false, false, 2, d);
         case 0x3C0:
-            d[0] = static_cast<uint8_t>(v.coolantC + 40);
-            return MakeFrame(s.id, false, false, 1, d);
+            d[0] = static_cast<uint8_t>(v.CoolantC + 40);
+            return MakeFrame(s.Id, false, false, 1, d);
         case 0x18FF0100:
-            d[0] = s.counter++, d[1] = static_cast<uint8_t>(d[0] ^ 0xFF);
-            return MakeFrame(s.id, true, false, 2, d);
+            d[0] = s.Counter++, d[1] = static_cast<uint8_t>(d[0] ^ 0xFF);
+            return MakeFrame(s.Id, true, false, 2, d);
         case 0x18FEC100: {
             // Distance driven in metres, little-endian: integral of the speed.
-            FOdometerM += static_cast<double>(v.speedCentiKmh) / 100.0 / 3.6 * 1.0;
+            FOdometerM += static_cast<double>(v.SpeedCentiKmh) / 100.0 / 3.6 * 1.0;
             const auto m = static_cast<uint32_t>(FOdometerM);
             d[0] = static_cast<uint8_t>(m), d[1] = static_cast<uint8_t>(m >> 8);
             d[2] = static_cast<uint8_t>(m >> 16), d[3] = static_cast<uint8_t>(m >> 24);
-            return MakeFrame(s.id, true, false, 4, d);
+            return MakeFrame(s.Id, true, false, 4, d);
         }
         default:
-            return MakeFrame(s.id, false, true, 1);
+            return MakeFrame(s.Id, false, true, 1);
         }
     }
 
@@ -144,12 +144,12 @@ public:
 
     void Due(int64_t nowNs, std::vector<TimedFrame>& out) override {
         std::size_t produced = 0;
-        while (FBaseNs + FFrames[FNext].readyNs <= nowNs) {
+        while (FBaseNs + FFrames[FNext].ReadyNs <= nowNs) {
             if (produced == MaxReplayFramesPerCall) {
                 SkipTo(nowNs);
                 return;
             }
-            out.push_back({FBaseNs + FFrames[FNext].readyNs, FFrames[FNext].msg});
+            out.push_back({FBaseNs + FFrames[FNext].ReadyNs, FFrames[FNext].Msg});
             ++produced;
             if (++FNext == FFrames.size()) {
                 FNext = 0;
@@ -164,7 +164,7 @@ private:
     void SkipTo(int64_t nowNs) {
         FBaseNs += (nowNs - FBaseNs) / FLoopNs * FLoopNs;
         const auto later = std::upper_bound(FFrames.begin(), FFrames.end(), nowNs - FBaseNs,
-                                            [](int64_t t, const TimedFrame& f) { return t < f.readyNs; });
+                                            [](int64_t t, const TimedFrame& f) { return t < f.ReadyNs; });
         FNext = static_cast<std::size_t>(later - FFrames.begin());
         if (FNext == FFrames.size()) {
             FNext = 0;
@@ -384,7 +384,7 @@ std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string
         return nullptr;
     // The loop starts again one mean frame spacing after the last frame, but
     // never sooner than MinReplayLoopNs after the first.
-    const int64_t span = frames.back().readyNs;
+    const int64_t span = frames.back().ReadyNs;
     const int64_t gap = frames.size() > 1 ? span / static_cast<int64_t>(frames.size() - 1) : Ms;
     const int64_t loop = std::max(span + (gap > 0 ? gap : Ms), MinReplayLoopNs);
     return std::make_unique<ReplaySource>(std::move(frames), loop);
@@ -409,19 +409,19 @@ VehicleValues VehicleAt(double t) {
     // A 40-second drive cycle: pull away, cruise, slow down, idle.
     const double phase = std::fmod(t, 40.0) / 40.0;
     const double load = 0.5 - 0.5 * std::cos(2 * Pi * phase); // 0..1..0
-    v.engineRpm = static_cast<uint32_t>(800 + 2700 * load + 150 * std::sin(2 * Pi * t / 3.0) * load);
-    v.speedCentiKmh = static_cast<uint32_t>(12000 * load * load);
-    v.pedalPercent = static_cast<uint8_t>(std::lround(100 * std::max(0.0, std::sin(2 * Pi * phase))));
+    v.EngineRpm = static_cast<uint32_t>(800 + 2700 * load + 150 * std::sin(2 * Pi * t / 3.0) * load);
+    v.SpeedCentiKmh = static_cast<uint32_t>(12000 * load * load);
+    v.PedalPercent = static_cast<uint8_t>(std::lround(100 * std::max(0.0, std::sin(2 * Pi * phase))));
     // Warms up from 20 to 90 degrees C within two minutes.
-    v.coolantC = static_cast<int32_t>(90 - 70 * std::exp(-t / 40.0));
+    v.CoolantC = static_cast<int32_t>(90 - 70 * std::exp(-t / 40.0));
     const bool blink = std::fmod(t, 0.8) < 0.4;
     const double cycle = std::fmod(t, 40.0);
     if (cycle >= 8 && cycle < 12)
-        v.indicatorBits = blink ? 0x01 : 0;
+        v.IndicatorBits = blink ? 0x01 : 0;
     else if (cycle >= 28 && cycle < 32)
-        v.indicatorBits = blink ? 0x02 : 0;
+        v.IndicatorBits = blink ? 0x02 : 0;
     // Driver's door open while standing at the start of each cycle.
-    v.doorBits = cycle < 2.0 ? 0x01 : 0;
+    v.DoorBits = cycle < 2.0 ? 0x01 : 0;
     return v;
 }
 

@@ -14,8 +14,8 @@ namespace brellsim {
 
 // A frame that wants onto the bus at a time (ns since the bus started).
 struct TimedFrame {
-    int64_t readyNs = 0;
-    TCanMsg msg{};
+    int64_t ReadyNs = 0;
+    TCanMsg Msg{};
 };
 
 // Bits a frame occupies on the bus: 47 (standard) or 67 (extended) bits of
@@ -77,12 +77,12 @@ constexpr int64_t MaxCandumpSeconds = 0xFFFFFFFF;
 
 // The vehicle's signal values at a time (seconds since the bus started).
 struct VehicleValues {
-    uint32_t engineRpm;
-    uint32_t speedCentiKmh; // 0.01 km/h
-    uint8_t pedalPercent;
-    int32_t coolantC;
-    uint8_t indicatorBits; // bit 0 left, bit 1 right
-    uint8_t doorBits;      // bit 0 driver, 1 passenger, 2 rear left, 3 rear right, 4 boot
+    uint32_t EngineRpm;
+    uint32_t SpeedCentiKmh; // 0.01 km/h
+    uint8_t PedalPercent;
+    int32_t CoolantC;
+    uint8_t IndicatorBits; // bit 0 left, bit 1 right
+    uint8_t DoorBits;      // bit 0 driver, 1 passenger, 2 rear left, 3 rear right, 4 boot
 };
 VehicleValues VehicleAt(double seconds);
 

@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream ini(all.substr(0, nul));
     std::vector<std::string> problems;
     for (const AdapterConfig& a : ReadAdapterList(ini, "/adapters", "brellapi.ini", &problems)) {
-        FUZZ_CHECK(a.serial.size() <= MaxSerialLength);
-        FUZZ_CHECK(a.description.size() <= MaxDescriptionLength);
-        FUZZ_CHECK(a.loadDlc <= 8);
-        FUZZ_CHECK(a.replayFile.empty() || a.replayFile[0] == '/');
+        FUZZ_CHECK(a.Serial.size() <= MaxSerialLength);
+        FUZZ_CHECK(a.Description.size() <= MaxDescriptionLength);
+        FUZZ_CHECK(a.LoadDlc <= 8);
+        FUZZ_CHECK(a.ReplayFile.empty() || a.ReplayFile[0] == '/');
     }
     for (const std::string& p : problems)
         FUZZ_CHECK(p.rfind("brellapi.ini line ", 0) == 0);
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)options.Has(key);
     }
     const InitSettings init = ReadInitString(options);
-    FUZZ_CHECK(init.rxBatch >= 1 && init.rxBatch <= MaxRxBatch);
-    FUZZ_CHECK(init.rxFifoSize >= 1 && init.txFifoSize >= 1);
+    FUZZ_CHECK(init.RxBatch >= 1 && init.RxBatch <= MaxRxBatch);
+    FUZZ_CHECK(init.RxFifoSize >= 1 && init.TxFifoSize >= 1);
     return 0;
 }

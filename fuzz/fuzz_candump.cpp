@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         replay->Due(now, out);
         FUZZ_CHECK(out.size() <= MaxReplayFramesPerCall);
         for (const TimedFrame& f : out) {
-            FUZZ_CHECK(f.readyNs >= last && f.readyNs <= now);
-            last = f.readyNs;
+            FUZZ_CHECK(f.ReadyNs >= last && f.ReadyNs <= now);
+            last = f.ReadyNs;
         }
     }
     return 0;

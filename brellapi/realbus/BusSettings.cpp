@@ -32,18 +32,18 @@ bool ReadBusKey(const std::string& lowerKey, const std::string& value, BusSettin
                 std::string& problem) {
     problem.clear();
     if (lowerKey == "interface") {
-        settings.interfaceName = value;
+        settings.InterfaceName = value;
     } else if (lowerKey == "device") {
-        settings.device = value;
+        settings.Device = value;
     } else if (lowerKey == "serialbaud") {
         uint32_t baud = 0;
         if (ParseDecimal(value, baud) && IsSupportedBaud(baud))
-            settings.serialBaud = baud;
+            settings.SerialBaud = baud;
         else
             problem = "SerialBaud=" + Quoted(value) + " ist keine unterstützte Baudrate";
     } else if (lowerKey == "devicetimestamps") {
         if (value == "0" || value == "1")
-            settings.deviceTimeStamps = value == "1";
+            settings.DeviceTimeStamps = value == "1";
         else
             problem = "DeviceTimeStamps=" + Quoted(value) + " ist weder 0 noch 1";
     } else {
@@ -53,9 +53,9 @@ bool ReadBusKey(const std::string& lowerKey, const std::string& value, BusSettin
 }
 
 std::string MissingBusKey(BusKind kind, const BusSettings& settings) {
-    if (kind == BusKind::SocketCan && settings.interfaceName.empty())
+    if (kind == BusKind::SocketCan && settings.InterfaceName.empty())
         return "Source=socketcan ohne Interface";
-    if (kind == BusKind::Slcan && settings.device.empty())
+    if (kind == BusKind::Slcan && settings.Device.empty())
         return "Source=slcan ohne Device";
     return {};
 }
@@ -63,11 +63,11 @@ std::string MissingBusKey(BusKind kind, const BusSettings& settings) {
 std::unique_ptr<RealBus> MakeBus(BusKind kind, const BusSettings& settings, BusSink& sink,
                                  uint32_t txQueueLimit) {
     if (kind == BusKind::SocketCan)
-        return std::make_unique<SocketCanBus>(SocketCanConfig{settings.interfaceName}, sink);
+        return std::make_unique<SocketCanBus>(SocketCanConfig{settings.InterfaceName}, sink);
     SlcanConfig config;
-    config.device = settings.device;
-    config.serialBaud = settings.serialBaud;
-    config.deviceTimeStamps = settings.deviceTimeStamps;
+    config.device = settings.Device;
+    config.serialBaud = settings.SerialBaud;
+    config.deviceTimeStamps = settings.DeviceTimeStamps;
     config.txQueueLimit = txQueueLimit;
     return std::make_unique<SlcanBus>(config, sink);
 }

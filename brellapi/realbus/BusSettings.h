@@ -13,10 +13,10 @@ namespace realbus {
 enum class BusKind : uint8_t { SocketCan, Slcan };
 
 struct BusSettings {
-    std::string interfaceName; // SocketCAN: "Interface"
-    std::string device;        // slcan: "Device"
-    uint32_t serialBaud = 115200;
-    bool deviceTimeStamps = false;
+    std::string InterfaceName; // SocketCAN: "Interface"
+    std::string Device;        // slcan: "Device"
+    uint32_t SerialBaud = 115200;
+    bool DeviceTimeStamps = false;
 };
 
 // Reads one key of an adapter section (its name in lower case). False if
@@ -34,9 +34,9 @@ std::unique_ptr<RealBus> MakeBus(BusKind kind, const BusSettings& settings, BusS
 
 // An adapter found on the machine: a SocketCAN interface.
 struct FoundAdapter {
-    std::string serial; // the interface name, cut to what a serial number may hold
-    std::string description;
-    std::string interfaceName;
+    std::string Serial; // the interface name, cut to what a serial number may hold
+    std::string Description;
+    std::string InterfaceName;
 };
 std::vector<FoundAdapter> SocketCanAdapters(const std::vector<std::string>& interfaces,
                                             std::size_t maxSerial);

@@ -12,8 +12,8 @@ namespace realbus {
 namespace {
 
 struct BaudEntry {
-    uint32_t baud;
-    speed_t speed;
+    uint32_t Baud;
+    speed_t Speed;
 };
 
 constexpr BaudEntry BaudTable[] = {
@@ -25,8 +25,8 @@ constexpr BaudEntry BaudTable[] = {
 
 bool SpeedOf(uint32_t baud, speed_t& speed) {
     for (const BaudEntry& e : BaudTable)
-        if (e.baud == baud) {
-            speed = e.speed;
+        if (e.Baud == baud) {
+            speed = e.Speed;
             return true;
         }
     return false;

@@ -29,7 +29,7 @@ bool SocketCanBus::Open(uint16_t kbits, std::string& error) {
     Close();
     const std::string& name = FConfig.interfaceName;
     const InterfaceInfo info = FQuery(name);
-    error = OpeningProblem(name, info, info.exists ? std::vector<std::string>{} : FList(), kbits);
+    error = OpeningProblem(name, info, info.Exists ? std::vector<std::string>{} : FList(), kbits);
     if (!error.empty())
         return false;
     if (!FIo->Open(name, error))
@@ -41,8 +41,8 @@ bool SocketCanBus::Open(uint16_t kbits, std::string& error) {
         FOpen = true;
         FGone = false;
         FStarted = false;
-        FInterfaceListensOnly = info.listenOnly;
-        FCanState = LibraryCanState(info.state);
+        FInterfaceListensOnly = info.ListenOnly;
+        FCanState = LibraryCanState(info.State);
         FDrops = DropCounter();
         gettimeofday(&FOpenedAt, nullptr);
         FClock.Reset(FOpenedAt);
@@ -98,7 +98,7 @@ void SocketCanBus::Reset() {
     }
     const InterfaceInfo info = FQuery(FConfig.interfaceName);
     FSink.Notice(ResetNote(FConfig.interfaceName, info));
-    uint8_t state = LibraryCanState(info.state);
+    uint8_t state = LibraryCanState(info.State);
     {
         std::lock_guard lock(FMutex);
         if (state == FCanState)

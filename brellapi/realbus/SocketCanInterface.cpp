@@ -22,7 +22,7 @@ namespace realbus::socketcan {
 namespace {
 
 bool IsVirtual(const InterfaceInfo& info) {
-    return info.kind == "vcan" || info.kind == "vxcan";
+    return info.Kind == "vcan" || info.Kind == "vxcan";
 }
 
 std::string Bitrate(uint32_t bitsPerSecond) {
@@ -53,25 +53,25 @@ void ParseCanData(const rtattr* data, InterfaceInfo& info) {
         case IFLA_CAN_BITTIMING: {
             can_bittiming bt{};
             if (ReadPayload(a, bt))
-                info.bitrate = bt.bitrate;
+                info.Bitrate = bt.bitrate;
             break;
         }
         case IFLA_CAN_STATE: {
             uint32_t state = 0;
             if (ReadPayload(a, state))
-                info.state = static_cast<int>(state);
+                info.State = static_cast<int>(state);
             break;
         }
         case IFLA_CAN_CTRLMODE: {
             can_ctrlmode cm{};
             if (ReadPayload(a, cm))
-                info.listenOnly = cm.flags & CAN_CTRLMODE_LISTENONLY;
+                info.ListenOnly = cm.flags & CAN_CTRLMODE_LISTENONLY;
             break;
         }
         case IFLA_CAN_RESTART_MS: {
             uint32_t ms = 0;
             if (ReadPayload(a, ms))
-                info.restartMs = ms;
+                info.RestartMs = ms;
             break;
         }
         default:
@@ -87,12 +87,12 @@ void ParseLinkInfo(const rtattr* linkInfo, InterfaceInfo& info) {
          a = RTA_NEXT(a, len)) {
         if (a->rta_type == IFLA_INFO_KIND) {
             const char* text = static_cast<const char*>(RTA_DATA(a));
-            info.kind.assign(text, strnlen(text, RTA_PAYLOAD(a)));
+            info.Kind.assign(text, strnlen(text, RTA_PAYLOAD(a)));
         } else if (a->rta_type == IFLA_INFO_DATA) {
             data = a;
         }
     }
-    if (data && info.kind == "can")
+    if (data && info.Kind == "can")
         ParseCanData(data, info);
 }
 
@@ -109,9 +109,9 @@ bool ParseLinkReply(const void* data, std::size_t size, InterfaceInfo& info) {
             return true; // no such interface
         if (h->nlmsg_type == RTM_NEWLINK && h->nlmsg_len >= NLMSG_LENGTH(sizeof(ifinfomsg))) {
             const auto* ifi = static_cast<const ifinfomsg*>(NLMSG_DATA(h));
-            info.exists = true;
-            info.isCan = ifi->ifi_type == ARPHRD_CAN;
-            info.up = ifi->ifi_flags & IFF_UP;
+            info.Exists = true;
+            info.IsCan = ifi->ifi_type == ARPHRD_CAN;
+            info.Up = ifi->ifi_flags & IFF_UP;
             int len = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(ifinfomsg)));
             for (const rtattr* a = IFLA_RTA(ifi); RTA_OK(a, len); a = RTA_NEXT(a, len))
                 if (a->rta_type == IFLA_LINKINFO)
@@ -134,18 +134,18 @@ InterfaceInfo QueryInterface(const std::string& name) {
     timeval timeout{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     struct {
-        nlmsghdr header;
-        ifinfomsg link;
+        nlmsghdr Header;
+        ifinfomsg Link;
     } request{};
-    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
-    request.header.nlmsg_type = RTM_GETLINK;
-    request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = 1;
-    request.link.ifi_family = AF_UNSPEC;
-    request.link.ifi_index = static_cast<int>(index);
+    request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+    request.Header.nlmsg_type = RTM_GETLINK;
+    request.Header.nlmsg_flags = NLM_F_REQUEST;
+    request.Header.nlmsg_seq = 1;
+    request.Link.ifi_family = AF_UNSPEC;
+    request.Link.ifi_index = static_cast<int>(index);
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
+    if (::sendto(fd, &request, request.Header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
                  sizeof kernel) >= 0) {
         alignas(nlmsghdr) char reply[16384];
         const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
@@ -197,7 +197,7 @@ uint8_t LibraryCanState(int kernelState) {
 
 std::string OpeningProblem(const std::string& name, const InterfaceInfo& info,
                            const std::vector<std::string>& available, uint16_t kbits) {
-    if (!info.exists) {
+    if (!info.Exists) {
         std::string list;
         for (const std::string& a : available)
             list += (list.empty() ? "" : ", ") + a;
@@ -205,9 +205,9 @@ std::string OpeningProblem(const std::string& name, const InterfaceInfo& info,
                (list.empty() ? std::string("keine CAN-Schnittstelle vorhanden") : "vorhanden: " + list) +
                ").";
     }
-    if (!info.isCan)
+    if (!info.IsCan)
         return "Die Netzwerkschnittstelle " + name + " ist keine CAN-Schnittstelle.";
-    if (!info.up)
+    if (!info.Up)
         return Subject(name) + " ist nicht aktiv (down). Abhilfe: sudo ip link set " + name +
                (IsVirtual(info) ? std::string(" up")
                                 : " up type can bitrate " + std::to_string(kbits * 1000u));
@@ -215,18 +215,18 @@ std::string OpeningProblem(const std::string& name, const InterfaceInfo& info,
 }
 
 std::string BitrateNote(const std::string& name, const InterfaceInfo& info, uint16_t kbits) {
-    if (info.bitrate == 0 || info.bitrate == kbits * 1000u)
+    if (info.Bitrate == 0 || info.Bitrate == kbits * 1000u)
         return {};
-    return Subject(name) + " arbeitet mit " + Bitrate(info.bitrate) + " statt der gewählten " +
+    return Subject(name) + " arbeitet mit " + Bitrate(info.Bitrate) + " statt der gewählten " +
            Bitrate(kbits * 1000u) + "; die Bitrate gehört der Schnittstelle. Abhilfe: " +
            Reconfigure(name, "bitrate " + std::to_string(kbits * 1000u) +
-                                 (info.listenOnly ? " listen-only on" : ""));
+                                 (info.ListenOnly ? " listen-only on" : ""));
 }
 
 std::string ListenOnlyNote(const std::string& name, const InterfaceInfo& info, bool listenOnly) {
-    if (IsVirtual(info) || info.bitrate == 0 || info.listenOnly == listenOnly)
+    if (IsVirtual(info) || info.Bitrate == 0 || info.ListenOnly == listenOnly)
         return {};
-    const std::string bitrate = "bitrate " + std::to_string(info.bitrate);
+    const std::string bitrate = "bitrate " + std::to_string(info.Bitrate);
     if (listenOnly)
         return Subject(name) +
                " sendet nichts, bestätigt aber weiter Nachrichten auf dem Bus. Reines Mithören: " +
@@ -238,9 +238,9 @@ std::string ListenOnlyNote(const std::string& name, const InterfaceInfo& info, b
 std::string ResetNote(const std::string& name, const InterfaceInfo& info) {
     if (IsVirtual(info))
         return Subject(name) + " ist virtuell; einen CAN-Controller zum Zurücksetzen gibt es nicht.";
-    if (info.restartMs > 0)
+    if (info.RestartMs > 0)
         return Subject(name) + " startet nach Bus-Off selbst neu, wie ihre Einstellung restart-ms (" +
-               std::to_string(info.restartMs) + " ms) es vorgibt.";
+               std::to_string(info.RestartMs) + " ms) es vorgibt.";
     return Subject(name) +
            ": den Neustart nach Bus-Off regelt ihre Einstellung restart-ms, die aus ist. "
            "Abhilfe: sudo ip link set " +

@@ -12,14 +12,14 @@
 namespace realbus::socketcan {
 
 struct InterfaceInfo {
-    bool exists = false;
-    bool isCan = false;
-    bool up = false;
-    std::string kind;        // "can" for a controller, "vcan"/"vxcan" for virtual ones
-    uint32_t bitrate = 0;    // bit/s; 0 when the interface has none
-    int state = -1;          // the kernel's CAN state, -1 when not reported
-    bool listenOnly = false; // the controller only listens
-    int64_t restartMs = -1;  // automatic restart after bus off; 0 off, -1 not reported
+    bool Exists = false;
+    bool IsCan = false;
+    bool Up = false;
+    std::string Kind;        // "can" for a controller, "vcan"/"vxcan" for virtual ones
+    uint32_t Bitrate = 0;    // bit/s; 0 when the interface has none
+    int State = -1;          // the kernel's CAN state, -1 when not reported
+    bool ListenOnly = false; // the controller only listens
+    int64_t RestartMs = -1;  // automatic restart after bus off; 0 off, -1 not reported
 };
 
 // Asks the kernel (rtnetlink). A name that names no interface gives exists false.

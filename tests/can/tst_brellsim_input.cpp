@@ -25,7 +25,7 @@ std::vector<int64_t> DueTimes(TrafficSource& source, std::initializer_list<int64
         out.clear();
         source.Due(now, out);
         for (const TimedFrame& f : out)
-            times.push_back(f.readyNs);
+            times.push_back(f.ReadyNs);
     }
     return times;
 }
@@ -172,13 +172,13 @@ private slots:
         out.clear();
         replay->Due(Ms, out);
         QCOMPARE(out.size(), std::size_t(1)); // the second loop starts 1 ms after the first
-        QCOMPARE(out[0].readyNs, Ms);
+        QCOMPARE(out[0].ReadyNs, Ms);
         for (const int64_t now : {S, 3600 * S, int64_t(1) << 62}) {
             out.clear();
             replay->Due(now, out);
             QVERIFY(out.size() <= MaxReplayFramesPerCall);
             QVERIFY(!out.empty());
-            QVERIFY(out.back().readyNs <= now);
+            QVERIFY(out.back().ReadyNs <= now);
         }
         // Far behind, it goes on with the frames still to come.
         out.clear();
@@ -234,11 +234,11 @@ private slots:
         std::vector<std::string> problems;
         const auto list = ReadAdapterList(ini, "/base", "cfg.ini", &problems);
         QCOMPARE(list.size(), std::size_t(1));
-        QCOMPARE(list[0].loadId, 100u);
-        QCOMPARE(list[0].loadDlc, uint8_t(8));
-        QCOMPARE(list[0].unplugAfterMs, 0u);
-        QCOMPARE(list[0].busOffAfterMs, 0u);
-        QCOMPARE(list[0].errorWarningAfterMs, 16u);
+        QCOMPARE(list[0].LoadId, 100u);
+        QCOMPARE(list[0].LoadDlc, uint8_t(8));
+        QCOMPARE(list[0].UnplugAfterMs, 0u);
+        QCOMPARE(list[0].BusOffAfterMs, 0u);
+        QCOMPARE(list[0].ErrorWarningAfterMs, 16u);
         QCOMPARE(problems.size(), std::size_t(1));
         QCOMPARE(problems[0], std::string("cfg.ini line 4: \"-1\" is no decimal or 0x-hexadecimal number; "
                                           "UnplugAfterMs keeps its default"));
@@ -251,16 +251,16 @@ private slots:
             "[adapter3]\nSource=slcan\nSerialBaud=300\n");
         const auto list = ReadAdapterList(ini, "/base", "/etc/cfg.ini");
         QCOMPARE(list.size(), std::size_t(3));
-        QCOMPARE(int(list[0].source), int(SourceKind::SocketCan));
-        QCOMPARE(list[0].bus.interfaceName, std::string("can1"));
-        QCOMPARE(list[0].description, std::string("SocketCAN can1"));
-        QVERIFY(list[0].errors.empty());
-        QCOMPARE(int(list[1].source), int(SourceKind::Slcan));
-        QCOMPARE(list[1].bus.serialBaud, 921600u);
-        QVERIFY(list[1].bus.deviceTimeStamps);
-        QCOMPARE(list[1].description, std::string("slcan /dev/ttyACM0"));
-        QVERIFY(list[1].errors.empty());
-        QCOMPARE(list[2].errors, (std::vector<std::string>{
+        QCOMPARE(int(list[0].Source), int(SourceKind::SocketCan));
+        QCOMPARE(list[0].Bus.InterfaceName, std::string("can1"));
+        QCOMPARE(list[0].Description, std::string("SocketCAN can1"));
+        QVERIFY(list[0].Errors.empty());
+        QCOMPARE(int(list[1].Source), int(SourceKind::Slcan));
+        QCOMPARE(list[1].Bus.SerialBaud, 921600u);
+        QVERIFY(list[1].Bus.DeviceTimeStamps);
+        QCOMPARE(list[1].Description, std::string("slcan /dev/ttyACM0"));
+        QVERIFY(list[1].Errors.empty());
+        QCOMPARE(list[2].Errors, (std::vector<std::string>{
                                      "cfg.ini [adapter3]: SerialBaud=„300“ ist keine unterstützte Baudrate",
                                      "cfg.ini [adapter3]: Source=slcan ohne Device"}));
     }
@@ -270,13 +270,13 @@ private slots:
             return std::vector<std::string>{"can0", "vcan_long_name"};
         });
         QCOMPARE(list.size(), std::size_t(3));
-        QCOMPARE(list[0].serial, std::string("can0"));
-        QCOMPARE(list[0].description, std::string("SocketCAN can0"));
-        QCOMPARE(int(list[0].source), int(SourceKind::SocketCan));
-        QCOMPARE(list[1].serial, std::string("vcan_long"));
-        QCOMPARE(list[1].bus.interfaceName, std::string("vcan_long_name"));
-        QCOMPARE(list[2].serial, std::string("SIM00001"));
-        QCOMPARE(int(list[2].source), int(SourceKind::Vehicle));
+        QCOMPARE(list[0].Serial, std::string("can0"));
+        QCOMPARE(list[0].Description, std::string("SocketCAN can0"));
+        QCOMPARE(int(list[0].Source), int(SourceKind::SocketCan));
+        QCOMPARE(list[1].Serial, std::string("vcan_long"));
+        QCOMPARE(list[1].Bus.InterfaceName, std::string("vcan_long_name"));
+        QCOMPARE(list[2].Serial, std::string("SIM00001"));
+        QCOMPARE(int(list[2].Source), int(SourceKind::Vehicle));
     }
 
     void initStringBoundsTheReceiveBuffer_data() {
@@ -298,8 +298,8 @@ private slots:
         QFETCH(uint, rxBatch);
         QFETCH(int, problems);
         const InitSettings s = ReadInitString(OptionString(init.constData()));
-        QCOMPARE(uint(s.rxBatch), rxBatch);
-        QCOMPARE(int(s.problems.size()), problems);
+        QCOMPARE(uint(s.RxBatch), rxBatch);
+        QCOMPARE(int(s.Problems.size()), problems);
     }
 
     void optionStringNumbers() {

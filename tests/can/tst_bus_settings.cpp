@@ -71,18 +71,18 @@ private slots:
             QVERIFY2(text.empty(), text.c_str());
         else
             QVERIFY2(QString::fromStdString(text).contains(problem), text.c_str());
-        QTEST(QString::fromStdString(s.interfaceName), "interfaceName");
-        QTEST(QString::fromStdString(s.device), "device");
-        QTEST(uint(s.serialBaud), "baud");
-        QTEST(s.deviceTimeStamps, "stamps");
+        QTEST(QString::fromStdString(s.InterfaceName), "interfaceName");
+        QTEST(QString::fromStdString(s.Device), "device");
+        QTEST(uint(s.SerialBaud), "baud");
+        QTEST(s.DeviceTimeStamps, "stamps");
     }
 
     void namesWhatIsMissing() {
         BusSettings s;
         QCOMPARE(MissingBusKey(BusKind::SocketCan, s), std::string("Source=socketcan ohne Interface"));
         QCOMPARE(MissingBusKey(BusKind::Slcan, s), std::string("Source=slcan ohne Device"));
-        s.interfaceName = "can0";
-        s.device = "/dev/ttyACM0";
+        s.InterfaceName = "can0";
+        s.Device = "/dev/ttyACM0";
         QVERIFY(MissingBusKey(BusKind::SocketCan, s).empty());
         QVERIFY(MissingBusKey(BusKind::Slcan, s).empty());
     }
@@ -90,10 +90,10 @@ private slots:
     void offersTheMachinesInterfaces() {
         const auto found = SocketCanAdapters({"can0", "verylongcanname"}, 9);
         QCOMPARE(found.size(), std::size_t(2));
-        QCOMPARE(found[0].serial, std::string("can0"));
-        QCOMPARE(found[0].description, std::string("SocketCAN can0"));
-        QCOMPARE(found[1].serial, std::string("verylongc"));
-        QCOMPARE(found[1].interfaceName, std::string("verylongcanname"));
+        QCOMPARE(found[0].Serial, std::string("can0"));
+        QCOMPARE(found[0].Description, std::string("SocketCAN can0"));
+        QCOMPARE(found[1].Serial, std::string("verylongc"));
+        QCOMPARE(found[1].InterfaceName, std::string("verylongcanname"));
     }
 };
 

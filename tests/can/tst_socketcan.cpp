@@ -101,12 +101,12 @@ private:
 
 InterfaceInfo CanInterface(uint32_t bitrate = 500000, bool up = true) {
     InterfaceInfo i;
-    i.exists = i.isCan = true;
-    i.up = up;
-    i.kind = "can";
-    i.bitrate = bitrate;
-    i.state = CAN_STATE_ERROR_ACTIVE;
-    i.restartMs = 0;
+    i.Exists = i.IsCan = true;
+    i.Up = up;
+    i.Kind = "can";
+    i.Bitrate = bitrate;
+    i.State = CAN_STATE_ERROR_ACTIVE;
+    i.RestartMs = 0;
     return i;
 }
 
@@ -256,35 +256,35 @@ private slots:
         InterfaceInfo info;
         const QByteArray can = LinkReply(ARPHRD_CAN, IFF_UP, "can", true);
         QVERIFY(ParseLinkReply(can.constData(), std::size_t(can.size()), info));
-        QVERIFY(info.exists && info.isCan && info.up);
-        QCOMPARE(info.kind, std::string("can"));
-        QCOMPARE(info.bitrate, 250000u);
-        QCOMPARE(info.state, int(CAN_STATE_ERROR_PASSIVE));
-        QVERIFY(info.listenOnly);
-        QCOMPARE(info.restartMs, int64_t(100));
+        QVERIFY(info.Exists && info.IsCan && info.Up);
+        QCOMPARE(info.Kind, std::string("can"));
+        QCOMPARE(info.Bitrate, 250000u);
+        QCOMPARE(info.State, int(CAN_STATE_ERROR_PASSIVE));
+        QVERIFY(info.ListenOnly);
+        QCOMPARE(info.RestartMs, int64_t(100));
 
         const QByteArray vcan = LinkReply(ARPHRD_CAN, 0, "vcan", false);
         QVERIFY(ParseLinkReply(vcan.constData(), std::size_t(vcan.size()), info));
-        QVERIFY(info.exists && info.isCan && !info.up);
-        QCOMPARE(info.kind, std::string("vcan"));
-        QCOMPARE(info.bitrate, 0u);
-        QCOMPARE(info.restartMs, int64_t(-1));
+        QVERIFY(info.Exists && info.IsCan && !info.Up);
+        QCOMPARE(info.Kind, std::string("vcan"));
+        QCOMPARE(info.Bitrate, 0u);
+        QCOMPARE(info.RestartMs, int64_t(-1));
 
         const QByteArray eth = LinkReply(ARPHRD_ETHER, IFF_UP, "veth", false);
         QVERIFY(ParseLinkReply(eth.constData(), std::size_t(eth.size()), info));
-        QVERIFY(info.exists && !info.isCan);
+        QVERIFY(info.Exists && !info.IsCan);
 
         const QByteArray shortTiming = LinkReply(ARPHRD_CAN, IFF_UP, "can", true, 4);
         QVERIFY(ParseLinkReply(shortTiming.constData(), std::size_t(shortTiming.size()), info));
-        QCOMPARE(info.bitrate, 0u); // too short to be read
-        QCOMPARE(info.restartMs, int64_t(100));
+        QCOMPARE(info.Bitrate, 0u); // too short to be read
+        QCOMPARE(info.RestartMs, int64_t(100));
 
         QByteArray error(qsizetype(NLMSG_LENGTH(sizeof(nlmsgerr))), '\0');
         auto* h = reinterpret_cast<nlmsghdr*>(error.data());
         h->nlmsg_len = uint32_t(error.size());
         h->nlmsg_type = NLMSG_ERROR;
         QVERIFY(ParseLinkReply(error.constData(), std::size_t(error.size()), info));
-        QVERIFY(!info.exists);
+        QVERIFY(!info.Exists);
 
         // Every truncation is read safely (the sanitizer build checks the bounds).
         for (qsizetype n = 0; n < can.size(); ++n) {
@@ -295,12 +295,12 @@ private slots:
 
     void asksTheKernel() {
         const InterfaceInfo lo = QueryInterface("lo");
-        QVERIFY(lo.exists);
-        QVERIFY(!lo.isCan);
-        QVERIFY(lo.up);
-        QVERIFY(!QueryInterface("quarvel9").exists);
-        QVERIFY(!QueryInterface(std::string(40, 'c')).exists);
-        QVERIFY(!QueryInterface("").exists);
+        QVERIFY(lo.Exists);
+        QVERIFY(!lo.IsCan);
+        QVERIFY(lo.Up);
+        QVERIFY(!QueryInterface("quarvel9").Exists);
+        QVERIFY(!QueryInterface(std::string(40, 'c')).Exists);
+        QVERIFY(!QueryInterface("").Exists);
     }
 
     void listsCanInterfacesInKernelOrder() {
@@ -334,14 +334,14 @@ private slots:
         QVERIFY(OpeningProblem("can7", missing, {}, 500).find("keine CAN-Schnittstelle vorhanden") !=
                 std::string::npos);
         InterfaceInfo eth;
-        eth.exists = true;
+        eth.Exists = true;
         QCOMPARE(OpeningProblem("eth0", eth, {}, 500),
                  std::string("Die Netzwerkschnittstelle eth0 ist keine CAN-Schnittstelle."));
         QCOMPARE(OpeningProblem("can0", CanInterface(500000, false), {}, 250),
                  std::string("Die SocketCAN-Schnittstelle can0 ist nicht aktiv (down). "
                              "Abhilfe: sudo ip link set can0 up type can bitrate 250000"));
         InterfaceInfo vcanDown = CanInterface(0, false);
-        vcanDown.kind = "vcan";
+        vcanDown.Kind = "vcan";
         QVERIFY(OpeningProblem("vcan0", vcanDown, {}, 250).find("Abhilfe: sudo ip link set vcan0 up") !=
                 std::string::npos);
         QVERIFY(OpeningProblem("can0", CanInterface(), {}, 500).empty());
@@ -361,12 +361,12 @@ private slots:
                 std::string::npos);
         QVERIFY(ListenOnlyNote("can0", CanInterface(), false).empty());
         InterfaceInfo silent = CanInterface();
-        silent.listenOnly = true;
+        silent.ListenOnly = true;
         QVERIFY(ListenOnlyNote("can0", silent, false).find("listen-only off") != std::string::npos);
         QVERIFY(ListenOnlyNote("can0", silent, true).empty());
 
         InterfaceInfo restarting = CanInterface();
-        restarting.restartMs = 100;
+        restarting.RestartMs = 100;
         QVERIFY(ResetNote("can0", restarting).find("restart-ms (100 ms)") != std::string::npos);
         QVERIFY(ResetNote("can0", CanInterface()).find("sudo ip link set can0 type can restart-ms 100") !=
                 std::string::npos);
@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(rig.bus->Transmit(TCanMsg{}), TxNotSending);
 
         rig.info = CanInterface(125000);
-        rig.info.state = CAN_STATE_ERROR_WARNING;
+        rig.info.State = CAN_STATE_ERROR_WARNING;
         QVERIFY2(rig.bus->Open(500, error), error.c_str());
         QCOMPARE(rig.shared->openedName, std::string("can0"));
         QCOMPARE(rig.sink.Notices().size(), std::size_t(1));
@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(written[0].can_id, canid_t(0x7FF | CAN_RTR_FLAG));
 
         Rig silent;
-        silent.info.listenOnly = true;
+        silent.info.ListenOnly = true;
         QVERIFY(silent.bus->Open(500, error));
         QVERIFY(silent.bus->Start(false, error));
         QVERIFY(silent.sink.Notices().front().find("listen-only off") != std::string::npos);
@@ -476,8 +476,8 @@ private slots:
         QVERIFY(rig.bus->Open(500, error));
         rig.Feed(KFrame(CAN_ERR_FLAG | CAN_ERR_BUSOFF, {}));
         QVERIFY(rig.sink.WaitFor([&] { return rig.sink.StatesLocked().size() == 1; }));
-        rig.info.restartMs = 200;
-        rig.info.state = CAN_STATE_ERROR_ACTIVE; // restarted meanwhile
+        rig.info.RestartMs = 200;
+        rig.info.State = CAN_STATE_ERROR_ACTIVE; // restarted meanwhile
         rig.bus->Reset();
         QCOMPARE(rig.sink.Notices().size(), std::size_t(1));
         QVERIFY(rig.sink.Notices()[0].find("restart-ms (200 ms)") != std::string::npos);
@@ -493,7 +493,7 @@ private slots:
                     .arg(std::strerror(errno))));
         ::close(probe);
         const InterfaceInfo info = QueryInterface("vcan0");
-        if (!info.exists || !info.up)
+        if (!info.Exists || !info.Up)
             QSKIP("no vcan0 that is up: ip link add dev vcan0 type vcan && ip link set vcan0 up");
 
         TBusRecorder sink;
