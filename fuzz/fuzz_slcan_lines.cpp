@@ -25,8 +25,8 @@ std::vector<Line> Read(const char* data, size_t size, size_t chunk) {
 }
 
 bool Same(const Line& a, const Line& b) {
-    return a.kind == b.kind && std::memcmp(&a.msg, &b.msg, sizeof a.msg) == 0 &&
-           a.hasDeviceTime == b.hasDeviceTime && a.deviceMs == b.deviceMs && a.flags == b.flags;
+    return a.Kind == b.Kind && std::memcmp(&a.Msg, &b.Msg, sizeof a.Msg) == 0 &&
+           a.HasDeviceTime == b.HasDeviceTime && a.DeviceMs == b.DeviceMs && a.Flags == b.Flags;
 }
 
 } // namespace
@@ -44,21 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < whole.size(); ++i) {
         const Line& l = whole[i];
         FUZZ_CHECK(Same(l, pieces[i]));
-        if (l.kind != LineKind::Frame)
+        if (l.Kind != LineKind::Frame)
             continue;
-        const uint32_t flags = l.msg.Flags;
+        const uint32_t flags = l.Msg.Flags;
         FUZZ_CHECK((flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
         FUZZ_CHECK((flags & CanMsgDlcMask) <= 8);
-        FUZZ_CHECK(l.msg.Id <= ((flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
-        FUZZ_CHECK(l.msg.TimeSec == 0 && l.msg.TimeUSec == 0);
+        FUZZ_CHECK(l.Msg.Id <= ((flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
+        FUZZ_CHECK(l.Msg.TimeSec == 0 && l.Msg.TimeUSec == 0);
 
-        const std::string encoded = EncodeFrame(l.msg);
+        const std::string encoded = EncodeFrame(l.Msg);
         const Line back = ParseLine(std::string_view(encoded).substr(0, encoded.size() - 1));
-        FUZZ_CHECK(back.kind == LineKind::Frame && back.msg.Id == l.msg.Id && back.msg.Flags == flags);
-        FUZZ_CHECK(std::memcmp(back.msg.Data, l.msg.Data, sizeof l.msg.Data) == 0);
+        FUZZ_CHECK(back.Kind == LineKind::Frame && back.Msg.Id == l.Msg.Id && back.Msg.Flags == flags);
+        FUZZ_CHECK(std::memcmp(back.Msg.Data, l.Msg.Data, sizeof l.Msg.Data) == 0);
 
-        host += 1'000'000 * (l.msg.Data[0] % 100); // the arrival moves on by 0..99 ms
-        const int64_t t = clock.Stamp(host, l.hasDeviceTime, l.deviceMs);
+        host += 1'000'000 * (l.Msg.Data[0] % 100); // the arrival moves on by 0..99 ms
+        const int64_t t = clock.Stamp(host, l.HasDeviceTime, l.DeviceMs);
         FUZZ_CHECK(t >= last && t <= host);
         last = t;
     }

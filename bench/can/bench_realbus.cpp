@@ -44,7 +44,7 @@ void ParseOnly() {
     double seconds = 0;
     while (seconds < 1.0) {
         reader.Feed(stream.data(), stream.size(), [&](const realbus::slcan::Line& l) {
-            frames += l.kind == realbus::slcan::LineKind::Frame;
+            frames += l.Kind == realbus::slcan::LineKind::Frame;
         });
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -65,7 +65,7 @@ void ThroughPseudoTerminal() {
     TSlcanDevice device;
     CountingSink sink;
     realbus::SlcanConfig config;
-    config.device = device.SlavePath();
+    config.Device = device.SlavePath();
     realbus::SlcanBus bus(config, sink);
     std::string error;
     if (!bus.Open(1000, error) || !bus.Start(true, error)) {

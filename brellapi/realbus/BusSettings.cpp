@@ -65,10 +65,10 @@ std::unique_ptr<RealBus> MakeBus(BusKind kind, const BusSettings& settings, BusS
     if (kind == BusKind::SocketCan)
         return std::make_unique<SocketCanBus>(SocketCanConfig{settings.InterfaceName}, sink);
     SlcanConfig config;
-    config.device = settings.Device;
-    config.serialBaud = settings.SerialBaud;
-    config.deviceTimeStamps = settings.DeviceTimeStamps;
-    config.txQueueLimit = txQueueLimit;
+    config.Device = settings.Device;
+    config.SerialBaud = settings.SerialBaud;
+    config.DeviceTimeStamps = settings.DeviceTimeStamps;
+    config.TxQueueLimit = txQueueLimit;
     return std::make_unique<SlcanBus>(config, sink);
 }
 

@@ -46,7 +46,7 @@ void RawCanSocket::Close() {
 
 int RawCanSocket::Read(KernelFrame& out, int& error) {
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval)) + CMSG_SPACE(sizeof(uint32_t)) + 64];
-    iovec iov{&out.frame, sizeof out.frame};
+    iovec iov{&out.Frame, sizeof out.Frame};
     msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
@@ -64,16 +64,16 @@ int RawCanSocket::Read(KernelFrame& out, int& error) {
     }
     if (n < static_cast<ssize_t>(sizeof(can_frame)))
         return 0; // not a classic frame; skipped
-    out.hasTime = out.hasDrops = false;
+    out.HasTime = out.HasDrops = false;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level != SOL_SOCKET)
             continue;
         if (c->cmsg_type == SO_TIMESTAMP && c->cmsg_len >= CMSG_LEN(sizeof(timeval))) {
-            std::memcpy(&out.time, CMSG_DATA(c), sizeof(timeval));
-            out.hasTime = true;
+            std::memcpy(&out.Time, CMSG_DATA(c), sizeof(timeval));
+            out.HasTime = true;
         } else if (c->cmsg_type == SO_RXQ_OVFL && c->cmsg_len >= CMSG_LEN(sizeof(uint32_t))) {
-            std::memcpy(&out.drops, CMSG_DATA(c), sizeof(uint32_t));
-            out.hasDrops = true;
+            std::memcpy(&out.Drops, CMSG_DATA(c), sizeof(uint32_t));
+            out.HasDrops = true;
         }
     }
     return 1;

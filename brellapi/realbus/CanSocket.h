@@ -11,11 +11,11 @@ namespace realbus::socketcan {
 
 // One frame as the kernel hands it over, with what came along.
 struct KernelFrame {
-    can_frame frame{};
-    bool hasTime = false;
-    timeval time{}; // kernel receive time (system clock)
-    bool hasDrops = false;
-    uint32_t drops = 0; // frames the kernel dropped for this socket so far
+    can_frame Frame{};
+    bool HasTime = false;
+    timeval Time{}; // kernel receive time (system clock)
+    bool HasDrops = false;
+    uint32_t Drops = 0; // frames the kernel dropped for this socket so far
 };
 
 class CanSocketIo {

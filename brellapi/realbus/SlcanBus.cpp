@@ -24,7 +24,7 @@ SlcanBus::~SlcanBus() {
 }
 
 std::string SlcanBus::DeviceName() const {
-    return "Das slcan-Gerät " + FConfig.device;
+    return "Das slcan-Gerät " + FConfig.Device;
 }
 
 bool SlcanBus::Open(uint16_t kbits, std::string& error) {
@@ -39,7 +39,7 @@ bool SlcanBus::Open(uint16_t kbits, std::string& error) {
                 " kBit/s lässt sich mit einem slcan-Gerät nicht einstellen.";
         return false;
     }
-    if (!FPort.Open(FConfig.device, FConfig.serialBaud, error))
+    if (!FPort.Open(FConfig.Device, FConfig.SerialBaud, error))
         return false;
     {
         std::lock_guard lock(FMutex);
@@ -78,7 +78,7 @@ bool SlcanBus::Open(uint16_t kbits, std::string& error) {
         Shutdown();
         return false;
     }
-    if (FConfig.deviceTimeStamps)
+    if (FConfig.DeviceTimeStamps)
         Command("Z1\r"); // devices without time stamps refuse; arrival times serve then
     std::lock_guard lock(FMutex);
     FOpen = true;
@@ -88,7 +88,7 @@ bool SlcanBus::Open(uint16_t kbits, std::string& error) {
 std::string SlcanBus::NoAnswerText() const {
     std::lock_guard lock(FMutex);
     return FGone ? DeviceName() + " ist nicht mehr erreichbar."
-                 : "Das Gerät " + FConfig.device +
+                 : "Das Gerät " + FConfig.Device +
                        " antwortet nicht auf slcan-Befehle (kein slcan-Gerät oder falsche SerialBaud?).";
 }
 
@@ -141,7 +141,7 @@ int SlcanBus::Transmit(const TCanMsg& msg) {
     std::lock_guard lock(FMutex);
     if (!FOpen || FGone || !FStarted || FListenOnly)
         return TxNotSending;
-    if (FExpectFrameAcks && FFramesAwaitingAck >= FConfig.txQueueLimit)
+    if (FExpectFrameAcks && FFramesAwaitingAck >= FConfig.TxQueueLimit)
         return TxQueueFull;
     QueueLocked(slcan::EncodeFrame(msg), FExpectFrameAcks ? Expect::Frame : Expect::Nothing);
     return TxQueued;
@@ -229,7 +229,7 @@ SlcanBus::Reply SlcanBus::Command(const char* text) {
     FWaitTicket = ticket;
     FCommandReply = Reply::Waiting;
     QueueLocked(text, Expect::Command, ticket);
-    const bool answered = FReplied.wait_for(lock, std::chrono::milliseconds(FConfig.replyTimeoutMs),
+    const bool answered = FReplied.wait_for(lock, std::chrono::milliseconds(FConfig.ReplyTimeoutMs),
                                             [&] { return FCommandReply != Reply::Waiting || FGone; });
     FWaitTicket = 0;
     return answered && FCommandReply != Reply::Waiting ? FCommandReply : Reply::NoAnswer;
@@ -267,9 +267,9 @@ bool SlcanBus::FlushLocked() {
 }
 
 void SlcanBus::CompleteLocked(const Pending& p, Reply reply) {
-    switch (p.kind) {
+    switch (p.Kind) {
     case Expect::Command:
-        if (p.ticket == FWaitTicket) {
+        if (p.Ticket == FWaitTicket) {
             FCommandReply = reply;
             FReplied.notify_all();
         }
@@ -290,7 +290,7 @@ void SlcanBus::HandleLineLocked(const slcan::Line& line, int64_t hostNs) {
     using slcan::LineKind;
     auto takeFirst = [&](Expect kind, Pending& out) {
         const auto it =
-            std::find_if(FPending.begin(), FPending.end(), [&](const Pending& p) { return p.kind == kind; });
+            std::find_if(FPending.begin(), FPending.end(), [&](const Pending& p) { return p.Kind == kind; });
         if (it == FPending.end())
             return false;
         out = *it;
@@ -298,12 +298,12 @@ void SlcanBus::HandleLineLocked(const slcan::Line& line, int64_t hostNs) {
         return true;
     };
     Pending p{};
-    switch (line.kind) {
+    switch (line.Kind) {
     case LineKind::Frame: {
         if (!FStarted)
             break; // left over from before our "C"
-        TCanMsg msg = line.msg;
-        const int64_t ns = FClock.Stamp(hostNs, line.hasDeviceTime, line.deviceMs);
+        TCanMsg msg = line.Msg;
+        const int64_t ns = FClock.Stamp(hostNs, line.HasDeviceTime, line.DeviceMs);
         msg.TimeSec = static_cast<uint32_t>(ns / 1'000'000'000);
         msg.TimeUSec = static_cast<uint32_t>((ns / 1000) % 1'000'000);
         FRxBatch.push_back(msg);
@@ -314,7 +314,7 @@ void SlcanBus::HandleLineLocked(const slcan::Line& line, int64_t hostNs) {
         if (!FPending.empty()) {
             p = FPending.front();
             FPending.pop_front();
-            CompleteLocked(p, line.kind == LineKind::Ok ? Reply::Ok : Reply::Refused);
+            CompleteLocked(p, line.Kind == LineKind::Ok ? Reply::Ok : Reply::Refused);
         }
         break;
     case LineKind::TxAck:
@@ -324,17 +324,17 @@ void SlcanBus::HandleLineLocked(const slcan::Line& line, int64_t hostNs) {
     case LineKind::Status: {
         if (takeFirst(Expect::Status, p))
             CompleteLocked(p, Reply::Ok);
-        const uint8_t state = slcan::CanStateOfFlags(line.flags);
+        const uint8_t state = slcan::CanStateOfFlags(line.Flags);
         if (state != FCanState) {
             FCanState = state;
             FStateChanges.push_back(state);
         }
-        if (slcan::FramesLostInFlags(line.flags))
+        if (slcan::FramesLostInFlags(line.Flags))
             ++FLostFrames;
         break;
     }
     case LineKind::Info:
-        if (!FPending.empty() && FPending.front().kind == Expect::Command) {
+        if (!FPending.empty() && FPending.front().Kind == Expect::Command) {
             p = FPending.front();
             FPending.pop_front();
             CompleteLocked(p, Reply::Ok);
@@ -368,19 +368,19 @@ bool SlcanBus::Service(short revents) {
     const auto now = Clock::now();
     if (FExpectFrameAcks) {
         const auto it = std::find_if(FPending.begin(), FPending.end(),
-                                     [](const Pending& p) { return p.kind == Expect::Frame; });
-        if (it != FPending.end() && now - it->sent > FrameAckTimeout) {
+                                     [](const Pending& p) { return p.Kind == Expect::Frame; });
+        if (it != FPending.end() && now - it->Sent > FrameAckTimeout) {
             FExpectFrameAcks = false;
             FPending.erase(std::remove_if(FPending.begin(), FPending.end(),
-                                          [](const Pending& p) { return p.kind == Expect::Frame; }),
+                                          [](const Pending& p) { return p.Kind == Expect::Frame; }),
                            FPending.end());
             FFramesAwaitingAck = 0;
         }
     }
     if (!gone && FOpen && FStarted && FStatusSupported &&
-        now - FLastStatusPoll >= std::chrono::milliseconds(FConfig.statusPollMs) &&
+        now - FLastStatusPoll >= std::chrono::milliseconds(FConfig.StatusPollMs) &&
         std::none_of(FPending.begin(), FPending.end(),
-                     [](const Pending& p) { return p.kind == Expect::Status; })) {
+                     [](const Pending& p) { return p.Kind == Expect::Status; })) {
         FLastStatusPoll = now;
         QueueLocked("F\r", Expect::Status);
     }

@@ -22,12 +22,12 @@
 namespace realbus {
 
 struct SlcanConfig {
-    std::string device;            // e.g. /dev/ttyACM0
-    uint32_t serialBaud = 115200;  // USB devices ignore it
-    bool deviceTimeStamps = false; // ask the device to stamp its frames ("Z1")
-    uint32_t txQueueLimit = 255;   // frames sent but not acknowledged yet
-    int replyTimeoutMs = 500;
-    int statusPollMs = 250; // "F" while the bus runs
+    std::string Device;            // e.g. /dev/ttyACM0
+    uint32_t SerialBaud = 115200;  // USB devices ignore it
+    bool DeviceTimeStamps = false; // ask the device to stamp its frames ("Z1")
+    uint32_t TxQueueLimit = 255;   // frames sent but not acknowledged yet
+    int ReplyTimeoutMs = 500;
+    int StatusPollMs = 250; // "F" while the bus runs
 };
 
 class SlcanBus final : public RealBus {
@@ -48,9 +48,9 @@ private:
     // What a reply from the device will answer.
     enum class Expect : uint8_t { Nothing, Command, Frame, Status };
     struct Pending {
-        Expect kind;
-        uint64_t ticket; // commands: which one
-        Clock::time_point sent;
+        Expect Kind;
+        uint64_t Ticket; // commands: which one
+        Clock::time_point Sent;
     };
     enum class Reply : uint8_t { Waiting, Ok, Refused, NoAnswer };
 

@@ -60,18 +60,18 @@ Line ParseFrame(std::string_view text) {
         uint32_t byte = 0;
         if (!ReadHex(text, dataPos + 2 * i, 2, byte))
             return line;
-        line.msg.Data[i] = static_cast<uint8_t>(byte);
+        line.Msg.Data[i] = static_cast<uint8_t>(byte);
     }
     if (rest == dataDigits + 4) {
         uint32_t ms = 0;
         if (!ReadHex(text, dataPos + dataDigits, 4, ms))
             return line;
-        line.hasDeviceTime = true;
-        line.deviceMs = static_cast<uint16_t>(ms);
+        line.HasDeviceTime = true;
+        line.DeviceMs = static_cast<uint16_t>(ms);
     }
-    line.msg.Id = id;
-    line.msg.Flags = dlc | (remote ? CanMsgRemote : 0u) | (extended ? CanMsgExtended : 0u);
-    line.kind = LineKind::Frame;
+    line.Msg.Id = id;
+    line.Msg.Flags = dlc | (remote ? CanMsgRemote : 0u) | (extended ? CanMsgExtended : 0u);
+    line.Kind = LineKind::Frame;
     return line;
 }
 
@@ -112,7 +112,7 @@ std::string EncodeFrame(const TCanMsg& msg) {
 Line ParseLine(std::string_view text) {
     Line line;
     if (text.empty()) {
-        line.kind = LineKind::Ok;
+        line.Kind = LineKind::Ok;
         return line;
     }
     switch (text[0]) {
@@ -124,13 +124,13 @@ Line ParseLine(std::string_view text) {
     case 'z':
     case 'Z':
         if (text.size() == 1)
-            line.kind = LineKind::TxAck;
+            line.Kind = LineKind::TxAck;
         return line;
     case 'F': {
         uint32_t flags = 0;
         if (text.size() == 3 && ReadHex(text, 1, 2, flags)) {
-            line.kind = LineKind::Status;
-            line.flags = static_cast<uint8_t>(flags);
+            line.Kind = LineKind::Status;
+            line.Flags = static_cast<uint8_t>(flags);
         }
         return line;
     }
@@ -138,7 +138,7 @@ Line ParseLine(std::string_view text) {
     case 'v':
     case 'N':
         if (text.size() <= 17 && Printable(text))
-            line.kind = LineKind::Info;
+            line.Kind = LineKind::Info;
         return line;
     default:
         return line;

@@ -30,11 +30,11 @@ enum class LineKind : uint8_t {
 };
 
 struct Line {
-    alignas(8) TCanMsg msg{}; // Frame; no time stamp yet (aligned: the record itself is packed)
-    LineKind kind = LineKind::Malformed;
-    bool hasDeviceTime = false; // Frame: the device added its millisecond stamp
-    uint16_t deviceMs = 0;
-    uint8_t flags = 0; // Status
+    alignas(8) TCanMsg Msg{}; // Frame; no time stamp yet (aligned: the record itself is packed)
+    LineKind Kind = LineKind::Malformed;
+    bool HasDeviceTime = false; // Frame: the device added its millisecond stamp
+    uint16_t DeviceMs = 0;
+    uint8_t Flags = 0; // Status
 };
 
 // One line without its terminator.
@@ -74,7 +74,7 @@ public:
                 FBuffer.clear();
                 FOverlong = false;
                 Line bell;
-                bell.kind = LineKind::Error;
+                bell.Kind = LineKind::Error;
                 onLine(bell);
             } else if (!FOverlong) {
                 if (FBuffer.size() >= MaxLine) {

@@ -27,7 +27,7 @@ SocketCanBus::~SocketCanBus() {
 
 bool SocketCanBus::Open(uint16_t kbits, std::string& error) {
     Close();
-    const std::string& name = FConfig.interfaceName;
+    const std::string& name = FConfig.InterfaceName;
     const InterfaceInfo info = FQuery(name);
     error = OpeningProblem(name, info, info.Exists ? std::vector<std::string>{} : FList(), kbits);
     if (!error.empty())
@@ -61,7 +61,7 @@ bool SocketCanBus::Start(bool listenOnly, std::string& error) {
     {
         std::lock_guard lock(FMutex);
         if (!FOpen || FGone) {
-            error = "Die SocketCAN-Schnittstelle " + FConfig.interfaceName + " ist nicht geöffnet.";
+            error = "Die SocketCAN-Schnittstelle " + FConfig.InterfaceName + " ist nicht geöffnet.";
             return false;
         }
         const bool changed = !FStarted || FListenOnly != listenOnly;
@@ -70,7 +70,7 @@ bool SocketCanBus::Start(bool listenOnly, std::string& error) {
         if (!changed)
             return true;
     }
-    const std::string note = ListenOnlyNote(FConfig.interfaceName, FQuery(FConfig.interfaceName), listenOnly);
+    const std::string note = ListenOnlyNote(FConfig.InterfaceName, FQuery(FConfig.InterfaceName), listenOnly);
     if (!note.empty())
         FSink.Notice(note);
     return true;
@@ -96,8 +96,8 @@ void SocketCanBus::Reset() {
         if (!FOpen || FGone)
             return;
     }
-    const InterfaceInfo info = FQuery(FConfig.interfaceName);
-    FSink.Notice(ResetNote(FConfig.interfaceName, info));
+    const InterfaceInfo info = FQuery(FConfig.InterfaceName);
+    FSink.Notice(ResetNote(FConfig.InterfaceName, info));
     uint8_t state = LibraryCanState(info.State);
     {
         std::lock_guard lock(FMutex);
@@ -119,7 +119,7 @@ void SocketCanBus::Close() {
 }
 
 std::string SocketCanBus::GoneText(int error) const {
-    const std::string subject = "Die SocketCAN-Schnittstelle " + FConfig.interfaceName;
+    const std::string subject = "Die SocketCAN-Schnittstelle " + FConfig.InterfaceName;
     switch (error) {
     case ENETDOWN:
         return subject + " wurde abgeschaltet (down).";
@@ -148,22 +148,22 @@ bool SocketCanBus::Service(short revents) {
             }
             if (r == 0)
                 break;
-            if (k.hasDrops)
-                lost += FDrops.Update(k.drops);
+            if (k.HasDrops)
+                lost += FDrops.Update(k.Drops);
             TCanMsg msg;
-            if (!FromKernel(k.frame, msg)) {
-                const ErrorEffect e = MapErrorFrame(k.frame);
-                lost += e.lost;
-                if (e.state >= 0 && uint8_t(e.state) != FCanState) {
-                    FCanState = uint8_t(e.state);
+            if (!FromKernel(k.Frame, msg)) {
+                const ErrorEffect e = MapErrorFrame(k.Frame);
+                lost += e.Lost;
+                if (e.State >= 0 && uint8_t(e.State) != FCanState) {
+                    FCanState = uint8_t(e.State);
                     states.push_back(FCanState);
                 }
                 continue;
             }
             if (!FStarted)
                 continue; // the bus stands still until a mode starts it
-            timeval at = k.time;
-            if (!k.hasTime)
+            timeval at = k.Time;
+            if (!k.HasTime)
                 gettimeofday(&at, nullptr);
             FClock.Stamp(at, msg);
             FBatch.push_back(msg);

@@ -19,7 +19,7 @@
 namespace realbus {
 
 struct SocketCanConfig {
-    std::string interfaceName; // e.g. can0
+    std::string InterfaceName; // e.g. can0
 };
 
 class SocketCanBus final : public RealBus {

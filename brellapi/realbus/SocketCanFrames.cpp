@@ -42,15 +42,15 @@ ErrorEffect MapErrorFrame(const can_frame& frame) {
     const canid_t cls = frame.can_id & CAN_ERR_MASK;
     const uint8_t ctrl = (cls & CAN_ERR_CRTL) ? frame.data[1] : 0;
     if (ctrl & (CAN_ERR_CRTL_RX_OVERFLOW | CAN_ERR_CRTL_TX_OVERFLOW))
-        effect.lost = 1; // at least one; the controller does not say how many
+        effect.Lost = 1; // at least one; the controller does not say how many
     if (cls & CAN_ERR_BUSOFF)
-        effect.state = CanStateBusOff;
+        effect.State = CanStateBusOff;
     else if (ctrl & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE))
-        effect.state = CanStatePassive;
+        effect.State = CanStatePassive;
     else if (ctrl & (CAN_ERR_CRTL_RX_WARNING | CAN_ERR_CRTL_TX_WARNING))
-        effect.state = CanStateWarning;
+        effect.State = CanStateWarning;
     else if ((ctrl & CAN_ERR_CRTL_ACTIVE) || (cls & CAN_ERR_RESTARTED))
-        effect.state = CanStateOk;
+        effect.State = CanStateOk;
     return effect;
 }
 

@@ -18,8 +18,8 @@ can_frame ToKernel(const TCanMsg& msg);
 // What an error frame says: a new CAN state (-1: none) and frames the
 // controller lost.
 struct ErrorEffect {
-    int state = -1;
-    uint32_t lost = 0;
+    int State = -1;
+    uint32_t Lost = 0;
 };
 ErrorEffect MapErrorFrame(const can_frame& frame);
 

@@ -23,9 +23,9 @@ struct Rig {
     std::unique_ptr<SlcanBus> bus;
 
     explicit Rig(SlcanConfig config = {}) {
-        config.device = device.SlavePath();
-        config.replyTimeoutMs = 300;
-        config.statusPollMs = 20;
+        config.Device = device.SlavePath();
+        config.ReplyTimeoutMs = 300;
+        config.StatusPollMs = 20;
         bus = std::make_unique<SlcanBus>(config, sink);
     }
     bool OpenAndStart(bool listenOnly = false, uint16_t kbits = 500) {
@@ -119,7 +119,7 @@ private slots:
 
     void refusesFramesBeyondTheUnacknowledgedLimit() {
         SlcanConfig config;
-        config.txQueueLimit = 3;
+        config.TxQueueLimit = 3;
         Rig rig(config);
         QVERIFY(rig.OpenAndStart());
         rig.device.SetSilent(true); // takes frames, answers nothing
@@ -140,7 +140,7 @@ private slots:
     void timeStampsAreMonotonic() {
         QFETCH(bool, deviceStamps);
         SlcanConfig config;
-        config.deviceTimeStamps = deviceStamps;
+        config.DeviceTimeStamps = deviceStamps;
         Rig rig(config);
         QElapsedTimer since;
         since.start();
@@ -263,8 +263,8 @@ private slots:
         QFETCH(QString, reason);
         TBusRecorder sink;
         SlcanConfig config;
-        config.device = device.toStdString();
-        config.serialBaud = baud;
+        config.Device = device.toStdString();
+        config.SerialBaud = baud;
         SlcanBus bus(config, sink);
         std::string error;
         QVERIFY(!bus.Open(500, error));
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(rig.OpenAndStart());
         TBusRecorder otherSink;
         SlcanConfig config;
-        config.device = rig.device.SlavePath();
+        config.Device = rig.device.SlavePath();
         SlcanBus other(config, otherSink);
         std::string error;
         QVERIFY(!other.Open(500, error));

@@ -67,10 +67,10 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(LineKind, kind);
         const Line line = ParseLine(std::string_view(text.constData(), size_t(text.size())));
-        QCOMPARE(line.kind, kind);
+        QCOMPARE(line.Kind, kind);
         if (kind == LineKind::Status) {
             QFETCH(uint, flags);
-            QCOMPARE(uint(line.flags), flags);
+            QCOMPARE(uint(line.Flags), flags);
         }
         if (kind != LineKind::Frame)
             return;
@@ -78,12 +78,12 @@ private slots:
         QFETCH(uint, flags);
         QFETCH(QByteArray, data);
         QFETCH(int, deviceMs);
-        QCOMPARE(line.msg.Id, id);
-        QCOMPARE(line.msg.Flags, flags);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(line.msg.Data), data.size()), data);
-        QCOMPARE(line.hasDeviceTime, deviceMs >= 0);
+        QCOMPARE(line.Msg.Id, id);
+        QCOMPARE(line.Msg.Flags, flags);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(line.Msg.Data), data.size()), data);
+        QCOMPARE(line.HasDeviceTime, deviceMs >= 0);
         if (deviceMs >= 0)
-            QCOMPARE(int(line.deviceMs), deviceMs);
+            QCOMPARE(int(line.DeviceMs), deviceMs);
     }
 
     void encodesEveryFrameKindSoThatItParsesBack() {
@@ -91,8 +91,8 @@ private slots:
             const std::string text = EncodeFrame(m);
             QVERIFY(text.back() == '\r');
             const Line line = ParseLine(std::string_view(text).substr(0, text.size() - 1));
-            QCOMPARE(line.kind, LineKind::Frame);
-            QVERIFY2(SameFrame(line.msg, m), text.c_str());
+            QCOMPARE(line.Kind, LineKind::Frame);
+            QVERIFY2(SameFrame(line.Msg, m), text.c_str());
         }
         TCanMsg wild{};
         wild.Id = 0xFFFFFFFF;
@@ -137,8 +137,8 @@ private slots:
         std::vector<uint32_t> ids;
         auto feed = [&](const std::string& bytes) {
             reader.Feed(bytes.data(), bytes.size(), [&](const Line& l) {
-                kinds.push_back(l.kind);
-                ids.push_back(l.msg.Id);
+                kinds.push_back(l.Kind);
+                ids.push_back(l.Msg.Id);
             });
         };
         // A frame split over two reads, line feeds after returns, a bell

@@ -126,11 +126,11 @@ struct Rig {
     }
     void Feed(const can_frame& f, int error = 0, bool hasTime = false, timeval time = {}, int drops = -1) {
         FakeSocket::Record r{};
-        r.frame.frame = f;
-        r.frame.hasTime = hasTime;
-        r.frame.time = time;
-        r.frame.hasDrops = drops >= 0;
-        r.frame.drops = uint32_t(drops < 0 ? 0 : drops);
+        r.frame.Frame = f;
+        r.frame.HasTime = hasTime;
+        r.frame.Time = time;
+        r.frame.HasDrops = drops >= 0;
+        r.frame.Drops = uint32_t(drops < 0 ? 0 : drops);
         r.error = error;
         QVERIFY(::send(shared->testEnd, &r, sizeof r, 0) == sizeof r);
     }
@@ -239,8 +239,8 @@ private slots:
         QFETCH(int, state);
         QFETCH(uint, lost);
         const ErrorEffect e = MapErrorFrame(KFrame(CAN_ERR_FLAG | cls, {0, uint8_t(ctrl), 0, 0, 0, 0, 0, 0}));
-        QCOMPARE(e.state, state);
-        QCOMPARE(e.lost, lost);
+        QCOMPARE(e.State, state);
+        QCOMPARE(e.Lost, lost);
     }
 
     void dropCounterGivesNewDrops() {
@@ -515,8 +515,8 @@ private slots:
         QCOMPARE(bus.Transmit(TCanMsg{0x42, 1, {0x99}, 0, 0}), TxQueued);
         KernelFrame k;
         QVERIFY(QTest::qWaitFor([&] { return peer.Read(k, err) == 1; }, 2000));
-        QCOMPARE(k.frame.can_id, canid_t(0x42));
-        QVERIFY(k.hasTime && k.hasDrops);
+        QCOMPARE(k.Frame.can_id, canid_t(0x42));
+        QVERIFY(k.HasTime && k.HasDrops);
     }
 };
 
