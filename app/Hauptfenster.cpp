@@ -95,8 +95,8 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
 
     // Creation: counters, panels, display settings, settings file.
     UpdateStatusPanels();
-    actHexID->trigger();
-    actStandardID->trigger();
+    FActHexID->trigger();
+    FActStandardID->trigger();
     FConnection.Connected = false;
     {
         const TIniFile ini(FSetup.SettingsFile);
@@ -120,9 +120,9 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateActions() {
-    actVerbinden = MakeAction(this, QStringLiteral("&Verbinden"), Qt::Key_F2);
-    actVerbinden->setIcon(FPictures.ButtonIcon(BtnConnect));
-    connect(actVerbinden, &QAction::triggered, this, [this] {
+    FActVerbinden = MakeAction(this, QStringLiteral("&Verbinden"), Qt::Key_F2);
+    FActVerbinden->setIcon(FPictures.ButtonIcon(BtnConnect));
+    connect(FActVerbinden, &QAction::triggered, this, [this] {
         if (FConnection.Connected) {
             DisconnectAdapter();
             FBrellCAN->StopDriver();
@@ -131,20 +131,20 @@ void TMainForm::CreateActions() {
         }
         UpdateIdFormatActions();
     });
-    actInstrumentOeffnen = MakeAction(this, QStringLiteral("Öffnen..."), Qt::Key_F3);
-    actInstrumentOeffnen->setIcon(FPictures.ButtonIcon(BtnLoad));
-    connect(actInstrumentOeffnen, &QAction::triggered, this, &TMainForm::actInstrumentOeffnenExecute);
-    actLogAbspielen = MakeAction(this, QStringLiteral("Log abspielen..."), Qt::Key_F4);
-    connect(actLogAbspielen, &QAction::triggered, this, &TMainForm::actLogAbspielenExecute);
-    actEinstellungen = MakeAction(this, QStringLiteral("&Einstellungen"), Qt::Key_F12);
-    actEinstellungen->setIcon(FPictures.ButtonIcon(BtnSettings));
-    connect(actEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
-    actBeenden = MakeAction(this, QStringLiteral("&Beenden"));
-    actBeenden->setIcon(FPictures.ButtonIcon(BtnExit));
-    connect(actBeenden, &QAction::triggered, this, &QWidget::close);
-    actInfo = MakeAction(this, QStringLiteral("&Info über"));
-    actInfo->setIcon(FPictures.ButtonIcon(BtnInfo));
-    connect(actInfo, &QAction::triggered, this, [this] { ShowInfo(false); });
+    FActInstrumentOeffnen = MakeAction(this, QStringLiteral("Öffnen..."), Qt::Key_F3);
+    FActInstrumentOeffnen->setIcon(FPictures.ButtonIcon(BtnLoad));
+    connect(FActInstrumentOeffnen, &QAction::triggered, this, &TMainForm::actInstrumentOeffnenExecute);
+    FActLogAbspielen = MakeAction(this, QStringLiteral("Log abspielen..."), Qt::Key_F4);
+    connect(FActLogAbspielen, &QAction::triggered, this, &TMainForm::actLogAbspielenExecute);
+    FActEinstellungen = MakeAction(this, QStringLiteral("&Einstellungen"), Qt::Key_F12);
+    FActEinstellungen->setIcon(FPictures.ButtonIcon(BtnSettings));
+    connect(FActEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
+    FActBeenden = MakeAction(this, QStringLiteral("&Beenden"));
+    FActBeenden->setIcon(FPictures.ButtonIcon(BtnExit));
+    connect(FActBeenden, &QAction::triggered, this, &QWidget::close);
+    FActInfo = MakeAction(this, QStringLiteral("&Info über"));
+    FActInfo->setIcon(FPictures.ButtonIcon(BtnInfo));
+    connect(FActInfo, &QAction::triggered, this, [this] { ShowInfo(false); });
 
     auto exclusive = [this](std::initializer_list<QAction*> actions) {
         auto* group = new QActionGroup(this);
@@ -154,25 +154,25 @@ void TMainForm::CreateActions() {
             group->addAction(a);
         }
     };
-    actDezID = MakeAction(this, QStringLiteral("Dezimale ID Anzeige"));
-    actHexID = MakeAction(this, QStringLiteral("Hexadezimale ID Anzeige"));
-    exclusive({actDezID, actHexID});
-    connect(actDezID, &QAction::triggered, this, [this] {
+    FActDezID = MakeAction(this, QStringLiteral("Dezimale ID Anzeige"));
+    FActHexID = MakeAction(this, QStringLiteral("Hexadezimale ID Anzeige"));
+    exclusive({FActDezID, FActHexID});
+    connect(FActDezID, &QAction::triggered, this, [this] {
         FDisplay.IdDisplayMode = TIdDisplayMode::Decimal;
         RefreshTrafficWindows();
     });
-    connect(actHexID, &QAction::triggered, this, [this] {
+    connect(FActHexID, &QAction::triggered, this, [this] {
         FDisplay.IdDisplayMode = TIdDisplayMode::Hexadecimal;
         RefreshTrafficWindows();
     });
-    actDezDaten = MakeAction(this, QStringLiteral("Dezimale Daten Anzeige"));
-    actHexDaten = MakeAction(this, QStringLiteral("Hexadezimale Daten Anzeige"));
-    actBinDaten = MakeAction(this, QStringLiteral("Binäre Daten Anzeige"));
-    exclusive({actDezDaten, actHexDaten, actBinDaten});
-    actHexDaten->setChecked(true);
-    const std::pair<QAction*, TDataDisplayMode> dataModes[] = {{actDezDaten, TDataDisplayMode::Decimal},
-                                                               {actHexDaten, TDataDisplayMode::Hexadecimal},
-                                                               {actBinDaten, TDataDisplayMode::Binary}};
+    FActDezDaten = MakeAction(this, QStringLiteral("Dezimale Daten Anzeige"));
+    FActHexDaten = MakeAction(this, QStringLiteral("Hexadezimale Daten Anzeige"));
+    FActBinDaten = MakeAction(this, QStringLiteral("Binäre Daten Anzeige"));
+    exclusive({FActDezDaten, FActHexDaten, FActBinDaten});
+    FActHexDaten->setChecked(true);
+    const std::pair<QAction*, TDataDisplayMode> dataModes[] = {{FActDezDaten, TDataDisplayMode::Decimal},
+                                                               {FActHexDaten, TDataDisplayMode::Hexadecimal},
+                                                               {FActBinDaten, TDataDisplayMode::Binary}};
     for (const auto& dataMode : dataModes) {
         const TDataDisplayMode mode = dataMode.second; // not every compiler captures a structured binding
         connect(dataMode.first, &QAction::triggered, this, [this, mode] {
@@ -180,89 +180,89 @@ void TMainForm::CreateActions() {
             RefreshTrafficWindows();
         });
     }
-    actStandardID = MakeAction(this, QStringLiteral("Standard ID"));
-    actErweiterteID = MakeAction(this, QStringLiteral("Erweiterte ID"));
-    exclusive({actStandardID, actErweiterteID});
-    actStandardID->setChecked(true);
-    connect(actStandardID, &QAction::triggered, this, [this] {
+    FActStandardID = MakeAction(this, QStringLiteral("Standard ID"));
+    FActErweiterteID = MakeAction(this, QStringLiteral("Erweiterte ID"));
+    exclusive({FActStandardID, FActErweiterteID});
+    FActStandardID->setChecked(true);
+    connect(FActStandardID, &QAction::triggered, this, [this] {
         FDisplay.SetIdFormat(TIdFormat::Standard);
         RefreshTrafficWindows();
     });
-    connect(actErweiterteID, &QAction::triggered, this, [this] {
+    connect(FActErweiterteID, &QAction::triggered, this, [this] {
         FDisplay.SetIdFormat(TIdFormat::Extended);
         RefreshTrafficWindows();
     });
 
-    actZaehlerReset = MakeAction(this, QStringLiteral("Zähler zurücksetzen"));
-    actZaehlerReset->setIcon(FPictures.ButtonIcon(BtnCounters));
-    actZaehlerReset->setToolTip(
+    FActZaehlerReset = MakeAction(this, QStringLiteral("Zähler zurücksetzen"));
+    FActZaehlerReset->setIcon(FPictures.ButtonIcon(BtnCounters));
+    FActZaehlerReset->setToolTip(
         QStringLiteral("Zähler für Empfangene und Gesendete Nachrichten zurücksetzen"));
-    actZaehlerReset->setStatusTip(actZaehlerReset->toolTip());
-    connect(actZaehlerReset, &QAction::triggered, this, &TMainForm::ResetCounters);
-    ResetMnu = MakeAction(this, QStringLiteral("CAN-Controller Reset"));
-    connect(ResetMnu, &QAction::triggered, this, &TMainForm::ResetMnuClick);
+    FActZaehlerReset->setStatusTip(FActZaehlerReset->toolTip());
+    connect(FActZaehlerReset, &QAction::triggered, this, &TMainForm::ResetCounters);
+    FResetMnu = MakeAction(this, QStringLiteral("CAN-Controller Reset"));
+    connect(FResetMnu, &QAction::triggered, this, &TMainForm::ResetMnuClick);
 
     auto opener = [this](const QString& text, const QKeySequence& key, const QString& className) {
         QAction* a = MakeAction(this, text, key);
         connect(a, &QAction::triggered, this, [this, className] { OpenChildWindow(className); });
         return a;
     };
-    actEmpfangsFenster = opener(QStringLiteral("Empfangsliste"), QKeySequence(Qt::CTRL | Qt::Key_E),
-                                QStringLiteral("TEmpfangForm"));
-    actSendeFenster = opener(QStringLiteral("Sendeliste"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                             QStringLiteral("TSendenForm"));
-    actProtokoll = opener(QStringLiteral("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P), ProtocolClass);
-    actAnalogInstrumentFenster =
+    FActEmpfangsFenster = opener(QStringLiteral("Empfangsliste"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                                 QStringLiteral("TEmpfangForm"));
+    FActSendeFenster = opener(QStringLiteral("Sendeliste"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                              QStringLiteral("TSendenForm"));
+    FActProtokoll = opener(QStringLiteral("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P), ProtocolClass);
+    FActAnalogInstrumentFenster =
         opener(QStringLiteral("Analog Instrument"), QKeySequence(Qt::CTRL | Qt::Key_A),
                QStringLiteral("TAnalogInstrumentForm"));
-    actOszillogrammFenster = opener(QStringLiteral("Oszillogramm"), QKeySequence(Qt::CTRL | Qt::Key_O),
-                                    QStringLiteral("TOszillogrammForm"));
-    actWertAnzeigeFenster = opener(QStringLiteral("Wert Anzeige"), QKeySequence(Qt::CTRL | Qt::Key_W),
-                                   QStringLiteral("TWertAnzeigeForm"));
-    actBitIndikatorFenster = opener(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B),
-                                    QStringLiteral("TBitIndikatorForm"));
+    FActOszillogrammFenster = opener(QStringLiteral("Oszillogramm"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                                     QStringLiteral("TOszillogrammForm"));
+    FActWertAnzeigeFenster = opener(QStringLiteral("Wert Anzeige"), QKeySequence(Qt::CTRL | Qt::Key_W),
+                                    QStringLiteral("TWertAnzeigeForm"));
+    FActBitIndikatorFenster = opener(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B),
+                                     QStringLiteral("TBitIndikatorForm"));
 
-    actNextMDI = MakeAction(this, QStringLiteral("Nächstest Fenster"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
-    actPrevMDI = MakeAction(this, QStringLiteral("Verheriges Fenster"),
-                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
+    FActNextMDI = MakeAction(this, QStringLiteral("Nächstest Fenster"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    FActPrevMDI = MakeAction(this, QStringLiteral("Verheriges Fenster"),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
     // Ctrl+Shift+Tab arrives as Backtab on some platforms and as Tab on others.
-    actPrevMDI->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
-    connect(actNextMDI, &QAction::triggered, this, [this] { FMdi->activateNextSubWindow(); });
-    connect(actPrevMDI, &QAction::triggered, this, [this] { FMdi->activatePreviousSubWindow(); });
+    FActPrevMDI->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    connect(FActNextMDI, &QAction::triggered, this, [this] { FMdi->activateNextSubWindow(); });
+    connect(FActPrevMDI, &QAction::triggered, this, [this] { FMdi->activatePreviousSubWindow(); });
 }
 
 void TMainForm::CreateMenus() {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
-    datei->addAction(actVerbinden);
+    datei->addAction(FActVerbinden);
     datei->addSeparator();
-    datei->addAction(actInstrumentOeffnen);
-    datei->addAction(actLogAbspielen);
+    datei->addAction(FActInstrumentOeffnen);
+    datei->addAction(FActLogAbspielen);
     datei->addSeparator();
-    datei->addAction(actEinstellungen);
+    datei->addAction(FActEinstellungen);
     datei->addSeparator();
-    datei->addAction(actBeenden);
+    datei->addAction(FActBeenden);
 
     QMenu* ansicht = menuBar()->addMenu(QStringLiteral("&Ansicht"));
-    ansicht->addActions({actDezID, actHexID});
+    ansicht->addActions({FActDezID, FActHexID});
     ansicht->addSeparator();
-    ansicht->addActions({actDezDaten, actHexDaten, actBinDaten});
+    ansicht->addActions({FActDezDaten, FActHexDaten, FActBinDaten});
     ansicht->addSeparator();
-    ansicht->addActions({actSendeFenster, actEmpfangsFenster, actAnalogInstrumentFenster,
-                         actOszillogrammFenster, actWertAnzeigeFenster, actBitIndikatorFenster,
-                         actProtokoll});
+    ansicht->addActions({FActSendeFenster, FActEmpfangsFenster, FActAnalogInstrumentFenster,
+                         FActOszillogrammFenster, FActWertAnzeigeFenster, FActBitIndikatorFenster,
+                         FActProtokoll});
 
     QMenu* controller = menuBar()->addMenu(QStringLiteral("&CAN-Controller"));
-    controller->addActions({actStandardID, actErweiterteID});
+    controller->addActions({FActStandardID, FActErweiterteID});
     controller->addSeparator();
-    controller->addActions({ResetMnu, actZaehlerReset});
+    controller->addActions({FResetMnu, FActZaehlerReset});
 
     FWindowMenu = menuBar()->addMenu(QStringLiteral("&Fenster"));
-    FWindowMenu->addActions({actNextMDI, actPrevMDI});
+    FWindowMenu->addActions({FActNextMDI, FActPrevMDI});
     FWindowMenu->addSeparator();
 
     QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
-    hilfe->addAction(actInfo);
+    hilfe->addAction(FActInfo);
 }
 
 void TMainForm::CreateToolBar() {
@@ -291,21 +291,21 @@ void TMainForm::CreateToolBar() {
 
     FDongleListPopup = new QMenu(this);
     connect(FDongleListPopup, &QMenu::aboutToShow, this, &TMainForm::DongleListPopupPopup);
-    FConnectToolAction = button(actVerbinden, QStringLiteral("Verbinden"), ToolDisconnected);
+    FConnectToolAction = button(FActVerbinden, QStringLiteral("Verbinden"), ToolDisconnected);
     FConnectButton = qobject_cast<QToolButton*>(bar->widgetForAction(FConnectToolAction));
     FConnectButton->setMenu(FDongleListPopup);
     FConnectButton->setPopupMode(QToolButton::MenuButtonPopup);
     bar->addSeparator();
-    button(actEinstellungen, QStringLiteral("Einstellungen"), ToolSettings);
+    button(FActEinstellungen, QStringLiteral("Einstellungen"), ToolSettings);
     bar->addSeparator();
-    button(actInstrumentOeffnen, QStringLiteral("Öffnen"), ToolOpen);
+    button(FActInstrumentOeffnen, QStringLiteral("Öffnen"), ToolOpen);
     bar->addSeparator();
-    button(actSendeFenster, QStringLiteral("Sendeliste"), ToolSendList);
-    button(actEmpfangsFenster, QStringLiteral("Empfangsliste"), ToolReceiveList);
-    button(actAnalogInstrumentFenster, QStringLiteral("Analog Inst."), ToolAnalogInstrument);
-    button(actOszillogrammFenster, QStringLiteral("Oszillogramm"), ToolOscillogram);
-    button(actBitIndikatorFenster, QStringLiteral("Bit Indikator"), ToolBitIndicator);
-    button(actWertAnzeigeFenster, QStringLiteral("Wert Anzeige"), ToolValueDisplay);
+    button(FActSendeFenster, QStringLiteral("Sendeliste"), ToolSendList);
+    button(FActEmpfangsFenster, QStringLiteral("Empfangsliste"), ToolReceiveList);
+    button(FActAnalogInstrumentFenster, QStringLiteral("Analog Inst."), ToolAnalogInstrument);
+    button(FActOszillogrammFenster, QStringLiteral("Oszillogramm"), ToolOscillogram);
+    button(FActBitIndikatorFenster, QStringLiteral("Bit Indikator"), ToolBitIndicator);
+    button(FActWertAnzeigeFenster, QStringLiteral("Wert Anzeige"), ToolValueDisplay);
 }
 
 void TMainForm::SetUpDriver() {
@@ -417,7 +417,7 @@ void TMainForm::DisconnectAdapter() {
 }
 
 void TMainForm::SetConnectedControls(bool connected) {
-    actVerbinden->setText(connected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden"));
+    FActVerbinden->setText(connected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden"));
     FConnectToolAction->setText(connected ? QStringLiteral("Trennen") : QStringLiteral("Verbinden"));
     FConnectToolAction->setIcon(QIcon(FPictures.ToolImage(connected ? ToolConnected : ToolDisconnected)));
     RepaintConnectionPanel();
@@ -429,8 +429,8 @@ void TMainForm::RepaintConnectionPanel() {
 }
 
 void TMainForm::UpdateIdFormatActions() {
-    actStandardID->setEnabled(!FConnection.Connected);
-    actErweiterteID->setEnabled(!FConnection.Connected);
+    FActStandardID->setEnabled(!FConnection.Connected);
+    FActErweiterteID->setEnabled(!FConnection.Connected);
 }
 
 void TMainForm::UpdateStatusPanels() {

@@ -129,13 +129,13 @@ public:
     const TPictureLists& Pictures() const { return FPictures; }
 
     // Actions
-    QAction *actVerbinden, *actInstrumentOeffnen, *actEinstellungen, *actBeenden, *actInfo;
-    QAction* actLogAbspielen;
-    QAction *actDezID, *actHexID, *actDezDaten, *actHexDaten, *actBinDaten;
-    QAction *actStandardID, *actErweiterteID, *actZaehlerReset, *ResetMnu;
-    QAction *actEmpfangsFenster, *actSendeFenster, *actProtokoll, *actAnalogInstrumentFenster;
-    QAction *actOszillogrammFenster, *actWertAnzeigeFenster, *actBitIndikatorFenster;
-    QAction *actNextMDI, *actPrevMDI;
+    QAction *FActVerbinden, *FActInstrumentOeffnen, *FActEinstellungen, *FActBeenden, *FActInfo;
+    QAction* FActLogAbspielen;
+    QAction *FActDezID, *FActHexID, *FActDezDaten, *FActHexDaten, *FActBinDaten;
+    QAction *FActStandardID, *FActErweiterteID, *FActZaehlerReset, *FResetMnu;
+    QAction *FActEmpfangsFenster, *FActSendeFenster, *FActProtokoll, *FActAnalogInstrumentFenster;
+    QAction *FActOszillogrammFenster, *FActWertAnzeigeFenster, *FActBitIndikatorFenster;
+    QAction *FActNextMDI, *FActPrevMDI;
 
 protected:
     void showEvent(QShowEvent* event) override;

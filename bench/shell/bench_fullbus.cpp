@@ -240,7 +240,7 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
                                                int64_t(msg[i].TimeUSec) * 1000));
                      });
 
-    form.actVerbinden->trigger();
+    form.FActVerbinden->trigger();
     if (!form.Connected()) {
         std::printf("could not connect: %s\n", qPrintable(form.BrellCAN().LoadErrorText()));
         return;

@@ -30,7 +30,7 @@ namespace {
 QStringList WindowMenuTexts(TMainForm& form) {
     QStringList out;
     for (QAction* a : form.WindowMenu()->actions())
-        if (!a->isSeparator() && a != form.actNextMDI && a != form.actPrevMDI)
+        if (!a->isSeparator() && a != form.FActNextMDI && a != form.FActPrevMDI)
             out << a->text();
     return out;
 }
@@ -105,12 +105,12 @@ void TestMainForm::firstStartDefaults() {
     QCOMPARE(panels->PanelText(3), QString("CAN: Ok"));
     QCOMPARE(panels->PanelText(4), QString("Treiber DLL nicht geladen"));
     QVERIFY(form->GeneralSettings().ListenOnly);
-    QVERIFY(form->actHexID->isChecked() && form->actHexDaten->isChecked() &&
-            form->actStandardID->isChecked());
+    QVERIFY(form->FActHexID->isChecked() && form->FActHexDaten->isChecked() &&
+            form->FActStandardID->isChecked());
     QCOMPARE(form->DisplaySettings().IdHexDigits(), 3);
-    QCOMPARE(form->actVerbinden->text(), QString("&Verbinden"));
-    QCOMPARE(form->actVerbinden->shortcut(), QKeySequence(Qt::Key_F2));
-    QVERIFY(form->actStandardID->isEnabled());
+    QCOMPARE(form->FActVerbinden->text(), QString("&Verbinden"));
+    QCOMPARE(form->FActVerbinden->shortcut(), QKeySequence(Qt::Key_F2));
+    QVERIFY(form->FActStandardID->isEnabled());
     QVERIFY(dialogs.Errors.isEmpty());
 }
 
@@ -148,7 +148,7 @@ void TestMainForm::infoAtStart() {
             dynamic_cast<TInfoForm&>(d).CheckBox->setChecked(ticked);
             return int(QDialog::Accepted);
         };
-        form->actInfo->trigger();
+        form->FActInfo->trigger();
         QCOMPARE(form->GeneralSettings().ShowInfoAtStart, showAfter);
         return;
     }
@@ -200,15 +200,15 @@ void TestMainForm::connectPaths() {
     auto form = fx.Create(list);
     fx.Adapters->Fail = failCount;
     form->show();
-    form->actProtokoll->trigger();
-    form->actVerbinden->trigger();
+    form->FActProtokoll->trigger();
+    form->FActVerbinden->trigger();
     QCOMPARE(form->GeneralSettings().DongleSerial, serialAfter); // at most 9 characters
     QCOMPARE(form->DongleListPopup()->isVisible(), popupShown);
     QCOMPARE(dialogs.Errors, error.isEmpty() ? QStringList() : QStringList(error));
     QCOMPARE(form->ProtocolWindow()->Lines(), protocol.isEmpty() ? QStringList() : QStringList(protocol));
     // No library here: nothing connects, the panels tell the library's state.
     QVERIFY(!form->Connected());
-    QCOMPARE(form->actVerbinden->text(), QString("&Verbinden"));
+    QCOMPARE(form->FActVerbinden->text(), QString("&Verbinden"));
     form->DongleListPopup()->hide();
 }
 
@@ -324,7 +324,7 @@ void TestMainForm::distributionSurvivesNestedLoops() {
 void TestMainForm::queueOverflowIsShownAndToldOnce() {
     TShellFixture fx;
     auto form = ActiveMainWindow(fx);
-    form->actProtokoll->trigger();
+    form->FActProtokoll->trigger();
     const QString told = QStringLiteral("Nachrichten verloren: Empfangspuffer der Anwendung übergelaufen");
     // A library thread delivers while the GUI thread is busy elsewhere.
     auto flood = [](int frames) {
@@ -349,7 +349,7 @@ void TestMainForm::queueOverflowIsShownAndToldOnce() {
     QCOMPARE(form->ProtocolWindow()->Lines().count(told), 2);
     QTRY_COMPARE(form->RxCount(), 2 * capacity);
 
-    form->actZaehlerReset->trigger();
+    form->FActZaehlerReset->trigger();
     QCOMPARE(form->LostCount(), 0u);
     QCOMPARE(form->StatusPanels()->LossText(), QString()); // not connected, nothing to tell
 }
@@ -368,7 +368,7 @@ void TestMainForm::statusEventsDriveThePanels() {
     QCOMPARE(form->ConnectionImage(), 0);
     QCOMPARE(form->StatusPanels()->PanelText(3), QString("CAN: Bus Off"));
     QCOMPARE(form->StatusPanels()->PanelText(4), QString("Port kann nicht geöffnet werden"));
-    QVERIFY(form->actStandardID->isEnabled());
+    QVERIFY(form->FActStandardID->isEnabled());
     form->BrellCANCanStatusEvent(0, {9, 6, 0}); // beyond the tables: no text
     QCOMPARE(form->StatusPanels()->PanelText(3), QString());
     QCOMPARE(form->StatusPanels()->PanelText(4), QString());
@@ -379,20 +379,20 @@ void TestMainForm::openChildWindowReusesOnlyNonReceivers() {
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
     form->show();
-    form->actEmpfangsFenster->trigger();
-    form->actEmpfangsFenster->trigger();
-    form->actSendeFenster->trigger();
+    form->FActEmpfangsFenster->trigger();
+    form->FActEmpfangsFenster->trigger();
+    form->FActSendeFenster->trigger();
     TChildForm* send = form->ChildWindows().front();
     send->showMinimized();
-    form->actAnalogInstrumentFenster->trigger();
-    form->actSendeFenster->trigger();
+    form->FActAnalogInstrumentFenster->trigger();
+    form->FActSendeFenster->trigger();
     QCOMPARE(form->ChildWindows().front(), send);
     QVERIFY(!send->isMinimized());
-    form->actProtokoll->trigger();
+    form->FActProtokoll->trigger();
     TProtokollForm* protocol = form->ProtocolWindow();
     QVERIFY(protocol);
-    form->actOszillogrammFenster->trigger();
-    form->actProtokoll->trigger();
+    form->FActOszillogrammFenster->trigger();
+    form->FActProtokoll->trigger();
     QCOMPARE(form->ProtocolWindow(), protocol);
     QCOMPARE(form->MdiArea()->subWindowList().size(), 6);
     QCOMPARE(WindowMenuTexts(*form),
@@ -405,8 +405,8 @@ void TestMainForm::closingWindowRemovesOnlyItsEntry() {
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
     form->show();
-    form->actEmpfangsFenster->trigger();
-    form->actProtokoll->trigger();
+    form->FActEmpfangsFenster->trigger();
+    form->FActProtokoll->trigger();
     auto* gauge = static_cast<TTestReceiver*>(form->OpenChildWindow("TAnalogInstrumentForm"));
     gauge->SetCaption("Drehzahl");
     QCOMPARE(WindowMenuTexts(*form), QStringList({"Empfang", "Protokoll", "Drehzahl"}));
@@ -415,7 +415,7 @@ void TestMainForm::closingWindowRemovesOnlyItsEntry() {
     QVERIFY(!form->ProtocolWindow());
     QCOMPARE(WindowMenuTexts(*form), QStringList({"Empfang", "Drehzahl"}));
     form->ProtokollAddLine("verloren"); // no window: dropped
-    form->actProtokoll->trigger();
+    form->FActProtokoll->trigger();
     QVERIFY(form->ProtocolWindow()->Lines().isEmpty());
     // The menu entry brings its window to the front.
     gauge->showMinimized();
@@ -431,11 +431,11 @@ void TestMainForm::nextWindowShortcut() {
     auto form = ActiveMainWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     for (int i = 0; i < 3; ++i)
-        form->actEmpfangsFenster->trigger();
+        form->FActEmpfangsFenster->trigger();
     const QList<QMdiSubWindow*> created = form->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     QCOMPARE(form->MdiArea()->activeSubWindow(), created[2]);
     QSet<QMdiSubWindow*> visited;
-    QSignalSpy nextTriggered(form->actNextMDI, &QAction::triggered);
+    QSignalSpy nextTriggered(form->FActNextMDI, &QAction::triggered);
     QSignalSpy activated(form->MdiArea(), &QMdiArea::subWindowActivated);
     for (int i = 0; i < 3; ++i) {
         QMdiSubWindow* before = form->MdiArea()->activeSubWindow();
@@ -449,8 +449,8 @@ void TestMainForm::nextWindowShortcut() {
     QCOMPARE(activated.size(), 3);
     QCOMPARE(visited.size(), 3); // one step per key press, around all windows
     QMdiSubWindow* before = form->MdiArea()->activeSubWindow();
-    form->actNextMDI->trigger();
-    form->actPrevMDI->trigger();
+    form->FActNextMDI->trigger();
+    form->FActPrevMDI->trigger();
     QCOMPARE(form->MdiArea()->activeSubWindow(), before);
 }
 
@@ -483,7 +483,7 @@ void TestMainForm::protocolCapAndReset() {
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
     form->show();
-    form->actProtokoll->trigger();
+    form->FActProtokoll->trigger();
     for (int i = 1; i <= 300; ++i)
         form->ProtokollAddLine(QStringLiteral("Zeile %1").arg(i));
     QStringList lines = form->ProtocolWindow()->Lines();
@@ -496,13 +496,13 @@ void TestMainForm::protocolCapAndReset() {
     QTRY_COMPARE(form->StatusPanels()->PanelText(2), QString("TxMsg: 2"));
     const TCanMsg one = Frame(7, {0});
     form->BrellCANCanRxDEvent(0, &one, 1);
-    form->ResetMnu->trigger(); // works without a library
+    form->FResetMnu->trigger(); // works without a library
     QCOMPARE(form->ProtocolWindow()->Lines().last(), QString("Dongle-Reset senden"));
     QCOMPARE(form->RxCount(), 0);
     QCOMPARE(form->TxCount(), 0);
     QCOMPARE(form->StatusPanels()->PanelText(1), QString("RxMsg: 0"));
     form->IncrementTxCount();
-    form->actZaehlerReset->trigger();
+    form->FActZaehlerReset->trigger();
     QCOMPARE(form->StatusPanels()->PanelText(2), QString("TxMsg: 0"));
 }
 
@@ -512,16 +512,16 @@ void TestMainForm::displayActionsRefreshWindows() {
     auto form = fx.Create();
     form->show();
     auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
-    form->actDezID->trigger();
+    form->FActDezID->trigger();
     QCOMPARE(form->DisplaySettings().IdDisplayMode, TIdDisplayMode::Decimal);
-    QVERIFY(!form->actHexID->isChecked());
-    form->actBinDaten->trigger();
+    QVERIFY(!form->FActHexID->isChecked());
+    form->FActBinDaten->trigger();
     QCOMPARE(form->DisplaySettings().DataDisplayMode, TDataDisplayMode::Binary);
-    QVERIFY(!form->actHexDaten->isChecked() && !form->actDezDaten->isChecked());
-    form->actErweiterteID->trigger();
+    QVERIFY(!form->FActHexDaten->isChecked() && !form->FActDezDaten->isChecked());
+    form->FActErweiterteID->trigger();
     QCOMPARE(form->DisplaySettings().IdHexDigits(), 8);
     QCOMPARE(form->DisplaySettings().IdMaxValue(), 0x1FFFFFFFu);
-    QVERIFY(!form->actStandardID->isChecked());
+    QVERIFY(!form->FActStandardID->isChecked());
     QCOMPARE(list->DisplayChanges, 3);
 }
 
@@ -552,7 +552,7 @@ void TestMainForm::settingsDialog() {
         s.RxRefreshRateSpin->setValue(250);
         return int(accept ? QDialog::Accepted : QDialog::Rejected);
     };
-    form->actEinstellungen->trigger();
+    form->FActEinstellungen->trigger();
     QCOMPARE(shownBaud, QString("100 kBit/s"));
     QCOMPARE(entries, 9);
     QVERIFY(baudEnabled);
@@ -594,7 +594,7 @@ void TestMainForm::refreshRateAsTyped() {
         QTest::mouseClick(s.OKBtn, Qt::LeftButton);
         return s.result();
     };
-    form->actEinstellungen->trigger();
+    form->FActEinstellungen->trigger();
     QCOMPARE(form->GeneralSettings().RxRefreshMs, rate);
 }
 
@@ -611,7 +611,7 @@ void TestMainForm::infoFromMenuIsCentredOnTheScreen() {
         shown = d.geometry();
         return int(QDialog::Accepted);
     };
-    form->actInfo->trigger();
+    form->FActInfo->trigger();
     const QRect screen = form->screen()->availableGeometry();
     QVERIFY(form->geometry().center() != screen.center());
     // Within the window frame's few pixels, which only the platform knows.
@@ -651,7 +651,7 @@ void TestMainForm::settingsRoundTrip() {
                                            "Hoehe=94", "Name=Drehzahl", "LED7"}));
     display->SavedLines = QStringList({"Name=Öl", "Farbe=4294967295"});
     form->MdiArea()->setActiveSubWindow(windows[2]);
-    form->actProtokoll->trigger();
+    form->FActProtokoll->trigger();
 
     QVERIFY(form->close());
     QCOMPARE(ChildSections(fx.SettingsPath()),
@@ -730,16 +730,16 @@ void TestMainForm::instrumentOpening() {
     auto form = fx.Create();
     form->show();
     dialogs.OpenAnswers = {QString(), instrument, instrument};
-    form->actInstrumentOeffnen->trigger(); // cancelled
+    form->FActInstrumentOeffnen->trigger(); // cancelled
     QCOMPARE(form->ChildWindows().size(), size_t(0));
-    form->actInstrumentOeffnen->trigger();
+    form->FActInstrumentOeffnen->trigger();
     QCOMPARE(dialogs.OpenRequests[0].Title, QString("Instrument laden"));
     QCOMPARE(dialogs.OpenRequests[0].DefaultSuffix, QString("qvm"));
     QCOMPARE(dialogs.OpenRequests[0].Filter, QString("Instrument (*.qvm);;Alle Dateien (*.*)"));
     QCOMPARE(dialogs.OpenRequests[1].FileName, QString());
     QCOMPARE(int(form->ChildWindows().size()), windowsAfter);
     QCOMPARE(dialogs.Infos, info.isEmpty() ? QStringList() : QStringList(info));
-    form->actInstrumentOeffnen->trigger();
+    form->FActInstrumentOeffnen->trigger();
     QCOMPARE(dialogs.OpenRequests[2].FileName, instrument); // the last file is offered again
     if (!info.isEmpty()) {
         QCOMPARE(int(form->ChildWindows().size()), 2); // a second, equal window

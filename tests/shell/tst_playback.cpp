@@ -55,7 +55,7 @@ private slots:
 
         // 3 s of log, every tenth line malformed; played as fast as possible.
         dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "drive.log", 3000, 10));
-        form->actLogAbspielen->trigger();
+        form->FActLogAbspielen->trigger();
         TWiedergabeForm* player = form->PlaybackWindow();
         QVERIFY(player && player->isVisible());
         player->SetSpeed(TLogPlayback::Fastest);
@@ -103,7 +103,7 @@ private slots:
         TFakeDialogs& dialogs = *fx.Dialogs;
         auto form = fx.Create();
         dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "big.log", 400'000));
-        form->actLogAbspielen->trigger();
+        form->FActLogAbspielen->trigger();
         TWiedergabeForm* player = form->PlaybackWindow();
         QVERIFY(player->Loading());
         QVERIFY(player->LoadingDialog());
@@ -126,12 +126,12 @@ private slots:
         auto form = fx.Create({}, QStringLiteral(QUARVEL_BIN_DIR "/libbrellapi.so"));
         form->show();
         dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "long.log", 60'000));
-        form->actLogAbspielen->trigger();
+        form->FActLogAbspielen->trigger();
         TWiedergabeForm* player = form->PlaybackWindow();
         QTRY_VERIFY(player->Playback().Playing());
         form->OpenChildWindow("TProtokollForm");
 
-        form->actVerbinden->trigger();
+        form->FActVerbinden->trigger();
         QVERIFY2(form->Connected(), qPrintable(form->BrellCAN().LoadErrorText()));
         QVERIFY(!player->Playback().Playing());
         QVERIFY(!player->PlayButton()->isEnabled());
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(form->ProtocolWindow()->Memo()->toPlainText().contains(
             QStringLiteral("Log-Wiedergabe angehalten")));
 
-        form->actVerbinden->trigger();
+        form->FActVerbinden->trigger();
         QVERIFY(!form->Connected());
         QVERIFY(player->PlayButton()->isEnabled());
         player->PlayButton()->click();

@@ -62,12 +62,12 @@ void TestShellAdapter::connectReceiveDisconnect() {
     form->show();
     auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
 
-    form->actVerbinden->trigger();
+    form->FActVerbinden->trigger();
     QVERIFY2(form->Connected(), qPrintable(form->BrellCAN().LoadErrorText()));
     QVERIFY(!form->GeneralSettings().DongleSerial.isEmpty());
     QCOMPARE(form->BrellCAN().CanSpeed(), CAN_250K_BIT);
-    QCOMPARE(form->actVerbinden->text(), QString("&Trennen"));
-    QVERIFY(!form->actStandardID->isEnabled());
+    QCOMPARE(form->FActVerbinden->text(), QString("&Trennen"));
+    QVERIFY(!form->FActStandardID->isEnabled());
     QVERIFY(form->ConnectionImage() >= 1);
     QTRY_VERIFY_WITH_TIMEOUT(form->RxCount() > 10, 10000);
     QTRY_COMPARE(form->StatusPanels()->PanelText(4), QString("System Online"));
@@ -83,7 +83,7 @@ void TestShellAdapter::connectReceiveDisconnect() {
         s.ListenOnlyCheck->setChecked(false);
         return int(QDialog::Accepted);
     };
-    form->actEinstellungen->trigger();
+    form->FActEinstellungen->trigger();
     QVERIFY(!baudEnabled);
     QCOMPARE(form->GeneralSettings().BaudIndex, 5);
     QVERIFY(form->GeneralSettings().ListenOnly);
@@ -94,10 +94,10 @@ void TestShellAdapter::connectReceiveDisconnect() {
     for (QAction* a : form->DongleListPopup()->actions())
         QVERIFY(!a->isEnabled());
 
-    form->actVerbinden->trigger();
+    form->FActVerbinden->trigger();
     QVERIFY(!form->Connected());
     QCOMPARE(form->ConnectionImage(), 0);
-    QVERIFY(form->actStandardID->isEnabled());
+    QVERIFY(form->FActStandardID->isEnabled());
     Drain(*form); // what came before the disconnect still arrives
     const int32_t count = form->RxCount();
     QTest::qWait(200);
@@ -137,7 +137,7 @@ void TestShellAdapter::termErrorBoxDoesNotStopReception() {
         countWhileOpen = form->RxCount();
     };
 
-    form->actVerbinden->trigger();
+    form->FActVerbinden->trigger();
     QVERIFY2(form->Connected(), qPrintable(form->BrellCAN().LoadErrorText()));
     QTRY_COMPARE(dialogs.Errors.size(), 1);
     QTRY_VERIFY(countWhileOpen > 0);
@@ -164,8 +164,8 @@ void TestShellAdapter::libraryOverrunIsShownAndToldOnce() {
     form->BrellCAN().SetCfgFile(
         FDir.Ini("[Adapter1]\nSerial=SIM00001\nSource=load\nStallAfterMs=200\nStallForMs=700\n"));
     form->show();
-    form->actProtokoll->trigger();
-    form->actVerbinden->trigger();
+    form->FActProtokoll->trigger();
+    form->FActVerbinden->trigger();
     QVERIFY2(form->Connected(), qPrintable(form->BrellCAN().LoadErrorText()));
     QTRY_VERIFY_WITH_TIMEOUT(form->LostCount() > 0, 5000);
     QTest::qWait(300);
@@ -200,7 +200,7 @@ void TestShellAdapter::serialLineAdapterAndItsLinesForTheUser() {
     form->BrellCAN().SetCfgFile(
         FDir.Ini("[Adapter1]\nSerial=SIM00001\nSource=slcan\nDevice=/dev/ttyQUARVEL9\n"));
     QVERIFY(!form->ProtocolWindow());
-    form->actVerbinden->trigger();
+    form->FActVerbinden->trigger();
     QVERIFY(!form->Connected());
     QVERIFY(form->ProtocolWindow());
     QCOMPARE(form->ProtocolWindow()->Lines(),
@@ -208,7 +208,7 @@ void TestShellAdapter::serialLineAdapterAndItsLinesForTheUser() {
 
     form->BrellCAN().SetCfgFile(FDir.Ini("[Adapter1]\nSerial=SIM00001\nSource=slcan\nDevice=" +
                                          QByteArray::fromStdString(device.SlavePath()) + "\n"));
-    form->actVerbinden->trigger();
+    form->FActVerbinden->trigger();
     QVERIFY2(form->Connected(), qPrintable(form->ProtocolWindow()->Lines().join("\n")));
     QCOMPARE(device.SpeedIndex(), 6);
     QCOMPARE(device.ChannelState(), TSlcanDevice::Channel::Normal);
