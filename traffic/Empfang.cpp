@@ -61,7 +61,7 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     kopf->addWidget(FSpeichernBtn);
     auto* extras = new QVBoxLayout;
     extras->setSpacing(0);
-    FAenderungenCheck = new QCheckBox(QStringLiteral("Änderungen hervorheben"));
+    FAenderungenCheck = new QCheckBox(QStringLiteral("Änderungen"));
     FAenderungenCheck->setToolTip(
         QStringLiteral("Hebt in der ID Liste die Datenbytes hervor, die sich mit der letzten Nachricht "
                        "ihrer ID geändert haben."));
