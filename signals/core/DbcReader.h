@@ -1,0 +1,23 @@
+#pragma once
+// Reads a DBC file into a database and a list of diagnostics. Warnings never
+// reject a file; a statement that cannot be used is an error and is left
+// out, the rest of the file is still read. Numbers read the same under
+// every locale.
+
+#include "signals/core/SignalDatabase.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct TDbcReadResult {
+    std::shared_ptr<const TDatabase> Database; // null only when the file could not be read at all
+    std::vector<TDiagnostic> Diagnostics;
+
+    bool HasErrors() const;
+};
+
+// bytes: the whole file (UTF-8 or Windows-1252, decided per file; LF or CRLF).
+TDbcReadResult ReadDbc(QByteArrayView bytes, const QString& fileName);
+TDbcReadResult ReadDbcFile(const QString& path);

@@ -1,0 +1,47 @@
+#pragma once
+// Decoding and encoding of a message's signals. Decoding allocates nothing
+// and does no string work: it runs for every received frame.
+
+#include "signals/core/SignalDatabase.h"
+
+#include <cstdint>
+
+struct TSignalValue {
+    uint16_t Signal = 0; // index in TMessage::Signals
+    uint64_t Raw = 0;    // sign-extended for signed signals, the bit pattern for float ones
+    double Phys = 0.0;   // raw × factor + offset
+};
+
+// data holds dlc bytes (at most 8 are read). A signal the frame is too short
+// for is not carried.
+uint64_t ExtractRaw(const TSignal& signal, const uint8_t* data);
+double PhysicalOf(const TSignal& signal, uint64_t raw);
+
+// The signals this frame carries: only those its multiplexor values select
+// (nested and extended multiplexing included) and that fit into dlc bytes.
+// out must hold msg.Signals.size() entries; returns how many were written,
+// in the database's order.
+int DecodeFrame(const TMessage& msg, const uint8_t* data, int dlc, TSignalValue* out);
+
+// One signal with its multiplexing checked; false when the frame does not carry it.
+bool DecodeSignal(const TMessage& msg, int signalIndex, const uint8_t* data, int dlc, TSignalValue& out);
+
+// The value-table text of a raw value, null when there is none.
+const QString* LabelOf(const TSignal& signal, uint64_t raw);
+
+// Decimals the factor needs: 0.25 gives 2, 0.1 gives 1, 2 gives 0.
+int DecimalsOf(const TSignal& signal);
+
+// The physical range a display should show: the database's where it gives
+// one, else what the bit length and type allow.
+void DisplayRange(const TSignal& signal, double& low, double& high);
+
+// Encoding, the inverse of decoding: raw = round((phys - offset) / factor),
+// limited to what the bit length and signedness can hold.
+struct TEncodedRaw {
+    uint64_t Raw = 0;
+    bool Limited = false; // the value did not fit and was limited
+};
+TEncodedRaw RawOfPhysical(const TSignal& signal, double phys);
+// Writes the signal's bits into an 8-byte payload; other bits stay.
+void InsertRaw(const TSignal& signal, uint64_t raw, uint8_t* data);

@@ -1,0 +1,104 @@
+#pragma once
+// A CAN database as read from a DBC file: its messages, keyed by identifier
+// and frame format, with their signals and everything decoding needs worked
+// out at load time.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+enum class TByteOrder : uint8_t { Intel, Motorola };
+enum class TSignalValueType : uint8_t { Unsigned, Signed, Float32, Float64 };
+
+// A value-table entry. Raw is the 64-bit pattern of the key: a negative key
+// is stored in two's complement, as a signed signal's raw value is.
+struct TValueLabel {
+    uint64_t Raw = 0;
+    QString Text;
+};
+
+// Values of its multiplexor that select a signal, both ends included.
+struct TMuxRange {
+    uint64_t Low = 0;
+    uint64_t High = 0;
+};
+
+// Where a signal's bits lie in the payload, worked out once by the reader.
+// Only the codec reads these members.
+struct TSignalLayout {
+    uint8_t BytesNeeded = 0; // a shorter frame does not carry the signal
+    uint8_t Shift = 0;       // of the signal's least significant bit in the payload read as one integer
+    bool Valid = false;      // false: the signal lies outside 64 bits and is never decoded
+};
+
+struct TSignal {
+    QString Name;
+    uint16_t StartBit = 0; // as written in the file
+    uint8_t Length = 1;    // 1..64
+    TByteOrder Order = TByteOrder::Intel;
+    TSignalValueType Type = TSignalValueType::Unsigned;
+    double Factor = 1.0;
+    double Offset = 0.0;
+    double Minimum = 0.0; // as written; Minimum == Maximum means "no range given"
+    double Maximum = 0.0;
+    QString Unit;
+    QStringList Receivers;
+    QString Comment;
+
+    bool IsMultiplexor = false;
+    // The signal of the same message whose value selects this one; -1: not
+    // multiplexed. Multiplexors may themselves be multiplexed (a tree).
+    int MultiplexorIndex = -1;
+    std::vector<TMuxRange> MuxValues; // empty while MultiplexorIndex is -1
+
+    std::vector<TValueLabel> Labels;  // sorted by Raw
+    std::optional<double> StartValue; // GenSigStartValue, a raw value
+
+    TSignalLayout Layout;
+
+    bool HasRange() const { return Minimum != Maximum; }
+    bool IsSigned() const { return Type == TSignalValueType::Signed; }
+    bool IsFloat() const { return Type == TSignalValueType::Float32 || Type == TSignalValueType::Float64; }
+};
+
+struct TMessage {
+    uint32_t Id = 0; // without flag bits
+    bool Extended = false;
+    QString Name;
+    uint8_t Dlc = 0;
+    QString Sender;
+    QStringList Transmitters; // BO_TX_BU_
+    QString Comment;
+    int CycleTimeMs = 0; // GenMsgCycleTime; 0: none given
+    std::vector<TSignal> Signals; // in the file's order
+    // Signal indices with every multiplexor before the signals it selects.
+    std::vector<uint16_t> DecodeOrder;
+    bool Multiplexed = false;
+    QString File; // the database file it came from
+    int Line = 0; // of its BO_ line
+
+    // Index of the signal named so, -1 if none.
+    int SignalIndex(QStringView name) const;
+};
+
+struct TDatabase {
+    QString File;
+    QString Version;
+    QString Comment;
+    QStringList Nodes;
+    std::vector<TMessage> Messages; // in the file's order
+};
+
+struct TDiagnostic {
+    enum TSeverity { Warning, Error };
+    TSeverity Severity = Warning;
+    QString File;
+    int Line = 0; // 0: the file as a whole
+    QString Text;
+
+    // "file:line: warning: text"
+    QString ToString() const;
+};
