@@ -1,0 +1,232 @@
+#include "plot/core/CurveStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double None = std::numeric_limits<double>::infinity();
+
+TPlotPoint At(int64_t timeMs, double value) {
+    return {double(timeMs) / 1000.0, value};
+}
+} // namespace
+
+TCurveStore::TCurveStore(TLimits limits)
+    : FLimits(limits), FSliceMs(std::max<int64_t>(1, limits.FirstSliceMs)) {
+    FLimits.RawCapacity = std::max(2, FLimits.RawCapacity);
+    FLimits.BucketCapacity = std::max(2, FLimits.BucketCapacity);
+}
+
+void TCurveStore::Append(int64_t timeMs, double value) {
+    if (FRaw.empty()) {
+        FRaw.resize(std::size_t(FLimits.RawCapacity));
+        FBuckets.reserve(std::size_t(FLimits.BucketCapacity));
+        FFirstTime = timeMs;
+    }
+    if (FRawCount < FRaw.size()) {
+        FRaw[(FRawHead + FRawCount) % FRaw.size()] = {timeMs, value};
+        ++FRawCount;
+    } else {
+        FRaw[FRawHead] = {timeMs, value};
+        FRawHead = (FRawHead + 1) % FRaw.size();
+    }
+    AddToBuckets(timeMs, value);
+    ++FTotal;
+}
+
+void TCurveStore::Clear() {
+    *this = TCurveStore(FLimits);
+}
+
+void TCurveStore::AddToBuckets(int64_t t, double v) {
+    std::size_t index = std::size_t((t - FFirstTime) / FSliceMs);
+    while (index >= std::size_t(FLimits.BucketCapacity)) {
+        MergeBuckets();
+        index = std::size_t((t - FFirstTime) / FSliceMs);
+    }
+    while (FBuckets.size() <= index)
+        FBuckets.push_back(TBucket{None, -None, 0.0});
+    TBucket& b = FBuckets[index];
+    b.Min = std::min(b.Min, v);
+    b.Max = std::max(b.Max, v);
+    b.Last = v;
+}
+
+void TCurveStore::MergeBuckets() {
+    const std::size_t n = FBuckets.size();
+    for (std::size_t j = 0; 2 * j < n; ++j) {
+        TBucket merged = FBuckets[2 * j];
+        if (2 * j + 1 < n) {
+            const TBucket& later = FBuckets[2 * j + 1];
+            merged.Min = std::min(merged.Min, later.Min);
+            merged.Max = std::max(merged.Max, later.Max);
+            if (later.Used())
+                merged.Last = later.Last;
+        }
+        FBuckets[j] = merged;
+    }
+    FBuckets.resize((n + 1) / 2);
+    FSliceMs *= 2;
+}
+
+std::size_t TCurveStore::RawLowerBound(int64_t t) const {
+    std::size_t lo = 0, hi = FRawCount;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (Raw(mid).T < t)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool TCurveStore::ValueAt(int64_t timeMs, double& value) const {
+    if (Empty() || timeMs < FFirstTime)
+        return false;
+    if (timeMs >= FullResolutionFrom()) {
+        value = Raw(RawLowerBound(timeMs + 1) - 1).V;
+        return true;
+    }
+    for (std::size_t i = std::size_t((timeMs - FFirstTime) / FSliceMs) + 1; i-- > 0;)
+        if (i < FBuckets.size() && FBuckets[i].Used()) {
+            value = FBuckets[i].Last;
+            return true;
+        }
+    return false;
+}
+
+void TCurveStore::Query(int64_t fromMs, int64_t toMs, int columns, std::vector<TPlotPoint>& out) const {
+    out.clear();
+    if (Empty() || toMs < fromMs)
+        return;
+    const double columnMs = std::max(1e-3, double(toMs - fromMs) / std::max(1, columns));
+    const int64_t rawFrom = FullResolutionFrom();
+    if (fromMs < rawFrom) {
+        QueryBuckets(fromMs, std::min(toMs, rawFrom - 1), columnMs, out);
+        // The line goes on to the first point at full resolution when that is
+        // the next one.
+        if (toMs < rawFrom && (toMs - FFirstTime) / FSliceMs + 1 >= (rawFrom - 1 - FFirstTime) / FSliceMs)
+            out.push_back(At(Raw(0).T, Raw(0).V));
+    }
+    if (toMs >= rawFrom)
+        QueryRaw(std::max(fromMs, rawFrom), toMs, columnMs, out);
+}
+
+void TCurveStore::QueryRaw(int64_t from, int64_t to, double columnMs, std::vector<TPlotPoint>& out) const {
+    std::size_t begin = RawLowerBound(from);
+    std::size_t end = RawLowerBound(to + 1);
+    if (begin > 0)
+        --begin;
+    if (end < FRawCount)
+        ++end;
+    const double columns = double(to - from) / columnMs;
+    if (double(end - begin) <= 2 * columns + 2) {
+        for (std::size_t i = begin; i < end; ++i)
+            out.push_back(At(Raw(i).T, Raw(i).V));
+        return;
+    }
+    // Per column its first, smallest, largest and last point, in time order.
+    std::size_t first = begin, low = begin, high = begin, last = begin;
+    int64_t column = int64_t(std::floor(double(Raw(begin).T - from) / columnMs));
+    auto flush = [&] {
+        std::size_t picks[4] = {first, std::min(low, high), std::max(low, high), last};
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || picks[k] != picks[k - 1])
+                out.push_back(At(Raw(picks[k]).T, Raw(picks[k]).V));
+    };
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        const TRawPoint& p = Raw(i);
+        const int64_t c = int64_t(std::floor(double(p.T - from) / columnMs));
+        if (c != column) {
+            flush();
+            column = c;
+            first = low = high = last = i;
+            continue;
+        }
+        if (p.V < Raw(low).V)
+            low = i;
+        if (p.V > Raw(high).V)
+            high = i;
+        last = i;
+    }
+    flush();
+}
+
+void TCurveStore::QueryBuckets(int64_t from, int64_t to, double columnMs,
+                               std::vector<TPlotPoint>& out) const {
+    if (FBuckets.empty() || to < FFirstTime)
+        return;
+    const int64_t first = std::max<int64_t>(0, (from - FFirstTime) / FSliceMs - 1);
+    const int64_t last = std::min<int64_t>(int64_t(FBuckets.size()) - 1, (to - FFirstTime) / FSliceMs + 1);
+    // Min and max at one time; the one nearer the line so far comes first.
+    auto emit = [&out](int64_t t, double low, double high) {
+        const bool highFirst =
+            !out.empty() && std::abs(out.back().Value - high) < std::abs(out.back().Value - low);
+        out.push_back(At(t, highFirst ? high : low));
+        if (low != high)
+            out.push_back(At(t, highFirst ? low : high));
+    };
+    const bool perBucket = double(FSliceMs) * 2 >= columnMs;
+    int64_t column = std::numeric_limits<int64_t>::min();
+    int64_t columnStart = 0;
+    double low = None, high = -None;
+    for (int64_t i = first; i <= last; ++i) {
+        const TBucket& b = FBuckets[std::size_t(i)];
+        if (!b.Used())
+            continue;
+        const int64_t start = FFirstTime + i * FSliceMs;
+        if (perBucket) {
+            emit(start, b.Min, b.Max);
+            continue;
+        }
+        const int64_t c = int64_t(std::floor(double(start - from) / columnMs));
+        if (c != column) {
+            if (low <= high)
+                emit(columnStart, low, high);
+            column = c;
+            columnStart = start;
+            low = None;
+            high = -None;
+        }
+        low = std::min(low, b.Min);
+        high = std::max(high, b.Max);
+    }
+    if (!perBucket && low <= high)
+        emit(columnStart, low, high);
+}
+
+void TCurveStore::Export(int64_t fromMs, int64_t toMs, std::vector<TPlotPoint>& out) const {
+    out.clear();
+    if (Empty() || toMs < fromMs)
+        return;
+    const int64_t rawFrom = FullResolutionFrom();
+    if (fromMs < rawFrom) {
+        const int64_t to = std::min(toMs, rawFrom - 1);
+        for (std::size_t i = std::size_t(std::max<int64_t>(0, (fromMs - FFirstTime) / FSliceMs));
+             i < FBuckets.size(); ++i) {
+            const int64_t start = FFirstTime + int64_t(i) * FSliceMs;
+            if (start > to)
+                break;
+            const TBucket& b = FBuckets[i];
+            if (!b.Used())
+                continue;
+            out.push_back(At(start, b.Min));
+            if (b.Max != b.Min)
+                out.push_back(At(start, b.Max));
+        }
+    }
+    if (toMs >= rawFrom)
+        for (std::size_t i = RawLowerBound(std::max(fromMs, rawFrom)); i < FRawCount && Raw(i).T <= toMs; ++i)
+            out.push_back(At(Raw(i).T, Raw(i).V));
+}
+
+std::size_t TCurveStore::MemoryBytes() const {
+    return FRaw.capacity() * sizeof(TRawPoint) + FBuckets.capacity() * sizeof(TBucket);
+}
+
+std::size_t TCurveStore::BoundBytes(const TLimits& limits) {
+    return std::size_t(limits.RawCapacity) * sizeof(TRawPoint) +
+           std::size_t(limits.BucketCapacity) * sizeof(TBucket);
+}
