@@ -102,6 +102,13 @@ void TCurveStore::Query(int64_t fromMs, int64_t toMs, int columns, std::vector<T
     if (Empty() || toMs < fromMs)
         return;
     const double columnMs = std::max(1e-3, double(toMs - fromMs) / std::max(1, columns));
+    // Slices much narrower than a column serve as well as the points and
+    // cost far less: zoomed out over an hour, each curve is a few thousand
+    // slices instead of minutes of points.
+    if (double(FSliceMs) * 4 <= columnMs) {
+        QueryBuckets(fromMs, toMs, columnMs, out);
+        return;
+    }
     const int64_t rawFrom = FullResolutionFrom();
     if (fromMs < rawFrom) {
         QueryBuckets(fromMs, std::min(toMs, rawFrom - 1), columnMs, out);

@@ -52,7 +52,8 @@ public:
 
     // What to draw for [fromMs, toMs] on columns pixel columns, in time
     // order, replacing out's contents: every point where there are few,
-    // otherwise per column its first, smallest, largest and last point. One
+    // otherwise per column its first, smallest, largest and last point, or
+    // where the slices are narrow enough, its slices' minimum and maximum. One
     // point on either side beyond the range is included so lines reach the
     // edges.
     void Query(int64_t fromMs, int64_t toMs, int columns, std::vector<TPlotPoint>& out) const;
