@@ -221,6 +221,8 @@ void TMainForm::CreateActions() {
                                     QStringLiteral("TWertAnzeigeForm"));
     FActBitIndikatorFenster = opener(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B),
                                      QStringLiteral("TBitIndikatorForm"));
+    FActSignalverlaufFenster = opener(QStringLiteral("Signalverlauf"), QKeySequence(Qt::CTRL | Qt::Key_G),
+                                      QStringLiteral("TSignalverlaufForm"));
 
     FActNextMDI = MakeAction(this, QStringLiteral("Nächstest Fenster"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
     FActPrevMDI = MakeAction(this, QStringLiteral("Verheriges Fenster"),
@@ -250,7 +252,7 @@ void TMainForm::CreateMenus() {
     ansicht->addSeparator();
     ansicht->addActions({FActSendeFenster, FActEmpfangsFenster, FActAnalogInstrumentFenster,
                          FActOszillogrammFenster, FActWertAnzeigeFenster, FActBitIndikatorFenster,
-                         FActProtokoll});
+                         FActSignalverlaufFenster, FActProtokoll});
 
     QMenu* controller = menuBar()->addMenu(QStringLiteral("&CAN-Controller"));
     controller->addActions({FActStandardID, FActErweiterteID});
@@ -286,8 +288,8 @@ void TMainForm::CreateToolBar() {
             b->setFixedSize(76, 52);
         return proxy;
     };
-    bar->setFont(
-        ToolBarFont(bar->font(), {"Einstellungen", "Empfangsliste", "Oszillogramm", "Bit Indikator"}));
+    bar->setFont(ToolBarFont(
+        bar->font(), {"Einstellungen", "Empfangsliste", "Oszillogramm", "Bit Indikator", "Signalverlauf"}));
 
     FDongleListPopup = new QMenu(this);
     connect(FDongleListPopup, &QMenu::aboutToShow, this, &TMainForm::DongleListPopupPopup);
@@ -306,6 +308,7 @@ void TMainForm::CreateToolBar() {
     button(FActOszillogrammFenster, QStringLiteral("Oszillogramm"), ToolOscillogram);
     button(FActBitIndikatorFenster, QStringLiteral("Bit Indikator"), ToolBitIndicator);
     button(FActWertAnzeigeFenster, QStringLiteral("Wert Anzeige"), ToolValueDisplay);
+    button(FActSignalverlaufFenster, QStringLiteral("Signalverlauf"), ToolSignalPlot);
 }
 
 void TMainForm::SetUpDriver() {

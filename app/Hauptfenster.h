@@ -135,6 +135,7 @@ public:
     QAction *FActStandardID, *FActErweiterteID, *FActZaehlerReset, *FResetMnu;
     QAction *FActEmpfangsFenster, *FActSendeFenster, *FActProtokoll, *FActAnalogInstrumentFenster;
     QAction *FActOszillogrammFenster, *FActWertAnzeigeFenster, *FActBitIndikatorFenster;
+    QAction* FActSignalverlaufFenster;
     QAction *FActNextMDI, *FActPrevMDI;
 
 protected:

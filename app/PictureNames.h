@@ -31,6 +31,7 @@ enum TToolPicture : int {
     ToolBitIndicator,
     ToolValueDisplay,
     ToolSendList,
+    ToolSignalPlot,
     ToolPictureCount
 };
 

@@ -131,6 +131,25 @@ void Scope(QPainter& p) {
     p.drawPath(wave);
 }
 
+// Axes with two curves of their own colours.
+void Curves(QPainter& p) {
+    p.setPen(Pen(Ink, 1.4));
+    p.drawLine(QPointF(4, 4), QPointF(4, 28));
+    p.drawLine(QPointF(4, 28), QPointF(30, 28));
+    const QColor colors[] = {Red, Accent};
+    for (int c = 0; c < 2; ++c) {
+        QPainterPath path;
+        for (int x = 0; x <= 24; ++x) {
+            const QPointF pt(6 + x,
+                             (c ? 18 : 13) - (c ? 6 : 7) * std::sin(x / 24.0 * 2 * M_PI * (c ? 1.0 : 0.6)));
+            x == 0 ? path.moveTo(pt) : path.lineTo(pt);
+        }
+        p.setPen(Pen(colors[c], 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+}
+
 void Leds(QPainter& p) {
     const QColor colors[] = {Green, Red, Amber};
     for (int i = 0; i < 3; ++i) {
@@ -203,6 +222,9 @@ QPixmap ToolPicture(int index) {
         break;
     case ToolSendList:
         List(p, false);
+        break;
+    case ToolSignalPlot:
+        Curves(p);
         break;
     }
     return pm;

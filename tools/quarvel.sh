@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARVEL_BUILD_DIR:-$root/build}
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
-          libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core)
+          libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
+          libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev)
 
 install_missing() {
     local missing=()

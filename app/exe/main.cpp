@@ -3,6 +3,7 @@
 #include "app/Protokoll.h"
 #include "app/core/SettingsFile.h"
 #include "instruments/InstrumentWindows.h"
+#include "plot/PlotWindows.h"
 #include "traffic/TrafficWindows.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     RegisterProtokollWindow(registry);
     RegisterTrafficWindows(registry);
     RegisterInstrumentWindows(registry);
+    RegisterPlotWindows(registry);
 
     const QString exeDir = QCoreApplication::applicationDirPath();
     TMainFormSetup setup;

@@ -1,0 +1,101 @@
+#include "plot/KurveDialog.h"
+
+#include "app/IdEdit.h"
+#include "app/MainServices.h"
+#include "app/UserDialogs.h"
+#include "instruments/ColorBox.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+QDoubleSpinBox* RangeSpin(double value, QWidget* parent) {
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setRange(-1e12, 1e12);
+    spin->setDecimals(3);
+    spin->setValue(value);
+    return spin;
+}
+} // namespace
+
+TKurveDialog::TKurveDialog(TMainServices& services, const TCurveSetup& setup, QWidget* parent)
+    : QDialog(parent), FServices(services), FSetup(setup) {
+    setWindowTitle(QStringLiteral("Kurve"));
+    auto* form = new QFormLayout(this);
+    NameEdit = new QLineEdit(setup.Name, this);
+    form->addRow(QStringLiteral("Name:"), NameEdit);
+    if (setup.Source == TCurveSource::Signal) {
+        form->addRow(QStringLiteral("Signal:"), new QLabel(setup.Signal, this));
+    } else {
+        IdEdit = new TIdEdit(services.DisplaySettings(), this);
+        IdEdit->SetNumber(setup.Id);
+        EditValueToIdText(*IdEdit);
+        form->addRow(QStringLiteral("Identifier:"), IdEdit);
+        TermEdit = new QLineEdit(setup.Term, this);
+        form->addRow(QStringLiteral("Term:"), TermEdit);
+    }
+    UnitEdit = new QLineEdit(setup.Unit, this);
+    form->addRow(QStringLiteral("Einheit:"), UnitEdit);
+    ColorBox = new TColorBox(this);
+    ColorBox->SetColor(setup.Color);
+    form->addRow(QStringLiteral("Farbe:"), ColorBox);
+    AutoCheck = new QCheckBox(QStringLiteral("Automatisch"), this);
+    AutoCheck->setChecked(setup.AutoRange);
+    form->addRow(QStringLiteral("Wertachse:"), AutoCheck);
+    LowSpin = RangeSpin(setup.Low, this);
+    HighSpin = RangeSpin(setup.High, this);
+    form->addRow(QStringLiteral("Minimum:"), LowSpin);
+    form->addRow(QStringLiteral("Maximum:"), HighSpin);
+    auto follow = [this] {
+        LowSpin->setEnabled(!AutoCheck->isChecked());
+        HighSpin->setEnabled(!AutoCheck->isChecked());
+    };
+    connect(AutoCheck, &QCheckBox::toggled, this, follow);
+    follow();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TKurveDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TKurveDialog::reject);
+    form->addRow(buttons);
+}
+
+TCurveSetup TKurveDialog::Setup() const {
+    TCurveSetup s = FSetup;
+    s.Name = NameEdit->text().trimmed();
+    if (IdEdit) {
+        s.Id = IdEdit->Number();
+        s.Term = TermEdit->text();
+    }
+    if (s.Name.isEmpty())
+        s.Name = s.Source == TCurveSource::Signal ? s.Signal : s.Term;
+    s.Unit = UnitEdit->text().trimmed();
+    s.Color = ColorBox->Color();
+    s.AutoRange = AutoCheck->isChecked();
+    s.Low = LowSpin->value();
+    s.High = HighSpin->value();
+    return s;
+}
+
+void TKurveDialog::accept() {
+    if (IdEdit) {
+        EditTextToValue(*IdEdit, 0x1FFFFFFF);
+        QString failure;
+        int start = 0, length = 0;
+        if (!CheckTerm(TermEdit->text(), failure, start, length)) {
+            FServices.Dialogs().ShowError(this, failure);
+            TermEdit->setFocus();
+            TermEdit->setSelection(start, length);
+            return;
+        }
+    }
+    if (!AutoCheck->isChecked() && LowSpin->value() >= HighSpin->value()) {
+        FServices.Dialogs().ShowError(this, QStringLiteral("Das Minimum muss kleiner als das Maximum sein."));
+        return;
+    }
+    QDialog::accept();
+}

@@ -1,0 +1,4 @@
+#pragma once
+class TChildWindowRegistry;
+// Registers TSignalverlaufForm.
+void RegisterPlotWindows(TChildWindowRegistry& registry);

@@ -1,0 +1,475 @@
+#include "plot/Signalverlauf.h"
+
+#include "app/MainServices.h"
+#include "app/UserDialogs.h"
+#include "plot/KurveDialog.h"
+#include "plot/core/PlotCsv.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <qcustomplot.h>
+
+namespace {
+
+QColor ToQColor(TColor c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QString WindowText(int ms) {
+    return ms < 60000 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 min").arg(ms / 60000);
+}
+
+QString CurveCaption(const TCurveSetup& s) {
+    return s.Unit.isEmpty() ? s.Name : QStringLiteral("%1 [%2]").arg(s.Name, s.Unit);
+}
+
+// All value axes share the plot's left side; with many curves only the
+// selected one shows its axis.
+constexpr int AllAxesUpTo = 4;
+
+} // namespace
+
+TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
+    : TEmpfangPrototypForm(services, QStringLiteral("Signalverlauf"), parent),
+      FBuffer(std::make_unique<QVector<QCPGraphData>>()) {
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    auto* bar = new QToolBar(client);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    TermAction = bar->addAction(QStringLiteral("Term..."), this, &TSignalverlaufForm::AddTermCurve);
+    TermAction->setToolTip(QStringLiteral("Kurve aus einem Term über die Datenbytes eines Identifiers"));
+    EditAction =
+        bar->addAction(QStringLiteral("Bearbeiten..."), this, [this] { EditCurve(SelectedCurve()); });
+    RemoveAction =
+        bar->addAction(QStringLiteral("Entfernen"), this, [this] { RemoveCurve(SelectedCurve()); });
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral(" Zeitfenster: "), bar));
+    WindowBox = new QComboBox(bar);
+    for (int ms : PlotWindowChoices())
+        WindowBox->addItem(WindowText(ms), ms);
+    bar->addWidget(WindowBox);
+    PauseAction = bar->addAction(QStringLiteral("Pause"));
+    PauseAction->setCheckable(true);
+    CursorAction = bar->addAction(QStringLiteral("Cursor"));
+    CursorAction->setCheckable(true);
+    CursorAction->setToolTip(
+        QStringLiteral("Senkrechte Linie, die die Werte aller Kurven zu ihrer Zeit zeigt"));
+    bar->addSeparator();
+    CsvAction = bar->addAction(QStringLiteral("CSV..."), this, &TSignalverlaufForm::ExportCsv);
+    CsvAction->setToolTip(QStringLiteral("Die gezeigten Daten als CSV speichern"));
+    PngAction = bar->addAction(QStringLiteral("PNG..."), this, &TSignalverlaufForm::ExportPng);
+    PngAction->setToolTip(QStringLiteral("Das Bild als PNG speichern"));
+    ClearAction = bar->addAction(QStringLiteral("Löschen"), this, &TSignalverlaufForm::ClearValues);
+    ClearAction->setToolTip(QStringLiteral("Alle aufgezeichneten Werte löschen"));
+    layout->addWidget(bar);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, client);
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    Plot = new QCustomPlot(left);
+    Plot->setMinimumSize(200, 120);
+    Plot->setNoAntialiasingOnDrag(true);
+    Plot->setNotAntialiasedElements(QCP::aePlottables);
+    Plot->xAxis->setLabel(QStringLiteral("Zeit [s]"));
+    Plot->yAxis->setVisible(false);
+    Plot->setInteraction(QCP::iRangeZoom);
+    Plot->axisRect()->setRangeZoom(Qt::Horizontal);
+    Plot->axisRect()->setRangeZoomAxes(Plot->xAxis, nullptr);
+    Plot->setSelectionRectMode(QCP::srmCustom);
+    Plot->addLayer(QStringLiteral("cursor"));
+    Plot->layer(QStringLiteral("cursor"))->setMode(QCPLayer::lmBuffered);
+    FCursorLine = new QCPItemStraightLine(Plot);
+    FCursorLine->setLayer(QStringLiteral("cursor"));
+    FCursorLine->setPen(QPen(Qt::black, 1, Qt::DashLine));
+    FCursorLine->setVisible(false);
+    leftLayout->addWidget(Plot, 1);
+    ScrollBar = new QScrollBar(Qt::Horizontal, left);
+    ScrollBar->setToolTip(QStringLiteral("Zurück durch alles Aufgezeichnete"));
+    leftLayout->addWidget(ScrollBar);
+    Legend = new QTableWidget(0, 3, splitter);
+    Legend->setHorizontalHeaderLabels(
+        {QStringLiteral("Kurve"), QStringLiteral("Wert"), QStringLiteral("Einheit")});
+    Legend->verticalHeader()->hide();
+    Legend->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Legend->setSelectionMode(QAbstractItemView::SingleSelection);
+    Legend->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Legend->horizontalHeader()->setStretchLastSection(true);
+    splitter->addWidget(left);
+    splitter->addWidget(Legend);
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+    setWidget(client);
+    resize(900, 480);
+
+    connect(WindowBox, &QComboBox::activated, this,
+            [this](int i) { SetWindowMs(WindowBox->itemData(i).toInt()); });
+    connect(PauseAction, &QAction::toggled, this, &TSignalverlaufForm::SetPaused);
+    connect(CursorAction, &QAction::toggled, this, &TSignalverlaufForm::SetCursorEnabled);
+    connect(Legend, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { EditCurve(row); });
+    connect(Legend, &QTableWidget::itemSelectionChanged, this, [this] {
+        FDirty = true;
+        if (FCurves.Count() > AllAxesUpTo)
+            RebuildGraphs();
+    });
+    connect(ScrollBar, &QScrollBar::actionTriggered, this, [this] {
+        // Called before the bar moves; its new position is the slider's.
+        QTimer::singleShot(0, this, [this] {
+            const int64_t span = FViewTo - FViewFrom;
+            ShowRange(ScrollBar->value() - span, ScrollBar->value());
+        });
+    });
+    connect(ScrollBar, &QScrollBar::sliderMoved, this, [this](int value) {
+        const int64_t span = FViewTo - FViewFrom;
+        ShowRange(value - span, value);
+    });
+    connect(Plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+        if (!FDrawing)
+            TakeUserRange();
+    });
+    connect(Plot->selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect& rect, QMouseEvent*) { BoxZoom(rect); });
+    auto cursorAt = [this](QMouseEvent* event) {
+        if (FCursorOn && (event->buttons() & Qt::LeftButton))
+            SetCursorTime(Plot->xAxis->pixelToCoord(event->position().x()));
+    };
+    connect(Plot, &QCustomPlot::mousePress, this, cursorAt);
+    connect(Plot, &QCustomPlot::mouseMove, this, cursorAt);
+
+    FTimer = new QTimer(this);
+    connect(FTimer, &QTimer::timeout, this, &TSignalverlaufForm::Refresh);
+    FTimer->start(RefreshMs);
+    SetWindowMs(FWindowMs);
+    UpdateLegend();
+}
+
+TSignalverlaufForm::~TSignalverlaufForm() = default;
+
+void TSignalverlaufForm::ReceiveMessage(TNachricht* msg, bool& owned) {
+    (void)owned;
+    FCurves.Feed(*msg);
+    FDirty = true;
+}
+
+void TSignalverlaufForm::AddCurve(const TCurveSetup& setup) {
+    FCurves.Add(setup);
+    RebuildGraphs();
+    UpdateLegend();
+    Legend->selectRow(FCurves.Count() - 1);
+}
+
+void TSignalverlaufForm::AddTermCurve() {
+    TCurveSetup setup;
+    setup.Color = CurveColor(FCurves.Count());
+    setup.Name = QStringLiteral("Kurve %1").arg(FCurves.Count() + 1);
+    TKurveDialog dialog(Services(), setup, this);
+    if (Services().Dialogs().RunDialog(dialog) == QDialog::Accepted)
+        AddCurve(dialog.Setup());
+}
+
+void TSignalverlaufForm::EditCurve(int index) {
+    if (index < 0 || index >= FCurves.Count())
+        return;
+    TKurveDialog dialog(Services(), FCurves[index].Setup, this);
+    if (Services().Dialogs().RunDialog(dialog) != QDialog::Accepted)
+        return;
+    FCurves.Change(index, dialog.Setup());
+    RebuildGraphs();
+    UpdateLegend();
+}
+
+void TSignalverlaufForm::RemoveCurve(int index) {
+    if (index < 0 || index >= FCurves.Count())
+        return;
+    FCurves.Remove(index);
+    RebuildGraphs();
+    UpdateLegend();
+}
+
+int TSignalverlaufForm::SelectedCurve() const {
+    const auto rows = Legend->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TSignalverlaufForm::RebuildGraphs() {
+    Plot->clearGraphs();
+    for (QCPAxis* axis : Plot->axisRect()->axes(QCPAxis::atLeft))
+        if (axis != Plot->yAxis)
+            Plot->axisRect()->removeAxis(axis);
+    FGraphs.clear();
+    const int selected = SelectedCurve();
+    for (int i = 0; i < FCurves.Count(); ++i) {
+        const TCurveSetup& s = FCurves[i].Setup;
+        const QColor color = ToQColor(s.Color);
+        QCPAxis* axis = Plot->axisRect()->addAxis(QCPAxis::atLeft);
+        axis->setBasePen(QPen(color));
+        axis->setTickPen(QPen(color));
+        axis->setSubTickPen(QPen(color));
+        axis->setTickLabelColor(color);
+        axis->setLabelColor(color);
+        axis->setLabel(CurveCaption(s));
+        axis->setVisible(FCurves.Count() <= AllAxesUpTo || i == selected || (selected < 0 && i == 0));
+        QCPGraph* graph = Plot->addGraph(Plot->xAxis, axis);
+        graph->setPen(QPen(color, 1.5));
+        graph->setAdaptiveSampling(false); // the store has thinned already
+        graph->setName(s.Name);
+        FGraphs.push_back(graph);
+    }
+    Plot->yAxis->setVisible(FCurves.Count() == 0);
+    FDirty = true;
+}
+
+void TSignalverlaufForm::UpdateLegend() {
+    const int selected = SelectedCurve();
+    Legend->setRowCount(FCurves.Count());
+    for (int i = 0; i < FCurves.Count(); ++i) {
+        const TCurveSetup& s = FCurves[i].Setup;
+        auto* name = new QTableWidgetItem(s.Name);
+        name->setForeground(ToQColor(s.Color));
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        name->setToolTip(s.Source == TCurveSource::Signal
+                             ? s.Signal
+                             : QStringLiteral("%1: %2").arg(s.Id, 0, 16).arg(s.Term));
+        Legend->setItem(i, 0, name);
+        Legend->setItem(i, 1, new QTableWidgetItem(LegendValue(i)));
+        Legend->setItem(i, 2, new QTableWidgetItem(s.Unit));
+    }
+    if (selected >= 0 && selected < FCurves.Count())
+        Legend->selectRow(selected);
+    EditAction->setEnabled(FCurves.Count() > 0);
+    RemoveAction->setEnabled(FCurves.Count() > 0);
+}
+
+QString TSignalverlaufForm::LegendValue(int curve) const {
+    const TCurveStore& store = FCurves[curve].Store;
+    double v = 0;
+    if (FCursorOn) {
+        if (!store.ValueAt(int64_t(std::llround(FCursorSeconds * 1000.0)), v))
+            return QString();
+    } else if (store.Empty()) {
+        return QString();
+    } else {
+        v = store.LastValue();
+    }
+    return QString::number(v, 'f', FCurves[curve].Setup.Source == TCurveSource::Term ? 0 : 3);
+}
+
+void TSignalverlaufForm::SetWindowMs(int ms) {
+    FWindowMs = std::clamp(ms, 1000, 600000);
+    const int index = WindowBox->findData(FWindowMs);
+    if (index >= 0)
+        WindowBox->setCurrentIndex(index);
+    if (FPaused) {
+        // Keeps the right edge where it is.
+        ShowRange(FViewTo - FWindowMs, FViewTo);
+    }
+    FDirty = true;
+}
+
+void TSignalverlaufForm::SetPaused(bool paused) {
+    if (FPaused == paused)
+        return;
+    FPaused = paused;
+    if (!paused)
+        FValuesZoomed = false;
+    const QSignalBlocker block(PauseAction);
+    PauseAction->setChecked(paused);
+    FDirty = true;
+}
+
+void TSignalverlaufForm::ShowRange(int64_t fromMs, int64_t toMs) {
+    if (toMs <= fromMs)
+        toMs = fromMs + 1;
+    FViewFrom = fromMs;
+    FViewTo = toMs;
+    SetPaused(true);
+    FDirty = true;
+}
+
+void TSignalverlaufForm::TakeUserRange() {
+    const QCPRange r = Plot->xAxis->range();
+    ShowRange(int64_t(std::llround(r.lower * 1000.0)), int64_t(std::llround(r.upper * 1000.0)));
+}
+
+void TSignalverlaufForm::BoxZoom(const QRect& pixels) {
+    if (FCursorOn || pixels.width() < 3)
+        return;
+    const double from = Plot->xAxis->pixelToCoord(pixels.left());
+    const double to = Plot->xAxis->pixelToCoord(pixels.right());
+    if (pixels.height() >= 3) {
+        for (QCPGraph* g : FGraphs)
+            g->valueAxis()->setRange(g->valueAxis()->pixelToCoord(pixels.bottom()),
+                                     g->valueAxis()->pixelToCoord(pixels.top()));
+        FValuesZoomed = true;
+    }
+    ShowRange(int64_t(std::llround(from * 1000.0)), int64_t(std::llround(to * 1000.0)));
+}
+
+void TSignalverlaufForm::SetCursorEnabled(bool on) {
+    FCursorOn = on;
+    Plot->setSelectionRectMode(on ? QCP::srmNone : QCP::srmCustom);
+    if (on)
+        SetCursorTime((FViewFrom + FViewTo) / 2000.0);
+    FCursorLine->setVisible(on);
+    const QSignalBlocker block(CursorAction);
+    CursorAction->setChecked(on);
+    Legend->horizontalHeaderItem(1)->setText(on ? QStringLiteral("Wert bei Cursor") : QStringLiteral("Wert"));
+    FDirty = true;
+}
+
+void TSignalverlaufForm::SetCursorTime(double seconds) {
+    FCursorSeconds = seconds;
+    FCursorLine->point1->setCoords(seconds, 0);
+    FCursorLine->point2->setCoords(seconds, 1);
+    for (int i = 0; i < FCurves.Count(); ++i)
+        if (QTableWidgetItem* item = Legend->item(i, 1))
+            item->setText(LegendValue(i));
+    Plot->layer(QStringLiteral("cursor"))->replot();
+}
+
+void TSignalverlaufForm::ClearValues() {
+    FCurves.ClearValues();
+    FDirty = true;
+    UpdateLegend();
+}
+
+void TSignalverlaufForm::ReportFailures() {
+    for (int i = 0; i < FCurves.Count(); ++i) {
+        TPlotCurves::TCurve& c = FCurves[i];
+        if (c.Failure.isEmpty())
+            continue;
+        Services().ProtokollAddLine(
+            QStringLiteral("Signalverlauf, Kurve \"%1\": %2")
+                .arg(c.Setup.Name, QString(c.Failure).replace(QLatin1String("\r\n"), QLatin1String(" "))));
+        c.Failure.clear();
+    }
+}
+
+void TSignalverlaufForm::Refresh() {
+    ReportFailures();
+    if (!FDirty || !isVisible())
+        return;
+    FDirty = false;
+    int64_t first = 0, last = 0;
+    const bool any = FCurves.TimeSpan(first, last);
+    if (!FPaused) {
+        // The newest values at the right edge once the window is full.
+        FViewTo = any ? std::max(last, first + FWindowMs) : FWindowMs;
+        FViewFrom = FViewTo - FWindowMs;
+    }
+    const int columns = std::max(1, Plot->axisRect()->width());
+    FDrawing = true;
+    for (int i = 0; i < FCurves.Count(); ++i) {
+        const TCurveSetup& s = FCurves[i].Setup;
+        FCurves[i].Store.Query(FViewFrom, FViewTo, columns, FPoints);
+        FBuffer->resize(qsizetype(FPoints.size()));
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (std::size_t k = 0; k < FPoints.size(); ++k) {
+            (*FBuffer)[qsizetype(k)] = QCPGraphData(FPoints[k].Time, FPoints[k].Value);
+            low = std::min(low, FPoints[k].Value);
+            high = std::max(high, FPoints[k].Value);
+        }
+        QCPGraph* graph = FGraphs[std::size_t(i)];
+        graph->data()->set(*FBuffer, true);
+        if (FValuesZoomed)
+            continue;
+        if (!s.AutoRange)
+            graph->valueAxis()->setRange(s.Low, s.High);
+        else if (low <= high) {
+            const double pad = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
+            graph->valueAxis()->setRange(low - pad, high + pad);
+        }
+    }
+    Plot->xAxis->setRange(FViewFrom / 1000.0, FViewTo / 1000.0);
+    FDrawing = false;
+
+    // The scroll bar spans everything recorded; its value is the right edge.
+    {
+        const QSignalBlocker block(ScrollBar);
+        const int64_t span = FViewTo - FViewFrom;
+        const int64_t lo = any ? first + span : 0, hi = any ? std::max(last, lo) : 0;
+        ScrollBar->setRange(int(std::clamp<int64_t>(lo, INT_MIN, INT_MAX)),
+                            int(std::clamp<int64_t>(std::max(hi, FViewTo), INT_MIN, INT_MAX)));
+        ScrollBar->setPageStep(int(std::min<int64_t>(span, INT_MAX)));
+        ScrollBar->setSingleStep(int(std::max<int64_t>(1, span / 10)));
+        ScrollBar->setValue(int(std::clamp<int64_t>(FViewTo, INT_MIN, INT_MAX)));
+    }
+    for (int i = 0; i < FCurves.Count(); ++i)
+        if (QTableWidgetItem* item = Legend->item(i, 1))
+            item->setText(LegendValue(i));
+    Plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+void TSignalverlaufForm::ExportCsv() {
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Gezeigte Daten speichern");
+    request.DefaultSuffix = QStringLiteral("csv");
+    request.Filter = QStringLiteral("CSV Dateien (*.csv);;Alle Dateien (*)");
+    request.FileName = FCsvFile.isEmpty() ? QStringLiteral("Signalverlauf.csv") : FCsvFile;
+    const QString fileName = Services().Dialogs().GetSaveFileName(this, request);
+    if (fileName.isEmpty())
+        return;
+    FCsvFile = fileName;
+    std::vector<TCsvCurve> curves;
+    for (int i = 0; i < FCurves.Count(); ++i)
+        curves.push_back({CurveCaption(FCurves[i].Setup), &FCurves[i].Store});
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || !WritePlotCsv(file, curves, FViewFrom, FViewTo) || !file.commit())
+        Services().Dialogs().ShowError(
+            this, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
+}
+
+void TSignalverlaufForm::ExportPng() {
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Bild speichern");
+    request.DefaultSuffix = QStringLiteral("png");
+    request.Filter = QStringLiteral("PNG Bilder (*.png);;Alle Dateien (*)");
+    request.FileName = FPngFile.isEmpty() ? QStringLiteral("Signalverlauf.png") : FPngFile;
+    const QString fileName = Services().Dialogs().GetSaveFileName(this, request);
+    if (fileName.isEmpty())
+        return;
+    FPngFile = fileName;
+    FDirty = true;
+    Refresh();
+    if (!Plot->savePng(fileName))
+        Services().Dialogs().ShowError(
+            this, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
+}
+
+void TSignalverlaufForm::SaveState(QStringList& lines) {
+    TPlotSettings settings;
+    settings.WindowMs = FWindowMs;
+    for (int i = 0; i < FCurves.Count(); ++i)
+        settings.Curves.push_back(FCurves[i].Setup);
+    SavePlotSettings(settings, lines);
+}
+
+bool TSignalverlaufForm::LoadState(const QStringList& lines) {
+    TPlotSettings settings;
+    const bool ok = LoadPlotSettings(lines, settings);
+    while (FCurves.Count() > 0)
+        FCurves.Remove(0);
+    for (const TCurveSetup& c : settings.Curves)
+        FCurves.Add(c);
+    SetWindowMs(settings.WindowMs);
+    RebuildGraphs();
+    UpdateLegend();
+    return ok;
+}

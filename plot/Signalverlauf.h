@@ -1,0 +1,103 @@
+#pragma once
+// Plot window "Signalverlauf": any number of curves, each a database signal
+// or a term on an identifier, on one time axis with a value axis each.
+// Frames only append to the curves' stores; the picture is redrawn on a
+// timer from the stores' per-pixel-column query.
+
+#include "app/EmpfangPrototyp.h"
+#include "plot/core/PlotCurves.h"
+
+#include <QVector>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QCPAxis;
+class QCPGraph;
+class QCPGraphData;
+class QCPItemStraightLine;
+class QCustomPlot;
+class QScrollBar;
+class QTableWidget;
+class QTimer;
+
+class TSignalverlaufForm : public TEmpfangPrototypForm {
+    Q_OBJECT
+public:
+    static constexpr int RefreshMs = 50;
+
+    explicit TSignalverlaufForm(TMainServices& services, QWidget* parent = nullptr);
+    ~TSignalverlaufForm() override;
+
+    QString ClassName() const override { return QStringLiteral("TSignalverlaufForm"); }
+
+    // The one entry point of every received frame.
+    void ReceiveMessage(TNachricht* msg, bool& owned) override;
+    void SaveState(QStringList& lines) override;
+    bool LoadState(const QStringList& lines) override;
+
+    // What the buttons do.
+    void AddTermCurve();
+    void EditCurve(int index);
+    void RemoveCurve(int index);
+    void AddCurve(const TCurveSetup& setup);
+    void SetWindowMs(int ms);
+    void SetPaused(bool paused);
+    void SetCursorEnabled(bool on);
+    void SetCursorTime(double seconds);
+    void ExportCsv();
+    void ExportPng();
+    void ClearValues();
+    // Shows [fromMs, toMs] and pauses (zoom, scrolling back).
+    void ShowRange(int64_t fromMs, int64_t toMs);
+
+    // Draws what changed since the last time (the timer's job).
+    void Refresh();
+
+    const TPlotCurves& Curves() const { return FCurves; }
+    int WindowMs() const { return FWindowMs; }
+    bool Paused() const { return FPaused; }
+    int64_t ViewFrom() const { return FViewFrom; }
+    int64_t ViewTo() const { return FViewTo; }
+    QString LegendValue(int curve) const;
+
+    QCustomPlot* Plot;
+    QTableWidget* Legend;
+    QComboBox* WindowBox;
+    QScrollBar* ScrollBar;
+    QAction* TermAction;
+    QAction* EditAction;
+    QAction* RemoveAction;
+    QAction* PauseAction;
+    QAction* CursorAction;
+    QAction* CsvAction;
+    QAction* PngAction;
+    QAction* ClearAction;
+
+private:
+    void RebuildGraphs();
+    void UpdateLegend();
+    int SelectedCurve() const;
+    void BoxZoom(const QRect& pixels);
+    void TakeUserRange();
+    void ReportFailures();
+
+    TPlotCurves FCurves;
+    std::vector<QCPGraph*> FGraphs;
+    QCPItemStraightLine* FCursorLine = nullptr;
+    QTimer* FTimer;
+    int FWindowMs = 10000;
+    bool FPaused = false;
+    bool FValuesZoomed = false; // a drawn box set the value axes
+    bool FCursorOn = false;
+    double FCursorSeconds = 0;
+    int64_t FViewFrom = 0;
+    int64_t FViewTo = 10000;
+    bool FDirty = true;
+    bool FDrawing = false; // our own axis changes are no user zoom
+    std::vector<TPlotPoint> FPoints;
+    std::unique_ptr<QVector<QCPGraphData>> FBuffer;
+    QString FCsvFile;
+    QString FPngFile;
+};

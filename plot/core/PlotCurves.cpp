@@ -1,0 +1,154 @@
+#include "plot/core/PlotCurves.h"
+
+#include "app/core/StateLines.h"
+
+#include <algorithm>
+
+TColor CurveColor(int index) {
+    // 0x00BBGGRR: red, blue, green, orange, purple, teal, brown, magenta
+    static const TColor Colors[] = {0x002828D0, 0x00C06018, 0x00309830, 0x000088F0,
+                                    0x00A03080, 0x00989800, 0x00204880, 0x00C000C0};
+    return Colors[std::size_t(index) % std::size(Colors)];
+}
+
+void TPlotCurves::Add(const TCurveSetup& setup) {
+    auto curve = std::make_unique<TCurve>();
+    curve->Store = TCurveStore(FLimits);
+    FCurves.push_back(std::move(curve));
+    Change(Count() - 1, setup);
+}
+
+void TPlotCurves::Remove(int index) {
+    FCurves.erase(FCurves.begin() + index);
+}
+
+void TPlotCurves::Change(int index, const TCurveSetup& setup) {
+    TCurve& c = *FCurves[std::size_t(index)];
+    if (!c.Setup.SameSource(setup)) {
+        c.Store.Clear();
+        c.Failure.clear();
+        c.FailedOnce = false;
+    }
+    c.Setup = setup;
+    c.Term.NachrichtenID = setup.Id;
+    c.Term.Term = setup.Term;
+}
+
+void TPlotCurves::ClearValues() {
+    for (auto& c : FCurves)
+        c->Store.Clear();
+    FClock.Reset();
+}
+
+void TPlotCurves::Feed(const TNachricht& msg) {
+    // Every frame moves the clock, so that the curves share one time line.
+    const int64_t t = FClock.Map(msg.TimeMs);
+    if (msg.Flags & MsgFlagRemote)
+        return;
+    for (auto& c : FCurves) {
+        if (c->Setup.Source != TCurveSource::Term)
+            continue;
+        int32_t value = 0;
+        switch (c->Term.Evaluate(msg, value)) {
+        case TInstrumentTerm::TResult::Value:
+            c->Store.Append(t, double(value));
+            break;
+        case TInstrumentTerm::TResult::Failed:
+            if (!c->FailedOnce) {
+                c->FailedOnce = true;
+                c->Failure = c->Term.FailureText();
+            }
+            break;
+        case TInstrumentTerm::TResult::Ignored:
+            break;
+        }
+    }
+}
+
+bool TPlotCurves::TimeSpan(int64_t& first, int64_t& last) const {
+    bool any = false;
+    for (const auto& c : FCurves) {
+        if (c->Store.Empty())
+            continue;
+        first = any ? std::min(first, c->Store.FirstTime()) : c->Store.FirstTime();
+        last = any ? std::max(last, c->Store.LastTime()) : c->Store.LastTime();
+        any = true;
+    }
+    return any;
+}
+
+const std::vector<int>& PlotWindowChoices() {
+    static const std::vector<int> Choices = {1000,  2000,  5000,   10000,  20000,
+                                             30000, 60000, 120000, 300000, 600000};
+    return Choices;
+}
+
+namespace {
+
+QString Key(int i, const char* name) {
+    return QStringLiteral("Kurve%1%2").arg(i).arg(QLatin1String(name));
+}
+
+bool ReadDouble(const QStringList& lines, const QString& key, double& value) {
+    const QString text = ReadStateString(lines, key, QString());
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    const double v = text.toDouble(&ok); // C locale whatever the user's
+    if (ok)
+        value = v;
+    return ok;
+}
+
+} // namespace
+
+void SavePlotSettings(const TPlotSettings& settings, QStringList& lines) {
+    lines << QStringLiteral("Zeitfenster=%1").arg(settings.WindowMs)
+          << QStringLiteral("Kurven=%1").arg(settings.Curves.size());
+    for (int i = 0; i < int(settings.Curves.size()); ++i) {
+        const TCurveSetup& c = settings.Curves[std::size_t(i)];
+        lines << Key(i, "Quelle=") +
+                     (c.Source == TCurveSource::Signal ? QStringLiteral("Signal") : QStringLiteral("Term"))
+              << Key(i, "Name=") + c.Name;
+        if (c.Source == TCurveSource::Signal)
+            lines << Key(i, "Signal=") + c.Signal;
+        else
+            lines << Key(i, "CanID=") + QString::number(c.Id) << Key(i, "Term=") + c.Term;
+        lines << Key(i, "Einheit=") + c.Unit << Key(i, "Farbe=") + ColorToString(c.Color)
+              << Key(i, "Achse=") + (c.AutoRange ? QStringLiteral("Auto") : QStringLiteral("Fest"))
+              << Key(i, "Min=") + QString::number(c.Low, 'g', 17)
+              << Key(i, "Max=") + QString::number(c.High, 'g', 17);
+    }
+}
+
+bool LoadPlotSettings(const QStringList& lines, TPlotSettings& settings) {
+    bool ok = true;
+    settings.WindowMs =
+        std::clamp(ReadStateInt(lines, QStringLiteral("Zeitfenster"), settings.WindowMs), 1000, 600000);
+    const int count = std::clamp(ReadStateInt(lines, QStringLiteral("Kurven"), 0), 0, 1000);
+    settings.Curves.clear();
+    for (int i = 0; i < count; ++i) {
+        TCurveSetup c;
+        c.Color = CurveColor(i);
+        c.Source = ReadStateString(lines, Key(i, "Quelle"), QString())
+                               .compare(QLatin1String("Signal"), Qt::CaseInsensitive) == 0
+                       ? TCurveSource::Signal
+                       : TCurveSource::Term;
+        c.Name = ReadStateString(lines, Key(i, "Name"), QString());
+        c.Signal = ReadStateString(lines, Key(i, "Signal"), QString());
+        c.Id = uint32_t(ReadStateInt(lines, Key(i, "CanID"), 0));
+        c.Term = ReadStateString(lines, Key(i, "Term"), c.Term);
+        c.Unit = ReadStateString(lines, Key(i, "Einheit"), QString());
+        const QString color = ReadStateString(lines, Key(i, "Farbe"), QString());
+        if (!color.isEmpty() && !StringToColor(color, c.Color))
+            ok = false;
+        c.AutoRange = ReadStateString(lines, Key(i, "Achse"), QStringLiteral("Auto"))
+                          .compare(QLatin1String("Fest"), Qt::CaseInsensitive) != 0;
+        ok = ReadDouble(lines, Key(i, "Min"), c.Low) && ok;
+        ok = ReadDouble(lines, Key(i, "Max"), c.High) && ok;
+        if (c.Name.isEmpty())
+            c.Name = c.Source == TCurveSource::Signal ? c.Signal : c.Term;
+        settings.Curves.push_back(c);
+    }
+    return ok;
+}

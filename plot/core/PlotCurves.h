@@ -1,0 +1,84 @@
+#pragma once
+// The curves of a signal plot: what each one shows, its recorded values,
+// and the one entry point through which every received frame reaches them.
+
+#include "app/core/Colors.h"
+#include "app/core/Nachricht.h"
+#include "instruments/core/InstrumentTerm.h"
+#include "plot/core/CurveStore.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+enum class TCurveSource : uint8_t { Signal, Term };
+
+struct TCurveSetup {
+    TCurveSource Source = TCurveSource::Term;
+    QString Name;
+    QString Signal;  // "Message.Signal" of a database signal
+    uint32_t Id = 0; // a term's identifier
+    QString Term = QString::fromLatin1(DefaultInstrumentTerm);
+    QString Unit;
+    TColor Color = 0x000000FF; // red
+    bool AutoRange = true;     // else Low..High
+    double Low = 0.0;
+    double High = 100.0;
+
+    bool SameSource(const TCurveSetup& other) const {
+        return Source == other.Source && Signal == other.Signal && Id == other.Id && Term == other.Term;
+    }
+};
+
+// Distinct colours for curves added one after another.
+TColor CurveColor(int index);
+
+class TPlotCurves {
+public:
+    struct TCurve {
+        TCurveSetup Setup;
+        TCurveStore Store;
+        TInstrumentTerm Term;
+        QString Failure;         // the term's failure text, not yet reported
+        bool FailedOnce = false; // reported once, quiet afterwards
+    };
+
+    explicit TPlotCurves(TCurveStore::TLimits limits = {}) : FLimits(limits) {}
+
+    int Count() const { return int(FCurves.size()); }
+    const TCurve& operator[](int i) const { return *FCurves[std::size_t(i)]; }
+    TCurve& operator[](int i) { return *FCurves[std::size_t(i)]; }
+
+    void Add(const TCurveSetup& setup);
+    void Remove(int index);
+    // Keeps the recorded values while the curve shows the same thing.
+    void Change(int index, const TCurveSetup& setup);
+    void ClearValues();
+
+    // Every received frame: the curves it concerns take a point at the
+    // frame's time. No allocation once each curve has its first point.
+    void Feed(const TNachricht& msg);
+
+    // Over all curves; false while none holds a value.
+    bool TimeSpan(int64_t& first, int64_t& last) const;
+
+private:
+    TCurveStore::TLimits FLimits;
+    std::vector<std::unique_ptr<TCurve>> FCurves;
+    TPlotClock FClock;
+};
+
+// The window's state lines ("name=value"), in new keys beside the window's
+// position: the time window and every curve.
+struct TPlotSettings {
+    int WindowMs = 10000;
+    std::vector<TCurveSetup> Curves;
+};
+void SavePlotSettings(const TPlotSettings& settings, QStringList& lines);
+// False when a value could not be read (the rest is read anyway).
+bool LoadPlotSettings(const QStringList& lines, TPlotSettings& settings);
+
+// The time windows offered, 1 s .. 10 min.
+const std::vector<int>& PlotWindowChoices();

@@ -1,0 +1,221 @@
+// The "Signalverlauf" window: term curves fed by frames, pause and scrolling
+// back, the cursor, CSV and PNG export, the layout's state lines.
+
+#include "tests/support/FakeServices.h"
+#include "tests/support/Records.h"
+
+#include "app/IdEdit.h"
+#include "plot/KurveDialog.h"
+#include "plot/Signalverlauf.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <qcustomplot.h>
+
+namespace {
+
+// Answers the curve dialog with identifier and term.
+std::function<int(QDialog&)> TermAnswer(uint32_t id, const QString& term, const QString& name) {
+    return [=](QDialog& d) {
+        auto& dialog = static_cast<TKurveDialog&>(d);
+        dialog.IdEdit->setText(QStringLiteral("$%1").arg(id, 0, 16));
+        dialog.TermEdit->setText(term);
+        dialog.NameEdit->setText(name);
+        dialog.accept();
+        return dialog.result();
+    };
+}
+
+// Frames every 10 ms from startMs: 0x100 carries i, 0x200 carries 2 i.
+void Feed(TSignalverlaufForm& w, int count, uint32_t startMs = 0) {
+    for (int i = 0; i < count; ++i) {
+        bool owned = true;
+        TNachricht a = Message(0x100, {uint8_t(i >> 8), uint8_t(i)}, startMs + uint32_t(i) * 10);
+        TNachricht b = Message(0x200, {uint8_t((2 * i) >> 8), uint8_t(2 * i)}, startMs + uint32_t(i) * 10);
+        w.ReceiveMessage(&a, owned);
+        w.ReceiveMessage(&b, owned);
+    }
+}
+
+} // namespace
+
+class TPlotWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        FServices.FreshDialogs();
+        FServices.ProtocolLines.clear();
+    }
+    void TermCurvesFollowTheFrames();
+    void PauseHoldsTheViewWhileRecordingGoesOn();
+    void CursorReadsEveryCurve();
+    void ExportsShownDataAndPicture();
+    void StateLinesRestoreTheCurves();
+    void FailingTermIsReportedOnce();
+
+private:
+    std::unique_ptr<TSignalverlaufForm> TwoCurves() {
+        auto w = std::make_unique<TSignalverlaufForm>(FServices);
+        w->resize(800, 400);
+        w->show();
+        FServices.FakeDialogs.Answer =
+            TermAnswer(0x100, QStringLiteral("(d0 << 8) + d1"), QStringLiteral("A"));
+        w->AddTermCurve();
+        FServices.FakeDialogs.Answer =
+            TermAnswer(0x200, QStringLiteral("(d0 << 8) + d1"), QStringLiteral("B"));
+        w->AddTermCurve();
+        return w;
+    }
+    TFakeMainServices FServices;
+};
+
+void TPlotWindowTest::TermCurvesFollowTheFrames() {
+    auto w = TwoCurves();
+    QCOMPARE(w->Curves().Count(), 2);
+    Feed(*w, 2000); // 20 s
+    w->Refresh();
+    // Live: the last 10 s, the newest frame at the right edge.
+    QCOMPARE(w->ViewTo(), int64_t(19990));
+    QCOMPARE(w->ViewFrom(), int64_t(9990));
+    QCOMPARE(w->Plot->graphCount(), 2);
+    for (int g = 0; g < 2; ++g) {
+        const auto data = w->Plot->graph(g)->data();
+        QVERIFY(data->size() > 100);
+        QCOMPARE((data->constEnd() - 1)->value, g == 0 ? 1999.0 : 3998.0);
+        // Each curve on its own automatic axis around its values.
+        QVERIFY(w->Plot->graph(g)->valueAxis()->range().contains(g == 0 ? 1000.0 : 2000.0));
+    }
+    QVERIFY(w->Plot->graph(0)->valueAxis() != w->Plot->graph(1)->valueAxis());
+    QCOMPARE(w->LegendValue(0), QStringLiteral("1999"));
+    QCOMPARE(w->LegendValue(1), QStringLiteral("3998"));
+    QCOMPARE(w->Legend->item(1, 1)->text(), QStringLiteral("3998"));
+
+    // A shorter window from the choices.
+    w->SetWindowMs(1000);
+    w->Refresh();
+    QCOMPARE(w->ViewTo() - w->ViewFrom(), int64_t(1000));
+}
+
+void TPlotWindowTest::PauseHoldsTheViewWhileRecordingGoesOn() {
+    auto w = TwoCurves();
+    Feed(*w, 1500);
+    w->Refresh();
+    w->SetPaused(true);
+    const int64_t to = w->ViewTo();
+    Feed(*w, 500, 15000);
+    w->Refresh();
+    QCOMPARE(w->ViewTo(), to);
+    QCOMPARE(w->Curves()[0].Store.LastTime(), int64_t(19990)); // still recorded
+    // Scrolling back to the start shows the first values.
+    w->ShowRange(0, 10000);
+    w->Refresh();
+    QCOMPARE(w->Plot->graph(0)->data()->constBegin()->value, 0.0);
+    QCOMPARE(w->ScrollBar->value(), 10000);
+    // Back to live: the newest at the right edge again.
+    w->SetPaused(false);
+    w->Refresh();
+    QCOMPARE(w->ViewTo(), int64_t(19990));
+}
+
+void TPlotWindowTest::CursorReadsEveryCurve() {
+    auto w = TwoCurves();
+    Feed(*w, 1000);
+    w->Refresh();
+    w->SetCursorEnabled(true);
+    w->SetCursorTime(4.005); // between the frames at 4.000 and 4.010 s
+    QCOMPARE(w->LegendValue(0), QStringLiteral("400"));
+    QCOMPARE(w->LegendValue(1), QStringLiteral("800"));
+    QCOMPARE(w->Legend->item(0, 1)->text(), QStringLiteral("400"));
+    w->SetCursorEnabled(false);
+    QCOMPARE(w->LegendValue(0), QStringLiteral("999"));
+}
+
+void TPlotWindowTest::ExportsShownDataAndPicture() {
+    auto w = TwoCurves();
+    Feed(*w, 300);
+    w->Refresh();
+    w->ShowRange(1000, 1020);
+    QTemporaryDir dir;
+    FServices.FakeDialogs.SaveAnswers = {dir.filePath("shown.csv"), dir.filePath("shown.png")};
+    w->ExportCsv();
+    w->ExportPng();
+    QFile csv(dir.filePath("shown.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(csv.readAll()),
+             QStringLiteral("Zeit [s];A;B\n1.000;100;200\n1.010;101;202\n1.020;102;204\n"));
+    const QImage png(dir.filePath("shown.png"));
+    QCOMPARE(png.size(), w->Plot->size());
+}
+
+void TPlotWindowTest::StateLinesRestoreTheCurves() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto w = TwoCurves();
+    TCurveSetup fixed = w->Curves()[1].Setup;
+    fixed.AutoRange = false;
+    fixed.Low = -0.5;
+    fixed.High = 1234.25;
+    fixed.Unit = QStringLiteral("km/h");
+    fixed.Color = 0x00FF8000;
+    TCurveSetup signal;
+    signal.Source = TCurveSource::Signal;
+    signal.Signal = QStringLiteral("Motor.Drehzahl");
+    signal.Name = QStringLiteral("Drehzahl");
+    w->RemoveCurve(1);
+    w->AddCurve(fixed);
+    w->AddCurve(signal);
+    w->SetWindowMs(60000);
+    QStringList lines;
+    w->SaveState(lines);
+    QVERIFY(lines.contains(QStringLiteral("Kurve1Min=-0.5")));
+    QVERIFY(lines.contains(QStringLiteral("Kurve2Signal=Motor.Drehzahl")));
+
+    TSignalverlaufForm restored(FServices);
+    QVERIFY(restored.LoadState(lines));
+    QCOMPARE(restored.WindowMs(), 60000);
+    QCOMPARE(restored.Curves().Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const TCurveSetup& a = w->Curves()[i].Setup;
+        const TCurveSetup& b = restored.Curves()[i].Setup;
+        QVERIFY(a.SameSource(b));
+        QCOMPARE(b.Source, a.Source);
+        QCOMPARE(b.Name, a.Name);
+        QCOMPARE(b.Unit, a.Unit);
+        QCOMPARE(b.Color, a.Color);
+        QCOMPARE(b.AutoRange, a.AutoRange);
+        QCOMPARE(b.Low, a.Low);
+        QCOMPARE(b.High, a.High);
+    }
+    // A section without the plot's keys: an empty plot with the defaults.
+    TSignalverlaufForm empty(FServices);
+    QVERIFY(empty.LoadState({}));
+    QCOMPARE(empty.Curves().Count(), 0);
+    QCOMPARE(empty.WindowMs(), 10000);
+    // An unreadable number is said, the rest still comes back.
+    lines.replaceInStrings(QStringLiteral("Kurve1Min=-0.5"), QStringLiteral("Kurve1Min=-0,5"));
+    TSignalverlaufForm damaged(FServices);
+    QVERIFY(!damaged.LoadState(lines));
+    QCOMPARE(damaged.Curves().Count(), 3);
+    QLocale::setDefault(QLocale::c());
+}
+
+void TPlotWindowTest::FailingTermIsReportedOnce() {
+    auto w = std::make_unique<TSignalverlaufForm>(FServices);
+    FServices.FakeDialogs.Answer =
+        TermAnswer(0x100, QStringLiteral("100 / (d1 - 5)"), QStringLiteral("Quotient"));
+    w->AddTermCurve();
+    QCOMPARE(w->Curves().Count(), 1);
+    Feed(*w, 10); // d1 = 5: division by zero
+    w->Refresh();
+    w->Refresh();
+    QCOMPARE(FServices.ProtocolLines.size(), 1);
+    QVERIFY(FServices.ProtocolLines[0].contains(QStringLiteral("Quotient")));
+    // The frames the term could take are still plotted.
+    QVERIFY(w->Curves()[0].Store.Count() > 0);
+}
+
+QTEST_MAIN(TPlotWindowTest)
+#include "tst_plot_window.moc"
