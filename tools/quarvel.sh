@@ -9,7 +9,7 @@ build=${QUARVEL_BUILD_DIR:-$root/build}
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
           libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
-          libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev)
+          libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales)
 
 install_missing() {
     local missing=()
@@ -30,7 +30,19 @@ configure_and_build() { # dir, extra cmake args...
     cmake --build "$dir"
 }
 
+# The signal tests run once more under a German locale.
+ensure_german_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    echo "Generating locale de_DE.UTF-8"
+    $sudo sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen
+}
+
 install_missing
+ensure_german_locale
 case "$action" in
 run)
     configure_and_build "$build"

@@ -3,6 +3,7 @@
 // and frame format, with their signals and everything decoding needs worked
 // out at load time.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -28,10 +29,17 @@ struct TMuxRange {
 
 // Where a signal's bits lie in the payload, worked out once by the reader.
 // Only the codec reads these members.
+// The payload is read as one 64-bit integer, little-endian for Intel signals,
+// big-endian for Motorola ones; a signal is then (payload >> Shift) & Mask.
 struct TSignalLayout {
+    uint64_t Mask = 0;       // Length bits
     uint8_t BytesNeeded = 0; // a shorter frame does not carry the signal
     uint8_t Shift = 0;       // of the signal's least significant bit in the payload read as one integer
     bool Valid = false;      // false: the signal lies outside 64 bits and is never decoded
+    // Multiplexing, as positions in TMessage::DecodeOrder: the slot of this
+    // signal when it is a multiplexor, and of the multiplexor selecting it.
+    int16_t MuxSlot = -1;
+    int16_t SelectorSlot = -1;
 };
 
 struct TSignal {
@@ -72,10 +80,12 @@ struct TMessage {
     QString Sender;
     QStringList Transmitters; // BO_TX_BU_
     QString Comment;
-    int CycleTimeMs = 0; // GenMsgCycleTime; 0: none given
+    int CycleTimeMs = 0;          // GenMsgCycleTime; 0: none given
     std::vector<TSignal> Signals; // in the file's order
-    // Signal indices with every multiplexor before the signals it selects.
+    // Signal indices with every multiplexor before the signals it selects:
+    // the MuxCount multiplexors come first, parents before children.
     std::vector<uint16_t> DecodeOrder;
+    uint16_t MuxCount = 0;
     bool Multiplexed = false;
     QString File; // the database file it came from
     int Line = 0; // of its BO_ line
@@ -89,7 +99,9 @@ struct TDatabase {
     QString Version;
     QString Comment;
     QStringList Nodes;
-    std::vector<TMessage> Messages; // in the file's order
+    QHash<QString, QString> NodeComments;
+    QHash<QString, std::vector<TValueLabel>> ValueTables; // VAL_TABLE_, sorted by Raw
+    std::vector<TMessage> Messages;                       // in the file's order
 };
 
 struct TDiagnostic {

@@ -1,0 +1,1296 @@
+#include "signals/core/DbcReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+bool TDbcReadResult::HasErrors() const {
+    return std::any_of(Diagnostics.begin(), Diagnostics.end(),
+                       [](const TDiagnostic& d) { return d.Severity == TDiagnostic::Error; });
+}
+
+namespace {
+
+// ---- Text ---------------------------------------------------------------
+
+bool IsUtf8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        unsigned minimum;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            minimum = 0x10000;
+        } else {
+            return false;
+        }
+        unsigned code = c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F.
+constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString FromCp1252(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        out[i] = (c >= 0x80 && c < 0xA0) ? QChar(Cp1252High[c - 0x80]) : QChar(c);
+    }
+    return text;
+}
+
+// ---- Numbers (never the C locale's strtod) --------------------------------
+
+bool ParseDouble(QByteArrayView text, double& value) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (b != e && *b == '+')
+        ++b;
+    const auto r = std::from_chars(b, e, value);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+bool ParseU64(QByteArrayView text, uint64_t& value) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (b != e && *b == '+')
+        ++b;
+    const auto r = std::from_chars(b, e, value);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+// A value-table key: unsigned up to 2^64-1, or negative in two's complement.
+bool ParseKey(QByteArrayView text, uint64_t& value) {
+    if (!text.isEmpty() && text[0] == '-') {
+        int64_t v;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
+            value = uint64_t(v);
+            return true;
+        }
+    } else if (ParseU64(text, value)) {
+        return true;
+    }
+    double d; // "1.0" or "1e3" as some writers put it
+    if (!ParseDouble(text, d) || d != std::floor(d) || d < -9223372036854775808.0 ||
+        d >= 18446744073709551616.0)
+        return false;
+    value = d < 0 ? uint64_t(int64_t(d)) : uint64_t(d);
+    return true;
+}
+
+// ---- Tokens -------------------------------------------------------------
+
+enum class TKind : uint8_t { End, Ident, Number, String, Punct };
+
+struct TToken {
+    TKind Kind = TKind::End;
+    QByteArrayView Text; // a string's contents between the quotes, escapes still in
+    int Line = 0;
+    bool LineStart = false; // first token of its line
+    bool Indented = false;  // first token of its line, not in column 0
+    bool Unterminated = false;
+
+    bool Is(char c) const { return Kind == TKind::Punct && Text.size() == 1 && Text[0] == c; }
+    bool IsWord(const char* word) const { return Kind == TKind::Ident && Text == QByteArrayView(word); }
+};
+
+bool IsIdentStart(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+}
+
+bool IsIdentChar(unsigned char c) {
+    return IsIdentStart(c) || (c >= '0' && c <= '9');
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+class TLexer {
+public:
+    explicit TLexer(QByteArrayView bytes) : FData(bytes) {}
+
+    TToken Next() {
+        TToken t;
+        SkipSpace();
+        t.Line = FState.Line;
+        t.LineStart = FState.AtLineStart;
+        t.Indented = FState.AtLineStart && FState.Indented;
+        FState.AtLineStart = false;
+        const qsizetype n = FData.size();
+        qsizetype& pos = FState.Pos;
+        if (pos >= n)
+            return t;
+        const char* d = FData.data();
+        const qsizetype start = pos;
+        const char c = d[pos];
+        if (c == '"') {
+            t.Kind = TKind::String;
+            qsizetype i = pos + 1;
+            int line = FState.Line;
+            while (i < n && d[i] != '"') {
+                if (d[i] == '\\' && i + 1 < n)
+                    ++i;
+                if (d[i] == '\n')
+                    ++line;
+                ++i;
+            }
+            if (i >= n) {
+                // Not closed: give up on this string and go on at the next line.
+                t.Unterminated = true;
+                qsizetype eol = start;
+                while (eol < n && d[eol] != '\n')
+                    ++eol;
+                t.Text = FData.sliced(start + 1, eol - start - 1);
+                pos = eol;
+                return t;
+            }
+            t.Text = FData.sliced(start + 1, i - start - 1);
+            FState.Line = line;
+            pos = i + 1;
+            return t;
+        }
+        const bool signOrDot = (c == '-' || c == '+' || c == '.');
+        if (IsDigit(c) ||
+            (signOrDot && pos + 1 < n &&
+             (IsDigit(d[pos + 1]) || (d[pos + 1] == '.' && pos + 2 < n && IsDigit(d[pos + 2]))))) {
+            t.Kind = TKind::Number;
+            qsizetype i = pos;
+            if (d[i] == '-' || d[i] == '+')
+                ++i;
+            while (i < n && IsDigit(d[i]))
+                ++i;
+            if (i < n && d[i] == '.') {
+                ++i;
+                while (i < n && IsDigit(d[i]))
+                    ++i;
+            }
+            if (i < n && (d[i] == 'e' || d[i] == 'E')) {
+                qsizetype j = i + 1;
+                if (j < n && (d[j] == '-' || d[j] == '+'))
+                    ++j;
+                if (j < n && IsDigit(d[j])) {
+                    while (j < n && IsDigit(d[j]))
+                        ++j;
+                    i = j;
+                }
+            }
+            t.Text = FData.sliced(start, i - start);
+            pos = i;
+            return t;
+        }
+        if (IsIdentStart(static_cast<unsigned char>(c))) {
+            t.Kind = TKind::Ident;
+            qsizetype i = pos + 1;
+            while (i < n && IsIdentChar(static_cast<unsigned char>(d[i])))
+                ++i;
+            t.Text = FData.sliced(start, i - start);
+            pos = i;
+            return t;
+        }
+        t.Kind = TKind::Punct;
+        t.Text = FData.sliced(start, 1);
+        ++pos;
+        return t;
+    }
+
+    // The token after the one just returned, without taking it.
+    TToken Peek() {
+        const TState saved = FState;
+        TToken t = Next();
+        FState = saved;
+        return t;
+    }
+
+private:
+    void SkipSpace() {
+        const qsizetype n = FData.size();
+        const char* d = FData.data();
+        while (FState.Pos < n) {
+            const char c = d[FState.Pos];
+            if (c == '\n') {
+                ++FState.Line;
+                FState.AtLineStart = true;
+                FState.Indented = false;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+                if (FState.AtLineStart)
+                    FState.Indented = true;
+            } else {
+                break;
+            }
+            ++FState.Pos;
+        }
+    }
+
+    struct TState {
+        qsizetype Pos = 0;
+        int Line = 1;
+        bool AtLineStart = true;
+        bool Indented = false;
+    };
+    QByteArrayView FData;
+    TState FState;
+};
+
+// ---- Reader -------------------------------------------------------------
+
+enum class TMuxRole : uint8_t { None, Multiplexor, Selected, SelectedMultiplexor, Bare };
+
+struct TSignalExtra {
+    TMuxRole Role = TMuxRole::None;
+    uint64_t Value = 0; // of mN
+    int Line = 0;
+    bool Broken = false; // an error already said why it is not decoded
+    bool HasStartValue = false;
+};
+
+struct TMuxRule { // SG_MUL_VAL_
+    QString Signal;
+    QString Multiplexor;
+    std::vector<TMuxRange> Ranges;
+    int Line = 0;
+};
+
+struct TMessageExtra {
+    std::vector<TSignalExtra> Signals;
+    std::vector<TMuxRule> MuxRules;
+    bool HasCycleTime = false;
+};
+
+const char* const Keywords[] = {"VERSION",
+                                "NS_",
+                                "NS_DESC_",
+                                "BS_",
+                                "BU_",
+                                "BO_",
+                                "SG_",
+                                "CM_",
+                                "BA_DEF_",
+                                "BA_",
+                                "VAL_",
+                                "CAT_DEF_",
+                                "CAT_",
+                                "FILTER",
+                                "BA_DEF_DEF_",
+                                "EV_",
+                                "EV_DATA_",
+                                "ENVVAR_DATA_",
+                                "SGTYPE_",
+                                "SGTYPE_VAL_",
+                                "BA_DEF_SGTYPE_",
+                                "BA_SGTYPE_",
+                                "SIG_TYPE_REF_",
+                                "VAL_TABLE_",
+                                "SIG_GROUP_",
+                                "SIG_VALTYPE_",
+                                "SIGTYPE_VALTYPE_",
+                                "BO_TX_BU_",
+                                "BA_DEF_REL_",
+                                "BA_REL_",
+                                "BA_DEF_DEF_REL_",
+                                "BU_SG_REL_",
+                                "BU_EV_REL_",
+                                "BU_BO_REL_",
+                                "SG_MUL_VAL_",
+                                "BA_DEF_DEF_REL_"};
+
+bool IsKeyword(QByteArrayView word) {
+    for (const char* k : Keywords)
+        if (word == QByteArrayView(k))
+            return true;
+    return false;
+}
+
+// The message a signal-less pseudo message some tools write holds signals
+// that belong to no frame.
+constexpr uint32_t IndependentSignalsId = 0xC0000000u;
+
+class TParser {
+public:
+    TParser(QByteArrayView bytes, const QString& file) : FLexer(bytes), FFile(file), FUtf8(IsUtf8(bytes)) {
+        FDb = std::make_shared<TDatabase>();
+        FDb->File = file;
+    }
+
+    TDbcReadResult Run() {
+        Advance();
+        while (FTok.Kind != TKind::End) {
+            if (FTok.Kind != TKind::Ident || !FTok.LineStart) {
+                Error(FTok.Line,
+                      QStringLiteral("unexpected '%1'; skipped to the next statement").arg(Str(FTok.Text)));
+                Advance();
+                SkipStatement();
+                continue;
+            }
+            const QByteArrayView word = FTok.Text;
+            if (word != "SG_")
+                FCurrent = -1;
+            if (word == "SG_")
+                ReadSignal();
+            else if (word == "BO_")
+                ReadMessage();
+            else if (word == "CM_")
+                ReadComment();
+            else if (word == "VAL_")
+                ReadValues();
+            else if (word == "VAL_TABLE_")
+                ReadValueTable();
+            else if (word == "BA_DEF_DEF_")
+                ReadAttributeDefault();
+            else if (word == "BA_")
+                ReadAttribute();
+            else if (word == "SIG_VALTYPE_")
+                ReadValueType();
+            else if (word == "SG_MUL_VAL_")
+                ReadMuxRule();
+            else if (word == "BO_TX_BU_")
+                ReadTransmitters();
+            else if (word == "BU_")
+                ReadNodes();
+            else if (word == "VERSION")
+                ReadVersion();
+            else if (word == "NS_")
+                ReadNewSymbols();
+            else if (word == "BS_")
+                SkipLine();
+            else {
+                if (!IsKeyword(word))
+                    Warning(FTok.Line, QStringLiteral("unknown keyword %1 skipped").arg(Str(word)));
+                Advance();
+                SkipStatement();
+            }
+        }
+        Finish();
+        std::stable_sort(FDiagnostics.begin(), FDiagnostics.end(),
+                         [](const TDiagnostic& a, const TDiagnostic& b) { return a.Line < b.Line; });
+        TDbcReadResult result;
+        result.Database = std::move(FDb);
+        result.Diagnostics = std::move(FDiagnostics);
+        return result;
+    }
+
+private:
+    // ---- helpers
+
+    void Advance() { FTok = FLexer.Next(); }
+
+    bool AtStatementStart() const {
+        return FTok.Kind == TKind::End ||
+               (FTok.Kind == TKind::Ident && FTok.LineStart && IsKeyword(FTok.Text));
+    }
+
+    // To the end of the statement: past its ';', or to the next keyword
+    // that starts a line.
+    void SkipStatement() {
+        while (!AtStatementStart()) {
+            if (FTok.Is(';')) {
+                Advance();
+                return;
+            }
+            Advance();
+        }
+    }
+
+    void SkipLine() {
+        Advance();
+        while (FTok.Kind != TKind::End && !FTok.LineStart)
+            Advance();
+    }
+
+    // A statement's closing ';'. A missing one is forgiven when the next
+    // statement has begun.
+    void EndStatement(const char* keyword, int line) {
+        if (FTok.Is(';')) {
+            Advance();
+            return;
+        }
+        if (AtStatementStart()) {
+            Warning(line, QStringLiteral("%1 without closing ';'").arg(QLatin1String(keyword)));
+            return;
+        }
+        Warning(FTok.Line, QStringLiteral("%1: unexpected '%2' before ';' ignored")
+                               .arg(QLatin1String(keyword), Str(FTok.Text)));
+        SkipStatement();
+    }
+
+    void Error(int line, const QString& text) {
+        FDiagnostics.push_back({TDiagnostic::Error, FFile, line, text});
+    }
+    void Warning(int line, const QString& text) {
+        FDiagnostics.push_back({TDiagnostic::Warning, FFile, line, text});
+    }
+
+    QString Str(QByteArrayView bytes) const { return FUtf8 ? QString::fromUtf8(bytes) : FromCp1252(bytes); }
+
+    // A string token's text with \" and \\ resolved and CRLF made LF.
+    QString StringText(QByteArrayView raw) const {
+        if (!raw.contains('\\') && !raw.contains('\r'))
+            return Str(raw);
+        QByteArray plain;
+        plain.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            char c = raw[i];
+            if (c == '\\' && i + 1 < raw.size() && (raw[i + 1] == '"' || raw[i + 1] == '\\'))
+                c = raw[++i];
+            else if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+                continue;
+            plain.append(c);
+        }
+        return Str(plain);
+    }
+
+    bool TakeIdent(QString& out) {
+        if (FTok.Kind != TKind::Ident)
+            return false;
+        out = Str(FTok.Text);
+        Advance();
+        return true;
+    }
+
+    bool TakePunct(char c) {
+        if (!FTok.Is(c))
+            return false;
+        Advance();
+        return true;
+    }
+
+    bool TakeDouble(double& out) {
+        if (FTok.Kind != TKind::Number || !ParseDouble(FTok.Text, out))
+            return false;
+        Advance();
+        return true;
+    }
+
+    bool TakeU64(uint64_t& out) {
+        if (FTok.Kind != TKind::Number || !ParseU64(FTok.Text, out))
+            return false;
+        Advance();
+        return true;
+    }
+
+    // A string; an unterminated one is an error and ends the statement.
+    bool TakeString(QString& out, const char* keyword) {
+        if (FTok.Kind != TKind::String)
+            return false;
+        if (FTok.Unterminated) {
+            Error(FTok.Line, QStringLiteral("%1: string without closing '\"'").arg(QLatin1String(keyword)));
+            return false;
+        }
+        out = StringText(FTok.Text);
+        Advance();
+        return true;
+    }
+
+    // The message an identifier as written refers to; -1 if none.
+    int MessageOf(uint64_t written) const {
+        const auto it = FByWritten.constFind(written);
+        if (it != FByWritten.constEnd())
+            return it.value();
+        // Written once with the extended flag and once without.
+        const bool ext = (written & 0x80000000u) || written > 0x7FF;
+        return FByKey.value((written & 0x1FFFFFFFu) | (uint64_t(ext) << 32), -1);
+    }
+
+    bool Ignored(uint64_t written) const { return written == IndependentSignalsId; }
+
+    int SignalOf(int message, const QString& name) const {
+        return message < 0 ? -1 : FDb->Messages[std::size_t(message)].SignalIndex(name);
+    }
+
+    // ---- statements
+
+    void ReadVersion() {
+        Advance();
+        QString version;
+        if (TakeString(version, "VERSION"))
+            FDb->Version = version;
+        while (FTok.Kind != TKind::End && !FTok.LineStart)
+            Advance();
+    }
+
+    // NS_ : followed by the names of the statements the file may use, one
+    // a line; they are no statements themselves.
+    void ReadNewSymbols() {
+        Advance();
+        TakePunct(':');
+        while (FTok.Kind == TKind::Ident && FTok.Text != "BS_" && FTok.Text != "BU_" && FTok.Text != "BO_") {
+            if (FTok.LineStart && !FTok.Indented && !FLexer.Peek().LineStart)
+                break; // a statement in column 0 with more on its line
+            Advance();
+        }
+    }
+
+    void ReadNodes() {
+        Advance();
+        TakePunct(':');
+        // Names follow on the same line, or one per indented line.
+        while (FTok.Kind != TKind::End &&
+               (!FTok.LineStart || (FTok.Indented && FTok.Kind == TKind::Ident && !IsKeyword(FTok.Text)))) {
+            if (FTok.Kind == TKind::Ident)
+                FDb->Nodes << Str(FTok.Text);
+            Advance();
+        }
+    }
+
+    void ReadMessage() {
+        const int line = FTok.Line;
+        Advance();
+        FSkippingSignals = true;
+        uint64_t written = 0;
+        TMessage msg;
+        if (!TakeU64(written) || !TakeIdent(msg.Name) || !TakePunct(':')) {
+            Error(line, QStringLiteral("BO_: expected 'BO_ identifier name: dlc sender'; message skipped"));
+            SkipLine();
+            return;
+        }
+        uint64_t dlc = 0;
+        if (!TakeU64(dlc) || dlc > 64) {
+            Error(line, QStringLiteral("BO_ %1: bad DLC; message skipped").arg(msg.Name));
+            SkipLine();
+            return;
+        }
+        msg.Dlc = uint8_t(dlc);
+        if (FTok.Kind == TKind::Ident && !FTok.LineStart)
+            TakeIdent(msg.Sender);
+        while (FTok.Kind != TKind::End && !FTok.LineStart)
+            Advance();
+        if (Ignored(written) || msg.Name == QLatin1String("VECTOR__INDEPENDENT_SIG_MSG"))
+            return;
+        if (written > 0xFFFFFFFFu || (written & 0x60000000u)) {
+            Error(line, QStringLiteral("BO_ %1: identifier %2 out of range; message skipped")
+                            .arg(msg.Name)
+                            .arg(written));
+            return;
+        }
+        if (written & 0x80000000u) {
+            msg.Extended = true;
+        } else if (written > 0x7FF) {
+            msg.Extended = true;
+            if (FImplicitExtended++ == 0)
+                FImplicitExtendedLine = line;
+        }
+        msg.Id = uint32_t(written & 0x1FFFFFFFu);
+        const uint64_t key = uint64_t(msg.Id) | (uint64_t(msg.Extended) << 32);
+        if (FByKey.contains(key)) {
+            const TMessage& first = FDb->Messages[std::size_t(FByKey.value(key))];
+            Error(line, QStringLiteral("BO_ %1: identifier %2 already used by %3 (line %4); message skipped")
+                            .arg(msg.Name)
+                            .arg(written)
+                            .arg(first.Name)
+                            .arg(first.Line));
+            return;
+        }
+        msg.File = FFile;
+        msg.Line = line;
+        FByKey.insert(key, int(FDb->Messages.size()));
+        FByWritten.insert(written, int(FDb->Messages.size()));
+        FCurrent = int(FDb->Messages.size());
+        FDb->Messages.push_back(std::move(msg));
+        FExtra.emplace_back();
+        FSkippingSignals = false;
+    }
+
+    void ReadSignal() {
+        const int line = FTok.Line;
+        if (FCurrent < 0) {
+            if (!FSkippingSignals)
+                Error(line, QStringLiteral("SG_ outside a message; skipped"));
+            SkipLine();
+            return;
+        }
+        Advance();
+        TSignal sig;
+        TSignalExtra extra;
+        extra.Line = line;
+        const auto fail = [&](const QString& what) {
+            Error(line, QStringLiteral("SG_ %1: %2; signal skipped").arg(sig.Name, what));
+            while (FTok.Kind != TKind::End && !FTok.LineStart)
+                Advance();
+        };
+        if (!TakeIdent(sig.Name))
+            return fail(QStringLiteral("name expected"));
+        if (FTok.Kind == TKind::Ident) { // M, mN, mNM, m
+            const QByteArrayView m = FTok.Text;
+            if (m == "M") {
+                extra.Role = TMuxRole::Multiplexor;
+            } else if (m == "m") {
+                extra.Role = TMuxRole::Bare;
+            } else if (m.size() > 1 && m[0] == 'm') {
+                QByteArrayView digits = m.sliced(1);
+                extra.Role = TMuxRole::Selected;
+                if (digits.endsWith('M')) {
+                    digits.chop(1);
+                    extra.Role = TMuxRole::SelectedMultiplexor;
+                }
+                if (!ParseU64(digits, extra.Value))
+                    return fail(QStringLiteral("bad multiplexing '%1'").arg(Str(m)));
+            } else {
+                return fail(QStringLiteral("bad multiplexing '%1'").arg(Str(m)));
+            }
+            Advance();
+        }
+        if (!TakePunct(':'))
+            return fail(QStringLiteral("':' expected"));
+        uint64_t start = 0, length = 0, order = 0;
+        if (!TakeU64(start) || !TakePunct('|') || !TakeU64(length) || !TakePunct('@'))
+            return fail(QStringLiteral("'start|length@' expected"));
+        // "@1+" is a number and a sign; "@1-" too, but "1-" can lex as "1" "-".
+        if (!TakeU64(order) || order > 1)
+            return fail(QStringLiteral("byte order 0 or 1 expected"));
+        if (FTok.Is('+'))
+            sig.Type = TSignalValueType::Unsigned;
+        else if (FTok.Is('-'))
+            sig.Type = TSignalValueType::Signed;
+        else
+            return fail(QStringLiteral("sign '+' or '-' expected"));
+        Advance();
+        if (!TakePunct('(') || !TakeDouble(sig.Factor) || !TakePunct(',') || !TakeDouble(sig.Offset) ||
+            !TakePunct(')'))
+            return fail(QStringLiteral("'(factor,offset)' expected"));
+        if (!TakePunct('[') || !TakeDouble(sig.Minimum) || !TakePunct('|') || !TakeDouble(sig.Maximum) ||
+            !TakePunct(']'))
+            return fail(QStringLiteral("'[minimum|maximum]' expected"));
+        if (FTok.Kind == TKind::String && FTok.Unterminated)
+            return fail(QStringLiteral("unit without closing '\"'"));
+        if (!TakeString(sig.Unit, "SG_"))
+            return fail(QStringLiteral("unit string expected"));
+        while (FTok.Kind != TKind::End && !FTok.LineStart) {
+            if (FTok.Kind == TKind::Ident && FTok.Text != "Vector__XXX")
+                sig.Receivers << Str(FTok.Text);
+            Advance();
+        }
+        if (length < 1 || length > 64)
+            return Error(
+                line,
+                QStringLiteral("SG_ %1: length %2 outside 1..64; signal skipped").arg(sig.Name).arg(length));
+        if (start > 511)
+            return Error(
+                line,
+                QStringLiteral("SG_ %1: start bit %2 out of range; signal skipped").arg(sig.Name).arg(start));
+        if (!std::isfinite(sig.Factor) || !std::isfinite(sig.Offset))
+            return Error(line,
+                         QStringLiteral("SG_ %1: factor or offset not finite; signal skipped").arg(sig.Name));
+        TMessage& msg = FDb->Messages[std::size_t(FCurrent)];
+        if (msg.SignalIndex(sig.Name) >= 0)
+            return Error(
+                line,
+                QStringLiteral("SG_ %1: defined twice in %2; the second is skipped").arg(sig.Name, msg.Name));
+        if (msg.Signals.size() >= 65535)
+            return Error(line, QStringLiteral("SG_ %1: too many signals in %2").arg(sig.Name, msg.Name));
+        sig.StartBit = uint16_t(start);
+        sig.Length = uint8_t(length);
+        sig.Order = order == 1 ? TByteOrder::Intel : TByteOrder::Motorola;
+        msg.Signals.push_back(std::move(sig));
+        FExtra[std::size_t(FCurrent)].Signals.push_back(extra);
+    }
+
+    void ReadComment() {
+        const int line = FTok.Line;
+        Advance();
+        QString text;
+        if (FTok.Kind == TKind::String) {
+            if (!TakeString(text, "CM_"))
+                return SkipStatement();
+            FDb->Comment = text;
+        } else if (FTok.IsWord("BU_")) {
+            Advance();
+            QString node;
+            if (!TakeIdent(node) || !TakeString(text, "CM_"))
+                return Malformed("CM_ BU_", line);
+            FDb->NodeComments.insert(node, text);
+        } else if (FTok.IsWord("BO_")) {
+            Advance();
+            uint64_t id = 0;
+            if (!TakeU64(id) || !TakeString(text, "CM_"))
+                return Malformed("CM_ BO_", line);
+            const int m = MessageOf(id);
+            if (m >= 0)
+                FDb->Messages[std::size_t(m)].Comment = text;
+            else if (!Ignored(id))
+                Warning(line, QStringLiteral("CM_ for message %1 that does not exist").arg(id));
+        } else if (FTok.IsWord("SG_")) {
+            Advance();
+            uint64_t id = 0;
+            QString name;
+            if (!TakeU64(id) || !TakeIdent(name) || !TakeString(text, "CM_"))
+                return Malformed("CM_ SG_", line);
+            const int m = MessageOf(id);
+            const int s = SignalOf(m, name);
+            if (s >= 0)
+                FDb->Messages[std::size_t(m)].Signals[std::size_t(s)].Comment = text;
+            else if (!Ignored(id))
+                Warning(
+                    line,
+                    QStringLiteral("CM_ for signal %1 of message %2 that does not exist").arg(name).arg(id));
+        } else if (FTok.IsWord("EV_")) {
+            Advance();
+            QString name;
+            if (!TakeIdent(name) || !TakeString(text, "CM_"))
+                return Malformed("CM_ EV_", line);
+        } else {
+            return Malformed("CM_", line);
+        }
+        EndStatement("CM_", line);
+    }
+
+    void Malformed(const char* what, int line) {
+        Error(line, QStringLiteral("%1: malformed statement skipped").arg(QLatin1String(what)));
+        SkipStatement();
+    }
+
+    // Pairs of raw value and text up to ';'.
+    bool ReadLabels(std::vector<TValueLabel>& labels, const char* keyword, int line) {
+        while (FTok.Kind == TKind::Number) {
+            uint64_t raw = 0;
+            if (!ParseKey(FTok.Text, raw)) {
+                Error(FTok.Line,
+                      QStringLiteral("%1: bad value '%2'").arg(QLatin1String(keyword), Str(FTok.Text)));
+                SkipStatement();
+                return false;
+            }
+            Advance();
+            QString text;
+            if (!TakeString(text, keyword)) {
+                Malformed(keyword, line);
+                return false;
+            }
+            labels.push_back({raw, text});
+        }
+        EndStatement(keyword, line);
+        // Sorted for lookup; the first text of a value written twice stays.
+        std::stable_sort(labels.begin(), labels.end(),
+                         [](const TValueLabel& a, const TValueLabel& b) { return a.Raw < b.Raw; });
+        labels.erase(std::unique(labels.begin(), labels.end(),
+                                 [](const TValueLabel& a, const TValueLabel& b) { return a.Raw == b.Raw; }),
+                     labels.end());
+        return true;
+    }
+
+    void ReadValues() {
+        const int line = FTok.Line;
+        Advance();
+        if (FTok.Kind == TKind::Ident) // an environment variable's values
+            return SkipStatement();
+        uint64_t id = 0;
+        QString name;
+        if (!TakeU64(id) || !TakeIdent(name))
+            return Malformed("VAL_", line);
+        std::vector<TValueLabel> labels;
+        if (!ReadLabels(labels, "VAL_", line))
+            return;
+        const int m = MessageOf(id);
+        const int s = SignalOf(m, name);
+        if (s >= 0)
+            FDb->Messages[std::size_t(m)].Signals[std::size_t(s)].Labels = std::move(labels);
+        else if (!Ignored(id))
+            Warning(line, m < 0 ? QStringLiteral("VAL_ for message %1 that does not exist").arg(id)
+                                : QStringLiteral("VAL_ for signal %1 that %2 does not have")
+                                      .arg(name, FDb->Messages[std::size_t(m)].Name));
+    }
+
+    void ReadValueTable() {
+        const int line = FTok.Line;
+        Advance();
+        QString name;
+        if (!TakeIdent(name))
+            return Malformed("VAL_TABLE_", line);
+        std::vector<TValueLabel> labels;
+        if (ReadLabels(labels, "VAL_TABLE_", line))
+            FDb->ValueTables.insert(name, std::move(labels));
+    }
+
+    void ReadValueType() {
+        const int line = FTok.Line;
+        Advance();
+        uint64_t id = 0, type = 0;
+        QString name;
+        if (!TakeU64(id) || !TakeIdent(name))
+            return Malformed("SIG_VALTYPE_", line);
+        TakePunct(':');
+        if (!TakeU64(type) || type > 2)
+            return Malformed("SIG_VALTYPE_", line);
+        EndStatement("SIG_VALTYPE_", line);
+        const int m = MessageOf(id);
+        const int s = SignalOf(m, name);
+        if (s < 0) {
+            if (!Ignored(id))
+                Warning(line, QStringLiteral("SIG_VALTYPE_ for signal %1 of message %2 that does not exist")
+                                  .arg(name)
+                                  .arg(id));
+            return;
+        }
+        TSignal& sig = FDb->Messages[std::size_t(m)].Signals[std::size_t(s)];
+        if (type == 0)
+            return;
+        const int bits = type == 1 ? 32 : 64;
+        if (sig.Length != bits)
+            return Error(line, QStringLiteral(
+                                   "SIG_VALTYPE_ %1: a %2-bit float needs length %2, not %3; read as integer")
+                                   .arg(name)
+                                   .arg(bits)
+                                   .arg(sig.Length));
+        sig.Type = type == 1 ? TSignalValueType::Float32 : TSignalValueType::Float64;
+    }
+
+    void ReadMuxRule() {
+        const int line = FTok.Line;
+        Advance();
+        uint64_t id = 0;
+        TMuxRule rule;
+        rule.Line = line;
+        if (!TakeU64(id) || !TakeIdent(rule.Signal) || !TakeIdent(rule.Multiplexor))
+            return Malformed("SG_MUL_VAL_", line);
+        for (;;) {
+            uint64_t low = 0, high = 0;
+            if (!TakeU64(low))
+                return Malformed("SG_MUL_VAL_", line);
+            // "3-5" lexes as "3" "-5"; "3 - 5" as "3" "-" "5".
+            if (FTok.Kind == TKind::Number && FTok.Text.startsWith('-') &&
+                ParseU64(FTok.Text.sliced(1), high)) {
+                Advance();
+            } else if (!(TakePunct('-') && TakeU64(high))) {
+                return Malformed("SG_MUL_VAL_", line);
+            }
+            if (high < low)
+                std::swap(low, high);
+            rule.Ranges.push_back({low, high});
+            if (!TakePunct(','))
+                break;
+        }
+        EndStatement("SG_MUL_VAL_", line);
+        const int m = MessageOf(id);
+        if (m < 0) {
+            if (!Ignored(id))
+                Warning(line, QStringLiteral("SG_MUL_VAL_ for message %1 that does not exist").arg(id));
+            return;
+        }
+        FExtra[std::size_t(m)].MuxRules.push_back(std::move(rule));
+    }
+
+    void ReadTransmitters() {
+        const int line = FTok.Line;
+        Advance();
+        uint64_t id = 0;
+        if (!TakeU64(id))
+            return Malformed("BO_TX_BU_", line);
+        TakePunct(':');
+        QStringList nodes;
+        while (FTok.Kind == TKind::Ident || FTok.Is(',')) {
+            if (FTok.Kind == TKind::Ident && !(FTok.LineStart && IsKeyword(FTok.Text)))
+                nodes << Str(FTok.Text);
+            else if (FTok.Kind == TKind::Ident)
+                break;
+            Advance();
+        }
+        EndStatement("BO_TX_BU_", line);
+        const int m = MessageOf(id);
+        if (m >= 0)
+            FDb->Messages[std::size_t(m)].Transmitters = nodes;
+        else if (!Ignored(id))
+            Warning(line, QStringLiteral("BO_TX_BU_ for message %1 that does not exist").arg(id));
+    }
+
+    // A number or a string attribute value; only numbers are kept.
+    bool TakeAttributeValue(std::optional<double>& value) {
+        double d = 0;
+        if (TakeDouble(d)) {
+            value = d;
+            return true;
+        }
+        QString text;
+        return TakeString(text, "BA_");
+    }
+
+    void ReadAttributeDefault() {
+        const int line = FTok.Line;
+        Advance();
+        QString name;
+        std::optional<double> value;
+        if (!TakeString(name, "BA_DEF_DEF_") || !TakeAttributeValue(value))
+            return Malformed("BA_DEF_DEF_", line);
+        EndStatement("BA_DEF_DEF_", line);
+        if (value)
+            FDefaults.insert(name, *value);
+    }
+
+    void ReadAttribute() {
+        const int line = FTok.Line;
+        Advance();
+        QString name;
+        if (!TakeString(name, "BA_"))
+            return Malformed("BA_", line);
+        std::optional<double> value;
+        int m = -1, s = -1;
+        uint64_t id = 0;
+        QString object;
+        if (FTok.IsWord("BO_")) {
+            Advance();
+            if (!TakeU64(id) || !TakeAttributeValue(value))
+                return Malformed("BA_", line);
+            m = MessageOf(id);
+        } else if (FTok.IsWord("SG_")) {
+            Advance();
+            if (!TakeU64(id) || !TakeIdent(object) || !TakeAttributeValue(value))
+                return Malformed("BA_", line);
+            m = MessageOf(id);
+            s = SignalOf(m, object);
+        } else if (FTok.IsWord("BU_") || FTok.IsWord("EV_")) {
+            Advance();
+            if (!TakeIdent(object) || !TakeAttributeValue(value))
+                return Malformed("BA_", line);
+        } else if (!TakeAttributeValue(value)) {
+            return Malformed("BA_", line);
+        }
+        EndStatement("BA_", line);
+        if (name == QLatin1String("GenMsgCycleTime") && value) {
+            if (m < 0) {
+                if (!Ignored(id))
+                    Warning(line,
+                            QStringLiteral("BA_ %1 for message %2 that does not exist").arg(name).arg(id));
+                return;
+            }
+            FDb->Messages[std::size_t(m)].CycleTimeMs = int(std::clamp(*value, 0.0, 1e9));
+            FExtra[std::size_t(m)].HasCycleTime = true;
+        } else if (name == QLatin1String("GenSigStartValue") && value) {
+            if (s < 0) {
+                if (!Ignored(id))
+                    Warning(line, QStringLiteral("BA_ %1 for signal %2 of message %3 that does not exist")
+                                      .arg(name, object)
+                                      .arg(id));
+                return;
+            }
+            FDb->Messages[std::size_t(m)].Signals[std::size_t(s)].StartValue = *value;
+            FExtra[std::size_t(m)].Signals[std::size_t(s)].HasStartValue = true;
+        }
+    }
+
+    // ---- after the last statement
+
+    void Finish() {
+        if (FImplicitExtended > 0)
+            Warning(FImplicitExtendedLine, QStringLiteral("%1 identifier(s) above 0x7FF written without the "
+                                                          "extended flag (bit 31); read as extended")
+                                               .arg(FImplicitExtended));
+        const auto cycle = FDefaults.constFind(QStringLiteral("GenMsgCycleTime"));
+        const auto start = FDefaults.constFind(QStringLiteral("GenSigStartValue"));
+        for (std::size_t m = 0; m < FDb->Messages.size(); ++m) {
+            TMessage& msg = FDb->Messages[m];
+            TMessageExtra& extra = FExtra[m];
+            if (!extra.HasCycleTime && cycle != FDefaults.constEnd())
+                msg.CycleTimeMs = int(std::clamp(cycle.value(), 0.0, 1e9));
+            for (std::size_t s = 0; s < msg.Signals.size(); ++s)
+                if (!extra.Signals[s].HasStartValue && start != FDefaults.constEnd())
+                    msg.Signals[s].StartValue = start.value();
+            for (std::size_t s = 0; s < msg.Signals.size(); ++s)
+                Lay(msg, msg.Signals[s], extra.Signals[s]);
+            ResolveMultiplexing(msg, extra);
+            CheckRanges(msg, extra);
+            CheckOverlaps(msg, extra);
+        }
+    }
+
+    void Lay(const TMessage& msg, TSignal& sig, TSignalExtra& extra) {
+        TSignalLayout& l = sig.Layout;
+        l.Mask = sig.Length == 64 ? ~uint64_t(0) : (uint64_t(1) << sig.Length) - 1;
+        int lsb; // in the payload read as one integer
+        if (sig.Order == TByteOrder::Intel) {
+            lsb = sig.StartBit;
+            l.Valid = sig.StartBit + sig.Length <= 64;
+            l.BytesNeeded = uint8_t((sig.StartBit + sig.Length + 7) / 8);
+        } else {
+            // Read big-endian, byte 0 holds the top bits: the start bit (the
+            // signal's most significant) moves to (7 - byte) * 8 + bit.
+            const int msb = (7 - sig.StartBit / 8) * 8 + sig.StartBit % 8;
+            lsb = msb - (sig.Length - 1);
+            l.Valid = sig.StartBit < 64 && lsb >= 0;
+            l.BytesNeeded = uint8_t(l.Valid ? 8 - lsb / 8 : 0);
+        }
+        l.Shift = uint8_t(l.Valid ? lsb : 0);
+        if (!l.Valid) {
+            extra.Broken = true;
+            Warning(extra.Line, QStringLiteral("signal %1 of %2 lies outside 8 bytes; it is not decoded")
+                                    .arg(sig.Name, msg.Name));
+        } else if (l.BytesNeeded > msg.Dlc) {
+            Warning(extra.Line, QStringLiteral("signal %1 needs %2 bytes, %3 has DLC %4")
+                                    .arg(sig.Name)
+                                    .arg(l.BytesNeeded)
+                                    .arg(msg.Name)
+                                    .arg(msg.Dlc));
+        }
+    }
+
+    void ResolveMultiplexing(TMessage& msg, TMessageExtra& extra) {
+        const int count = int(msg.Signals.size());
+        int plain = -1, plainCount = 0;
+        for (int i = 0; i < count; ++i) {
+            const TMuxRole role = extra.Signals[std::size_t(i)].Role;
+            if (role == TMuxRole::Multiplexor && plainCount++ == 0)
+                plain = i;
+            if (role == TMuxRole::Multiplexor || role == TMuxRole::SelectedMultiplexor)
+                msg.Signals[std::size_t(i)].IsMultiplexor = true;
+        }
+        std::vector<bool> ruled(std::size_t(count), false);
+        for (const TMuxRule& rule : extra.MuxRules) {
+            const int s = msg.SignalIndex(rule.Signal);
+            const int x = msg.SignalIndex(rule.Multiplexor);
+            if (s < 0 || x < 0) {
+                Warning(rule.Line, QStringLiteral("SG_MUL_VAL_ names %1 that %2 does not have")
+                                       .arg(s < 0 ? rule.Signal : rule.Multiplexor, msg.Name));
+                continue;
+            }
+            TSignal& sig = msg.Signals[std::size_t(s)];
+            if (ruled[std::size_t(s)]) { // several lines for one signal add ranges
+                if (sig.MultiplexorIndex == x)
+                    sig.MuxValues.insert(sig.MuxValues.end(), rule.Ranges.begin(), rule.Ranges.end());
+                else
+                    Warning(rule.Line,
+                            QStringLiteral("SG_MUL_VAL_: %1 has two multiplexors; the first is used")
+                                .arg(sig.Name));
+                continue;
+            }
+            ruled[std::size_t(s)] = true;
+            sig.MultiplexorIndex = x;
+            sig.MuxValues = rule.Ranges;
+            if (!msg.Signals[std::size_t(x)].IsMultiplexor) {
+                Warning(rule.Line,
+                        QStringLiteral("SG_MUL_VAL_: %1 selects %2 but is not marked as multiplexor")
+                            .arg(rule.Multiplexor, sig.Name));
+                msg.Signals[std::size_t(x)].IsMultiplexor = true;
+            }
+        }
+        bool usedPlain = false;
+        for (int i = 0; i < count; ++i) {
+            TSignal& sig = msg.Signals[std::size_t(i)];
+            TSignalExtra& e = extra.Signals[std::size_t(i)];
+            if (ruled[std::size_t(i)] || e.Role == TMuxRole::None || e.Role == TMuxRole::Multiplexor)
+                continue;
+            if (e.Role == TMuxRole::Bare) {
+                Warning(e.Line,
+                        QStringLiteral(
+                            "signal %1 is marked 'm' without a multiplexor value; decoded in every frame")
+                            .arg(sig.Name));
+                continue;
+            }
+            if (plain < 0 || plain == i) {
+                Error(e.Line,
+                      QStringLiteral("signal %1 is multiplexed but %2 has no multiplexor; it is not decoded")
+                          .arg(sig.Name, msg.Name));
+                e.Broken = true;
+                sig.Layout.Valid = false;
+                continue;
+            }
+            sig.MultiplexorIndex = plain;
+            sig.MuxValues = {{e.Value, e.Value}};
+            usedPlain = true;
+        }
+        if (usedPlain && plainCount > 1)
+            Warning(msg.Line, QStringLiteral("%1 has %2 multiplexors and no SG_MUL_VAL_; %3 is used")
+                                  .arg(msg.Name)
+                                  .arg(plainCount)
+                                  .arg(msg.Signals[std::size_t(plain)].Name));
+        // A chain of multiplexors must end: cut a loop where it closes.
+        for (int i = 0; i < count; ++i) {
+            int x = msg.Signals[std::size_t(i)].MultiplexorIndex;
+            for (int steps = 0; x >= 0; ++steps) {
+                if (x == i || steps > count) {
+                    TSignal& sig = msg.Signals[std::size_t(i)];
+                    Error(
+                        extra.Signals[std::size_t(i)].Line,
+                        QStringLiteral("signal %1 selects itself through its multiplexors; it is not decoded")
+                            .arg(sig.Name));
+                    sig.MultiplexorIndex = -1;
+                    sig.MuxValues.clear();
+                    sig.Layout.Valid = false;
+                    extra.Signals[std::size_t(i)].Broken = true;
+                    break;
+                }
+                x = msg.Signals[std::size_t(x)].MultiplexorIndex;
+            }
+        }
+        // Multiplexors first, shallow before deep; slots are their positions.
+        std::vector<int> depth(std::size_t(count), 0);
+        for (int i = 0; i < count; ++i)
+            for (int x = msg.Signals[std::size_t(i)].MultiplexorIndex; x >= 0;
+                 x = msg.Signals[std::size_t(x)].MultiplexorIndex)
+                ++depth[std::size_t(i)];
+        std::vector<uint16_t> order;
+        for (int i = 0; i < count; ++i)
+            if (msg.Signals[std::size_t(i)].IsMultiplexor)
+                order.push_back(uint16_t(i));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint16_t a, uint16_t b) { return depth[a] < depth[b]; });
+        if (order.size() > 256) {
+            Error(msg.Line,
+                  QStringLiteral("%1 has more than 256 multiplexors; the rest are not used").arg(msg.Name));
+            for (std::size_t k = 256; k < order.size(); ++k)
+                msg.Signals[order[k]].IsMultiplexor = false;
+            order.resize(256);
+        }
+        msg.MuxCount = uint16_t(order.size());
+        msg.Multiplexed = !order.empty();
+        for (std::size_t k = 0; k < order.size(); ++k)
+            msg.Signals[order[k]].Layout.MuxSlot = int16_t(k);
+        for (int i = 0; i < count; ++i)
+            if (!msg.Signals[std::size_t(i)].IsMultiplexor)
+                order.push_back(uint16_t(i));
+        for (int i = 0; i < count; ++i) {
+            TSignal& sig = msg.Signals[std::size_t(i)];
+            if (sig.MultiplexorIndex < 0)
+                continue;
+            const int slot = msg.Signals[std::size_t(sig.MultiplexorIndex)].Layout.MuxSlot;
+            if (slot < 0) // its multiplexor was dropped above
+                sig.Layout.Valid = false;
+            sig.Layout.SelectorSlot = int16_t(slot);
+        }
+        msg.DecodeOrder = std::move(order);
+    }
+
+    void CheckRanges(const TMessage& msg, const TMessageExtra& extra) {
+        for (std::size_t i = 0; i < msg.Signals.size(); ++i) {
+            const TSignal& sig = msg.Signals[i];
+            if (!sig.HasRange() || sig.IsFloat() || extra.Signals[i].Broken)
+                continue;
+            double rawLow, rawHigh;
+            if (sig.IsSigned()) {
+                rawLow = -std::ldexp(1.0, sig.Length - 1);
+                rawHigh = std::ldexp(1.0, sig.Length - 1) - 1;
+            } else {
+                rawLow = 0;
+                rawHigh = std::ldexp(1.0, sig.Length) - 1;
+            }
+            const double a = rawLow * sig.Factor + sig.Offset;
+            const double b = rawHigh * sig.Factor + sig.Offset;
+            const double low = std::min(a, b), high = std::max(a, b);
+            // Writers round ranges; one raw step is no fault.
+            const double slack =
+                std::fabs(sig.Factor) + 1e-9 * std::max({1.0, std::fabs(low), std::fabs(high)});
+            if (sig.Minimum < low - slack || sig.Maximum > high + slack)
+                Warning(extra.Signals[i].Line,
+                        QStringLiteral("range [%1|%2] of %3 does not fit its %4 bits (%5..%6)")
+                            .arg(sig.Minimum)
+                            .arg(sig.Maximum)
+                            .arg(sig.Name)
+                            .arg(sig.Length)
+                            .arg(low)
+                            .arg(high));
+        }
+    }
+
+    // Bits of the payload in file numbering (bit n is bit n%8 of byte n/8).
+    static uint64_t BitsOf(const TSignal& sig) {
+        const uint64_t bits = sig.Layout.Mask << sig.Layout.Shift;
+        return sig.Order == TByteOrder::Intel ? bits : __builtin_bswap64(bits);
+    }
+
+    static bool Disjoint(const std::vector<TMuxRange>& a, const std::vector<TMuxRange>& b) {
+        for (const TMuxRange& x : a)
+            for (const TMuxRange& y : b)
+                if (x.Low <= y.High && y.Low <= x.High)
+                    return false;
+        return true;
+    }
+
+    // Two signals can be in one frame unless, under some multiplexor, they
+    // sit on branches with no value in common.
+    static bool Exclusive(const TMessage& msg, int a, int b) {
+        for (int x = a; x >= 0; x = msg.Signals[std::size_t(x)].MultiplexorIndex) {
+            const TSignal& sx = msg.Signals[std::size_t(x)];
+            if (sx.MultiplexorIndex < 0)
+                break;
+            for (int y = b; y >= 0; y = msg.Signals[std::size_t(y)].MultiplexorIndex) {
+                const TSignal& sy = msg.Signals[std::size_t(y)];
+                if (sy.MultiplexorIndex == sx.MultiplexorIndex && x != y &&
+                    Disjoint(sx.MuxValues, sy.MuxValues))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    void CheckOverlaps(const TMessage& msg, const TMessageExtra& extra) {
+        const int count = int(msg.Signals.size());
+        std::vector<uint64_t> bits(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            bits[std::size_t(i)] =
+                msg.Signals[std::size_t(i)].Layout.Valid ? BitsOf(msg.Signals[std::size_t(i)]) : 0;
+        for (int i = 0; i < count; ++i)
+            for (int j = i + 1; j < count; ++j)
+                if ((bits[std::size_t(i)] & bits[std::size_t(j)]) && !Exclusive(msg, i, j))
+                    Warning(extra.Signals[std::size_t(j)].Line,
+                            QStringLiteral("signals %1 and %2 of %3 overlap")
+                                .arg(msg.Signals[std::size_t(i)].Name, msg.Signals[std::size_t(j)].Name,
+                                     msg.Name));
+    }
+
+    TLexer FLexer;
+    TToken FTok;
+    QString FFile;
+    bool FUtf8;
+    std::shared_ptr<TDatabase> FDb;
+    std::vector<TMessageExtra> FExtra; // beside FDb->Messages
+    std::vector<TDiagnostic> FDiagnostics;
+    QHash<uint64_t, int> FByWritten; // identifier as written -> message
+    QHash<uint64_t, int> FByKey;     // id | extended << 32 -> message
+    QHash<QString, double> FDefaults;
+    int FCurrent = -1; // the message SG_ lines belong to
+    bool FSkippingSignals = false;
+    int FImplicitExtended = 0;
+    int FImplicitExtendedLine = 0;
+};
+
+} // namespace
+
+TDbcReadResult ReadDbc(QByteArrayView bytes, const QString& fileName) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    return TParser(bytes, fileName).Run();
+}
+
+TDbcReadResult ReadDbcFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TDbcReadResult result;
+        result.Diagnostics.push_back(
+            {TDiagnostic::Error, path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString())});
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        TDbcReadResult result;
+        result.Diagnostics.push_back(
+            {TDiagnostic::Error, path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString())});
+        return result;
+    }
+    return ReadDbc(bytes, path);
+}
