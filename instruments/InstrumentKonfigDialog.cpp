@@ -6,6 +6,7 @@
 #include "app/core/IniFile.h"
 #include "instruments/ColorBox.h"
 #include "instruments/InstrumentWindowSupport.h"
+#include "instruments/LinesLabel.h"
 #include "instruments/core/InstrumentFile.h"
 #include "instruments/core/InstrumentTerm.h"
 #include "instruments/core/TermPreview.h"
@@ -30,12 +31,8 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     setWindowTitle(QStringLiteral("Instrumenten Konfiguration"));
     EinheitEdit = new QLineEdit(this);
     BerechnungsTermEdit = new QLineEdit(this);
-    TermVorschauLabel = new QLabel(this);
-    TermVorschauLabel->setTextFormat(Qt::PlainText);
-    // Room for an interpreter message of two lines: the dialog has a fixed size.
-    TermVorschauLabel->setWordWrap(true);
-    TermVorschauLabel->setMinimumHeight(2 * TermVorschauLabel->fontMetrics().lineSpacing());
-    TermVorschauLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Two lines for the message: the dialog has a fixed size.
+    TermVorschauLabel = new TLinesLabel(2, this);
     ColorEdit = new TColorBox(this);
     SizeEdit = new QComboBox(this);
     SizeEdit->addItems({QStringLiteral("klein"), QStringLiteral("mittel"), QStringLiteral("groß")});
@@ -89,13 +86,10 @@ void TInstrumentKonfigDialog::TermVorschauAktualisieren() {
     TNachricht last;
     const bool found = Services().LastMessage(CanId(), last);
     const TTermPreview preview = PreviewTerm(BerechnungsTermEdit->text(), found ? &last : nullptr);
-    const QString text = PreviewText(preview);
-    if (text != TermVorschauLabel->text())
-        TermVorschauLabel->setText(text);
-    const QString style =
-        preview.Kind == TTermPreview::TKind::Failed ? QStringLiteral("color: #c00000;") : QString();
-    if (style != TermVorschauLabel->styleSheet())
-        TermVorschauLabel->setStyleSheet(style);
+    TermVorschauLabel->SetLinesText(PreviewText(preview));
+    TermVorschauLabel->SetTextColor(preview.Kind == TTermPreview::TKind::Failed
+                                        ? QColor(0xc0, 0x00, 0x00)
+                                        : palette().color(QPalette::WindowText));
 }
 
 void TInstrumentKonfigDialog::FinishLayout(std::initializer_list<QWidget*> groupTabOrder, QSize clientSize) {

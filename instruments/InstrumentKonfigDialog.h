@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class TColorBox;
+class TLinesLabel;
 
 class TInstrumentKonfigDialog : public TInstrumentFileDialog {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     QLineEdit* EinheitEdit;
     QLineEdit* BerechnungsTermEdit;
     // Under the term: its value for the identifier's last frame, or its error.
-    QLabel* TermVorschauLabel;
+    TLinesLabel* TermVorschauLabel;
     TColorBox* ColorEdit;
     QComboBox* SizeEdit; // "klein", "mittel", "groß"; -1 none chosen
     QGroupBox* SkalaGroup;

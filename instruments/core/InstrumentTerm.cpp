@@ -2,8 +2,26 @@
 
 const char* const DefaultInstrumentTerm = "(d0 << 8) + d1";
 
+QString TermFailureReason(const TIntTerm& interpreter) {
+    if (!interpreter.GetErrorText().isEmpty())
+        return interpreter.GetErrorText();
+    switch (interpreter.SilentFailure()) {
+    case TIntTerm::TSilentFailure::ZeroDivisor:
+        return QStringLiteral("Division durch 0.");
+    case TIntTerm::TSilentFailure::QuotientOverflow:
+        return QStringLiteral("Der Quotient passt nicht in 32 Bit (-2147483648 / -1).");
+    case TIntTerm::TSilentFailure::TooComplex:
+        return QStringLiteral("Der Term ist zu lang oder zu tief geschachtelt.");
+    case TIntTerm::TSilentFailure::EmptyOperand:
+    case TIntTerm::TSilentFailure::None:
+        break;
+    }
+    return QStringLiteral("Ein Operand fehlt (leerer Term, Vorzeichen, zwei Operatoren hintereinander "
+                          "oder leere Klammern).");
+}
+
 QString TermFailureText(const TIntTerm& interpreter) {
-    return QString::fromUtf8(TermErrorPrefix) + QStringLiteral("\r\n") + interpreter.GetErrorText();
+    return QString::fromUtf8(TermErrorPrefix) + QStringLiteral("\r\n") + TermFailureReason(interpreter);
 }
 
 TInstrumentTerm::TResult TInstrumentTerm::Evaluate(const TNachricht& msg, int32_t& value) {
@@ -13,19 +31,31 @@ TInstrumentTerm::TResult TInstrumentTerm::Evaluate(const TNachricht& msg, int32_
     return FInterpreter.Evaluate(Term, FVariablen, value) ? TResult::Value : TResult::Failed;
 }
 
-bool CheckTerm(const QString& term, QString& failureText, int& selectionStart, int& selectionLength) {
+QString CheckTermReason(const QString& term, int& selectionStart, int& selectionLength) {
     TIntTerm interpreter;
     const VarArray variables = MakeDataVariables();
     int32_t value = 0;
     selectionStart = 0;
     selectionLength = 0;
     if (interpreter.Evaluate(term, variables, value))
-        return true;
-    failureText = TermFailureText(interpreter);
+        return QString();
     int32_t pos = 0, len = 0;
     if (interpreter.GetError(pos, len) && pos > 0) {
         selectionStart = pos - 1;
         selectionLength = len;
     }
+    QString reason = TermFailureReason(interpreter);
+    // The check runs with every data byte 0; a divisor made of data bytes is
+    // 0 there even when the frames seen so far give a value.
+    if (interpreter.SilentFailure() == TIntTerm::TSilentFailure::ZeroDivisor)
+        reason = QStringLiteral("Division durch 0, wenn alle Datenbytes 0 sind (d0 bis d7 = 0).");
+    return reason;
+}
+
+bool CheckTerm(const QString& term, QString& failureText, int& selectionStart, int& selectionLength) {
+    const QString reason = CheckTermReason(term, selectionStart, selectionLength);
+    if (reason.isEmpty())
+        return true;
+    failureText = QString::fromUtf8(TermErrorPrefix) + QStringLiteral("\r\n") + reason;
     return false;
 }

@@ -11,7 +11,10 @@
 
 extern const char* const DefaultInstrumentTerm; // "(d0 << 8) + d1"
 
-// The error box text: prefix, CR LF, the interpreter's message.
+// Why the last evaluation failed: the interpreter's message, or for a
+// failure without one a German reason of our own.
+QString TermFailureReason(const TIntTerm& interpreter);
+// The error box text: prefix, CR LF, the reason.
 QString TermFailureText(const TIntTerm& interpreter);
 
 class TInstrumentTerm {
@@ -36,3 +39,5 @@ private:
 // gives the error box text and the part of the term to select (0-based
 // start; length 0 selects nothing).
 bool CheckTerm(const QString& term, QString& failureText, int& selectionStart, int& selectionLength);
+// The same check's reason alone; empty when the term passes.
+QString CheckTermReason(const QString& term, int& selectionStart, int& selectionLength);

@@ -101,7 +101,9 @@ bool ParseLiteral(const QChar* s, qsizetype n, int32_t& value) {
     return true;
 }
 
-bool Combine(int32_t left, int op, int32_t right, int32_t& result) {
+enum class TCombine { Done, ZeroDivisor, QuotientOverflow };
+
+TCombine Combine(int32_t left, int op, int32_t right, int32_t& result) {
     const auto l = static_cast<uint32_t>(left);
     const auto r = static_cast<uint32_t>(right);
     uint32_t v;
@@ -116,10 +118,12 @@ bool Combine(int32_t left, int op, int32_t right, int32_t& result) {
         v = l * r;
         break;
     case OpDivide:
-        if (right == 0 || (left == std::numeric_limits<int32_t>::min() && right == -1))
-            return false;
+        if (right == 0)
+            return TCombine::ZeroDivisor;
+        if (left == std::numeric_limits<int32_t>::min() && right == -1)
+            return TCombine::QuotientOverflow;
         result = left / right;
-        return true;
+        return TCombine::Done;
     case OpShiftRight:
         v = l >> (r & 31);
         break;
@@ -137,7 +141,7 @@ bool Combine(int32_t left, int op, int32_t right, int32_t& result) {
         break;
     }
     result = static_cast<int32_t>(v);
-    return true;
+    return TCombine::Done;
 }
 
 } // namespace
@@ -159,6 +163,7 @@ bool TIntTerm::Evaluate(const QString& term, const VarArray& vars, int32_t& valu
     FErrorPos = 0;
     FErrorLen = 0;
     FErrorText.clear();
+    FSilent = TSilentFailure::None;
     FVariables = &vars;
     FText = term.constData();
     FScanBudget = ScanBudget;
@@ -212,8 +217,10 @@ bool TIntTerm::EvaluateRange(qsizetype begin, qsizetype end, int32_t& value) {
                 ++begin;
             while (end > begin && IsBlank(FText[end - 1]))
                 --end;
-            if (begin == end)
+            if (begin == end) {
+                FSilent = TSilentFailure::EmptyOperand;
                 return false;
+            }
 
             int found = 0;
             qsizetype pos = 0;
@@ -240,8 +247,12 @@ bool TIntTerm::EvaluateRange(qsizetype begin, qsizetype end, int32_t& value) {
         while (FPending.size() > base) {
             const Pending p = FPending.back();
             FPending.pop_back();
-            if (!Combine(p.Left, p.Operator, v, v))
+            const TCombine c = Combine(p.Left, p.Operator, v, v);
+            if (c != TCombine::Done) {
+                FSilent = c == TCombine::ZeroDivisor ? TSilentFailure::ZeroDivisor
+                                                     : TSilentFailure::QuotientOverflow;
                 return false;
+            }
         }
         if (FResume.empty()) {
             value = v;
@@ -266,8 +277,10 @@ bool TIntTerm::EvaluateRange(qsizetype begin, qsizetype end, int32_t& value) {
 // scan because no later operator can win.
 TIntTerm::FindResult TIntTerm::FindOperator(qsizetype begin, qsizetype end, int firstOp, int& op,
                                             qsizetype& pos) {
-    if (FScanBudget < 0)
+    if (FScanBudget < 0) {
+        FSilent = TSilentFailure::TooComplex;
         return FindResult::Failed;
+    }
     int best = OperatorCount;
     qsizetype bestPos = 0;
     int depth = 0;

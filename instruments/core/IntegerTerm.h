@@ -27,6 +27,11 @@ public:
     bool GetError(int32_t& pos, int32_t& len) const;
     QString GetErrorText() const;
 
+    // Why a failure that records no message failed, so that no caller has
+    // to show an error without a reason.
+    enum class TSilentFailure { None, EmptyOperand, ZeroDivisor, QuotientOverflow, TooComplex };
+    TSilentFailure SilentFailure() const { return FSilent; }
+
 private:
     struct Pending {
         int32_t Left;
@@ -50,6 +55,7 @@ private:
     int32_t FErrorPos = 0;
     int32_t FErrorLen = 0;
     QString FErrorText;
+    TSilentFailure FSilent = TSilentFailure::None;
 
     // Per-call state: the term's characters, the operators whose right side
     // is still being evaluated and the splits whose left operand is (both

@@ -1,9 +1,21 @@
 #include "instruments/core/TermPreview.h"
 
+#include "instruments/core/InstrumentTerm.h"
 #include "instruments/core/IntegerTerm.h"
 
 TTermPreview PreviewTerm(const QString& term, const TNachricht* frame) {
     TTermPreview p;
+    // OK's check (every data byte 0) comes first: the preview never shows a
+    // value for a term that OK then refuses.
+    int start = 0, length = 0;
+    const QString refused = CheckTermReason(term, start, length);
+    if (!refused.isEmpty()) {
+        p.Kind = TTermPreview::TKind::Failed;
+        p.ErrorText = refused;
+        p.ErrorPos = length > 0 ? start + 1 : 0;
+        p.ErrorLen = length;
+        return p;
+    }
     if (!frame)
         return p;
     TIntTerm interpreter;
@@ -13,7 +25,7 @@ TTermPreview PreviewTerm(const QString& term, const TNachricht* frame) {
         return p;
     }
     p.Kind = TTermPreview::TKind::Failed;
-    p.ErrorText = interpreter.GetErrorText();
+    p.ErrorText = TermFailureReason(interpreter);
     if (!interpreter.GetError(p.ErrorPos, p.ErrorLen))
         p.ErrorPos = p.ErrorLen = 0;
     return p;
@@ -30,9 +42,5 @@ QString PreviewText(const TTermPreview& preview) {
     }
     if (preview.ErrorPos > 0)
         return QStringLiteral("Fehler bei Zeichen %1: %2").arg(preview.ErrorPos).arg(preview.ErrorText);
-    // Some failures carry no message (a zero divisor, an empty operand):
-    // the error box shows its first line alone then, and so does this.
-    if (preview.ErrorText.isEmpty())
-        return QString::fromUtf8(TermErrorPrefix);
     return QStringLiteral("Fehler: %1").arg(preview.ErrorText);
 }

@@ -16,7 +16,8 @@ struct TTermPreview {
     QString ErrorText; // the interpreter's message
 };
 
-// frame: the identifier's last frame, or null when none has come.
+// First the check OK makes (every data byte 0), then the term over the
+// identifier's last frame (frame: null when none has come).
 TTermPreview PreviewTerm(const QString& term, const TNachricht* frame);
 
 // The German line the dialogs show.

@@ -34,9 +34,19 @@ private slots:
         QTest::newRow("bytes past the DLC read 0")
             << "d7 + 1" << true << "Vorschau (letzte Nachricht): 1" << 0;
         QTest::newRow("unknown name") << "d0 + speed" << true << "" << 6;
-        // A zero divisor fails without a message: the error box's first line alone.
-        QTest::newRow("division by a zero byte")
-            << "100 / d2" << true << QString::fromUtf8(TermErrorPrefix) << 0;
+        // OK checks with every byte 0: the preview says so before any value.
+        const QString zeroCheck =
+            QStringLiteral("Fehler: Division durch 0, wenn alle Datenbytes 0 sind (d0 bis d7 = 0).");
+        QTest::newRow("division by a zero byte") << "100 / d2" << true << zeroCheck << 0;
+        QTest::newRow("refused by OK though the frame divides")
+            << "100000 / ((d0 << 8) + d1)" << true << zeroCheck << 0;
+        QTest::newRow("refused by OK, no frame yet") << "1000/d0" << false << zeroCheck << 0;
+        QTest::newRow("zero divisor in this frame only")
+            << "100 / (d0 - 18)" << true << "Fehler: Division durch 0." << 0;
+        QTest::newRow("empty operand") << "d0 +" << true
+                                       << "Fehler: Ein Operand fehlt (leerer Term, Vorzeichen, zwei "
+                                          "Operatoren hintereinander oder leere Klammern)."
+                                       << 0;
     }
     void termPreview() {
         QFETCH(QString, term);
@@ -48,6 +58,13 @@ private slots:
         msg.Data[0] = 0x12;
         msg.Data[1] = 0x34;
         const TTermPreview p = PreviewTerm(term, frame ? &msg : nullptr);
+        // Whatever OK will refuse, the preview refuses with the same reason.
+        QString refusal;
+        int selStart = 0, selLength = 0;
+        if (!CheckTerm(term, refusal, selStart, selLength)) {
+            QCOMPARE(p.Kind, TTermPreview::TKind::Failed);
+            QVERIFY(refusal.endsWith(QStringLiteral("\r\n") + p.ErrorText));
+        }
         if (errorPos == 0) {
             QCOMPARE(PreviewText(p), text);
             return;
@@ -179,7 +196,8 @@ private slots:
         term.Term = QStringLiteral("d0 / d1");
         TNachricht zero = Message(0x123, {5, 0});
         QCOMPARE(term.Evaluate(zero, value), TInstrumentTerm::TResult::Failed);
-        QCOMPARE(term.FailureText(), QStringLiteral("Im Berechnungs Term ist ein Fehler aufgetretten:\r\n"));
+        QCOMPARE(term.FailureText(),
+                 QStringLiteral("Im Berechnungs Term ist ein Fehler aufgetretten:\r\nDivision durch 0."));
     }
 
     void checkTerm_data() {
@@ -189,9 +207,19 @@ private slots:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("length");
         QTest::newRow("default") << "(d0 << 8) + d1" << true << "" << 0 << 0;
-        QTest::newRow("divides by a byte") << "1000/d0" << false << "" << 0 << 0;
-        QTest::newRow("empty") << "" << false << "" << 0 << 0;
-        QTest::newRow("leading minus") << "-5" << false << "" << 0 << 0;
+        // Failures the interpreter records no message for get a reason all the same.
+        const QString noOperand = QStringLiteral("Ein Operand fehlt (leerer Term, Vorzeichen, zwei "
+                                                 "Operatoren hintereinander oder leere Klammern).");
+        QTest::newRow("divides by a byte")
+            << "1000/d0" << false << "Division durch 0, wenn alle Datenbytes 0 sind (d0 bis d7 = 0)." << 0
+            << 0;
+        QTest::newRow("quotient too big")
+            << "(0x80000000) / (0 - 1)" << false << "Der Quotient passt nicht in 32 Bit (-2147483648 / -1)."
+            << 0 << 0;
+        QTest::newRow("empty") << "" << false << noOperand << 0 << 0;
+        QTest::newRow("leading minus") << "-5" << false << noOperand << 0 << 0;
+        QTest::newRow("too deep") << QString(3000, QLatin1Char('(')) + "1" + QString(3000, QLatin1Char(')'))
+                                  << false << "Der Term ist zu lang oder zu tief geschachtelt." << 0 << 0;
         QTest::newRow("unknown name")
             << "d0 + speed" << false << "Syntax Fehler, Variable \"speed\" unbekannt." << 5 << 5;
         QTest::newRow("bad number") << "  12a" << false << "Syntax Fehler, \"12a\" ist keine gültige Zahl."

@@ -13,6 +13,7 @@
 #include "instruments/BitIndikator.h"
 #include "instruments/ColorBox.h"
 #include "instruments/InstrumentKonfigDialog.h"
+#include "instruments/LinesLabel.h"
 #include "instruments/Oszillogramm.h"
 #include "instruments/WertAnzeige.h"
 #include "instruments/WerteKonfig.h"
@@ -22,7 +23,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -222,7 +225,8 @@ private slots:
             window->LoadState({"Term=d0 / d1", "NachrichtenID=7"});
             Receive(*window, Message(7, {5, 0}));
             Receive(*window, Message(7, {5, 0}));
-            QCOMPARE(dialogs.Errors, QStringList{Prefix});
+            // A zero divisor has no message of the interpreter's; the box still gives the reason.
+            QCOMPARE(dialogs.Errors, QStringList{Prefix + "Division durch 0."});
             QAction* aktiv = window == &analog ? analog.AktivBtn : wert.AktivBtn;
             auto isActive = [&] { return window == &analog ? analog.Aktiv() : wert.Aktiv(); };
             QVERIFY(!isActive());
@@ -245,7 +249,7 @@ private slots:
         Receive(osz, Message(7, {5, 0}));
         Receive(osz, Message(7, {5, 0}));
         QVERIFY(!osz.AktivChecker->isChecked());
-        QCOMPARE(dialogs.Errors, QStringList{Prefix});
+        QCOMPARE(dialogs.Errors, QStringList{Prefix + "Division durch 0."});
         QCOMPARE(osz.Messwerte().Count(), size_t(0));
     }
 
@@ -394,7 +398,7 @@ private slots:
             dialog->BerechnungsTermEdit->setText("(d1 << 8)");
             QCOMPARE(dialog->TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 5120"));
             QTest::keyClicks(dialog->BerechnungsTermEdit, " + ");
-            QCOMPARE(dialog->TermVorschauLabel->text(), QString::fromUtf8(TermErrorPrefix)); // empty operand
+            QCOMPARE(dialog->TermVorschauLabel->text().left(25), QStringLiteral("Fehler: Ein Operand fehlt"));
             QTest::keyClicks(dialog->BerechnungsTermEdit, "d2");
             QCOMPARE(dialog->TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 5280"));
             dialog->BerechnungsTermEdit->setText("d1 + (speed * 2)");
@@ -406,6 +410,32 @@ private slots:
             services.LastFrames[0x0C9].Data[1] = 2;
             QTRY_COMPARE(dialog->TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 2"));
             services.LastFrames[0x0C9].Data[1] = 0x14;
+        }
+    }
+
+    // A long error under the term never squeezes the controls below it.
+    void longTermErrorKeepsTheLayout() {
+        TAnalogKonfigForm scale(services, "TAnalogInstrumentForm", nullptr);
+        TWerteKonfigForm value(services, "TWertAnzeigeForm", nullptr);
+        for (TInstrumentKonfigDialog* dialog :
+             std::initializer_list<TInstrumentKonfigDialog*>{&scale, &value}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QList<QWidget*> below;
+            for (QWidget* w : dialog->SkalaGroup->findChildren<QWidget*>())
+                if (qobject_cast<QAbstractSpinBox*>(w))
+                    below << w;
+            below << dialog->SizeEdit << dialog->ColorEdit;
+            QVERIFY(below.size() > 2);
+            const QString name(120, QLatin1Char('x'));
+            dialog->BerechnungsTermEdit->setText("d0 + " + name);
+            QVERIFY(dialog->TermVorschauLabel->text().contains(name));
+            QVERIFY(dialog->TermVorschauLabel->toolTip().contains(name));
+            dialog->layout()->activate();
+            for (QWidget* w : below)
+                QVERIFY2(w->height() >= w->minimumSizeHint().height(),
+                         qPrintable(w->metaObject()->className()));
+            dialog->hide();
         }
     }
 
