@@ -35,11 +35,18 @@ void TChildForm::SetCaption(const QString& caption) {
 }
 
 void TChildForm::FormShow() {
-    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowActive);
-    show();
-    raise();
+    // Activated first: the MDI area maximises a window activated while
+    // another is maximised, and the window is to end up normal.
     if (mdiArea())
         mdiArea()->setActiveSubWindow(this);
+    // Only a minimised or maximised window changes its state: setting the
+    // state of a normal one again makes the MDI area "restore" a geometry it
+    // no longer keeps after a maximise, and the window shrinks to its minimum.
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        showNormal();
+    else
+        show();
+    raise();
 }
 
 void TChildForm::CloseByCommand() {

@@ -560,8 +560,19 @@ void TMainForm::CollectReceivers(std::vector<TEmpfangPrototypForm*>& out) {
 }
 
 void TMainForm::BrellCANCanRxDEvent(uint32_t, const TCanMsg* msg, int32_t count) {
-    if (count > 0) {
+    if (count > 0)
         FBusLoad.Add(msg, count);
+    DistributeFrames(msg, count);
+}
+
+void TMainForm::PlayFrames(const TCanMsg* msg, int32_t count) {
+    if (count > 0)
+        FBusLoad.AddPlayed(msg, count);
+    DistributeFrames(msg, count);
+}
+
+void TMainForm::DistributeFrames(const TCanMsg* msg, int32_t count) {
+    if (count > 0) {
         std::vector<TEmpfangPrototypForm*>& receivers = FReceiverLists.Enter();
         CollectReceivers(receivers);
         FLastFrames.Take(msg, count);
@@ -629,8 +640,11 @@ void TMainForm::actInstrumentOeffnenExecute() {
     request.DefaultSuffix = QStringLiteral("qvm");
     request.Filter = QStringLiteral("Instrument (*.qvm);;Alle Dateien (*.*)");
     const QString fileName = GetSharedOpenFileName(*this, this, request);
-    if (fileName.isEmpty())
-        return;
+    if (!fileName.isEmpty())
+        OpenInstrumentFile(fileName);
+}
+
+void TMainForm::OpenInstrumentFile(const QString& fileName) {
     const TIniFile file(fileName);
     const TChildWindowClass* c =
         FSetup.Registry->Find(file.ReadString(QStringLiteral("Allgemein"), QStringLiteral("Typ"), QString()));
@@ -650,7 +664,7 @@ void TMainForm::actLogAbspielenExecute() {
     if (!FPlayback) {
         // Played frames take the road of the driver's receive events.
         FPlayback = new TWiedergabeForm(
-            *this, [this](const TCanMsg* msgs, int32_t count) { BrellCANCanRxDEvent(0, msgs, count); }, this);
+            *this, [this](const TCanMsg* msgs, int32_t count) { PlayFrames(msgs, count); }, this);
         FPlayback->SetAdapterConnected(FConnection.Connected);
         // Bottom right, above the status bar, where it covers the least.
         FPlayback->adjustSize();
@@ -668,7 +682,10 @@ TWiedergabeForm* TMainForm::PlaybackWindow() const {
 
 void TMainForm::RefreshBusLoad() {
     const int64_t elapsed = FBusLoadClock.restart();
-    FStatus->SetBusLoadText(BusLoadText(FBusLoad.Take(BitRateOf(FSettings.BaudIndex), elapsed)));
+    const int64_t logPosition = FPlayback ? FPlayback->Playback().PositionUs() : -1;
+    const uint32_t bitRate = BitRateOf(FSettings.BaudIndex);
+    const TBusLoadReading reading = FBusLoad.Take(bitRate, elapsed, logPosition);
+    FStatus->SetBusLoadText(BusLoadText(reading), BusLoadToolTip(reading, bitRate));
 }
 
 // ---- dialogs ---------------------------------------------------------------------

@@ -89,6 +89,9 @@ public:
     // Adapter events.
     void BrellCANCanRxDEvent(uint32_t index, const TCanMsg* msg, int32_t count);
     void BrellCANCanStatusEvent(uint32_t index, TDeviceStatus status);
+    // Frames of a log playback: the same road, but the bus load counts them
+    // in the log's own time.
+    void PlayFrames(const TCanMsg* msg, int32_t count);
 
     // Child windows
     TChildForm* OpenChildWindow(const QString& className);
@@ -96,12 +99,15 @@ public:
     // Most recently focused first, then the never focused in creation order.
     std::vector<TChildForm*> ChildWindows() const;
     void actInstrumentOeffnenExecute();
+    // Opens an instrument file as a new window (also from the command line).
+    void OpenInstrumentFile(const QString& fileName);
     void actEinstellungenExecute();
     void ShowInfo(bool atStart);
     // Opens the playback window and asks for a log to play.
     void actLogAbspielenExecute();
     TWiedergabeForm* PlaybackWindow() const;
-    // Shows the bus load since the last call (once a second by a timer).
+    // Shows the bus load since the last call (once a second by a timer);
+    // played frames count over the log time the playback advanced.
     void RefreshBusLoad();
 
     // Settings file: restore at first show, write at close. Returns false
@@ -151,6 +157,7 @@ private:
     void SetConnectedControls(bool connected);
     void RepaintConnectionPanel();
     void CollectReceivers(std::vector<TEmpfangPrototypForm*>& out);
+    void DistributeFrames(const TCanMsg* msg, int32_t count);
     void CountersChanged();
     void TakeLoss();
     void ShowLoss();

@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/UserDialogs.h"
+#include "app/core/FileErrors.h"
 #include "displays/RoundLed.h"
 
 #include <QCheckBox>
@@ -93,7 +94,7 @@ void TInfoForm::LoadReadme(TUserDialogs& dialogs, const QStringList& candidates)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // This dialog is not on screen yet: the box centres on the screen.
         dialogs.ShowError(nullptr, QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.\n%2")
-                                       .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                       .arg(QDir::toNativeSeparators(path), FileErrorReason(file)));
         return;
     }
     Memo->setPlainText(QString::fromUtf8(file.readAll()));

@@ -26,21 +26,50 @@ void TConnectionPanel::paintEvent(QPaintEvent*) {
                FBaudName);
 }
 
+QSize TRestPanel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right() + fontMetrics().horizontalAdvance(QStringLiteral("...")),
+            QLabel::minimumSizeHint().height()};
+}
+
+void TRestPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, shown);
+    // Told here, where it is known whether the text fits.
+    const QString tip = shown == text() ? QString() : text();
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+namespace {
+// The panels' widths; 0 takes the rest of the bar.
+constexpr int PanelWidths[TStatusPanels::PanelCount] = {80, 110, 110, 150, 0};
+
+// A counter panel keeps its width until its number needs more.
+void FitWidth(QLabel* label, const QString& text, int width) {
+    const int needed = std::max(width, label->fontMetrics().horizontalAdvance(text) + 12);
+    if (needed > label->minimumWidth())
+        label->setFixedWidth(needed);
+}
+} // namespace
+
 TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
     FConnection = new TConnectionPanel;
     addWidget(FConnection);
     FLabels[PanelConnection] = nullptr;
-    const int widths[PanelCount] = {80, 110, 110, 150, 0};
     for (int i = PanelRx; i < PanelCount; ++i) {
-        auto* label = new QLabel;
+        QLabel* label = PanelWidths[i] > 0 ? new QLabel : new TRestPanel;
         label->setContentsMargins(4, 0, 4, 0);
-        if (widths[i] > 0) {
-            // The given width, or wider when the font needs it for the longest text.
-            static const char* longest[PanelCount] = {"", "RxMsg: 2147483647", "TxMsg: 2147483647",
-                                                      "CAN: Unbek. Fehler", ""};
-            label->setFixedWidth(std::max(
-                widths[i], label->fontMetrics().horizontalAdvance(QString::fromLatin1(longest[i])) + 12));
+        if (PanelWidths[i] > 0) {
+            // The given width, or wider when the font needs it for the text.
+            static const char* longest[PanelCount] = {"", "RxMsg: 0", "TxMsg: 0", "CAN: Unbek. Fehler", ""};
+            label->setFixedWidth(
+                std::max(PanelWidths[i],
+                         label->fontMetrics().horizontalAdvance(QString::fromLatin1(longest[i])) + 12));
             addWidget(label);
         } else {
             addWidget(label, 1);
@@ -53,10 +82,13 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
             addWidget(FLoss);
         }
     }
+    // The bus load sits at the right end; the rest panel gives way to it.
     FBusLoad = new QLabel;
     FBusLoad->setContentsMargins(4, 0, 4, 0);
-    FBusLoad->setMinimumWidth(
-        FBusLoad->fontMetrics().horizontalAdvance(QStringLiteral("Buslast: 100,0 %  20833 Nachr./s")) + 12);
+    int widest = 0;
+    for (const char* sample : {"Buslast 100,0 %", "Buslast > 100 %"})
+        widest = std::max(widest, FBusLoad->fontMetrics().horizontalAdvance(QString::fromUtf8(sample)));
+    FBusLoad->setMinimumWidth(widest + 12);
     addPermanentWidget(FBusLoad);
     QFont f = font();
     f.setBold(false);
@@ -68,6 +100,8 @@ void TStatusPanels::SetPanelText(int panel, const QString& text) {
     if (panel < PanelRx || panel >= PanelCount)
         return;
     ++FWrites[panel];
+    if (panel == PanelRx || panel == PanelTx)
+        FitWidth(FLabels[panel], text, PanelWidths[panel]);
     FLabels[panel]->setText(text);
 }
 
@@ -91,9 +125,15 @@ QString TStatusPanels::LossText() const {
     return FLoss->isHidden() ? QString() : FLoss->text();
 }
 
-void TStatusPanels::SetBusLoadText(const QString& text) {
+void TStatusPanels::SetBusLoadText(const QString& text, const QString& toolTip) {
     if (text != FBusLoad->text())
         FBusLoad->setText(text);
+    if (toolTip != FBusLoad->toolTip())
+        FBusLoad->setToolTip(toolTip);
+}
+
+QString TStatusPanels::BusLoadToolTip() const {
+    return FBusLoad->toolTip();
 }
 
 QString TStatusPanels::BusLoadText() const {

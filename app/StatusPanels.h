@@ -24,6 +24,18 @@ private:
     QString FBaudName;
 };
 
+// The driver panel takes the rest of the bar: where that is too narrow for
+// its text, the text ends in "..." and the tooltip gives it whole.
+class TRestPanel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 class TStatusPanels : public QStatusBar {
     Q_OBJECT
 public:
@@ -42,8 +54,9 @@ public:
     void SetLossText(const QString& text, bool alarm);
     QString LossText() const;
 
-    void SetBusLoadText(const QString& text);
+    void SetBusLoadText(const QString& text, const QString& toolTip = QString());
     QString BusLoadText() const;
+    QString BusLoadToolTip() const;
 
 private:
     QLabel* FLoss;

@@ -23,6 +23,11 @@ constexpr std::size_t TimedBatch = 65536;
 constexpr int TimedTickMs = 5;
 constexpr int ProgressSteps = 1000;
 
+// "1 fehlerhafte Zeile", "2 fehlerhafte Zeilen".
+QString Counted(qsizetype count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(count == 1 ? one : many));
+}
+
 QString Seconds(int64_t us) {
     return QString::number(double(us) / 1e6, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
 }
@@ -140,13 +145,13 @@ void TWiedergabeForm::FinishLoading() {
         FFileName = FLoadingPath;
         FFile->setText(QFileInfo(FLoadingPath).fileName());
         FFile->setToolTip(QDir::toNativeSeparators(FLoadingPath));
-        FInfo->setText(QStringLiteral("%1 Nachrichten, %2 fehlerhafte Zeilen übersprungen")
-                           .arg(log.Frames.size())
-                           .arg(log.Skipped));
+        const QString skipped = Counted(qsizetype(log.Skipped), "fehlerhafte Zeile", "fehlerhafte Zeilen");
+        FLogSummary = QStringLiteral("%1, %2 übersprungen")
+                          .arg(Counted(qsizetype(log.Frames.size()), "Nachricht", "Nachrichten"), skipped);
+        FInfo->setText(FLogSummary);
         if (log.Skipped > 0)
-            FServices.ProtokollAddLine(QStringLiteral("Log %1: %2 fehlerhafte Zeilen übersprungen")
-                                           .arg(QFileInfo(FLoadingPath).fileName())
-                                           .arg(log.Skipped));
+            FServices.ProtokollAddLine(
+                QStringLiteral("Log %1: %2 übersprungen").arg(QFileInfo(FLoadingPath).fileName(), skipped));
         FPlayback.Load(std::move(log.Frames));
         Play();
     }
@@ -159,8 +164,11 @@ void TWiedergabeForm::Play() {
     if (FAdapterConnected || FLoader)
         return;
     FPlayback.Play(NowUs());
-    if (FPlayback.Playing())
+    if (FPlayback.Playing()) {
+        // A cancelled read said so; what plays now is the log loaded before.
+        FInfo->setText(FLogSummary);
         FTick->start(FPlayback.Speed() == TLogPlayback::Fastest ? 0 : TimedTickMs);
+    }
     UpdateControls();
 }
 

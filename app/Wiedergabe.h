@@ -64,6 +64,7 @@ private:
     TSink FSink;
     TLogPlayback FPlayback;
     QString FFileName;
+    QString FLogSummary; // what the info line says about the loaded log
     bool FAdapterConnected = false;
     bool FInTick = false;
 

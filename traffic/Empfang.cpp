@@ -86,7 +86,8 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FGrid->SetToolTipProvider([this](int, int row) { return RowToolTip(std::size_t(row)); });
     layout->addWidget(FGrid);
     setWidget(content);
-    setMinimumSize(476, 160);
+    // The design minimum, or wider where the head row's captions need it.
+    setMinimumSize(QSize(476, 160).expandedTo(minimumSizeHint()));
     resize(560, 320);
 
     connect(FIdListRadio, &QRadioButton::clicked, this, [this] { SetAnsicht(TAnsicht::IdListe); });

@@ -64,7 +64,8 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
             .join(QLatin1Char('\n')));
     layout->addWidget(FGrid);
     setWidget(content);
-    setMinimumSize(570, 160);
+    // The design minimum, or wider where the head row's captions need it.
+    setMinimumSize(QSize(570, 160).expandedTo(minimumSizeHint()));
     resize(720, 260);
 
     HinzufuegenBtnClick();

@@ -2,27 +2,73 @@
 
 #include "can/BrellCanTypes.h"
 
+#include <algorithm>
+
 uint32_t BitRateOf(int baudIndex) {
     if (baudIndex < 0 || baudIndex >= CanSpeedCount)
         return 0;
     return uint32_t(CanSpeedKBits(TCanSpeed(baudIndex))) * 1000;
 }
 
-TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs) {
+namespace {
+// Readings up to this much above the bit rate are the jitter of a period's
+// boundaries (frames arrive in batches), not traffic the bus cannot carry.
+constexpr double OverloadPercent = 105.0;
+} // namespace
+
+TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs, int64_t logPositionUs) {
     TBusLoadReading r;
-    if (elapsedMs > 0) {
-        const double seconds = double(elapsedMs) / 1000.0;
-        r.FramesPerSec = double(FFrames) / seconds;
-        if (bitRate > 0)
-            r.Percent = 100.0 * double(FBits) / (double(bitRate) * seconds);
+    const bool played = FPlayedFrames > 0;
+    int64_t logAdvanceUs = 0;
+    if (logPositionUs >= 0) {
+        logAdvanceUs = logPositionUs >= FLogPositionUs ? logPositionUs - FLogPositionUs : logPositionUs;
+        FLogPositionUs = logPositionUs;
     }
-    FBits = 0;
-    FFrames = 0;
+    const double seconds = played ? double(logAdvanceUs) / 1e6 : double(elapsedMs) / 1000.0;
+    const uint64_t bits = FBits + FPlayedBits;
+    const uint64_t frames = FFrames + FPlayedFrames;
+    if (seconds > 0) {
+        r.FramesPerSec = double(frames) / seconds;
+        r.BitsPerSec = double(bits) / seconds;
+        if (bitRate > 0) {
+            r.Percent = 100.0 * r.BitsPerSec / double(bitRate);
+            r.Overload = r.Percent > OverloadPercent;
+            if (!r.Overload)
+                r.Percent = std::min(r.Percent, 100.0);
+        }
+    } else if (played) {
+        // Played frames with no log time between them: no rate, and more
+        // than any bus carries.
+        r.Overload = bitRate > 0;
+        if (elapsedMs > 0)
+            r.FramesPerSec = double(frames) * 1000.0 / double(elapsedMs);
+    }
+    FBits = FFrames = FPlayedBits = FPlayedFrames = 0;
     return r;
 }
 
 QString BusLoadText(const TBusLoadReading& reading) {
-    return QStringLiteral("Buslast: %1 %  %2 Nachr./s")
+    if (reading.Overload)
+        return QStringLiteral("Buslast > 100 %");
+    return QStringLiteral("Buslast %1 %")
+        .arg(QString::number(reading.Percent, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+QString BusLoadToolTip(const TBusLoadReading& reading, uint32_t bitRate) {
+    const qint64 frames = qRound64(reading.FramesPerSec);
+    if (reading.Overload && reading.BitsPerSec <= 0)
+        return QStringLiteral(
+                   "Die Nachrichten kamen ohne Zeit dazwischen (ein Log ohne Zeitstempel): mehr, als "
+                   "ein Bus trägt. %1 Nachrichten/s")
+            .arg(frames);
+    if (reading.Overload)
+        return QStringLiteral("Der Verkehr braucht %1 kBit/s; die gewählte Bitrate von %2 kBit/s trägt ihn "
+                              "nicht. %3 Nachrichten/s")
+            .arg(qRound64(reading.BitsPerSec / 1000.0))
+            .arg(bitRate / 1000)
+            .arg(frames);
+    return QStringLiteral("Buslast der letzten Sekunde: %1 % von %2 kBit/s, %3 Nachrichten/s")
         .arg(QString::number(reading.Percent, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')))
-        .arg(qRound64(reading.FramesPerSec));
+        .arg(bitRate / 1000)
+        .arg(frames);
 }

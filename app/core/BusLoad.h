@@ -26,6 +26,10 @@ uint32_t BitRateOf(int baudIndex);
 struct TBusLoadReading {
     double Percent = 0; // of the bit rate; 0 when the bit rate is unknown
     double FramesPerSec = 0;
+    double BitsPerSec = 0;
+    // More traffic than the bit rate carries (a log recorded at a higher bit
+    // rate, or played with no time between its frames): no percentage then.
+    bool Overload = false;
 };
 
 class TBusLoadMeter {
@@ -38,13 +42,29 @@ public:
         for (int32_t i = 0; i < count; ++i)
             Add(msgs[i]);
     }
-    // The figures since the last Take over elapsedMs; starts a new period.
-    TBusLoadReading Take(uint32_t bitRate, int64_t elapsedMs);
+    // Frames of a log playback: they count per second of the log's own
+    // time, whatever the speed of the playback.
+    void AddPlayed(const TCanMsg* msgs, int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            FPlayedBits += CanFrameBits(msgs[i]);
+        FPlayedFrames += uint64_t(count > 0 ? count : 0);
+    }
+    // The figures since the last Take over elapsedMs of wall time, or, when
+    // frames were played, over the log time the playback advanced (log
+    // position now, from the playback; it goes back when a log starts again).
+    // Starts a new period.
+    TBusLoadReading Take(uint32_t bitRate, int64_t elapsedMs, int64_t logPositionUs = -1);
 
 private:
     uint64_t FBits = 0;
     uint64_t FFrames = 0;
+    uint64_t FPlayedBits = 0;
+    uint64_t FPlayedFrames = 0;
+    int64_t FLogPositionUs = 0; // at the last Take
 };
 
-// "Buslast: 12,3 %  1234 Nachr./s"
+// "Buslast 12,3 %"; traffic the bit rate cannot carry reads "Buslast > 100 %".
 QString BusLoadText(const TBusLoadReading& reading);
+// The panel's tooltip: the figures (frames per second, the bit rate the
+// traffic needs when the chosen one cannot carry it).
+QString BusLoadToolTip(const TBusLoadReading& reading, uint32_t bitRate);

@@ -1,5 +1,7 @@
 #include "app/core/TrafficLog.h"
 
+#include "app/core/FileErrors.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
@@ -256,7 +258,7 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
     TTrafficLog log;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        log.Error = file.errorString();
+        log.Error = FileErrorReason(file);
         return log;
     }
     const int64_t total = file.size();
@@ -270,7 +272,7 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
     for (;;) {
         const qint64 got = file.read(chunk.data(), ChunkSize);
         if (got < 0) {
-            log.Error = file.errorString();
+            log.Error = FileErrorReason(file);
             break;
         }
         if (got == 0)

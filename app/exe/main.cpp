@@ -52,5 +52,8 @@ int main(int argc, char** argv) {
 
     TMainForm window(std::move(setup));
     window.show();
+    // Instrument files given on the command line (the desktop entry's %f).
+    for (const QString& file : app.arguments().mid(1))
+        window.OpenInstrumentFile(file);
     return app.exec();
 }

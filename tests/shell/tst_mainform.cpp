@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -72,8 +74,10 @@ private slots:
     void distributionSurvivesNestedLoops();
     void queueOverflowIsShownAndToldOnce();
     void statusEventsDriveThePanels();
+    void statusBarFitsTheDefaultWidth();
     void openChildWindowReusesOnlyNonReceivers();
     void closingWindowRemovesOnlyItsEntry();
+    void windowMenuKeepsTheSize();
     void nextWindowShortcut();
     void windowShortcutsBesideAnActiveChild();
     void protocolCapAndReset();
@@ -155,7 +159,12 @@ void TestMainForm::infoAtStart() {
     auto form = fx.Create();
     QCOMPARE(form->GeneralSettings().ShowInfoAtStart, showAfter);
     QCOMPARE(version, QString("2.0.0.4"));
-    QVERIFY(text.contains("Verbinden"));
+    // The quick guide covers what a new user looks for.
+    for (const char* topic :
+         {"Verbinden", "Log abspielen", "Buslast", "Änderungen", "Zeitverhalten", "Datenbank laden...",
+          "Signal...", "Signalverlauf", "Nachricht aus Datenbank...", "Signale bearbeiten...", ".asc", ".blf",
+          "Filter", "Strg+F", "can-quarvel-log"})
+        QVERIFY2(text.contains(QString::fromUtf8(topic)), topic);
 }
 
 void TestMainForm::connectPaths_data() {
@@ -374,6 +383,45 @@ void TestMainForm::statusEventsDriveThePanels() {
     QCOMPARE(form->StatusPanels()->PanelText(4), QString());
 }
 
+// At the default width every panel shows its text whole, the bus load too,
+// while connected (the lost-frames field shown) as well.
+void TestMainForm::statusBarFitsTheDefaultWidth() {
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->width(), 740);
+    TStatusPanels* panels = form->StatusPanels();
+    for (bool connected : {false, true}) {
+        panels->SetLossText(connected ? QStringLiteral("Verloren: 0") : QString(), false);
+        panels->SetPanelText(TStatusPanels::PanelRx, QStringLiteral("RxMsg: 12345678"));
+        panels->SetPanelText(TStatusPanels::PanelDriver, connected
+                                                             ? QStringLiteral("System Online")
+                                                             : QStringLiteral("Treiber DLL nicht geladen"));
+        for (const QString& load : {QStringLiteral("Buslast 100,0 %"), QStringLiteral("Buslast > 100 %")}) {
+            panels->SetBusLoadText(load);
+            form->layout()->activate();
+            panels->layout()->activate();
+            QCoreApplication::processEvents();
+            for (QLabel* label : panels->findChildren<QLabel*>()) {
+                if (label->isHidden() || label->text().isEmpty())
+                    continue;
+                const QString what = label->text();
+                const QRect inWindow(label->mapTo(form.get(), QPoint(0, 0)), label->size());
+                QVERIFY2(form->rect().contains(inWindow), qPrintable(what));
+                // The rest panel may give way; it then ends in "..." and tells the rest as tooltip.
+                if (qobject_cast<TRestPanel*>(label)) {
+                    QVERIFY(label->width() > 0);
+                    continue;
+                }
+                QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(what),
+                         qPrintable(what));
+            }
+        }
+    }
+}
+
 void TestMainForm::openChildWindowReusesOnlyNonReceivers() {
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
@@ -424,6 +472,44 @@ void TestMainForm::closingWindowRemovesOnlyItsEntry() {
             a->trigger();
     QVERIFY(!gauge->isMinimized());
     QCOMPARE(form->MdiArea()->activeSubWindow(), gauge);
+}
+
+// Choosing a window from the menu restores it to the size it had, whether
+// it was maximised, minimised, or restored from either before.
+void TestMainForm::windowMenuKeepsTheSize() {
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->resize(1000, 800);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+    auto* other = form->OpenChildWindow("TAnalogInstrumentForm");
+    list->setMinimumSize(200, 100);
+    list->resize(558, 316);
+    const QSize normal = list->size();
+    auto choose = [&] {
+        form->MdiArea()->setActiveSubWindow(other);
+        list->MenuEntry()->trigger();
+        QCOMPARE(form->MdiArea()->activeSubWindow(), list);
+    };
+    choose();
+    QCOMPARE(list->size(), normal);
+    for (int round = 0; round < 2; ++round) {
+        list->showMaximized();
+        list->showNormal();
+        QCOMPARE(list->size(), normal);
+        choose();
+        QCOMPARE(list->size(), normal);
+        list->showMaximized();
+        choose();
+        QVERIFY(!list->isMaximized());
+        QCOMPARE(list->size(), normal);
+        list->showMinimized();
+        choose();
+        QVERIFY(!list->isMinimized());
+        QCOMPARE(list->size(), normal);
+    }
 }
 
 void TestMainForm::nextWindowShortcut() {

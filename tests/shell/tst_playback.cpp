@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -75,14 +76,17 @@ private slots:
         QVERIFY(qobject_cast<TProtokollForm*>(protocol)->Memo()->toPlainText().contains(
             QStringLiteral("drive.log: 300 fehlerhafte Zeilen übersprungen")));
 
-        // The frames count into the bus load of the second.
+        // The frames count into the bus load per second of log time, however
+        // fast they were played: 1000 frames of 56 bits a second at 1 Mbit/s.
+        // The status bar's timer takes the reading.
+        const QRegularExpression expected(
+            QStringLiteral("^Buslast der letzten Sekunde: 5,6 % von 1000 kBit/s, "
+                           "(99\\d|100\\d) Nachrichten/s$"));
+        QTRY_VERIFY2(expected.match(form->StatusPanels()->BusLoadToolTip()).hasMatch(),
+                     qPrintable(form->StatusPanels()->BusLoadToolTip()));
+        QCOMPARE(form->StatusPanels()->BusLoadText(), QStringLiteral("Buslast 5,6 %"));
         form->RefreshBusLoad();
-        const QString load = form->StatusPanels()->BusLoadText();
-        QVERIFY2(load.startsWith(QStringLiteral("Buslast: ")) &&
-                     !load.contains(QStringLiteral(" 0 Nachr./s")),
-                 qPrintable(load));
-        form->RefreshBusLoad();
-        QCOMPARE(form->StatusPanels()->BusLoadText(), QStringLiteral("Buslast: 0,0 %  0 Nachr./s"));
+        QCOMPARE(form->StatusPanels()->BusLoadText(), QStringLiteral("Buslast 0,0 %"));
 
         // At normal speed a second of log takes about a second: the bar moves part way.
         player->SetSpeed(TLogPlayback::Normal);
@@ -102,22 +106,37 @@ private slots:
         TShellFixture fx;
         TFakeDialogs& dialogs = *fx.Dialogs;
         auto form = fx.Create();
-        dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "big.log", 400'000));
+        // A short log first: one line of it is malformed.
+        dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "short.log", 10, 10));
         form->FActLogAbspielen->trigger();
         TWiedergabeForm* player = form->PlaybackWindow();
+        QTRY_VERIFY(player->Playback().FrameCount() > 0);
+        const QString summary = QStringLiteral("10 Nachrichten, 1 fehlerhafte Zeile übersprungen");
+        QCOMPARE(player->InfoLabel()->text(), summary);
+        player->Pause();
+
+        dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "big.log", 400'000));
+        form->FActLogAbspielen->trigger();
         QVERIFY(player->Loading());
         QVERIFY(player->LoadingDialog());
         QVERIFY(!player->PlayButton()->isEnabled());
         player->CancelLoading();
         QTRY_VERIFY(!player->Loading());
         QCOMPARE(player->InfoLabel()->text(), QStringLiteral("Lesen abgebrochen"));
-        QCOMPARE(player->Playback().FrameCount(), std::size_t(0));
+        // The short log stays loaded; playing it again says what plays.
+        QCOMPARE(player->Playback().FrameCount(), std::size_t(10));
+        player->PlayButton()->click();
+        QVERIFY(player->Playback().Playing() || player->Playback().AtEnd());
+        QCOMPARE(player->InfoLabel()->text(), summary);
+        player->Pause();
 
         // A file that cannot be read is told, not played.
         player->LoadLog(fx.Dir.filePath(QStringLiteral("missing.log")));
         QTRY_VERIFY(!player->Loading());
         QCOMPARE(dialogs.Errors.size(), 1);
         QVERIFY(dialogs.Errors[0].contains(QStringLiteral("missing.log")));
+        QVERIFY2(dialogs.Errors[0].endsWith(QStringLiteral(": Datei oder Ordner nicht vorhanden")),
+                 qPrintable(dialogs.Errors[0]));
     }
 
     void connectingStopsPlayback() {

@@ -70,7 +70,7 @@ private slots:
         TBusLoadReading r = meter.Take(BitRateOf(8), 1000);
         QVERIFY2(qAbs(r.Percent - 100.0) < 0.1, qPrintable(QString::number(r.Percent)));
         QCOMPARE(qRound(r.FramesPerSec), 20833);
-        QCOMPARE(BusLoadText(r), QStringLiteral("Buslast: 100,0 %  20833 Nachr./s"));
+        QCOMPARE(BusLoadText(r), QStringLiteral("Buslast 100,0 %"));
 
         // Take starts a new period; 2 s of 125 extended DLC-8 frames at 125 kbit/s.
         const TCanMsg ext = Frame(0x12345, true, false, 8);
@@ -86,6 +86,59 @@ private slots:
         QCOMPARE(meter.Take(BitRateOf(8), 0).FramesPerSec, 0.0);
         QCOMPARE(BitRateOf(0), 10'000u);
         QCOMPARE(BitRateOf(9), 0u);
+    }
+
+    // Played frames count per second of log time; traffic the chosen bit rate
+    // cannot carry is said to be so rather than given as a percentage.
+    void busLoadOfPlayedLogs() {
+        // A second of a busy log: 4000 extended DLC-8 frames of 135 bits, 540 kbit/s.
+        std::vector<TCanMsg> second(4000, Frame(0x18FF0100, true, false, 8));
+        QCOMPARE(CanFrameBits(second[0]), 135u);
+        TBusLoadMeter meter;
+        int64_t position = 0;
+        auto play = [&](int seconds, int64_t wallMs) {
+            for (int i = 0; i < seconds; ++i)
+                meter.AddPlayed(second.data(), int32_t(second.size()));
+            position += int64_t(seconds) * 1'000'000;
+            return meter.Take(BitRateOf(3), wallMs, position); // 100 kbit/s
+        };
+        // x1, x10 and as fast as possible read alike: 540 kbit/s per log second.
+        for (const auto& [seconds, wallMs] : {std::pair{1, 1000}, {10, 1000}, {300, 1000}}) {
+            const TBusLoadReading r = play(seconds, wallMs);
+            QVERIFY(r.Overload);
+            QCOMPARE(qRound(r.FramesPerSec), 4000);
+            QCOMPARE(BusLoadText(r), QStringLiteral("Buslast > 100 %"));
+            QCOMPARE(
+                BusLoadToolTip(r, BitRateOf(3)),
+                QStringLiteral("Der Verkehr braucht 540 kBit/s; die gewählte Bitrate von 100 kBit/s trägt "
+                               "ihn nicht. 4000 Nachrichten/s"));
+        }
+        // The same log at 1 Mbit/s: 54 %, at x10 too.
+        meter.AddPlayed(second.data(), 4000);
+        position += 1'000'000;
+        const TBusLoadReading atFullRate = meter.Take(BitRateOf(8), 100, position);
+        QCOMPARE(BusLoadText(atFullRate), QStringLiteral("Buslast 54,0 %"));
+        QCOMPARE(BusLoadToolTip(atFullRate, BitRateOf(8)),
+                 QStringLiteral("Buslast der letzten Sekunde: 54,0 % von 1000 kBit/s, 4000 Nachrichten/s"));
+        // The log starts again: the position goes back to where its frames end.
+        meter.AddPlayed(second.data(), 2000);
+        const TBusLoadReading again = meter.Take(BitRateOf(8), 1000, 500'000);
+        QCOMPARE(BusLoadText(again), QStringLiteral("Buslast 54,0 %"));
+        QCOMPARE(qRound(again.FramesPerSec), 4000);
+        // No log time between the frames (a list saved without time stamps).
+        meter.AddPlayed(second.data(), 100);
+        const TBusLoadReading untimed = meter.Take(BitRateOf(8), 1000, 500'000);
+        QCOMPARE(BusLoadText(untimed), QStringLiteral("Buslast > 100 %"));
+        QVERIFY(
+            BusLoadToolTip(untimed, BitRateOf(8)).startsWith("Die Nachrichten kamen ohne Zeit dazwischen"));
+        // Paused: nothing played, the wall clock counts again.
+        QCOMPARE(BusLoadText(meter.Take(BitRateOf(8), 1000, 500'000)), QStringLiteral("Buslast 0,0 %"));
+        // Live frames a little over the bit rate (a period's boundary) read 100 %, never more.
+        for (int i = 0; i < 20900; ++i)
+            meter.Add(Frame(0x100, false, false, 0));
+        const TBusLoadReading full = meter.Take(BitRateOf(8), 1000);
+        QCOMPARE(BusLoadText(full), QStringLiteral("Buslast 100,0 %"));
+        QCOMPARE(qRound(full.FramesPerSec), 20900);
     }
 
     void lastFrameByIdentifier() {

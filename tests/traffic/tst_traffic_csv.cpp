@@ -160,6 +160,14 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray(RxLogHeader) + "\r\n1;2\r\n3;4\r\n");
         const QString error = WriteCsvFile(dir.filePath("no/such/dir/x.csv"), RxLogHeader, 2, line);
         QVERIFY(error.contains("x.csv"));
+        // The reason is German, whatever the system said.
+        QVERIFY2(error.endsWith(QStringLiteral(": Datei oder Ordner nicht vorhanden")), qPrintable(error));
+        const QString throughFile = WriteCsvFile(path + "/x.csv", RxLogHeader, 2, line);
+        QVERIFY2(throughFile.endsWith(QStringLiteral("angelegt werden: Ein Teil des Pfades ist kein Ordner")),
+                 qPrintable(throughFile));
+        const QString missing = ReadSendListFile(dir.filePath("missing.csv")).Error;
+        QVERIFY2(missing.endsWith(QStringLiteral(": Datei oder Ordner nicht vorhanden")),
+                 qPrintable(missing));
     }
 };
 

@@ -11,9 +11,12 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 void Receive(TEmpfangForm& form, uint32_t id, uint32_t timeMs, uint8_t dlc = 0,
@@ -36,6 +39,33 @@ void Click(TSendGrid* grid, int row, int column) {
 class TstTrafficWindows : public QObject {
     Q_OBJECT
 private slots:
+    // At their minimum sizes both lists still show every caption of their
+    // head rows whole, and never go below their design minimum.
+    void minimumSizesFitTheCaptions() {
+        TFakeMainServices services;
+        TEmpfangForm receive(services);
+        TSendenForm send(services);
+        const std::pair<QMdiSubWindow*, QSize> windows[] = {{&receive, QSize(476, 160)},
+                                                            {&send, QSize(570, 160)}};
+        for (const auto& [window, designMinimum] : windows) {
+            QVERIFY(window->minimumWidth() >= designMinimum.width());
+            QVERIFY(window->minimumHeight() >= designMinimum.height());
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            window->resize(window->minimumSize());
+            window->widget()->layout()->activate();
+            QCoreApplication::processEvents();
+            const QList<QAbstractButton*> buttons = window->widget()->findChildren<QAbstractButton*>();
+            QVERIFY(buttons.size() >= 4);
+            for (QAbstractButton* b : buttons) {
+                QVERIFY2(b->width() >= b->minimumSizeHint().width(), qPrintable(b->text()));
+                const QRect inContent(b->mapTo(window->widget(), QPoint(0, 0)), b->size());
+                QVERIFY2(window->widget()->rect().contains(inContent), qPrintable(b->text()));
+            }
+            window->hide();
+        }
+    }
+
     void receiveListCells() {
         TFakeMainServices services;
         services.ShowAscii = true;

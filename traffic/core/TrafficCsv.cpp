@@ -1,5 +1,6 @@
 #include "traffic/core/TrafficCsv.h"
 
+#include "app/core/FileErrors.h"
 #include "app/core/TrafficLog.h"
 
 #include <QFile>
@@ -133,14 +134,14 @@ TSendListLoad ReadSendListFile(const QString& path) {
     TSendListLoad result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.Error =
-            QStringLiteral("Die Datei \"%1\" konnte nicht geöffnet werden: %2").arg(path, file.errorString());
+        result.Error = QStringLiteral("Die Datei \"%1\" konnte nicht geöffnet werden: %2")
+                           .arg(path, FileErrorReason(file));
         return result;
     }
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.Error =
-            QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2").arg(path, file.errorString());
+        result.Error = QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2")
+                           .arg(path, FileErrorReason(file));
         return result;
     }
     qsizetype pos = content.indexOf('\n'); // the header line is skipped
@@ -168,7 +169,7 @@ QString WriteCsvFile(const QString& path, const char* header, std::size_t count,
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
-            .arg(path, file.errorString());
+            .arg(path, FileErrorReason(file));
     // Written in blocks: a "Protokoll" log may hold millions of lines.
     QByteArray block;
     block.reserve(1 << 16);
@@ -186,6 +187,6 @@ QString WriteCsvFile(const QString& path, const char* header, std::size_t count,
         ok = file.write(block) == block.size();
     if (!ok || !file.commit())
         return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
-            .arg(path, file.errorString());
+            .arg(path, FileErrorReason(file));
     return QString();
 }
