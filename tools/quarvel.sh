@@ -24,10 +24,27 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-configure_and_build() { # dir, extra cmake args...
+configure() { # dir, extra cmake args...
     local dir=$1; shift
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir"
+}
+
+configure_and_build() { # dir, extra cmake args...
+    configure "$@"
+    cmake --build "$1"
+}
+
+# Builds in a configured tree only the programs of the tests with (or,
+# with "exclude", without) a label; what those programs run (the adapter
+# library, the application, helpers) comes with them as their dependencies.
+build_tests() { # dir, label, [exclude]
+    local dir=$1 label=$2 exclude=OFF
+    [ "${3:-}" = exclude ] && exclude=ON
+    local targets
+    targets=$(cmake -DBUILD_DIR="$dir" -DLABEL="$label" -DEXCLUDE=$exclude -P "$root/tools/TestPrograms.cmake" 2>&1)
+    [ -n "$targets" ] || { echo "no tests selected in $dir" >&2; exit 1; }
+    # shellcheck disable=SC2086
+    cmake --build "$dir" --target $targets
 }
 
 # The signal tests run once more under a German locale.
@@ -51,11 +68,14 @@ run)
 test)
     configure_and_build "$build"
     ctest --test-dir "$build" --output-on-failure -j2
-    # Threaded paths again under the sanitizers.
-    configure_and_build "$build-tsan" -DQUARVEL_SANITIZE=thread
+    # Threaded paths again under the sanitizers; each sanitizer tree builds
+    # only what its tests run.
+    configure "$build-tsan" -DQUARVEL_SANITIZE=thread
+    build_tests "$build-tsan" threaded
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
         ctest --test-dir "$build-tsan" --output-on-failure -L threaded
-    configure_and_build "$build-asan" "-DQUARVEL_SANITIZE=address;undefined"
+    configure "$build-asan" "-DQUARVEL_SANITIZE=address;undefined"
+    build_tests "$build-asan" e2e exclude
     # Leaks fail the run too: every test ends with nothing left allocated.
     ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
         ctest --test-dir "$build-asan" --output-on-failure -j2 -LE e2e

@@ -1,0 +1,56 @@
+# Prints, one per line, the programs (target names) of the tests of a build
+# tree, read from its CTestTestfile.cmake files; also for programs not built
+# yet, which ctest itself does not list.
+#   cmake -DBUILD_DIR=build -DLABEL=threaded [-DEXCLUDE=ON] -P tools/TestPrograms.cmake
+# LABEL selects the tests carrying that label, or with EXCLUDE those without it.
+cmake_minimum_required(VERSION 3.22)
+
+function(add_test name program)
+  set_property(GLOBAL APPEND PROPERTY quarvel_tests "${name}")
+  set_property(GLOBAL PROPERTY "quarvel_program_${name}" "${program}")
+endfunction()
+
+function(set_tests_properties name)
+  set(_key "")
+  set(_seen_properties OFF)
+  # By index: a value such as ENVIRONMENT "A=1;B=2" is one argument.
+  math(EXPR _last "${ARGC} - 1")
+  foreach(_i RANGE 1 ${_last})
+    set(_arg "${ARGV${_i}}")
+    if(NOT _seen_properties)
+      if(_arg STREQUAL "PROPERTIES")
+        set(_seen_properties ON)
+      endif()
+    elseif(_key STREQUAL "")
+      set(_key "${_arg}")
+    else()
+      if(_key STREQUAL "LABELS")
+        set_property(GLOBAL APPEND PROPERTY "quarvel_labels_${name}" "${_arg}")
+      endif()
+      set(_key "")
+    endif()
+  endforeach()
+endfunction()
+
+function(subdirs)
+  set(_here "${CMAKE_CURRENT_LIST_DIR}")
+  foreach(_dir IN LISTS ARGN)
+    include("${_here}/${_dir}/CTestTestfile.cmake")
+  endforeach()
+endfunction()
+
+include("${BUILD_DIR}/CTestTestfile.cmake")
+get_property(_tests GLOBAL PROPERTY quarvel_tests)
+set(_programs "")
+foreach(_test IN LISTS _tests)
+  get_property(_labels GLOBAL PROPERTY "quarvel_labels_${_test}")
+  if(LABEL STREQUAL "" OR (EXCLUDE AND NOT LABEL IN_LIST _labels) OR (NOT EXCLUDE AND LABEL IN_LIST _labels))
+    get_property(_program GLOBAL PROPERTY "quarvel_program_${_test}")
+    get_filename_component(_name "${_program}" NAME)
+    list(APPEND _programs "${_name}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _programs)
+foreach(_p IN LISTS _programs)
+  message("${_p}")
+endforeach()
