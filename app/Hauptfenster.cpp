@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMdiArea>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -84,6 +86,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     connect(busLoadTimer, &QTimer::timeout, this, &TMainForm::RefreshBusLoad);
     busLoadTimer->start();
     FBusLoadClock.start();
+    StartSoakStats();
 
     CreateActions();
     CreateMenus();
@@ -678,6 +681,24 @@ void TMainForm::actLogAbspielenExecute() {
 
 TWiedergabeForm* TMainForm::PlaybackWindow() const {
     return FPlayback;
+}
+
+void TMainForm::StartSoakStats() {
+    // For tools/soak.sh: every 10 s one line "ms rx tx lost" to this file.
+    const QString path = qEnvironmentVariable("QUARVEL_SOAK_STATS");
+    if (path.isEmpty())
+        return;
+    auto* timer = new QTimer(this);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    connect(timer, &QTimer::timeout, this, [this, path, clock] {
+        TakeLoss();
+        QFile file(path);
+        if (file.open(QIODevice::Append | QIODevice::Text))
+            file.write(QByteArray::number(clock->elapsed()) + ' ' + QByteArray::number(RxCount()) + ' ' +
+                       QByteArray::number(FTxCount) + ' ' + QByteArray::number(LostCount()) + '\n');
+    });
+    timer->start(10'000);
 }
 
 void TMainForm::RefreshBusLoad() {

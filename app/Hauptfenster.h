@@ -158,6 +158,7 @@ private:
     void RepaintConnectionPanel();
     void CollectReceivers(std::vector<TEmpfangPrototypForm*>& out);
     void DistributeFrames(const TCanMsg* msg, int32_t count);
+    void StartSoakStats();
     void CountersChanged();
     void TakeLoss();
     void ShowLoss();

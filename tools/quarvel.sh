@@ -9,7 +9,7 @@ build=${QUARVEL_BUILD_DIR:-$root/build}
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
           libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
-          libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales)
+          libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales gnuplot-nox)
 
 install_missing() {
     local missing=()
