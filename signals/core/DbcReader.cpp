@@ -159,21 +159,34 @@ public:
             t.Kind = TKind::String;
             qsizetype i = pos + 1;
             int line = FState.Line;
-            while (i < n && d[i] != '"') {
-                if (d[i] == '\\' && i + 1 < n)
+            bool closed = false;
+            while (i < n) {
+                if (d[i] == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d[i] == '\\' && i + 1 < n && d[i + 1] != '\n')
                     ++i;
+                else if (d[i] == '\n' && StartsStatement(i + 1))
+                    break; // the quote was never closed; the next statement begins
                 if (d[i] == '\n')
                     ++line;
                 ++i;
             }
-            if (i >= n) {
-                // Not closed: give up on this string and go on at the next line.
+            if (!closed) {
+                // Give up on this string and go on where the next statement
+                // begins (or at the next line).
                 t.Unterminated = true;
                 qsizetype eol = start;
                 while (eol < n && d[eol] != '\n')
                     ++eol;
                 t.Text = FData.sliced(start + 1, eol - start - 1);
-                pos = eol;
+                if (i < n) {
+                    FState.Line = line;
+                    pos = i;
+                } else {
+                    pos = eol;
+                }
                 return t;
             }
             t.Text = FData.sliced(start + 1, i - start - 1);
@@ -234,6 +247,23 @@ public:
     }
 
 private:
+    // Whether the line at pos begins with a statement that only appears at
+    // the start of a line ("BO_ ", "CM_ ", ...): a string running into it
+    // has lost its closing quote.
+    bool StartsStatement(qsizetype pos) const {
+        static const QByteArrayView starts[] = {"BO_ ",       "SG_ ",          "CM_ ",         "BA_ ",
+                                                "BA_DEF_ ",   "BA_DEF_DEF_ ",  "VAL_ ",        "VAL_TABLE_ ",
+                                                "BO_TX_BU_ ", "SIG_VALTYPE_ ", "SG_MUL_VAL_ ", "SIG_GROUP_ ",
+                                                "EV_ "};
+        while (pos < FData.size() && (FData[pos] == ' ' || FData[pos] == '\t'))
+            ++pos;
+        const QByteArrayView rest = FData.sliced(pos, std::min<qsizetype>(FData.size() - pos, 16));
+        for (const QByteArrayView start : starts)
+            if (rest.startsWith(start))
+                return true;
+        return false;
+    }
+
     void SkipSpace() {
         const qsizetype n = FData.size();
         const char* d = FData.data();
@@ -765,7 +795,8 @@ private:
     }
 
     void Malformed(const char* what, int line) {
-        Error(line, QStringLiteral("%1: malformed statement skipped").arg(QLatin1String(what)));
+        if (!(FTok.Kind == TKind::String && FTok.Unterminated)) // that one is reported already
+            Error(line, QStringLiteral("%1: malformed statement skipped").arg(QLatin1String(what)));
         SkipStatement();
     }
 

@@ -1,0 +1,279 @@
+// The DBC reader on small texts: what real files do (encodings, line ends,
+// comments, attributes, multiplexing forms) and a table of broken snippets
+// with the diagnostics they must give; the database set's lookup.
+
+#include "signals/core/DatabaseSet.h"
+#include "signals/core/DbcReader.h"
+#include "signals/core/SignalCodec.h"
+
+#include <QTest>
+#include <clocale>
+
+namespace {
+// Twelve lines; a snippet after it starts on line 13.
+const QByteArray Header = "VERSION \"\"\n\nNS_ :\n\tCM_\n\tBA_DEF_\n\tVAL_\n\nBS_:\n\nBU_: A B\n\n\n";
+
+QString Dump(const std::vector<TDiagnostic>& diagnostics) {
+    QStringList lines;
+    for (const TDiagnostic& d : diagnostics)
+        lines << d.ToString();
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+class TDbcReaderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { std::setlocale(LC_ALL, ""); }
+
+    void readsWhatRealFilesHave() {
+        const QByteArray text = Header + "BO_ 2566848789 Engine: 8 A\n"
+                                         "\tSG_ Rpm : 0|16@1+ (0.25,0) [0|16383.75] \"rpm\"  B,A\n"
+                                         " SG_ Temp : 23|8@0- (1E-1,-40.5) [-53.3|-27.7] \"\xb0"
+                                         "C\" B\n"
+                                         "\n"
+                                         "BO_ 3221225472 VECTOR__INDEPENDENT_SIG_MSG: 0 Vector__XXX\n"
+                                         " SG_ Loose : 0|8@1+ (1,0) [0|0] \"\" Vector__XXX\n"
+                                         "\n"
+                                         "BO_TX_BU_ 2566848789 : A,B;\n"
+                                         "CM_ \"A file comment\r\nover \\\"two\\\" lines\";\n"
+                                         "CM_ BU_ A \"the engine unit\";\n"
+                                         "CM_ SG_ 2566848789 Rpm \"speed\";\n"
+                                         "CM_ SG_ 3221225472 Loose \"nobody's\";\n"
+                                         "BA_DEF_ BO_  \"GenMsgCycleTime\" INT 0 10000;\n"
+                                         "BA_DEF_ SG_  \"GenSigStartValue\" FLOAT 0 100000;\n"
+                                         "BA_DEF_ \"BusType\" STRING ;\n"
+                                         "BA_DEF_DEF_  \"GenMsgCycleTime\" 100;\n"
+                                         "BA_DEF_DEF_  \"GenSigStartValue\" 3;\n"
+                                         "BA_DEF_DEF_  \"BusType\" \"CAN\";\n"
+                                         "BA_ \"BusType\" \"CAN\";\n"
+                                         "BA_ \"GenSigStartValue\" SG_ 2566848789 Rpm 3200;\n"
+                                         "VAL_TABLE_ Onoff 1 \"On\" 0 \"Off\" ;\n"
+                                         "VAL_ 2566848789 Temp -1 \"broken\" 127 \"not available\" ;\n"
+                                         "SIG_GROUP_ 2566848789 Group 1 : Rpm Temp;\n"
+                                         "EV_ Env: 0 [0|1] \"\" 0 1 DUMMY_NODE_VECTOR0 Vector__XXX;\n";
+        const TDbcReadResult r = ReadDbc(text, QStringLiteral("real.dbc"));
+        QVERIFY(r.Database);
+        QVERIFY2(r.Diagnostics.empty(), qPrintable(Dump(r.Diagnostics)));
+        const TDatabase& db = *r.Database;
+        QCOMPARE(db.Nodes, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(db.Comment, QStringLiteral("A file comment\nover \"two\" lines"));
+        QCOMPARE(db.NodeComments.value(QStringLiteral("A")), QStringLiteral("the engine unit"));
+        QCOMPARE(db.ValueTables.value(QStringLiteral("Onoff")).size(), std::size_t(2));
+        QCOMPARE(db.Messages.size(), std::size_t(1)); // the pseudo message holds no frame
+        const TMessage& m = db.Messages[0];
+        QCOMPARE(m.Id, 0x18FF0115u);
+        QVERIFY(m.Extended);
+        QCOMPARE(m.Sender, QStringLiteral("A"));
+        QCOMPARE(m.Transmitters, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(m.CycleTimeMs, 100); // the default
+        QCOMPARE(m.Line, 13);
+        const TSignal& rpm = m.Signals[0];
+        QCOMPARE(rpm.Comment, QStringLiteral("speed"));
+        QCOMPARE(rpm.Receivers, (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+        QCOMPARE(rpm.StartValue, std::optional<double>(3200));
+        const TSignal& temp = m.Signals[1];
+        QCOMPARE(temp.Unit, QStringLiteral("\u00b0C")); // Windows-1252
+        QCOMPARE(temp.Factor, 0.1);
+        QCOMPARE(temp.Offset, -40.5);
+        QCOMPARE(temp.Minimum, -53.3);
+        QCOMPARE(temp.StartValue, std::optional<double>(3));
+        QCOMPARE(temp.Order, TByteOrder::Motorola);
+        QVERIFY(temp.IsSigned());
+        QCOMPARE(*LabelOf(temp, uint64_t(-1)), QStringLiteral("broken"));
+    }
+
+    void readsUtf8AndCrlf() {
+        QByteArray text = Header + "BO_ 100 T\xc3\xbcr: 8 A\n SG_ Gr\xc3\xb6\xc3\x9f"
+                                   "e : 0|8@1+ (1,0) [0|0] \"\xc2\xb0\" B\n"
+                                   "CM_ BO_ 100 \"Fahrert\xc3\xbcr\n\nzweite Zeile\";\n";
+        text.replace("\n", "\r\n");
+        const TDbcReadResult r = ReadDbc("\xEF\xBB\xBF" + text, QStringLiteral("utf8.dbc"));
+        QVERIFY2(r.Diagnostics.empty(), qPrintable(Dump(r.Diagnostics)));
+        const TMessage& m = r.Database->Messages[0];
+        QCOMPARE(m.Name, QStringLiteral("T\u00fcr"));
+        QCOMPARE(m.Signals[0].Name, QStringLiteral("Gr\u00f6\u00dfe"));
+        QCOMPARE(m.Signals[0].Unit, QStringLiteral("\u00b0"));
+        QCOMPARE(m.Comment, QStringLiteral("Fahrert\u00fcr\n\nzweite Zeile"));
+    }
+
+    void readsLongLines() {
+        QByteArray text =
+            Header + "BO_ 1 Long: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" " + QByteArray(20000, 'B') + "\n";
+        text += "VAL_ 1 S";
+        for (int v = 0; v < 256; ++v)
+            text += " " + QByteArray::number(v) + " \"value " + QByteArray::number(v) + "\"";
+        text += " ;\n";
+        const TDbcReadResult r = ReadDbc(text, QStringLiteral("long.dbc"));
+        QVERIFY2(r.Diagnostics.empty(), qPrintable(Dump(r.Diagnostics)));
+        QCOMPARE(r.Database->Messages[0].Signals[0].Labels.size(), std::size_t(256));
+        QCOMPARE(r.Database->Messages[0].Signals[0].Receivers.front().size(), 20000);
+    }
+
+    // Each snippet follows the header (lines 1..12); the diagnostics named
+    // must come, in this order, and no others.
+    void reportsProblems_data() {
+        QTest::addColumn<QByteArray>("snippet");
+        QTest::addColumn<QStringList>("expected"); // "line:severity:text fragment"
+        QTest::addColumn<int>("signalCount");      // in all messages
+
+        QTest::newRow("clean") << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|255] \"\" B\n")
+                               << QStringList() << 1;
+        QTest::newRow("overlap")
+            << QByteArray(
+                   "BO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n SG_ T : 7|8@0+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("15:W:signals S and T of M overlap")} << 2;
+        QTest::newRow("exclusive branches do not overlap")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ X M : 0|8@1+ (1,0) [0|0] \"\" B\n SG_ S m1 : 8|8@1+ (1,0) "
+                          "[0|0] \"\" B\n"
+                          " SG_ T m2 : 8|8@1+ (1,0) [0|0] \"\" B\n")
+            << QStringList() << 3;
+        QTest::newRow("range too wide")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|4@1+ (0.5,0) [0|10] \"\" B\n")
+            << QStringList{QStringLiteral("14:W:range [0|10] of S does not fit its 4 bits")} << 1;
+        QTest::newRow("range within a step")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|6@1+ (0.01587,0) [0|1] \"\" B\n") << QStringList() << 1;
+        QTest::newRow("VAL_ for missing signal")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\nVAL_ 1 Nope 1 \"x\" ;\nVAL_ 9 S "
+                          "1 \"x\" ;\n")
+            << QStringList{QStringLiteral("15:W:VAL_ for signal Nope that M does not have"),
+                           QStringLiteral("16:W:VAL_ for message 9 that does not exist")}
+            << 1;
+        QTest::newRow("implicit extended once")
+            << QByteArray("BO_ 2048 A1: 8 A\nBO_ 274923520 A2: 8 A\nBO_ 2147485697 A3: 8 A\n")
+            << QStringList{QStringLiteral(
+                   "13:W:2 identifier(s) above 0x7FF written without the extended flag")}
+            << 0;
+        QTest::newRow("identifier twice")
+            << QByteArray("BO_ 5 First: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\nBO_ 5 Second: 8 A\n SG_ T : "
+                          "0|8@1+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("15:E:BO_ Second: identifier 5 already used by First (line 13)")}
+            << 1;
+        QTest::newRow("bad BO_")
+            << QByteArray("BO_ 5 Broken 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\nBO_ 6 Fine: 8 A\n")
+            << QStringList{QStringLiteral("13:E:BO_: expected")} << 0;
+        QTest::newRow("bad SG_")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ Len : 0|0@1+ (1,0) [0|0] \"\" B\n SG_ Order : 0|8@2+ (1,0) "
+                          "[0|0] \"\" B\n"
+                          " SG_ Sign : 0|8@1* (1,0) [0|0] \"\" B\n SG_ Scale : 0|8@1+ (1,) [0|0] \"\" B\n"
+                          " SG_ Good : 0|8@1+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("14:E:SG_ Len: length 0 outside 1..64"),
+                           QStringLiteral("15:E:SG_ Order: byte order"),
+                           QStringLiteral("16:E:SG_ Sign: sign"),
+                           QStringLiteral("17:E:SG_ Scale: '(factor,offset)' expected")}
+            << 1;
+        QTest::newRow("SG_ outside a message")
+            << QByteArray(" SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("13:E:SG_ outside a message")} << 0;
+        QTest::newRow("beyond 8 bytes")
+            << QByteArray(
+                   "BO_ 1 M: 1 A\n SG_ S : 60|8@1+ (1,0) [0|0] \"\" B\n SG_ T : 3|8@0+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("14:W:signal S of M lies outside 8 bytes"),
+                           QStringLiteral("15:W:signal T needs 2 bytes, M has DLC 1")}
+            << 2;
+        QTest::newRow("missing semicolons recovered")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\nCM_ SG_ 1 S \"one\"\nCM_ BO_ 1 "
+                          "\"two\"\nVAL_ 1 S 1 \"x\"\nBA_ \"GenMsgCycleTime\" BO_ 1 10\n")
+            << QStringList{QStringLiteral("15:W:CM_ without closing ';'"),
+                           QStringLiteral("16:W:CM_ without closing ';'"),
+                           QStringLiteral("17:W:VAL_ without closing ';'"),
+                           QStringLiteral("18:W:BA_ without closing ';'")}
+            << 1;
+        QTest::newRow("unterminated string")
+            << QByteArray("BO_ 1 M: 8 A\nCM_ BO_ 1 \"never closed;\nBO_ 2 N: 8 A\n SG_ S : 0|8@1+ (1,0) "
+                          "[0|0] \"\" B\n")
+            << QStringList{QStringLiteral("14:E:CM_: string without closing '\"'")} << 1;
+        QTest::newRow("unknown keyword skipped")
+            << QByteArray("FOO_ 1 2\n  3 4;\nBO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("13:W:unknown keyword FOO_ skipped")} << 1;
+        QTest::newRow("float of wrong length")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|16@1+ (1,0) [0|0] \"\" B\nSIG_VALTYPE_ 1 S : 1;\n")
+            << QStringList{QStringLiteral("15:E:SIG_VALTYPE_ S: a 32-bit float needs length 32")} << 1;
+        QTest::newRow("multiplexed without multiplexor")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ S m1 : 0|8@1+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("14:E:signal S is multiplexed but M has no multiplexor")} << 1;
+        QTest::newRow("bare m without values")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ X M : 0|8@1+ (1,0) [0|0] \"\" B\n SG_ S m : 8|8@1+ (1,0) [0|0] "
+                          "\"\" B\n")
+            << QStringList{QStringLiteral("15:W:signal S is marked 'm' without a multiplexor value")} << 2;
+        QTest::newRow("multiplexor loop") << QByteArray("BO_ 1 M: 8 A\n SG_ X m1M : 0|8@1+ (1,0) [0|0] \"\" "
+                                                        "B\n SG_ Y m1M : 8|8@1+ (1,0) [0|0] \"\" B\n"
+                                                        "SG_MUL_VAL_ 1 X Y 1-1;\nSG_MUL_VAL_ 1 Y X 1-1;\n")
+                                          << QStringList{QStringLiteral("14:E:signal X selects itself")} << 2;
+        QTest::newRow("SG_MUL_VAL_ names nothing")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ X M : 0|8@1+ (1,0) [0|0] \"\" B\nSG_MUL_VAL_ 1 Nope X 1-1;\n")
+            << QStringList{QStringLiteral("15:W:SG_MUL_VAL_ names Nope that M does not have")} << 1;
+        QTest::newRow("stray text") << QByteArray(
+                                           "BO_ 1 M: 8 A\n) what\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n")
+                                    << QStringList{QStringLiteral("14:E:unexpected ')'")} << 1;
+    }
+
+    void reportsProblems() {
+        QFETCH(QByteArray, snippet);
+        QFETCH(QStringList, expected);
+        QFETCH(int, signalCount);
+        const TDbcReadResult r = ReadDbc(Header + snippet, QStringLiteral("s.dbc"));
+        QVERIFY(r.Database);
+        QStringList got;
+        for (const TDiagnostic& d : r.Diagnostics) {
+            QCOMPARE(d.File, QStringLiteral("s.dbc"));
+            got << QStringLiteral("%1:%2:%3")
+                       .arg(d.Line)
+                       .arg(d.Severity == TDiagnostic::Error ? 'E' : 'W')
+                       .arg(d.Text);
+        }
+        QVERIFY2(got.size() == expected.size(), qPrintable(got.join(QLatin1Char('\n'))));
+        for (int k = 0; k < got.size(); ++k)
+            QVERIFY2(got[k].startsWith(expected[k]),
+                     qPrintable(got[k] + QStringLiteral("\nexpected: ") + expected[k]));
+        int signalsRead = 0;
+        for (const TMessage& m : r.Database->Messages)
+            signalsRead += int(m.Signals.size());
+        QCOMPARE(signalsRead, signalCount);
+        QCOMPARE(r.HasErrors(), expected.join(QString()).contains(QStringLiteral(":E:")));
+    }
+
+    void unreadableFile() {
+        const TDbcReadResult r = ReadDbcFile(QStringLiteral("/nonexistent/car.dbc"));
+        QVERIFY(!r.Database);
+        QVERIFY(r.HasErrors());
+        QVERIFY(r.Diagnostics.front().ToString().startsWith(QStringLiteral("/nonexistent/car.dbc: error: ")));
+    }
+
+    void databaseSet() {
+        const auto a =
+            ReadDbc(Header + "BO_ 256 A1: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\nBO_ 2147483904 A2: 8 A\n",
+                    QStringLiteral("a.dbc"));
+        const auto b =
+            ReadDbc(Header + "BO_ 256 B1: 8 A\nBO_ 257 B2: 8 A\n SG_ T : 0|8@1+ (1,0) [0|0] \"\" B\n",
+                    QStringLiteral("b.dbc"));
+        TDatabaseSet set;
+        std::vector<TDiagnostic> diagnostics;
+        set.Add(a.Database, diagnostics);
+        QVERIFY(diagnostics.empty());
+        const uint64_t generation = set.Generation();
+        set.Add(b.Database, diagnostics);
+        QVERIFY(set.Generation() != generation);
+        QCOMPARE(diagnostics.size(), std::size_t(1));
+        QCOMPARE(
+            diagnostics[0].ToString(),
+            QStringLiteral("b.dbc:13: warning: identifier 0x100 (B1) is already defined as A1 in a.dbc:13; "
+                           "the first definition is used"));
+        QCOMPARE(set.Find(0x100, false)->Name, QStringLiteral("A1")); // the first wins
+        QCOMPARE(set.Find(0x100, true)->Name, QStringLiteral("A2"));  // standard and extended differ
+        QCOMPARE(set.Find(0x101, false)->Name, QStringLiteral("B2"));
+        QVERIFY(!set.Find(0x102, false));
+        QVERIFY(!set.FindMessage(QStringLiteral("B1"))); // hidden by A1
+        QCOMPARE(set.FindSignal(QStringLiteral("B2.T")).Get().Name, QStringLiteral("T"));
+        QVERIFY(!set.FindSignal(QStringLiteral("B2.X")));
+        QVERIFY(!set.FindSignal(QStringLiteral("nodot")));
+        QVERIFY(set.Remove(QStringLiteral("a.dbc")));
+        QVERIFY(!set.Remove(QStringLiteral("a.dbc")));
+        QCOMPARE(set.Find(0x100, false)->Name, QStringLiteral("B1"));
+        set.Clear();
+        QVERIFY(set.Empty() && !set.Find(0x101, false));
+    }
+};
+
+QTEST_GUILESS_MAIN(TDbcReaderTest)
+#include "tst_dbc_reader.moc"
