@@ -17,7 +17,7 @@ seconds=${1:-300}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(fuzz_term fuzz_numbers fuzz_inifile fuzz_settings fuzz_traffic_csv fuzz_instrument_file
-             fuzz_candump fuzz_adapter_config fuzz_slcan_lines)
+             fuzz_candump fuzz_adapter_config fuzz_slcan_lines fuzz_dbc)
 fi
 
 if ! command -v clang++ >/dev/null; then
@@ -29,6 +29,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQUARVEL_FUZZ=ON "-DQUARVEL_SANITIZE=address;undefined" >/dev/null
 cmake --build "$build" --target fuzzers
+
+# Seeds kept outside the repository: the shared CAN databases.
+extra_seeds() {
+    [ "$1" = fuzz_dbc ] && [ -d "$root/../shared/dbc/dbc" ] && echo "$root/../shared/dbc/dbc"
+    return 0
+}
 
 mkdir -p "$build/artifacts" "$build/logs"
 status=0
@@ -42,7 +48,7 @@ for t in "${targets[@]}"; do
     if ! ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
         "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
-        "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1; then
+        "$build/corpus/$t" "$root/fuzz/corpus/$t" $(extra_seeds "$t") >"$build/logs/$t.log" 2>&1; then
         echo "   FAILED, see $build/logs/$t.log"
         status=1
     fi

@@ -1,0 +1,146 @@
+// The signal layer: signals decoded per second on one core (the frames of
+// a corpus database with random payloads, with and without the identifier
+// lookup), and the time to read each database of ../shared/dbc/ and a
+// generated one of a few MB. Medians of several rounds.
+
+#include "signals/core/DatabaseSet.h"
+#include "signals/core/DbcReader.h"
+#include "signals/core/SignalCodec.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+const QString DbcDir = QStringLiteral(QUARVEL_DBC_DIR "/dbc");
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct TFrame {
+    uint32_t Id;
+    bool Extended;
+    uint8_t Dlc;
+    uint8_t Data[8];
+};
+
+void BenchDecode(const QString& name) {
+    const TDbcReadResult read = ReadDbcFile(DbcDir + QLatin1Char('/') + name);
+    if (!read.Database)
+        return;
+    TDatabaseSet set;
+    std::vector<TDiagnostic> ignored;
+    set.Add(read.Database, ignored);
+    std::mt19937_64 random(7);
+    std::vector<TFrame> frames;
+    std::size_t maxSignals = 0;
+    for (const TMessage& msg : read.Database->Messages) {
+        if (msg.Signals.empty())
+            continue;
+        maxSignals = std::max(maxSignals, msg.Signals.size());
+        for (int k = 0; k < 8; ++k) {
+            TFrame f{msg.Id, msg.Extended, uint8_t(std::min<int>(msg.Dlc, 8)), {}};
+            const uint64_t bits = random();
+            std::memcpy(f.Data, &bits, 8);
+            frames.push_back(f);
+        }
+    }
+    std::shuffle(frames.begin(), frames.end(), random);
+    std::vector<TSignalValue> out(maxSignals);
+
+    for (const bool lookup : {false, true}) {
+        // Without the lookup the messages are found beforehand.
+        std::vector<const TMessage*> found;
+        for (const TFrame& f : frames)
+            found.push_back(set.Find(f.Id, f.Extended));
+        std::vector<double> rates;
+        uint64_t sink = 0;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer t;
+            t.start();
+            uint64_t decoded = 0;
+            do {
+                for (std::size_t i = 0; i < frames.size(); ++i) {
+                    const TFrame& f = frames[i];
+                    const TMessage* msg = lookup ? set.Find(f.Id, f.Extended) : found[i];
+                    const int n = DecodeFrame(*msg, f.Data, f.Dlc, out.data());
+                    decoded += uint64_t(n);
+                    if (n > 0)
+                        sink += out[0].Raw;
+                }
+            } while (t.nsecsElapsed() < 300'000'000);
+            rates.push_back(double(decoded) / (double(t.nsecsElapsed()) / 1e9));
+        }
+        uint64_t perPass = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            perPass += uint64_t(DecodeFrame(*found[i], frames[i].Data, frames[i].Dlc, out.data()));
+        std::printf("decode %-24s %-14s %7.1f M signals/s (%zu frames, %.1f signals/frame)%s\n",
+                    qPrintable(name), lookup ? "lookup+decode" : "decode only", Median(rates) / 1e6,
+                    frames.size(), double(perPass) / double(frames.size()), sink == 42 ? " " : "");
+    }
+}
+
+double LoadMs(const QByteArray& bytes, const QString& name, int rounds, std::size_t& messages) {
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        const TDbcReadResult read = ReadDbc(bytes, name);
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        messages = read.Database ? read.Database->Messages.size() : 0;
+    }
+    return Median(times);
+}
+
+// A database of a few MB: many messages of eight signals each, comments and
+// value tables, as large vehicle files have them.
+QByteArray Generated(int messageCount) {
+    QByteArray text = "VERSION \"\"\n\nNS_ :\n\tCM_\n\tVAL_\n\nBS_:\n\nBU_: A B\n\n";
+    for (int m = 0; m < messageCount; ++m) {
+        text += "BO_ " + QByteArray::number(0x80000000u + uint32_t(m)) + " Message_" + QByteArray::number(m) +
+                ": 8 A\n";
+        for (int s = 0; s < 8; ++s)
+            text += " SG_ Signal_" + QByteArray::number(m) + "_" + QByteArray::number(s) + " : " +
+                    QByteArray::number(s * 8 + (m % 2 ? 7 : 0)) + "|8@" + (m % 2 ? "0" : "1") +
+                    "- (0.125,-40) [-56|-24.125] \"km/h\" B\n";
+        text += "\n";
+    }
+    for (int m = 0; m < messageCount; ++m) {
+        text += "CM_ BO_ " + QByteArray::number(0x80000000u + uint32_t(m)) + " \"Message number " +
+                QByteArray::number(m) + ", with a comment of some length as real files have\";\n";
+        text += "VAL_ " + QByteArray::number(0x80000000u + uint32_t(m)) + " Signal_" + QByteArray::number(m) +
+                "_0 0 \"Zero\" 1 \"One\" 2 \"Two\" -1 \"Invalid\" ;\n";
+    }
+    return text;
+}
+} // namespace
+
+int main() {
+    std::printf("Signal layer benchmark (one core; medians)\n");
+    for (const QString& name : {QStringLiteral("vw_mqb.dbc"), QStringLiteral("tesla_can.dbc"),
+                                QStringLiteral("edge_bits_scaling.dbc")})
+        BenchDecode(name);
+
+    for (const QString& name : QDir(DbcDir).entryList({QStringLiteral("*.dbc")}, QDir::Files, QDir::Name)) {
+        QFile f(DbcDir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = f.readAll();
+        std::size_t messages = 0;
+        const double ms = LoadMs(bytes, name, 21, messages);
+        std::printf("load   %-24s %8.2f ms (%lld bytes, %zu messages)\n", qPrintable(name), ms,
+                    static_cast<long long>(bytes.size()), messages);
+    }
+    const QByteArray big = Generated(4000);
+    std::size_t messages = 0;
+    const double ms = LoadMs(big, QStringLiteral("generated.dbc"), 5, messages);
+    std::printf("load   %-24s %8.2f ms (%lld bytes, %zu messages)\n", "generated.dbc", ms,
+                static_cast<long long>(big.size()), messages);
+    return 0;
+}
