@@ -43,10 +43,15 @@ int DecimalsOfNumber(double value) {
 }
 } // namespace
 
-std::string HumanNumber(const TSignal& signal, double phys) {
+std::string HumanNumber(const TSignal& signal, uint64_t raw, double phys) {
     if (!std::isfinite(phys))
         return std::isnan(phys) ? "nan" : (phys < 0 ? "-inf" : "inf");
-    char text[64];
+    char text[512]; // room for any double in fixed notation
+    if (!signal.IsFloat() && signal.Factor == 1 && signal.Offset == 0) { // exact, also beyond 2^53
+        const auto r = signal.IsSigned() ? std::to_chars(text, text + sizeof text, int64_t(raw))
+                                         : std::to_chars(text, text + sizeof text, raw);
+        return std::string(text, r.ptr);
+    }
     if (signal.IsFloat()) {
         const auto r = signal.Type == TSignalValueType::Float32 && signal.Factor == 1 && signal.Offset == 0
                            ? std::to_chars(text, text + sizeof text, float(phys))
@@ -55,6 +60,8 @@ std::string HumanNumber(const TSignal& signal, double phys) {
     }
     const int decimals = std::max(DecimalsOf(signal), DecimalsOfNumber(signal.Offset));
     auto r = std::to_chars(text, text + sizeof text, phys, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        r = std::to_chars(text, text + sizeof text, phys);
     std::string s(text, r.ptr);
     if (s.find('.') != std::string::npos) { // 2780.00 -> 2780, 0.50 -> 0.5
         while (s.back() == '0')
@@ -147,7 +154,7 @@ void TFrameFormatter::Human(const TLogFrame& frame, std::string& out) {
         out += "  ";
         AppendUtf8(out, sig.Name);
         out += '=';
-        out += HumanNumber(sig, v.Phys);
+        out += HumanNumber(sig, v.Raw, v.Phys);
         if (!sig.Unit.isEmpty()) {
             out += ' ';
             AppendUtf8(out, sig.Unit);

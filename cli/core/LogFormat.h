@@ -25,8 +25,9 @@ private:
     std::vector<TSignalValue> FValues;
 };
 
-// A physical value for people: as many decimals as factor and offset have.
-std::string HumanNumber(const TSignal& signal, double phys);
+// A physical value for people: as many decimals as factor and offset have;
+// the raw value itself where factor 1 and offset 0 leave it unchanged.
+std::string HumanNumber(const TSignal& signal, uint64_t raw, double phys);
 // The shortest text that reads back to the same double; integers keep a
 // ".0"; NaN and infinities are null (JSON has no words for them).
 std::string JsonNumber(double value);

@@ -164,27 +164,30 @@ private slots:
                 "(5.000000) can0 201#R\n"
                 "(6.000000) can0 202#2FF5\n"
                 "(7.000000) can0 1FFFFFFF#0000000000000000\n"
+                "(8.000000) can0 1FFFFFFF#FFFFFFFFFFFFFFFF\n"
                 "(oops) can0 202#00\n");
         f.close();
         const TRun human = Run({QStringLiteral("decode"), Db("edge_bits_scaling.dbc"), log});
         QCOMPARE(human.Status, 0);
         QCOMPARE(QString::fromUtf8(human.Out),
-                 QStringLiteral("(1.000000) 202 Dlc3  D3_A=383.5  D3_B=5  D3_C=27\n"
-                                "(1.500000) 200 Scaling  Milli=21.159 V  SciFactor=0.176 A  Kelvin=-192.65 "
-                                "degC  NegFactor=-11  BigOffset=-119 rpm  TinyFactor=0.4767\n"
-                                "(2.000001) 00000000 ExtIdZero  S64_Intel=-1 \"Minus one\"\n"
-                                "(3.250000) 000 StdIdZero  Tiny=1  SignedBit=0 \"Clear\"  Rest=579\n"
-                                "(4.000000) 7AB ? 01 02\n"
-                                "(5.000000) 201 FirstBytesOnly  remote request\n"
-                                "(6.000000) 202 Dlc3  D3_A=383.5  D3_B=5\n"
-                                "(7.000000) 1FFFFFFF MaxExtId_U64  U64_Intel=0 \"Zero\"\n"));
+                 QStringLiteral(
+                     "(1.000000) 202 Dlc3  D3_A=383.5  D3_B=5  D3_C=27\n"
+                     "(1.500000) 200 Scaling  Milli=21.159 V  SciFactor=0.176 A  Kelvin=-192.65 "
+                     "degC  NegFactor=-11  BigOffset=-119 rpm  TinyFactor=0.4767\n"
+                     "(2.000001) 00000000 ExtIdZero  S64_Intel=-1 \"Minus one\"\n"
+                     "(3.250000) 000 StdIdZero  Tiny=1  SignedBit=0 \"Clear\"  Rest=579\n"
+                     "(4.000000) 7AB ? 01 02\n"
+                     "(5.000000) 201 FirstBytesOnly  remote request\n"
+                     "(6.000000) 202 Dlc3  D3_A=383.5  D3_B=5\n"
+                     "(7.000000) 1FFFFFFF MaxExtId_U64  U64_Intel=0 \"Zero\"\n"
+                     "(8.000000) 1FFFFFFF MaxExtId_U64  U64_Intel=18446744073709551615 \"All ones\"\n"));
         QVERIFY2(human.Err.contains("2 malformed log lines skipped"), human.Err.constData());
 
         const TRun json =
             Run({QStringLiteral("decode"), QStringLiteral("--json"), Db("edge_bits_scaling.dbc"), log});
         QCOMPARE(json.Status, 0);
         const QList<QByteArray> lines = json.Out.split('\n');
-        QCOMPARE(lines.size(), 9); // eight frames and the last line end
+        QCOMPARE(lines.size(), 10); // nine frames and the last line end
         QCOMPARE(lines[0],
                  QByteArray("{\"id\": 514, \"extended\": false, \"dlc\": 3, \"data\": \"2ff51b\", "
                             "\"message\": \"Dlc3\", \"signals\": "
