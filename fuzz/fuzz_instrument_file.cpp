@@ -1,6 +1,6 @@
 // Instrument files and LED lines: any file reads; the LED list read from it
-// is saved and read again with every LED, and every LED line that reads
-// gives a text that reads back to the same LED.
+// (with the LEDs' signals) is saved and read again with every LED, and every
+// LED line that reads gives a text that reads back to the same LED.
 // Input: the file.
 
 #include "app/core/IniFile.h"
@@ -12,7 +12,8 @@
 namespace {
 
 bool SameLed(const TLedDefinition& a, const TLedDefinition& b) {
-    return a.Bezeichnung == b.Bezeichnung && a.Farbe == b.Farbe && a.ByteNr == b.ByteNr && a.BitNr == b.BitNr;
+    return a.Bezeichnung == b.Bezeichnung && a.Farbe == b.Farbe && a.ByteNr == b.ByteNr &&
+           a.BitNr == b.BitNr && a.Signal == b.Signal && a.SignalValue == b.SignalValue;
 }
 
 bool SameLeds(const TLedDefinitions& a, const TLedDefinitions& b) {
@@ -28,12 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ReadScaleInstrumentSettings(file);
     (void)ReadValueDisplaySettings(file);
     (void)CountInstrumentFileValues(file);
+    (void)ReadInstrumentSignal(file);
 
     const TLedDefinitions leds = ReadLedDefinitions(file);
     for (const TLedDefinition& led : leds) {
         FUZZ_CHECK(led.Bezeichnung.size() <= MaxLedCaptionLength);
         TLedDefinition back;
         FUZZ_CHECK(LedDefinitionFromText(LedDefinitionToText(led), back));
+        FUZZ_CHECK(LedSignalFromText(LedSignalText(led), back));
         FUZZ_CHECK(SameLed(led, back));
     }
     // Saving keeps every LED. The INI layer may tidy a caption once (a CR

@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (IsLedStateLine(line))
                 (void)LedDefinitionFromStateLine(line, led);
         }
+        (void)ReadStateString(w.Lines, QStringLiteral("Signal"), QString());
+        TLedDefinition bound;
+        (void)LedSignalFromText(ReadStateString(w.Lines, LedSignalKey(0), QString()), bound);
         // Written back, a window keeps its own keys; position and type are
         // written from the fields.
         QStringList own;

@@ -305,6 +305,16 @@ void TIniFile::EraseSection(const QString& section) {
     }
 }
 
+void TIniFile::DeleteKey(const QString& section, const QString& key) {
+    const int s = FindSection(section);
+    if (s < 0)
+        return;
+    for (int k = FindKey(s, key); k >= 0; k = FindKey(s, key)) {
+        FLines.erase(FLines.begin() + k);
+        FDirty = true;
+    }
+}
+
 bool TIniFile::UpdateFile(QString* errorText) {
     if (!FDirty)
         return true;

@@ -42,6 +42,8 @@ public:
     QStringList ReadSectionValues(const QString& section) const;
     bool SectionExists(const QString& section) const;
     void EraseSection(const QString& section);
+    // Removes every line of the key in the section; nothing if there is none.
+    void DeleteKey(const QString& section, const QString& key);
 
     // Writes the file if anything changed. On failure returns false and sets
     // errorText to "Unable to write to <file>".

@@ -116,7 +116,13 @@ TLedDefinitions ReadLedDefinitions(const TIniFile& file) {
         }
         leds[static_cast<size_t>(pos)] = led;
     }
+    for (size_t i = 0; i < leds.size(); ++i)
+        LedSignalFromText(file.ReadString(SectionBits, LedSignalKey(i), QString()), leds[i]);
     return leds;
+}
+
+QString ReadInstrumentSignal(const TIniFile& file) {
+    return file.ReadString(SectionInstrument, QStringLiteral("Signal"), QString()).trimmed();
 }
 
 void WriteInstrumentGeneral(TIniFile& file, const TInstrumentGeneral& general, bool withTerm) {
@@ -157,8 +163,18 @@ void WriteValueDisplaySettings(TIniFile& file, const TValueDisplaySettings& s) {
 void WriteLedDefinitions(TIniFile& file, const TLedDefinitions& leds) {
     // Keys of a longer list saved earlier would come back as extra LEDs.
     file.EraseSection(SectionBits);
-    for (size_t i = 0; i < leds.size(); ++i)
+    for (size_t i = 0; i < leds.size(); ++i) {
         file.WriteString(SectionBits, QStringLiteral("Bit%1").arg(i), LedDefinitionToText(leds[i]));
+        if (!leds[i].Signal.isEmpty())
+            file.WriteString(SectionBits, LedSignalKey(i), LedSignalText(leds[i]));
+    }
+}
+
+void WriteInstrumentSignal(TIniFile& file, const QString& signal) {
+    if (signal.isEmpty())
+        file.DeleteKey(SectionInstrument, QStringLiteral("Signal"));
+    else
+        file.WriteString(SectionInstrument, QStringLiteral("Signal"), signal);
 }
 
 QString ProposedInstrumentFileName(const QString& instrumentDateiName, const QString& name) {
@@ -201,6 +217,46 @@ bool LedDefinitionFromText(const QString& text, TLedDefinition& led) {
 
 bool IsLedStateLine(const QString& line) {
     return line.startsWith(QLatin1String("LED"), Qt::CaseInsensitive);
+}
+
+QString LedSignalText(const TLedDefinition& led) {
+    if (led.Signal.isEmpty() || !led.SignalValue)
+        return led.Signal;
+    return led.Signal + u'=' + QString::number(static_cast<qint64>(*led.SignalValue));
+}
+
+bool LedSignalFromText(const QString& text, TLedDefinition& led) {
+    led.Signal.clear();
+    led.SignalValue.reset();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    const qsizetype eq = trimmed.indexOf(u'=');
+    const QString name = trimmed.left(eq).trimmed();
+    // "Message.Signal": a dot with a name on each side, no blanks or
+    // control characters (the INI layer would change them).
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return false;
+    for (const QChar c : name)
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    if (eq >= 0) {
+        const QString number = trimmed.mid(eq + 1).trimmed();
+        bool ok = false;
+        uint64_t value = static_cast<uint64_t>(number.toLongLong(&ok, 10));
+        if (!ok)
+            value = number.toULongLong(&ok, 10); // above the signed range, as written by hand
+        if (!ok)
+            return false;
+        led.SignalValue = value;
+    }
+    led.Signal = name;
+    return true;
+}
+
+QString LedSignalKey(size_t index) {
+    return QStringLiteral("Signal%1").arg(index);
 }
 
 bool LedDefinitionFromStateLine(const QString& line, TLedDefinition& led) {

@@ -15,6 +15,10 @@ struct TInstrumentGeneral {
     QString Name; // default when read: the file's full path
     uint32_t CanID = 0;
     QString Term = "d0"; // not in bit indicator files
+    // The database signal the instrument is bound to ("Message.Signal");
+    // empty: the term decides. Kept in the kind's section, key "Signal"
+    // (ReadInstrumentSignal), and in the state lines as "Signal=".
+    QString Signal{};
 };
 
 // Keys of the analog instrument and the oscillogram.
@@ -51,13 +55,19 @@ extern const char* const InstrumentFileSuffix; // "qvm"
 TInstrumentGeneral ReadInstrumentGeneral(const TIniFile& file, bool withTerm = true);
 TScaleInstrumentSettings ReadScaleInstrumentSettings(const TIniFile& file);
 TValueDisplaySettings ReadValueDisplaySettings(const TIniFile& file);
+// With the LEDs' signals ("Signal%u" beside "Bit%u").
 TLedDefinitions ReadLedDefinitions(const TIniFile& file);
+// The signal an analog instrument, oscillogram or value display is bound to:
+// key "Signal" of its section, "Message.Signal"; empty when not bound.
+QString ReadInstrumentSignal(const TIniFile& file);
 
 // Writing, keys in table order; the caller calls TIniFile::UpdateFile.
 void WriteInstrumentGeneral(TIniFile& file, const TInstrumentGeneral& general, bool withTerm = true);
 void WriteScaleInstrumentSettings(TIniFile& file, const TScaleInstrumentSettings& settings);
 void WriteValueDisplaySettings(TIniFile& file, const TValueDisplaySettings& settings);
 void WriteLedDefinitions(TIniFile& file, const TLedDefinitions& leds);
+// Removes the key when not bound, so a file saved over keeps no old binding.
+void WriteInstrumentSignal(TIniFile& file, const QString& signal);
 
 // The file name saving proposes: InstrumentDateiName, else name + ".qvm".
 QString ProposedInstrumentFileName(const QString& instrumentDateiName, const QString& name);
@@ -74,6 +84,17 @@ bool LedDefinitionFromText(const QString& text, TLedDefinition& led);
 bool LedDefinitionFromStateLine(const QString& line, TLedDefinition& led);
 // True for lines that begin with "LED" (any case).
 bool IsLedStateLine(const QString& line);
+
+// The value of a LED's "Signal%u" key (instrument files and state lines):
+// "Message.Signal", or "Message.Signal=<raw>" for "equals this value-table
+// entry" (the raw value's 64-bit pattern as a signed decimal number). Empty
+// for a LED that is not bound.
+QString LedSignalText(const TLedDefinition& led);
+// Sets the LED's binding from such a text; an empty text unbinds it. False,
+// and unbound, when the text is not empty but unreadable.
+bool LedSignalFromText(const QString& text, TLedDefinition& led);
+// "Signal%u": never begins with "Bit" or "LED", so older versions skip it.
+QString LedSignalKey(size_t index);
 
 // Number of key=value lines in all sections together.
 int CountInstrumentFileValues(const TIniFile& file);

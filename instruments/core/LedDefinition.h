@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Captions are kept to this many characters.
@@ -15,6 +16,11 @@ struct TLedDefinition {
     TColor Farbe = 0;
     uint8_t ByteNr = 0;
     uint8_t BitNr = 0;
+    // Bound to a database signal ("Message.Signal"): while it resolves, the
+    // LED is lit while the signal is not 0, or, with SignalValue, while it
+    // equals that value-table entry (raw). Empty: ByteNr and BitNr decide.
+    QString Signal{};
+    std::optional<uint64_t> SignalValue{};
 };
 
 using TLedDefinitions = std::vector<TLedDefinition>;
@@ -24,4 +30,9 @@ using TLedDefinitions = std::vector<TLedDefinition>;
 // bytes is read.
 constexpr bool LedBitSet(const TLedDefinition& led, const uint8_t (&data)[8]) {
     return led.ByteNr < 8 && led.BitNr < 8 && ((data[led.ByteNr] >> led.BitNr) & 1u) != 0;
+}
+
+// A bound LED for the signal's raw value.
+constexpr bool LedSignalLit(const TLedDefinition& led, uint64_t raw) {
+    return led.SignalValue ? raw == *led.SignalValue : raw != 0;
 }

@@ -1,0 +1,81 @@
+#pragma once
+// An instrument bound to a database signal: the name it keeps
+// ("Message.Signal"), resolved against the loaded databases and again after
+// every change of them; per frame one signal is decoded, without allocation.
+
+#include "app/core/Nachricht.h"
+#include "signals/core/DatabaseSet.h"
+#include "signals/core/SignalCodec.h"
+
+#include <QString>
+#include <cstdint>
+
+class TSignalBinding {
+public:
+    const QString& Name() const { return FName; }
+    // Empty: not bound. A new name is resolved by the next Resolve and
+    // reported again if missing.
+    void SetName(const QString& name);
+    bool IsBound() const { return !FName.isEmpty(); }
+
+    // True when the binding has not been resolved against set as it is now.
+    bool NeedsResolve(const TDatabaseSet& set) const {
+        return IsBound() && (FSet != &set || FGeneration != set.Generation());
+    }
+    // Looks the name up. Returns true when the caller should say the signal
+    // is missing: the first failure since the name was set or last resolved.
+    bool Resolve(const TDatabaseSet& set);
+    // Found in set as it is now.
+    bool IsResolved(const TDatabaseSet& set) const {
+        return FMessage && FSet == &set && FGeneration == set.Generation();
+    }
+
+    // Only while resolved.
+    const TMessage& Message() const { return *FMessage; }
+    const TSignal& Signal() const { return FMessage->Signals[static_cast<size_t>(FSignal)]; }
+
+    // The signal's value from a frame of its message (identifier and frame
+    // format) that carries it: long enough and, for a multiplexed signal,
+    // with multiplexor values that select it. Only while resolved.
+    bool Decode(const TNachricht& msg, TSignalValue& out) const {
+        if (msg.Id != FMessage->Id || ((msg.Flags & MsgFlagExtended) != 0) != FMessage->Extended ||
+            (msg.Flags & MsgFlagRemote) != 0)
+            return false;
+        return DecodeSignal(*FMessage, FSignal, msg.Data, msg.Dlc, out);
+    }
+
+private:
+    QString FName;
+    const TDatabaseSet* FSet = nullptr;
+    uint64_t FGeneration = 0;
+    const TMessage* FMessage = nullptr;
+    int FSignal = -1;
+    bool FReported = false;
+};
+
+// The nearest whole number, limited to 32 bits (NaN gives 0): a physical
+// value on an integer scale.
+int32_t NearestInt32(double value);
+
+// "Message.Signal"
+QString SignalReference(const TMessage& message, const TSignal& signal);
+
+// What choosing a signal puts into a configuration dialog.
+struct TSignalDefaults {
+    QString Reference; // "Message.Signal"
+    QString Name;      // the signal's name, the instrument's name
+    uint32_t CanID = 0;
+    QString Unit;
+    // The database's range where it gives one, else what the bit length
+    // allows, widened to whole numbers (the scales are integers).
+    int32_t ScaleMin = 0;
+    int32_t ScaleMax = 1;
+    int Decimals = 0; // what the factor needs
+};
+TSignalDefaults SignalDefaultsOf(const TMessage& message, int signalIndex);
+
+// The protocol line of an instrument whose signal is not in the loaded
+// databases; fallback says what the instrument does instead.
+QString MissingSignalText(const QString& instrument, const QString& reference, const QString& fallback);
+extern const char* const TermFallbackText; // "der Berechnungs-Term gilt"
+extern const char* const BitFallbackText;  // "die LED zeigt ihr Bit"
