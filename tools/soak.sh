@@ -18,6 +18,7 @@ out=${SOAK_OUT:-$root/soak-out}
 display=${SOAK_DISPLAY:-:71}
 rows=20
 row_interval_ms=100
+curves=${SOAK_CURVES:-20}   # 0 leaves the plot window out (to tell its cost apart)
 
 for tool in Xvfb xdotool gnuplot import; do
     command -v "$tool" >/dev/null || { echo "soak: $tool missing (apt install xvfb xdotool gnuplot-nox imagemagick)" >&2; exit 2; }
@@ -73,9 +74,11 @@ EOF
     section 6 TBitIndikatorForm 1300 380 240 300
     printf 'NachrichtenID=256\r\n'
     for ((i = 0; i < 8; ++i)); do printf 'LED%d=Bit %d;clLime;1;%d\r\n' "$i" "$i" "$i"; done
-    section 7 TSignalverlaufForm 0 680 1280 400
-    printf 'Zeitfenster=60000\r\nKurven=%d\r\n' 20
-    for ((i = 0; i < 20; ++i)); do
+    if ((curves > 0)); then
+        section 7 TSignalverlaufForm 0 680 1280 400
+        printf 'Zeitfenster=60000\r\nKurven=%d\r\n' "$curves"
+    fi
+    for ((i = 0; i < curves; ++i)); do
         printf 'Kurve%dQuelle=Term\r\nKurve%dName=Byte %d\r\nKurve%dCanID=256\r\nKurve%dTerm=d%d\r\n' \
             "$i" "$i" "$i" "$i" "$i" $((i % 8))
     done
