@@ -1,5 +1,7 @@
 #include "brellapi/SimTraffic.h"
 
+#include "candump/CandumpLine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -209,122 +211,15 @@ private:
     TCanMsg FNext{};
 };
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// "sec.frac" between the brackets; at most MaxCandumpSeconds whole seconds,
-// the fraction's first six digits are the microseconds.
-CandumpLine ParseStamp(const std::string& stamp, int64_t& timeUs) {
-    const std::size_t dot = stamp.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == stamp.size())
-        return CandumpLine::NoFrame;
-    for (std::size_t i = 0; i < stamp.size(); ++i)
-        if (i != dot && !IsDigit(stamp[i]))
-            return CandumpLine::NoFrame;
-    std::size_t lead = 0;
-    while (lead + 1 < dot && stamp[lead] == '0')
-        ++lead;
-    if (dot - lead > 10)
-        return CandumpLine::BadTime;
-    int64_t sec = 0;
-    for (std::size_t i = lead; i < dot; ++i)
-        sec = sec * 10 + (stamp[i] - '0');
-    if (sec > MaxCandumpSeconds)
-        return CandumpLine::BadTime;
-    int64_t usec = 0;
-    for (std::size_t i = 0; i < 6; ++i) {
-        const std::size_t at = dot + 1 + i;
-        usec = usec * 10 + (at < stamp.size() ? stamp[at] - '0' : 0);
-    }
-    timeUs = sec * 1'000'000 + usec;
-    return CandumpLine::Frame;
-}
-
 } // namespace
-
-CandumpLine ParseCandumpLine(const std::string& line, int64_t& timeUs, TCanMsg& msg) {
-    // (1717547797.692310) can0 0C1#00000000
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (i < n && IsBlank(line[i]))
-        ++i;
-    if (i == n || line[i] != '(')
-        return CandumpLine::NoFrame;
-    const std::size_t close = line.find(')', i);
-    if (close == std::string::npos)
-        return CandumpLine::NoFrame;
-    int64_t t = 0;
-    const CandumpLine stamp = ParseStamp(line.substr(i + 1, close - i - 1), t);
-    if (stamp != CandumpLine::Frame)
-        return stamp;
-
-    // The frame is the last word of the line, after the interface name.
-    std::size_t end = n;
-    while (end > close + 1 && IsBlank(line[end - 1]))
-        --end;
-    std::size_t start = end;
-    while (start > close + 1 && !IsBlank(line[start - 1]))
-        --start;
-    const std::string frame = line.substr(start, end - start);
-    const std::size_t hash = frame.find('#');
-    if (hash != 3 && hash != 8)
-        return CandumpLine::NoFrame; // no identifier of 3 or 8 digits (or a CAN FD frame's "##")
-    uint32_t id = 0;
-    for (std::size_t k = 0; k < hash; ++k) {
-        const int h = HexValue(frame[k]);
-        if (h < 0)
-            return CandumpLine::NoFrame;
-        id = (id << 4) | static_cast<uint32_t>(h);
-    }
-    const bool extended = hash == 8;
-    id &= extended ? 0x1FFFFFFFu : 0x7FFu;
-    const std::string data = frame.substr(hash + 1);
-    if (!data.empty() && (data[0] == 'R' || data[0] == 'r')) {
-        // "R" or "R" and a length 0..8
-        if (data.size() > 2 || (data.size() == 2 && (data[1] < '0' || data[1] > '8')))
-            return CandumpLine::NoFrame;
-        const uint8_t dlc = data.size() == 2 ? static_cast<uint8_t>(data[1] - '0') : 0;
-        msg = MakeFrame(id, extended, true, dlc);
-        timeUs = t;
-        return CandumpLine::Frame;
-    }
-    // Pairs of hex digits, up to eight bytes; a "." may stand between two bytes.
-    uint8_t bytes[8] = {};
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < data.size();) {
-        if (count > 0 && data[k] == '.' && k + 1 < data.size())
-            ++k;
-        if (count == 8 || k + 1 >= data.size())
-            return CandumpLine::NoFrame;
-        const int hi = HexValue(data[k]), lo = HexValue(data[k + 1]);
-        if (hi < 0 || lo < 0)
-            return CandumpLine::NoFrame;
-        bytes[count++] = static_cast<uint8_t>(hi << 4 | lo);
-        k += 2;
-    }
-    msg = MakeFrame(id, extended, false, static_cast<uint8_t>(count), bytes);
-    timeUs = t;
-    return CandumpLine::Frame;
-}
 
 std::unique_ptr<TrafficSource> MakeVehicleSource() {
     return std::make_unique<VehicleSource>();
@@ -343,13 +238,13 @@ std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string
         ++lineNo;
         int64_t t;
         TCanMsg m;
-        const CandumpLine kind = ParseCandumpLine(line, t, m);
-        if (kind == CandumpLine::BadTime) {
+        const candump::TLine kind = candump::ParseLine(line, t, m);
+        if (kind == candump::TLine::BadTime) {
             if (badTimes++ == 0)
                 firstBadTime = lineNo;
             continue;
         }
-        if (kind == CandumpLine::NoFrame) {
+        if (kind == candump::TLine::NoFrame) {
             if (std::any_of(line.begin(), line.end(), [](char c) { return !IsBlank(c); }) && skipped++ == 0)
                 firstSkipped = lineNo;
             continue;

@@ -50,7 +50,7 @@ private:
 // The simulated vehicle: engine, speed, pedal, coolant, indicators, doors,
 // a rolling counter and an odometer, and answers to OBD-II requests.
 std::unique_ptr<TrafficSource> MakeVehicleSource();
-// Replays a candump log in a loop with its recorded spacing. Null if the
+// Replays a candump log (candump/CandumpLine.h) in a loop with its recorded spacing. Null if the
 // file cannot be read or holds no frame. Lines that are no frame or carry
 // an impossible time stamp are skipped, pauses longer than
 // MaxReplayPauseNs shortened; each kind adds one sentence to problems.
@@ -66,14 +66,6 @@ constexpr int64_t MinReplayLoopNs = 1'000'000;              // 1 ms
 constexpr std::size_t MaxReplayFramesPerCall = 1024;
 // Fills the bus with one frame kind; the data bytes count up.
 std::unique_ptr<TrafficSource> MakeLoadSource(uint32_t id, bool extended, uint8_t dlc);
-
-// Parses one candump line "(sec.usec) iface ID#DATA": an identifier of 3 or
-// 8 hexadecimal digits (8: extended), then an even number of hexadecimal
-// digits up to 16 ("." allowed between bytes) or "R" and an optional length.
-// BadTime: a time stamp with more than MaxCandumpSeconds seconds.
-enum class CandumpLine { Frame, NoFrame, BadTime };
-CandumpLine ParseCandumpLine(const std::string& line, int64_t& timeUs, TCanMsg& msg);
-constexpr int64_t MaxCandumpSeconds = 0xFFFFFFFF;
 
 // The vehicle's signal values at a time (seconds since the bus started).
 struct VehicleValues {

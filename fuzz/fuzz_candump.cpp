@@ -1,9 +1,10 @@
-// The candump reader and the replay built from it: every line parses to a
+// The candump lines and the replay built from them: every line parses to a
 // sound frame or is skipped, and the replay hands out a bounded number of
 // frames per call, in time order, however the clock jumps.
 // Input: a log; its first bytes also choose the clock's steps.
 
 #include "brellapi/SimTraffic.h"
+#include "candump/CandumpLine.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <sstream>
@@ -19,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (std::getline(lines, line)) {
         int64_t t = -1;
         TCanMsg msg{};
-        if (ParseCandumpLine(line, t, msg) != CandumpLine::Frame)
+        if (candump::ParseLine(line, t, msg) != candump::TLine::Frame)
             continue;
-        FUZZ_CHECK(t >= 0 && t <= MaxCandumpSeconds * 1'000'000 + 999'999);
+        FUZZ_CHECK(t >= 0 && t <= candump::MaxSeconds * 1'000'000 + 999'999);
         FUZZ_CHECK((msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
         FUZZ_CHECK((msg.Flags & CanMsgDlcMask) <= 8);
         FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));

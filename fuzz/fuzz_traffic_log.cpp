@@ -5,6 +5,7 @@
 // Input: the file.
 
 #include "app/core/TrafficLog.h"
+#include "candump/CandumpLine.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstring>
@@ -23,16 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK((msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
         FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
         const uint8_t dlc = msg.Flags & CanMsgDlcMask;
-        if (msg.Flags & CanMsgRemote || dlc > 8)
-            continue; // the candump form carries no length beyond the data
-        const uint8_t flags = uint8_t((msg.Flags & CanMsgExtended) ? 0x10 : 0);
+        FUZZ_CHECK(dlc <= 8);
+        const uint8_t flags =
+            uint8_t(((msg.Flags & CanMsgExtended) ? 0x10 : 0) | ((msg.Flags & CanMsgRemote) ? 0x20 : 0));
         const QByteArray line = CandumpLineOf(uint32_t(t / 1000), msg.Id, flags, dlc, msg.Data);
         int64_t back = -1;
         TCanMsg again{};
-        FUZZ_CHECK(ParseCandumpLine(line, back, again));
+        FUZZ_CHECK(candump::ParseLine(std::string_view(line.constData(), std::size_t(line.size())), back,
+                                      again) == candump::TLine::Frame);
         FUZZ_CHECK(back == t / 1000 * 1000);
         FUZZ_CHECK(again.Id == msg.Id && again.Flags == msg.Flags);
-        FUZZ_CHECK(std::memcmp(again.Data, msg.Data, dlc) == 0);
+        FUZZ_CHECK((msg.Flags & CanMsgRemote) || std::memcmp(again.Data, msg.Data, dlc) == 0);
     }
     return 0;
 }

@@ -17,7 +17,8 @@ seconds=${1:-300}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(fuzz_term fuzz_numbers fuzz_inifile fuzz_settings fuzz_traffic_csv fuzz_instrument_file
-             fuzz_candump fuzz_adapter_config fuzz_slcan_lines fuzz_dbc)
+             fuzz_candump fuzz_adapter_config fuzz_slcan_lines fuzz_dbc fuzz_traffic_log fuzz_candump_line
+             fuzz_brellapi)
 fi
 
 if ! command -v clang++ >/dev/null; then

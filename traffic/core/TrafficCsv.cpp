@@ -1,7 +1,7 @@
 #include "traffic/core/TrafficCsv.h"
 
 #include "app/core/FileErrors.h"
-#include "app/core/TrafficLog.h"
+#include "candump/CandumpLine.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -77,7 +77,7 @@ bool StrToIntChecked(const QByteArray& text, int32_t& value) {
     uint64_t v = 0;
     for (; i < n; ++i) {
         const int digit =
-            hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+            hex ? candump::HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0)
             return false;
         v = v * (hex ? 16 : 10) + static_cast<uint64_t>(digit);

@@ -1,0 +1,36 @@
+#pragma once
+// One candump log line "(sec.usec) iface ID#DATA", read and written the same
+// way by the adapter library's replay and the application's playback, so a
+// line is either played by both or skipped by both. Plain C++, no Qt.
+
+#include "brellapi/brellapi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace candump {
+
+// A longer line (without its line end) is no frame, wherever it falls.
+constexpr std::size_t MaxLineLength = 4096;
+constexpr int64_t MaxSeconds = 0xFFFFFFFF;
+// Room for the longest line FormatLine writes with a short interface name.
+constexpr std::size_t MaxFormattedLength = 96;
+
+enum class TLine { Frame, NoFrame, BadTime };
+
+// An identifier of exactly 3 (standard, up to 7FF) or 8 (extended, up to
+// 1FFFFFFF) hexadecimal digits, then up to eight bytes as digit pairs ("."
+// allowed between bytes), or "R" and an optional length 0..8. The interface
+// name is required. BadTime: more than MaxSeconds whole seconds. Anything
+// else, CAN FD frames included, is NoFrame.
+TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg);
+
+// The line candump writes for msg, without line end; a remote frame as "R"
+// followed by its length when that is not 0. Returns the length written into
+// out (at least MaxFormattedLength bytes, iface at most 16 characters).
+std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanMsg& msg);
+
+int HexDigitValue(char c);
+
+} // namespace candump

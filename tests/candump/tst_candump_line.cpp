@@ -1,0 +1,209 @@
+// The one candump line reader, and its two readers of whole logs: the
+// adapter library's replay and the application's playback play a line or
+// skip it alike.
+
+#include "app/core/TrafficLog.h"
+#include "brellapi/SimTraffic.h"
+#include "candump/CandumpLine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+using candump::TLine;
+
+// Frames the replay hands out in its first loop (pauses are at most 10 s;
+// the loop starts again with the first frame).
+std::vector<TCanMsg> Replayed(const std::string& log) {
+    std::istringstream in(log);
+    const auto replay = brellsim::ReadReplayLog(in, "test.log");
+    std::vector<TCanMsg> frames;
+    if (!replay)
+        return frames;
+    std::vector<brellsim::TimedFrame> out;
+    replay->Due(0, out);
+    replay->Due(brellsim::MaxReplayPauseNs, out);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i > 0 && std::memcmp(&out[i].Msg, &out[0].Msg, sizeof(TCanMsg)) == 0)
+            break;
+        frames.push_back(out[i].Msg);
+    }
+    return frames;
+}
+
+TTrafficLog Played(const QByteArray& log) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("test.log"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(log) != log.size())
+        qFatal("cannot write the log");
+    f.close();
+    return ReadTrafficLog(path);
+}
+
+bool SameFrame(const TCanMsg& a, const TCanMsg& b) {
+    const uint8_t dlc = a.Flags & CanMsgDlcMask;
+    return a.Id == b.Id && a.Flags == b.Flags &&
+           ((a.Flags & CanMsgRemote) || std::memcmp(a.Data, b.Data, dlc) == 0);
+}
+
+// A valid line made longer than the limit by blanks before the frame.
+QByteArray LongLine(qsizetype length) {
+    const QByteArray head("(1.000000) can0"), tail(" 123#11");
+    return head + QByteArray(length - head.size() - tail.size(), ' ') + tail;
+}
+
+} // namespace
+
+class TstCandumpLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lines_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("timeUs");
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<QByteArray>("data");
+        const int frame = int(TLine::Frame), none = int(TLine::NoFrame), badTime = int(TLine::BadTime);
+        const uint ext = CanMsgExtended, rtr = CanMsgRemote;
+        QTest::newRow("standard") << QByteArray("(1717547797.692310) can0 0C1#00112233\r") << frame
+                                  << qint64(1717547797692310) << 0x0C1u << 4u
+                                  << QByteArray("\x00\x11\x22\x33", 4);
+        QTest::newRow("extended") << QByteArray("(0.000001) vcan1 18FF0100#AABB") << frame << qint64(1)
+                                  << 0x18FF0100u << (ext | 2) << QByteArray("\xAA\xBB");
+        QTest::newRow("largest extended") << QByteArray("(1.0) can0 1FFFFFFF#") << frame << qint64(1000000)
+                                          << 0x1FFFFFFFu << ext << QByteArray();
+        QTest::newRow("remote") << QByteArray("(2.5) can0 3C1#R") << frame << qint64(2500000) << 0x3C1u << rtr
+                                << QByteArray();
+        QTest::newRow("remote with length") << QByteArray("(2.5) can0 3C1#R3") << frame << qint64(2500000)
+                                            << 0x3C1u << (rtr | 3) << QByteArray();
+        QTest::newRow("byte separators") << QByteArray("(3.123456789) can0 123#11.22.33") << frame
+                                         << qint64(3123456) << 0x123u << 3u << QByteArray("\x11\x22\x33");
+        QTest::newRow("eight bytes") << QByteArray("(3.0) can0 7FF#0102030405060708") << frame
+                                     << qint64(3000000) << 0x7FFu << 8u << QByteArray("\1\2\3\4\5\6\7\x08");
+        QTest::newRow("largest time") << QByteArray("(4294967295.999999) can0 123#") << frame
+                                      << qint64(4294967295999999) << 0x123u << 0u << QByteArray();
+        QTest::newRow("impossible time")
+            << QByteArray("(4294967296.000000) can0 123#11") << badTime << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("18 billion seconds")
+            << QByteArray("(18000000000.000000) can0 123#11") << badTime << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("line at the limit") << LongLine(candump::MaxLineLength) << frame << qint64(1000000)
+                                           << 0x123u << 1u << QByteArray("\x11");
+        // Each of these was played by one reader and skipped by the other.
+        const char* malformed[] = {
+            "(1.000000) can0 FFF#11", "(1.000000) can0 800#", "(1.000000) can0 FFFFFFFF#22",
+            "(1.000000) can0 20000000#", "(1.000000)123#11", "(1.000000) 123#11",
+            // and these by neither
+            "can0 123#00", "(1.0) can0 12#00", "(1.0) can0 1234#11", "(1.0) can0 123#0",
+            "(1.0) can0 123#112233445566778899", "(1.0) can0 123##100", "(1.0) can0 12G#00",
+            "(1.0) can0 123#R9", "(1.0) can0 123#........", "(1.0) can0 123#11..22", "# (1.0) can0 123#11",
+            "(-1.0) can0 123#11", "(1.) can0 123#11", "(.5) can0 123#00", "(1.x) can0 123#00", ""};
+        for (const char* line : malformed)
+            QTest::newRow(line) << QByteArray(line) << none << 0ll << 0u << 0u << QByteArray();
+        QTest::newRow("line beyond the limit")
+            << LongLine(candump::MaxLineLength + 1) << none << 0ll << 0u << 0u << QByteArray();
+    }
+
+    // The line reader, and both readers of whole logs with it.
+    void lines() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, kind);
+        QFETCH(qint64, timeUs);
+        QFETCH(uint, id);
+        QFETCH(uint, flags);
+        QFETCH(QByteArray, data);
+        int64_t t = -1;
+        TCanMsg msg{};
+        QCOMPARE(int(candump::ParseLine(line.toStdString(), t, msg)), kind);
+        if (kind == int(TLine::Frame)) {
+            QCOMPARE(qint64(t), timeUs);
+            QCOMPARE(uint(msg.Id), id);
+            QCOMPARE(uint(msg.Flags), flags);
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(msg.Data), data.size()), data);
+        }
+
+        // The line between two others that both play.
+        const QByteArray log = "(0.000000) can0 100#01\n" + line + "\n(0.000000) can0 100#02\n";
+        const std::vector<TCanMsg> replayed = Replayed(log.toStdString());
+        const TTrafficLog played = Played(log);
+        const std::size_t expected = kind == int(TLine::Frame) ? 3 : 2;
+        QCOMPARE(replayed.size(), expected);
+        QCOMPARE(played.Frames.size(), expected);
+        for (std::size_t i = 0; i < expected; ++i)
+            QVERIFY(SameFrame(replayed[i], played.Frames[i]));
+    }
+
+    // Too long is too long wherever the line falls, across the playback's
+    // read boundary (1 MiB) or within it.
+    void lineLimitHoldsEverywhere() {
+        const QByteArray good("(1.000000) can0 123#11\n");
+        for (const qsizetype boundary : {qsizetype(1) << 20, qsizetype(1) << 21}) {
+            for (const qsizetype offset : {-4000, -100, 0, 100}) {
+                QByteArray log;
+                while (log.size() + good.size() < boundary + offset)
+                    log += good;
+                const qsizetype frames = log.size() / good.size();
+                log += LongLine(5000) + "\n" + good;
+                const TTrafficLog played = Played(log);
+                QCOMPARE(qsizetype(played.Frames.size()), frames + 1);
+                QCOMPARE(played.Skipped, uint64_t(1));
+            }
+        }
+        QCOMPARE(Replayed(LongLine(5000).toStdString() + "\n").size(), std::size_t(0));
+    }
+
+    // What the writer writes reads back as the same frame: every length,
+    // remote frames and both identifier widths.
+    void writtenLinesReadBack() {
+        const uint8_t bytes[8] = {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4};
+        for (const bool extended : {false, true})
+            for (const bool remote : {false, true})
+                for (uint8_t dlc = 0; dlc <= 8; ++dlc) {
+                    TCanMsg msg{};
+                    msg.Id = extended ? 0x1ABCDEF0 : 0x7FF;
+                    msg.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
+                    if (!remote)
+                        std::memcpy(msg.Data, bytes, dlc);
+                    char line[candump::MaxFormattedLength];
+                    const std::size_t n = candump::FormatLine(line, 4294967295999999, "can0", msg);
+                    int64_t t = 0;
+                    TCanMsg back{};
+                    QCOMPARE(candump::ParseLine(std::string_view(line, n), t, back), TLine::Frame);
+                    QCOMPARE(t, int64_t(4294967295999999));
+                    QVERIFY(SameFrame(back, msg));
+                }
+    }
+
+    void writesAsCandumpDoes() {
+        const uint8_t data[8] = {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4};
+        struct {
+            uint32_t timeMs, id;
+            uint8_t flags, dlc; // flags of a receive list row
+            const char* line;
+        } cases[] = {{1234, 0x123, 0, 4, "(0000000001.234000) can0 123#DEADBEEF"},
+                     {5, 0x1ABCDEF, 0x10, 8, "(0000000000.005000) can0 01ABCDEF#DEADBEEF01020304"},
+                     {0, 0x7FF, 0x20, 2, "(0000000000.000000) can0 7FF#R2"},
+                     {0, 0x10, 0x20, 0, "(0000000000.000000) can0 010#R"}};
+        for (const auto& c : cases)
+            QCOMPARE(CandumpLineOf(c.timeMs, c.id, c.flags, c.dlc, data), QByteArray(c.line));
+    }
+
+    // A receive-log row with a DLC above 8 is skipped, not played as DLC 12
+    // and written back as 8.
+    void receiveLogDlcAboveEight() {
+        const TTrafficLog played =
+            Played("291;12;1;2;3;4;5;6;7;8;0;1500;;;\r\n291;8;1;2;3;4;5;6;7;8;0;1500;;;\r\n");
+        QCOMPARE(played.Skipped, uint64_t(1));
+        QCOMPARE(played.Frames.size(), std::size_t(1));
+        QCOMPARE(played.Frames[0].Flags & CanMsgDlcMask, 8);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCandumpLine)
+#include "tst_candump_line.moc"
