@@ -161,79 +161,6 @@ private slots:
         QVERIFY(!last.Find(0x101, found));
     }
 
-    void candumpLines_data() {
-        QTest::addColumn<QByteArray>("line");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<uint>("id");
-        QTest::addColumn<int>("flags");
-        QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<qint64>("timeUs");
-        QTest::newRow("standard") << QByteArray("(1717547797.692310) can0 17D#222442B40000") << true << 0x17Du
-                                  << 6 << QByteArray::fromHex("222442B40000") << Q_INT64_C(1717547797692310);
-        QTest::newRow("extended dots")
-            << QByteArray("(1.5) vcan0 18DAF110#02.10.03 \r") << true << 0x18DAF110u << (CanMsgExtended | 3)
-            << QByteArray::fromHex("021003") << Q_INT64_C(1500000);
-        QTest::newRow("remote len") << QByteArray("(0.000001) can0 123#R4") << true << 0x123u
-                                    << (CanMsgRemote | 4) << QByteArray() << Q_INT64_C(1);
-        QTest::newRow("empty data") << QByteArray("(2.0) can0 7FF#") << true << 0x7FFu << 0 << QByteArray()
-                                    << Q_INT64_C(2000000);
-        QTest::newRow("std id too big")
-            << QByteArray("(2.0) can0 800#") << false << 0u << 0 << QByteArray() << Q_INT64_C(0);
-        const char* bad[] = {"",
-                             "can0 123#00",
-                             "(1.0) can0 12#00",
-                             "(1.0) can0 123#0",
-                             "(1.0) can0 123#001122334455667788",
-                             "(1.0) can0 123##100",
-                             "(1.0) can0 12G#00",
-                             "(1.0) can0 123#R9",
-                             "(99999999999.0) can0 123#00",
-                             "(1.0)123#00",
-                             "(.5) can0 123#00",
-                             "(1.x) can0 123#00"};
-        for (const char* b : bad)
-            QTest::newRow(b) << QByteArray(b) << false << 0u << 0 << QByteArray() << Q_INT64_C(0);
-    }
-    void candumpLines() {
-        QFETCH(QByteArray, line);
-        QFETCH(bool, ok);
-        int64_t t = -1;
-        TCanMsg msg{};
-        QCOMPARE(ParseCandumpLine(line, t, msg), ok);
-        if (!ok)
-            return;
-        QFETCH(uint, id);
-        QFETCH(int, flags);
-        QFETCH(QByteArray, data);
-        QFETCH(qint64, timeUs);
-        QCOMPARE(msg.Id, id);
-        QCOMPARE(int(msg.Flags), flags);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(msg.Data), data.size()), data);
-        QCOMPARE(t, timeUs);
-    }
-
-    void candumpWriteReadsBack() {
-        const uint8_t data[8] = {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4};
-        struct {
-            uint32_t timeMs, id;
-            uint8_t flags, dlc;
-            const char* line;
-        } cases[] = {{1234, 0x123, 0, 4, "(0000000001.234000) can0 123#DEADBEEF"},
-                     {5, 0x1ABCDEF, 0x10, 8, "(0000000000.005000) can0 01ABCDEF#DEADBEEF01020304"},
-                     {0, 0x7FF, 0x20, 2, "(0000000000.000000) can0 7FF#R2"},
-                     {0, 0x10, 0x20, 0, "(0000000000.000000) can0 010#R"}};
-        for (const auto& c : cases) {
-            const QByteArray line = CandumpLineOf(c.timeMs, c.id, c.flags, c.dlc, data);
-            QCOMPARE(line, QByteArray(c.line));
-            int64_t t;
-            TCanMsg msg;
-            QVERIFY(ParseCandumpLine(line, t, msg));
-            QCOMPARE(t, int64_t(c.timeMs) * 1000);
-            QCOMPARE(msg.Id, c.id);
-            QCOMPARE(msg.Flags & CanMsgDlcMask, int(c.dlc));
-        }
-    }
-
     void rxLogLines_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<bool>("ok");
@@ -247,6 +174,7 @@ private slots:
         QTest::newRow("too few fields") << QByteArray("291;3;1;2;3;0;0;0;0;0") << false << false << 0;
         QTest::newRow("byte 256") << QByteArray("291;3;256;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
         QTest::newRow("hex") << QByteArray("$123;3;1;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
+        QTest::newRow("dlc 9") << QByteArray("291;9;1;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
         QTest::newRow("dlc 16") << QByteArray("291;16;1;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
         QTest::newRow("bad time") << QByteArray("291;3;1;2;3;0;0;0;0;0;0;x;;;") << false << false << 0;
     }

@@ -1,0 +1,209 @@
+#include "logfiles/core/BlfReader.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
+namespace {
+
+constexpr uint32_t ObjCanMessage = 1;
+constexpr uint32_t ObjCanError = 2;
+constexpr uint32_t ObjLogContainer = 10;
+constexpr uint32_t ObjCanErrorExt = 73;
+constexpr uint32_t ObjCanMessage2 = 86;
+constexpr uint32_t ObjCanFdMessage = 100;
+constexpr uint32_t ObjCanFdMessage64 = 101;
+constexpr uint32_t BaseHeaderSize = 16;
+// Containers hold about 128 KiB; far more is damage, not data.
+constexpr uint32_t MaxContainerSize = 64u << 20;
+
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint64_t U64(const uint8_t* p) {
+    return uint64_t(U32(p)) | uint64_t(U32(p + 4)) << 32;
+}
+
+} // namespace
+
+TBlfReader::TBlfReader(const QString& path) : FFile(path) {
+    if (!FFile.open(QIODevice::ReadOnly)) {
+        FOpenFailed = true;
+        FError = FFile.errorString();
+        FEnd = true;
+        return;
+    }
+    FBytesTotal = FFile.size();
+    if (!ReadHeader())
+        FEnd = true;
+}
+
+bool TBlfReader::Damaged(int64_t at, const QString& what) {
+    FError = QStringLiteral("BLF-Datei beschädigt bei Byte %1: %2; gelesen bis dahin").arg(at).arg(what);
+    FEnd = true;
+    return false;
+}
+
+bool TBlfReader::ReadHeader() {
+    uint8_t h[144];
+    const qint64 got = FFile.read(reinterpret_cast<char*>(h), 144);
+    if (got < 72 || std::memcmp(h, "LOGG", 4) != 0)
+        return Damaged(0, QStringLiteral("kein BLF-Dateikopf"));
+    const uint32_t headerSize = U32(h + 4);
+    if (headerSize < 72 || headerSize > 4096)
+        return Damaged(4, QStringLiteral("unmögliche Kopfgröße"));
+    // The start as a SYSTEMTIME: year, month, weekday, day, hour, minute, second, ms.
+    const uint8_t* st = h + 40;
+    const QDate date(U16(st), U16(st + 2), U16(st + 6));
+    const QTime time(U16(st + 8), U16(st + 10), U16(st + 12), U16(st + 14));
+    if (date.isValid() && time.isValid())
+        FStartUs = std::max<int64_t>(QDateTime(date, time).toMSecsSinceEpoch() * 1000, 0);
+    FFile.seek(headerSize);
+    FBytesDone = headerSize;
+    return true;
+}
+
+bool TBlfReader::NextContainer() {
+    // Objects on file level, each padded to four bytes; containers hold the rest.
+    for (;;) {
+        const int64_t at = FFile.pos();
+        uint8_t base[BaseHeaderSize];
+        const qint64 got = FFile.read(reinterpret_cast<char*>(base), BaseHeaderSize);
+        if (got == 0) {
+            FEnd = true;
+            if (FData.size() - FPos >= BaseHeaderSize)
+                return Damaged(at, QStringLiteral("letztes Objekt unvollständig"));
+            return false;
+        }
+        if (got < qint64(BaseHeaderSize))
+            return Damaged(at, QStringLiteral("Datei endet im Objektkopf"));
+        if (std::memcmp(base, "LOBJ", 4) != 0)
+            return Damaged(at, QStringLiteral("kein Objekt"));
+        const uint32_t size = U32(base + 8);
+        const uint32_t type = U32(base + 12);
+        if (size < BaseHeaderSize || size > MaxContainerSize)
+            return Damaged(at, QStringLiteral("unmögliche Objektgröße %1").arg(size));
+        FCompressed.resize(size - BaseHeaderSize);
+        if (FFile.read(reinterpret_cast<char*>(FCompressed.data()), qint64(FCompressed.size())) !=
+            qint64(FCompressed.size()))
+            return Damaged(at, QStringLiteral("Datei endet im Objekt"));
+        FFile.seek(FFile.pos() + size % 4);
+        FBytesDone = FFile.pos();
+        if (type != ObjLogContainer) {
+            ++FCounts.Lines;
+            ++FCounts.Skipped;
+            continue;
+        }
+        // Container: compression method, 6 bytes, uncompressed size, 4 bytes, data.
+        if (FCompressed.size() < 16)
+            return Damaged(at, QStringLiteral("Container zu kurz"));
+        const uint16_t method = U16(FCompressed.data());
+        const uint32_t plain = U32(FCompressed.data() + 8);
+        const uint8_t* payload = FCompressed.data() + 16;
+        const std::size_t payloadSize = FCompressed.size() - 16;
+        if (plain > MaxContainerSize)
+            return Damaged(at, QStringLiteral("unmögliche Containergröße %1").arg(plain));
+        // Keep an object that goes on from the container before.
+        FData.erase(FData.begin(), FData.begin() + std::ptrdiff_t(FPos));
+        FPos = 0;
+        const std::size_t keep = FData.size();
+        if (method == 0) {
+            FData.insert(FData.end(), payload, payload + payloadSize);
+        } else if (method == 2) {
+            FData.resize(keep + plain);
+            uLongf out = plain;
+            const int rc = uncompress(FData.data() + keep, &out, payload, uLong(payloadSize));
+            if (rc != Z_OK || out != plain) {
+                FData.resize(keep);
+                return Damaged(at, QStringLiteral("komprimierte Daten fehlerhaft"));
+            }
+        } else {
+            return Damaged(at, QStringLiteral("unbekannte Kompression %1").arg(method));
+        }
+        return true;
+    }
+}
+
+bool TBlfReader::Next(TLogFrame& frame) {
+    for (;;) {
+        if (FEnd)
+            return false;
+        // Padding after an object: the next one starts within a few bytes.
+        for (int skipped = 0;
+             skipped < 8 && FPos + 4 <= FData.size() && std::memcmp(FData.data() + FPos, "LOBJ", 4) != 0;
+             ++skipped)
+            ++FPos;
+        if (FPos + BaseHeaderSize > FData.size() || FPos + U32(FData.data() + FPos + 8) > FData.size()) {
+            if (!NextContainer())
+                return false;
+            continue;
+        }
+        const uint8_t* o = FData.data() + FPos;
+        if (std::memcmp(o, "LOBJ", 4) != 0)
+            return Damaged(FBytesDone, QStringLiteral("kein Objekt im Container"));
+        const uint16_t headerSize = U16(o + 4);
+        const uint16_t headerVersion = U16(o + 6);
+        const uint32_t size = U32(o + 8);
+        const uint32_t type = U32(o + 12);
+        if (size < BaseHeaderSize || headerSize > size)
+            return Damaged(FBytesDone, QStringLiteral("unmögliche Objektgröße %1").arg(size));
+        FPos += size;
+        ++FCounts.Lines;
+        const uint32_t payloadAt = headerVersion == 1 ? 32 : headerVersion == 2 ? 40 : 0;
+        if (payloadAt == 0 || size < payloadAt) {
+            ++FCounts.Skipped;
+            continue;
+        }
+        switch (type) {
+        case ObjCanMessage:
+        case ObjCanMessage2: {
+            if (size < payloadAt + 16) {
+                ++FCounts.Skipped;
+                continue;
+            }
+            const uint32_t flags = U32(o + 16);
+            const uint64_t stamp = U64(o + 24);
+            const uint8_t* p = o + payloadAt;
+            const uint8_t msgFlags = p[2];
+            const uint8_t dlc = p[3];
+            const uint32_t id = U32(p + 4);
+            if (dlc > 8) {
+                ++FCounts.Skipped;
+                continue;
+            }
+            const bool extended = id & 0x80000000u;
+            const bool remote = msgFlags & 0x80;
+            frame = TLogFrame{};
+            frame.Msg.Id = id & (extended ? 0x1FFFFFFFu : 0x7FFu);
+            if (frame.Msg.Id != (id & 0x7FFFFFFFu)) {
+                ++FCounts.Skipped;
+                continue;
+            }
+            frame.Msg.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
+            if (!remote)
+                std::memcpy(frame.Msg.Data, p + 8, dlc);
+            // Stamps in 10 us or in ns.
+            const int64_t offsetUs =
+                flags == 1 ? int64_t(stamp % (uint64_t(1) << 59)) * 10 : int64_t(stamp / 1000);
+            frame.TimeUs = FStartUs + offsetUs;
+            return true;
+        }
+        case ObjCanError:
+        case ObjCanErrorExt:
+            ++FCounts.ErrorFrames;
+            continue;
+        case ObjCanFdMessage:
+        case ObjCanFdMessage64:
+            ++FCounts.Unsupported;
+            continue;
+        default:
+            ++FCounts.Skipped;
+            continue;
+        }
+    }
+}

@@ -1,0 +1,215 @@
+#include "logfiles/core/LogFile.h"
+
+#include "candump/CandumpLine.h"
+#include "logfiles/core/BlfReader.h"
+#include "logfiles/core/LineSource.h"
+#include "logfiles/core/TextLogs.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// candump lines and receive-log rows alike (a line that starts with "(" is
+// taken as candump), as the application has always read its logs.
+class TCandumpReader final : public TLogReader {
+public:
+    explicit TCandumpReader(const QString& path) : FLines(path) {
+        FOpenFailed = !FLines.IsOpen();
+        if (FOpenFailed)
+            FError = FLines.ErrorString();
+        FBytesTotal = FLines.Size();
+    }
+
+    bool Next(TLogFrame& frame) override {
+        QByteArrayView line;
+        bool overlong = false;
+        while (FLines.Next(line, overlong)) {
+            FBytesDone = FLines.Done();
+            ++FCounts.Lines;
+            if (overlong) {
+                ++FCounts.Skipped;
+                continue;
+            }
+            qsizetype b = 0;
+            while (b < line.size() && (line[b] == ' ' || line[b] == '\t' || line[b] == '\r'))
+                ++b;
+            if (b == line.size())
+                continue;
+            frame = TLogFrame{};
+            bool ok;
+            if (line[b] == '(') {
+                ok = candump::ParseLine(std::string_view(line.data(), std::size_t(line.size())), frame.TimeUs,
+                                        frame.Msg) == candump::TLine::Frame;
+            } else {
+                if (line.sliced(b).startsWith("ID;"))
+                    continue; // the receive log's header
+                ok = ParseRxLogLine(line, frame.TimeUs, frame.Timed, frame.Msg);
+            }
+            if (ok)
+                return true;
+            ++FCounts.Skipped;
+        }
+        FBytesDone = FLines.Done();
+        if (FLines.ReadFailed())
+            FError = FLines.ErrorString();
+        return false;
+    }
+
+private:
+    TLineSource FLines;
+};
+
+class TAscReader final : public TLogReader {
+public:
+    explicit TAscReader(const QString& path) : FLines(path) {
+        FOpenFailed = !FLines.IsOpen();
+        if (FOpenFailed)
+            FError = FLines.ErrorString();
+        FBytesTotal = FLines.Size();
+    }
+
+    bool Next(TLogFrame& frame) override {
+        QByteArrayView line;
+        bool overlong = false;
+        while (FLines.Next(line, overlong)) {
+            FBytesDone = FLines.Done();
+            ++FCounts.Lines;
+            if (overlong) {
+                ++FCounts.Skipped;
+                continue;
+            }
+            frame = TLogFrame{};
+            switch (ParseAscLine(line, FState, frame.TimeUs, frame.Msg)) {
+            case TAscLine::Frame:
+                return true;
+            case TAscLine::Header:
+                break;
+            case TAscLine::ErrorFrame:
+                ++FCounts.ErrorFrames;
+                break;
+            case TAscLine::CanFd:
+                ++FCounts.Unsupported;
+                break;
+            case TAscLine::Unknown:
+                ++FCounts.Skipped;
+                break;
+            }
+        }
+        FBytesDone = FLines.Done();
+        if (FLines.ReadFailed())
+            FError = FLines.ErrorString();
+        return false;
+    }
+
+private:
+    TLineSource FLines;
+    TAscState FState;
+};
+
+// Lines collected in a buffer and written in large pieces.
+class TTextWriter : public TLogWriter {
+public:
+    TTextWriter(const QString& path, TLogFormat format) : FFile(path), FFormat(format) {
+        FOpened = FFile.open(QIODevice::WriteOnly);
+        FBuffer.reserve(BufferSize + 256);
+        if (format == TLogFormat::Csv)
+            FBuffer += "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
+    }
+
+    void Write(int64_t timeUs, const TCanMsg& msg) override {
+        switch (FFormat) {
+        case TLogFormat::Csv:
+            FBuffer += RxLogRow(uint32_t(std::clamp<int64_t>(timeUs / 1000, 0, 0xFFFFFFFF)), msg);
+            FBuffer += "\r\n";
+            break;
+        case TLogFormat::Asc:
+            if (!FStarted) {
+                // A stamp since 1970 (a candump log) becomes the trace's date;
+                // smaller ones count from the start already.
+                FStarted = true;
+                const bool calendar = timeUs >= int64_t(946'684'800) * 1'000'000;
+                FOriginUs = calendar ? timeUs : 0;
+                FBuffer += AscHeader(calendar ? QDateTime::fromMSecsSinceEpoch(timeUs / 1000)
+                                              : QDateTime::currentDateTime());
+            }
+            FBuffer += AscFrameLine(timeUs - FOriginUs, msg);
+            FBuffer += '\n';
+            break;
+        default: {
+            char line[candump::MaxFormattedLength];
+            FBuffer.append(line, qsizetype(candump::FormatLine(line, timeUs, "can0", msg)));
+            FBuffer += '\n';
+        }
+        }
+        if (FBuffer.size() >= BufferSize)
+            Flush();
+    }
+
+    QString Finish() override {
+        if (FFormat == TLogFormat::Asc) {
+            if (!FStarted)
+                FBuffer += AscHeader(QDateTime::currentDateTime());
+            FBuffer += AscFooter();
+        }
+        Flush();
+        if (!FOpened)
+            return QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
+                .arg(FFile.fileName(), FFile.errorString());
+        if (!FWriteOk || !FFile.commit())
+            return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
+                .arg(FFile.fileName(), FFile.errorString());
+        return {};
+    }
+
+private:
+    static constexpr qsizetype BufferSize = 1 << 20;
+
+    void Flush() {
+        if (FOpened && FWriteOk && !FBuffer.isEmpty())
+            FWriteOk = FFile.write(FBuffer) == FBuffer.size();
+        FBuffer.resize(0);
+    }
+
+    QSaveFile FFile;
+    TLogFormat FFormat;
+    bool FOpened = false, FWriteOk = true, FStarted = false;
+    int64_t FOriginUs = 0;
+    QByteArray FBuffer;
+};
+
+} // namespace
+
+TLogFormat LogFormatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("csv"))
+        return TLogFormat::Csv;
+    if (suffix == QLatin1String("asc"))
+        return TLogFormat::Asc;
+    if (suffix == QLatin1String("blf"))
+        return TLogFormat::Blf;
+    return TLogFormat::Candump;
+}
+
+std::unique_ptr<TLogReader> OpenLogReader(const QString& path) {
+    return OpenLogReader(path, LogFormatOf(path));
+}
+
+std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format) {
+    switch (format) {
+    case TLogFormat::Asc:
+        return std::make_unique<TAscReader>(path);
+    case TLogFormat::Blf:
+        return std::make_unique<TBlfReader>(path);
+    default:
+        return std::make_unique<TCandumpReader>(path);
+    }
+}
+
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path) {
+    return OpenLogWriter(path, LogFormatOf(path));
+}
+
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format) {
+    return std::make_unique<TTextWriter>(path, format == TLogFormat::Blf ? TLogFormat::Candump : format);
+}

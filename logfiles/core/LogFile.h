@@ -1,0 +1,71 @@
+#pragma once
+// Recorded CAN logs in the formats engineers exchange, chosen by the file's
+// extension: candump ".log", the receive list's ".csv", ".asc" text traces
+// and ".blf" binary logs (read only). Readers stream: memory stays bounded
+// however long the file.
+
+#include "brellapi/brellapi.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+enum class TLogFormat { Candump, Csv, Asc, Blf };
+
+// By extension (case-insensitive); anything unknown is read as a candump or
+// receive log, as before.
+TLogFormat LogFormatOf(const QString& path);
+
+struct TLogFrame {
+    int64_t TimeUs = 0; // as the file has it: candump and BLF since 1970, ASC since its start
+    bool Timed = true;  // false: a receive-log row without time (the "ID Liste" view)
+    TCanMsg Msg{};      // TimeSec/TimeUSec not set
+};
+
+struct TLogCounts {
+    uint64_t Lines = 0;       // lines (BLF: objects) read, blank ones included
+    uint64_t Skipped = 0;     // malformed or unknown, skipped
+    uint64_t ErrorFrames = 0; // error frames, skipped
+    uint64_t Unsupported = 0; // CAN FD frames, skipped
+};
+
+class TLogReader {
+public:
+    virtual ~TLogReader() = default;
+    // The next frame; false at the end, after a read error or at damage
+    // (Error() then says what and where).
+    virtual bool Next(TLogFrame& frame) = 0;
+
+    const TLogCounts& Counts() const { return FCounts; }
+    // Empty, or why reading stopped early (German, names the position).
+    const QString& Error() const { return FError; }
+    // True when nothing could be read at all (no such file, no permission).
+    bool OpenFailed() const { return FOpenFailed; }
+    int64_t BytesDone() const { return FBytesDone; }
+    int64_t BytesTotal() const { return FBytesTotal; }
+
+protected:
+    TLogCounts FCounts;
+    QString FError;
+    bool FOpenFailed = false;
+    int64_t FBytesDone = 0;
+    int64_t FBytesTotal = 0;
+};
+
+// Never null; a file that cannot be opened gives a reader with OpenFailed().
+std::unique_ptr<TLogReader> OpenLogReader(const QString& path);
+std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format);
+
+// Writes frames in time order into a file of the format its extension
+// names (BLF: not written; taken as candump). The file appears complete
+// or not at all: Finish() commits it.
+class TLogWriter {
+public:
+    virtual ~TLogWriter() = default;
+    virtual void Write(int64_t timeUs, const TCanMsg& msg) = 0;
+    // Commits the file; the German error naming the file, or empty.
+    virtual QString Finish() = 0;
+};
+
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path);
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format);

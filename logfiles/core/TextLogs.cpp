@@ -1,0 +1,270 @@
+#include "logfiles/core/TextLogs.h"
+
+#include "candump/CandumpLine.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+QByteArrayView Trimmed(QByteArrayView s) {
+    while (!s.isEmpty() && IsBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && IsBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+void SetFrame(TCanMsg& msg, uint32_t id, bool extended, bool remote, uint8_t dlc, const uint8_t* data) {
+    msg = TCanMsg{};
+    msg.Id = id;
+    msg.Flags =
+        uint8_t((dlc & CanMsgDlcMask) | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
+    if (!remote && data)
+        std::memcpy(msg.Data, data, std::min<uint8_t>(dlc, 8));
+}
+
+// A decimal field "%u" up to max.
+bool Decimal(QByteArrayView field, uint32_t max, uint32_t& value) {
+    field = Trimmed(field);
+    if (field.isEmpty() || field.size() > 10)
+        return false;
+    uint64_t v = 0;
+    for (char c : field) {
+        if (!IsDigit(c))
+            return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > max)
+        return false;
+    value = uint32_t(v);
+    return true;
+}
+
+// A number in base 16 or 10 up to max.
+bool Number(QByteArrayView s, bool decimal, uint32_t max, uint32_t& value) {
+    if (s.isEmpty() || s.size() > 10)
+        return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        const int d = decimal ? (IsDigit(c) ? c - '0' : -1) : candump::HexDigitValue(c);
+        if (d < 0)
+            return false;
+        v = v * (decimal ? 10 : 16) + uint64_t(d);
+    }
+    if (v > max)
+        return false;
+    value = uint32_t(v);
+    return true;
+}
+
+// Splits off the next blank-separated word.
+QByteArrayView Word(QByteArrayView& s) {
+    qsizetype i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    qsizetype j = i;
+    while (j < s.size() && !IsBlank(s[j]))
+        ++j;
+    const QByteArrayView w = s.sliced(i, j - i);
+    s = s.sliced(j);
+    return w;
+}
+
+// Seconds with up to nine decimals; the first six are the microseconds.
+bool Seconds(QByteArrayView s, int64_t& us) {
+    const qsizetype dot = s.indexOf('.');
+    const QByteArrayView whole = dot < 0 ? s : s.first(dot);
+    if (whole.isEmpty() || whole.size() > 10)
+        return false;
+    int64_t sec = 0;
+    for (char c : whole) {
+        if (!IsDigit(c))
+            return false;
+        sec = sec * 10 + (c - '0');
+    }
+    int64_t frac = 0;
+    if (dot >= 0) {
+        const QByteArrayView f = s.sliced(dot + 1);
+        if (f.isEmpty() || f.size() > 9)
+            return false;
+        for (qsizetype i = 0; i < f.size(); ++i) {
+            if (!IsDigit(f[i]))
+                return false;
+            if (i < 6)
+                frac = frac * 10 + (f[i] - '0');
+        }
+        for (qsizetype i = f.size(); i < 6; ++i)
+            frac *= 10;
+    }
+    us = sec * 1'000'000 + frac;
+    return true;
+}
+
+// Relative stamps add up to at most about 30,000 years.
+constexpr int64_t MaxTraceUs = int64_t(1) << 60;
+
+bool StartsWith(QByteArrayView s, const char* word) {
+    return s.startsWith(QByteArrayView(word));
+}
+
+} // namespace
+
+bool ParseRxLogLine(QByteArrayView line, int64_t& timeUs, bool& hasTime, TCanMsg& msg) {
+    // ID;DLC;D0..D7;Rem.;Zeit;Interval[;;] - the fields after Zeit are not needed.
+    QByteArrayView fields[12];
+    int n = 0;
+    line = Trimmed(line);
+    while (n < 12) {
+        const qsizetype semi = line.indexOf(';');
+        fields[n++] = semi < 0 ? line : line.first(semi);
+        if (semi < 0)
+            break;
+        line = line.sliced(semi + 1);
+    }
+    if (n < 11)
+        return false;
+    uint32_t id, dlc, remote;
+    uint8_t data[8];
+    if (!Decimal(fields[0], 0x1FFFFFFF, id) || !Decimal(fields[1], 8, dlc) || !Decimal(fields[10], 1, remote))
+        return false;
+    for (int k = 0; k < 8; ++k) {
+        uint32_t b;
+        if (!Decimal(fields[2 + k], 255, b))
+            return false;
+        data[k] = uint8_t(b);
+    }
+    hasTime = n > 11 && !Trimmed(fields[11]).isEmpty();
+    uint32_t ms = 0;
+    if (hasTime && !Decimal(fields[11], 0xFFFFFFFF, ms))
+        return false;
+    timeUs = int64_t(ms) * 1000;
+    SetFrame(msg, id, id > 0x7FF, remote != 0, uint8_t(dlc), data);
+    return true;
+}
+
+QByteArray RxLogRow(uint32_t timeMs, const TCanMsg& msg) {
+    // As the receive list writes its "Protokoll" rows.
+    // The DLC as it came (the list shows it so), the bytes up to eight.
+    const bool remote = msg.Flags & CanMsgRemote;
+    const unsigned dlc = msg.Flags & CanMsgDlcMask;
+    uint8_t d[8] = {};
+    for (unsigned k = 0; k < dlc && k < 8; ++k)
+        d[k] = msg.Data[k];
+    char buf[128];
+    const int n = std::snprintf(buf, sizeof buf, "%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;;;", msg.Id, dlc, d[0],
+                                d[1], d[2], d[3], d[4], d[5], d[6], d[7], remote ? 1u : 0u, timeMs);
+    return QByteArray(buf, n);
+}
+
+TAscLine ParseAscLine(QByteArrayView line, TAscState& state, int64_t& timeUs, TCanMsg& msg) {
+    QByteArrayView rest = Trimmed(line);
+    if (rest.isEmpty() || StartsWith(rest, "//") || StartsWith(rest, "date ") ||
+        StartsWith(rest, "Begin Triggerblock") || StartsWith(rest, "End TriggerBlock") ||
+        StartsWith(rest, "End Triggerblock") || rest == "internal events logged" ||
+        rest == "no internal events logged")
+        return TAscLine::Header;
+    if (StartsWith(rest, "base ")) {
+        QByteArrayView words = rest;
+        Word(words);
+        const QByteArrayView base = Word(words);
+        if (base != "hex" && base != "dec")
+            return TAscLine::Unknown;
+        state.Decimal = base == "dec";
+        if (Word(words) == "timestamps")
+            state.Relative = Word(words) == "relative";
+        return TAscLine::Header;
+    }
+    int64_t t = 0;
+    if (!Seconds(Word(rest), t))
+        return TAscLine::Unknown;
+    if (state.Relative)
+        t = std::min<int64_t>(t + state.LastUs, MaxTraceUs);
+    state.LastUs = t;
+    if (Trimmed(rest) == "Start of measurement")
+        return TAscLine::Header;
+    const QByteArrayView channel = Word(rest);
+    if (channel == "CANFD")
+        return TAscLine::CanFd;
+    uint32_t ignored;
+    if (!Number(channel, true, 0xFFFF, ignored))
+        return TAscLine::Unknown; // "Start of measurement", statistics, other buses
+    QByteArrayView idWord = Word(rest);
+    if (idWord == "ErrorFrame")
+        return TAscLine::ErrorFrame;
+    const bool extended = idWord.endsWith('x');
+    if (extended)
+        idWord.chop(1);
+    uint32_t id;
+    if (!Number(idWord, state.Decimal, extended ? 0x1FFFFFFF : 0x7FF, id))
+        return TAscLine::Unknown;
+    const QByteArrayView dir = Word(rest);
+    if (dir != "Rx" && dir != "Tx")
+        return TAscLine::Unknown;
+    const QByteArrayView kind = Word(rest);
+    uint32_t dlc = 0;
+    uint8_t bytes[8] = {};
+    if (kind == "r") {
+        const QByteArrayView length = Word(rest);
+        if (!length.isEmpty() && !Number(length, false, 8, dlc))
+            return TAscLine::Unknown;
+    } else if (kind == "d") {
+        if (!Number(Word(rest), false, 8, dlc))
+            return TAscLine::Unknown;
+        for (uint32_t k = 0; k < dlc; ++k) {
+            uint32_t b;
+            if (!Number(Word(rest), state.Decimal, 255, b))
+                return TAscLine::Unknown;
+            bytes[k] = uint8_t(b);
+        }
+    } else {
+        return TAscLine::Unknown;
+    }
+    SetFrame(msg, id, extended, kind == "r", uint8_t(dlc), bytes);
+    timeUs = t;
+    return TAscLine::Frame;
+}
+
+QByteArray AscHeader(const QDateTime& start) {
+    // English names whatever the locale: the tools that read traces expect them.
+    const QLocale c = QLocale::c();
+    const QString date = c.toString(start, QStringLiteral("ddd MMM dd hh:mm:ss.zzz AP yyyy"));
+    const QByteArray d = date.toLatin1();
+    return "date " + d + "\nbase hex  timestamps absolute\nno internal events logged\nBegin Triggerblock " +
+           d + "\n   0.000000 Start of measurement\n";
+}
+
+QByteArray AscFooter() {
+    return "End TriggerBlock\n";
+}
+
+QByteArray AscFrameLine(int64_t timeUs, const TCanMsg& msg) {
+    static const char Hex[] = "0123456789ABCDEF";
+    char buf[128];
+    const bool extended = msg.Flags & CanMsgExtended;
+    const bool remote = msg.Flags & CanMsgRemote;
+    const unsigned dlc = std::min<unsigned>(msg.Flags & CanMsgDlcMask, 8);
+    timeUs = std::max<int64_t>(timeUs, 0);
+    char id[16];
+    std::snprintf(id, sizeof id, extended ? "%Xx" : "%X", msg.Id & (extended ? 0x1FFFFFFFu : 0x7FFu));
+    int n =
+        std::snprintf(buf, sizeof buf, "%4lld.%06lld 1  %-15s Rx   %c %u", (long long)(timeUs / 1'000'000),
+                      (long long)(timeUs % 1'000'000), id, remote ? 'r' : 'd', dlc);
+    if (!remote)
+        for (unsigned k = 0; k < dlc; ++k) {
+            buf[n++] = ' ';
+            buf[n++] = Hex[msg.Data[k] >> 4];
+            buf[n++] = Hex[msg.Data[k] & 0xF];
+        }
+    return QByteArray(buf, n);
+}
