@@ -2,10 +2,15 @@
 
 #include "app/MainServices.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -60,6 +65,40 @@ QString TQtUserDialogs::GetSaveFileName(QWidget* parent, const TFileDialogReques
 
 int TQtUserDialogs::RunDialog(QDialog& dialog) {
     return dialog.exec();
+}
+
+bool TQtUserDialogs::RunWithProgress(QWidget* parent, const QString& label,
+                                     const std::function<void(const TProgress& progress)>& work) {
+    constexpr int Steps = 1000;
+    std::atomic<bool> cancel{false};
+    std::atomic<int64_t> done{0}, total{0};
+    QProgressDialog dialog(label, QStringLiteral("Abbrechen"), 0, Steps, parent);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(300);
+    dialog.setValue(0); // starts the minimum duration from now
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&cancel] { cancel = true; });
+    QEventLoop loop;
+    QThread* thread = QThread::create([&] {
+        work([&](int64_t d, int64_t t) {
+            done = d;
+            total = t;
+            return !cancel.load();
+        });
+    });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (total > 0)
+            dialog.setValue(int(done * Steps / total));
+    });
+    poll.start(100);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    return !cancel;
 }
 
 QString GetSharedOpenFileName(TMainServices& services, QWidget* parent, TFileDialogRequest request) {

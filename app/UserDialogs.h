@@ -4,6 +4,8 @@
 // TMainServices; tests hand in their own and answer without a modal window.
 
 #include <QString>
+#include <cstdint>
+#include <functional>
 
 class QDialog;
 class QWidget;
@@ -28,6 +30,13 @@ public:
     virtual QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
     // Runs a dialog modally; its result code (QDialog::Accepted on OK).
     virtual int RunDialog(QDialog& dialog) = 0;
+    // Runs work off the GUI thread while a modal progress box with label and
+    // "Abbrechen" shows after a moment; the windows keep painting. work
+    // reports through progress(done, total), which answers false once the
+    // user cancelled. False when cancelled.
+    using TProgress = std::function<bool(int64_t done, int64_t total)>;
+    virtual bool RunWithProgress(QWidget* parent, const QString& label,
+                                 const std::function<void(const TProgress& progress)>& work) = 0;
 };
 
 // Real modal Qt dialogs.
@@ -38,6 +47,8 @@ public:
     QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) override;
     QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
     int RunDialog(QDialog& dialog) override;
+    bool RunWithProgress(QWidget* parent, const QString& label,
+                         const std::function<void(const TProgress& progress)>& work) override;
 };
 
 // The main window's open dialog, shared by all windows: it offers the file

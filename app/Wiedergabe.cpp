@@ -82,8 +82,9 @@ void TWiedergabeForm::OeffnenBtnClick() {
         return;
     TFileDialogRequest request;
     request.Title = QStringLiteral("Log abspielen");
-    request.Filter = QStringLiteral("CAN-Logs (*.log *.csv);;candump-Log (*.log);;CAN-Log (*.csv);;"
-                                    "Alle Dateien (*.*)");
+    request.Filter =
+        QStringLiteral("CAN-Logs (*.log *.csv *.asc *.blf);;candump-Log (*.log);;CAN-Log (*.csv);;"
+                       "ASC-Log (*.asc);;BLF-Log (*.blf);;Alle Dateien (*.*)");
     request.FileName = FFileName;
     const QString path = FServices.Dialogs().GetOpenFileName(this, request);
     if (!path.isEmpty())
@@ -132,8 +133,9 @@ void TWiedergabeForm::FinishLoading() {
     FLoader = nullptr;
     delete FLoadingPoll;
     FLoadingPoll = nullptr;
-    if (FLoadingDialog)
-        FLoadingDialog->deleteLater();
+    // Gone before any message box: a deferred delete would wait for the box's
+    // loop to end, and the dialog's own timer would show it over the box.
+    delete FLoadingDialog;
     TTrafficLog log = std::move(FLoaded);
     FLoaded = TTrafficLog();
     if (!log.Error.isEmpty()) {
@@ -145,13 +147,27 @@ void TWiedergabeForm::FinishLoading() {
         FFileName = FLoadingPath;
         FFile->setText(QFileInfo(FLoadingPath).fileName());
         FFile->setToolTip(QDir::toNativeSeparators(FLoadingPath));
+        const QString name = QFileInfo(FLoadingPath).fileName();
         const QString skipped = Counted(qsizetype(log.Skipped), "fehlerhafte Zeile", "fehlerhafte Zeilen");
         FLogSummary = QStringLiteral("%1, %2 übersprungen")
                           .arg(Counted(qsizetype(log.Frames.size()), "Nachricht", "Nachrichten"), skipped);
+        if (log.ErrorFrames > 0)
+            FLogSummary += QStringLiteral(", %1 übersprungen")
+                               .arg(Counted(qsizetype(log.ErrorFrames), "Error-Frame", "Error-Frames"));
+        if (log.Unsupported > 0)
+            FLogSummary += QStringLiteral(", %1 nicht unterstützt")
+                               .arg(Counted(qsizetype(log.Unsupported), "CAN-FD-Nachricht", "CAN-FD-Nachrichten"));
+        if (!log.Stopped.isEmpty())
+            FLogSummary += QLatin1Char('\n') + log.Stopped;
         FInfo->setText(FLogSummary);
         if (log.Skipped > 0)
+            FServices.ProtokollAddLine(QStringLiteral("Log %1: %2 übersprungen").arg(name, skipped));
+        if (log.Unsupported > 0)
             FServices.ProtokollAddLine(
-                QStringLiteral("Log %1: %2 übersprungen").arg(QFileInfo(FLoadingPath).fileName(), skipped));
+                QStringLiteral("Log %1: %2 nicht unterstützt")
+                    .arg(name, Counted(qsizetype(log.Unsupported), "CAN-FD-Nachricht", "CAN-FD-Nachrichten")));
+        if (!log.Stopped.isEmpty())
+            FServices.ProtokollAddLine(QStringLiteral("Log %1: %2").arg(name, log.Stopped));
         FPlayback.Load(std::move(log.Frames));
         Play();
     }

@@ -57,6 +57,11 @@ public:
     QString GetOpenFileName(QWidget*, const TFileDialogRequest&) override { return Log; }
     QString GetSaveFileName(QWidget*, const TFileDialogRequest&) override { return QString(); }
     int RunDialog(QDialog&) override { return QDialog::Rejected; }
+    bool RunWithProgress(QWidget*, const QString&,
+                         const std::function<void(const TProgress&)>& work) override {
+        work([](int64_t, int64_t) { return true; });
+        return true;
+    }
 };
 
 // The log repeated copies times, each copy after the previous one.

@@ -8,13 +8,17 @@
 #include "app/Wiedergabe.h"
 #include "tests/support/FakeServices.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -137,6 +141,40 @@ private slots:
         QVERIFY(dialogs.Errors[0].contains(QStringLiteral("missing.log")));
         QVERIFY2(dialogs.Errors[0].endsWith(QStringLiteral(": Datei oder Ordner nicht vorhanden")),
                  qPrintable(dialogs.Errors[0]));
+    }
+
+    // "Log abspielen..." with a file that does not exist: the error box, and
+    // no progress box over it or after it. The fake box runs its own loop for
+    // longer than the progress box waits to show itself, as a user reading it would.
+    void missingFileShowsOnlyTheError() {
+        TShellFixture fx;
+        TFakeDialogs& dialogs = *fx.Dialogs;
+        auto form = fx.Create();
+        const auto progressShown = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+                    return true;
+            return false;
+        };
+        bool shownOverBox = false;
+        dialogs.WhileShown = [&] {
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout,
+                             [&] { shownOverBox = shownOverBox || progressShown(); });
+            poll.start(100);
+            QTimer::singleShot(4500, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        dialogs.OpenAnswers.push_back(fx.Dir.filePath(QStringLiteral("fehlt.log")));
+        form->FActLogAbspielen->trigger();
+        QTRY_VERIFY(!form->PlaybackWindow()->Loading());
+        QCOMPARE(dialogs.Errors.size(), 1);
+        QVERIFY(dialogs.Errors[0].contains(QStringLiteral("fehlt.log")));
+        QVERIFY(!shownOverBox);
+        QTest::qWait(300);
+        QVERIFY(!progressShown());
+        QVERIFY(!form->PlaybackWindow()->LoadingDialog());
     }
 
     void connectingStopsPlayback() {

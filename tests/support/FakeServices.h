@@ -29,8 +29,33 @@ public:
     std::function<int(QDialog&)> Answer;
     int DialogsRun = 0;
 
-    void ShowError(QWidget*, const QString& text) override { Errors << text; }
-    void ShowInfo(QWidget*, const QString& text) override { Infos << text; }
+    // Run while a message box is shown, as its own loop would (unset: none).
+    std::function<void()> WhileShown;
+    // Work run with progress: labels, and after how many reports to cancel (-1: never).
+    QStringList ProgressLabels;
+    int CancelProgressAfter = -1;
+
+    void ShowError(QWidget*, const QString& text) override {
+        Errors << text;
+        if (WhileShown)
+            WhileShown();
+    }
+    void ShowInfo(QWidget*, const QString& text) override {
+        Infos << text;
+        if (WhileShown)
+            WhileShown();
+    }
+    bool RunWithProgress(QWidget*, const QString& label,
+                         const std::function<void(const TProgress& progress)>& work) override {
+        ProgressLabels << label;
+        int reports = 0;
+        bool cancelled = false;
+        work([&](int64_t, int64_t) {
+            cancelled = cancelled || (CancelProgressAfter >= 0 && reports++ >= CancelProgressAfter);
+            return !cancelled;
+        });
+        return !cancelled;
+    }
     QString GetOpenFileName(QWidget*, const TFileDialogRequest& r) override {
         OpenRequests.push_back(r);
         return Pop(OpenAnswers);
