@@ -4,6 +4,7 @@
 #include "app/UserDialogs.h"
 #include "app/core/TrafficLog.h"
 #include "displays/RepaintThrottle.h"
+#include "logfiles/core/LogFile.h"
 #include "traffic/RxGrid.h"
 #include "traffic/core/TrafficCsv.h"
 
@@ -22,15 +23,13 @@
 namespace {
 const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
 // The "Protokoll" view also goes out in the Linux CAN tools' log format.
-const char* const ProtokollFilter = "CAN-Log (*.csv);;candump-Log (*.log);;Alle Dateien (*.*)";
+const char* const ProtokollFilter =
+    "CAN-Log (*.csv);;candump-Log (*.log);;ASC-Log (*.asc);;Alle Dateien (*.*)";
 // While the timing is shown, overdue rows are looked at this often.
 constexpr int TimingRefreshMs = 250;
 // The highlight of a byte that has just changed.
 const QColor ChangeColor(255, 176, 64);
 
-bool IsCandumpPath(const QString& path) {
-    return QFileInfo(path).suffix().compare(QLatin1String("log"), Qt::CaseInsensitive) == 0;
-}
 } // namespace
 
 TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
@@ -354,6 +353,8 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
 }
 
 void TEmpfangForm::SpeichernBtnClick() {
+    if (FSaving)
+        return;
     TUserDialogs& dialogs = Services().Dialogs();
     if (Count() == 0) {
         dialogs.ShowError(this, QStringLiteral("Keine Daten zum Speichern!"));
@@ -365,22 +366,46 @@ void TEmpfangForm::SpeichernBtnClick() {
         return;
     Services().LastRxLogFile() = path;
     QString error;
-    if (FAnsicht == TAnsicht::Protokoll && IsCandumpPath(path))
-        error = WriteCsvFile(
-            path, nullptr, FProtokoll.Count(),
-            [this](std::size_t i) {
-                const TRxRow& r = FProtokoll.Row(i);
-                return CandumpLineOf(r.TimeMs, r.Id, r.Flags, r.Dlc, r.Data);
-            },
-            "\n");
-    else if (FAnsicht == TAnsicht::Protokoll)
-        error = WriteCsvFile(path, RxLogHeader, FProtokoll.Count(),
-                             [this](std::size_t i) { return RxLogProtokollLine(FProtokoll.Row(i)); });
+    if (FAnsicht == TAnsicht::Protokoll)
+        error = SaveProtokoll(path);
     else
         error = WriteCsvFile(path, RxLogHeader, FIdListe.Count(),
                              [this](std::size_t i) { return RxLogIdListLine(FIdListe.Row(i)); });
     if (!error.isEmpty())
         dialogs.ShowError(this, error);
+}
+
+QString TEmpfangForm::SaveProtokoll(const QString& path) {
+    // The rows as they are now: the store goes on taking frames meanwhile.
+    const std::size_t count = FProtokoll.Count();
+    std::vector<TRxRow> rows(count);
+    for (std::size_t i = 0; i < count; ++i)
+        rows[i] = FProtokoll.Row(i);
+    QString error;
+    FSaving = true;
+    Services().Dialogs().RunWithProgress(
+        this, QStringLiteral("Protokoll wird gespeichert: %1").arg(QFileInfo(path).fileName()),
+        [&](const TUserDialogs::TProgress& progress) {
+            // The format follows the extension; a cancelled file is not written.
+            const std::unique_ptr<TLogWriter> writer = OpenLogWriter(path);
+            constexpr std::size_t Step = 1 << 16;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i % Step == 0 && !progress(int64_t(i), int64_t(count)))
+                    return;
+                const TRxRow& r = rows[i];
+                TCanMsg msg{};
+                const bool remote = r.Flags & MsgFlagRemote;
+                const uint8_t dlc = std::min<uint8_t>(r.Dlc, 8);
+                msg.Id = r.Id;
+                msg.Flags = uint8_t((r.Dlc & CanMsgDlcMask) | (remote ? CanMsgRemote : 0) |
+                                    ((r.Flags & MsgFlagExtended) || r.Id > 0x7FF ? CanMsgExtended : 0));
+                std::copy(r.Data, r.Data + dlc, msg.Data);
+                writer->Write(int64_t(r.TimeMs) * 1000, msg);
+            }
+            error = writer->Finish();
+        });
+    FSaving = false;
+    return error;
 }
 
 QString TEmpfangForm::SaveFilter() const {

@@ -71,6 +71,9 @@ private:
     bool HighlightActive() const;
     bool TimingActive() const;
     QString SaveFilter() const;
+    // Writes the "Protokoll" rows in the format the extension names, in the
+    // background; the error text or empty.
+    QString SaveProtokoll(const QString& path);
 
     TAnsicht FAnsicht = TAnsicht::IdListe;
     TProtokollStore FProtokoll;
@@ -89,4 +92,5 @@ private:
     QTimer* FTimingTimer = nullptr;
     bool FFollowEveryMessage = true;
     bool FRefreshQueued = false;
+    bool FSaving = false;
 };

@@ -207,7 +207,10 @@ std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format
 }
 
 std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path) {
-    return OpenLogWriter(path, LogFormatOf(path));
+    // Any other name gets the receive log, as the receive list always wrote it.
+    const TLogFormat format = LogFormatOf(path);
+    const bool candump = QFileInfo(path).suffix().compare(QLatin1String("log"), Qt::CaseInsensitive) == 0;
+    return OpenLogWriter(path, format == TLogFormat::Candump && !candump ? TLogFormat::Csv : format);
 }
 
 std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format) {

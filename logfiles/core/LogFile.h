@@ -57,8 +57,9 @@ std::unique_ptr<TLogReader> OpenLogReader(const QString& path);
 std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format);
 
 // Writes frames in time order into a file of the format its extension
-// names (BLF: not written; taken as candump). The file appears complete
-// or not at all: Finish() commits it.
+// names: ".log" candump, ".asc", anything else the receive log's CSV (BLF is
+// not written). The file appears complete or not at all: Finish() commits
+// it; a writer dropped without Finish() leaves any old file as it was.
 class TLogWriter {
 public:
     virtual ~TLogWriter() = default;

@@ -1,4 +1,5 @@
 // Receive list and send list windows with the fake main-window services.
+#include "logfiles/core/LogFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
 #include "traffic/Empfang.h"
@@ -243,12 +244,54 @@ private slots:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QVERIFY(
             csv.readAll().startsWith("ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n291;2;171;1;"));
+        // ASC as the extension says.
+        dialogs.SaveAnswers = {dir.filePath("drive.asc")};
+        form.SpeichernBtnClick();
+        QFile asc(dir.filePath("drive.asc"));
+        QVERIFY(asc.open(QIODevice::ReadOnly));
+        const QByteArray trace = asc.readAll();
+        QVERIFY(trace.startsWith("date "));
+        QVERIFY(trace.contains("\n   1.234000 1  123             Rx   d 2 AB 01\n"
+                               "   2.000000 1  1ABCDEx         Rx   d 1 FF\n"
+                               "   2.001000 1  7FF             Rx   r 3\nEnd TriggerBlock\n"));
+        QVERIFY(dialogs.SaveRequests[0].Filter.contains(QStringLiteral("ASC-Log (*.asc)")));
         // The "ID Liste" view offers no candump log.
         form.IdListRadio()->click();
         Receive(form, 0x123, 1234, 2, {0xAB, 0x01});
         dialogs.SaveAnswers = {QString()};
         form.SpeichernBtnClick();
         QCOMPARE(dialogs.SaveRequests.back().Filter, QStringLiteral("CAN-Log (*.csv);;Alle Dateien (*.*)"));
+    }
+
+    // A long "Protokoll" is written off the GUI thread with progress through
+    // the dialogs seam; cancelled, no file is left.
+    void protokollSavesInTheBackground() {
+        TFakeMainServices services;
+        TFakeDialogs& dialogs = services.FreshDialogs();
+        TEmpfangForm form(services);
+        form.ProtokollRadio()->click();
+        constexpr int Rows = 150'000;
+        for (int i = 0; i < Rows; ++i)
+            Receive(form, uint32_t(i & 0x7FF), uint32_t(i), 1, {uint8_t(i)});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lang.asc");
+        dialogs.CancelProgressAfter = 1;
+        dialogs.SaveAnswers = {path};
+        form.SpeichernBtnClick();
+        QCOMPARE(dialogs.ProgressLabels, QStringList{QStringLiteral("Protokoll wird gespeichert: lang.asc")});
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(dialogs.Errors.isEmpty());
+
+        dialogs.CancelProgressAfter = -1;
+        dialogs.SaveAnswers = {path};
+        form.SpeichernBtnClick();
+        QVERIFY(dialogs.Errors.isEmpty());
+        const auto reader = OpenLogReader(path);
+        TLogFrame frame;
+        int frames = 0;
+        while (reader->Next(frame))
+            QVERIFY(frame.Msg.Data[0] == uint8_t(frames++));
+        QCOMPARE(frames, Rows);
     }
 
     void sendByClick() {
