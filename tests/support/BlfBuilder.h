@@ -47,6 +47,10 @@ public:
     // The whole file: containers of up to containerSize object bytes
     // (objects may go on in the next container).
     QByteArray File(bool compress, std::size_t containerSize = 128 * 1024) const {
+        return Header() + Containers(compress, containerSize);
+    }
+
+    static QByteArray Header() {
         QByteArray file(144, '\0');
         std::memcpy(file.data(), "LOGG", 4);
         Put32(reinterpret_cast<uint8_t*>(file.data()) + 4, 144);
@@ -54,6 +58,12 @@ public:
         const uint16_t start[8] = {2024, 6, 3, 5, 0, 36, 37, 692};
         for (int i = 0; i < 8; ++i)
             Put16(reinterpret_cast<uint8_t*>(file.data()) + 40 + 2 * i, start[i]);
+        return file;
+    }
+
+    // The objects so far in containers, to go after the header.
+    QByteArray Containers(bool compress, std::size_t containerSize = 128 * 1024) const {
+        QByteArray file;
         for (std::size_t at = 0; at < FObjects.size(); at += containerSize) {
             const std::size_t n = std::min(containerSize, FObjects.size() - at);
             std::vector<uint8_t> data(FObjects.begin() + std::ptrdiff_t(at),
