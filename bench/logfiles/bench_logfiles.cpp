@@ -1,7 +1,8 @@
 // Reading logs of each format: a recorded vehicle log repeated to the wanted
 // number of frames is written as candump, ASC and BLF (zlib containers, as
 // the common tools write them), then each file is read through the log
-// reader; prints frames per second and the reader's peak memory growth.
+// reader (which streams: it holds one container or line at a time); prints
+// frames per second.
 //
 // Usage: bench_logfiles [frames, default 10000000] [log, default camaro-engineon.log]
 
@@ -15,16 +16,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
-
-long PeakRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 std::vector<TLogFrame> Source(const QString& path) {
     std::vector<TLogFrame> frames;
@@ -47,7 +41,6 @@ template <typename Fn> void Repeat(const std::vector<TLogFrame>& src, int64_t co
 }
 
 void Read(const char* name, const QString& path, int64_t expected) {
-    const long rssBefore = PeakRssKb();
     QElapsedTimer clock;
     clock.start();
     const auto reader = OpenLogReader(path);
@@ -59,9 +52,9 @@ void Read(const char* name, const QString& path, int64_t expected) {
         sum += f.Msg.Id + f.Msg.Data[0];
     }
     const double s = double(clock.nsecsElapsed()) / 1e9;
-    std::printf("%-8s %11lld frames  %8.2f s  %6.2f M frames/s  %7.1f MB file  peak memory +%ld MB%s\n", name,
-                (long long)frames, s, double(frames) / s / 1e6, double(QFile(path).size()) / 1e6,
-                (PeakRssKb() - rssBefore) / 1024, frames == expected ? "" : "  (frames missing!)");
+    std::printf("%-8s %11lld frames  %8.2f s  %6.2f M frames/s  %7.1f MB file%s\n", name, (long long)frames,
+                s, double(frames) / s / 1e6, double(QFile(path).size()) / 1e6,
+                frames == expected ? "" : "  (frames missing!)");
     if (!reader->Error().isEmpty())
         std::printf("         stopped: %s\n", qPrintable(reader->Error()));
     (void)sum;
