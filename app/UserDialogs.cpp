@@ -90,6 +90,8 @@ bool TQtUserDialogs::RunWithProgress(QWidget* parent, const QString& label,
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (dialog.wasCanceled())
+            cancel = true;
         if (total > 0)
             dialog.setValue(int(done * Steps / total));
     });

@@ -3,6 +3,7 @@
 // the receive list's CSV kept byte for byte.
 
 #include "app/core/TrafficLog.h"
+#include "logfiles/core/ConvertLog.h"
 #include "logfiles/core/LogFile.h"
 #include "logfiles/core/TextLogs.h"
 #include "tests/support/BlfBuilder.h"
@@ -298,6 +299,33 @@ private slots:
         QVERIFY(played.Error.isEmpty());
         QCOMPARE(played.Frames.size(), cut.Frames.size());
         QCOMPARE(played.Stopped, cut.Error);
+    }
+
+    // Conversion through every format and back gives the frames of the
+    // original (CSV keeps milliseconds only, so it comes last but one).
+    void convertRoundTrips() {
+        QTemporaryDir dir;
+        const TRead original = ReadAll(Fixture("camaro-slice.log"));
+        QString from = Fixture("camaro-slice-pycan.blf");
+        for (const char* name : {"a.asc", "b.log", "c.asc"}) {
+            const QString to = dir.filePath(QLatin1String(name));
+            const TConvertResult r = ConvertLog(from, to);
+            QCOMPARE(r.Error, QString());
+            QCOMPARE(r.Frames, uint64_t(506));
+            CompareFrames(ReadAll(to).Frames, original.Frames);
+            from = to;
+        }
+        const TConvertResult csv = ConvertLog(from, dir.filePath(QStringLiteral("d.csv")));
+        QCOMPARE(csv.Frames, uint64_t(506));
+        const TRead rows = ReadAll(dir.filePath(QStringLiteral("d.csv")));
+        QCOMPARE(rows.Frames.size(), std::size_t(506));
+        QCOMPARE(rows.Frames[505].Msg.Data[7], uint8_t(0x77));
+
+        QVERIFY(!ConvertLog(from, dir.filePath(QStringLiteral("x.blf"))).Error.isEmpty());
+        QVERIFY(!ConvertLog(dir.filePath(QStringLiteral("fehlt.log")), dir.filePath(QStringLiteral("y.asc")))
+                     .Error.isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("y.asc"))));
+        QVERIFY(!ConvertLog(from, from).Error.isEmpty());
     }
 };
 

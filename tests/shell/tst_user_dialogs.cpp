@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -101,6 +104,46 @@ private slots:
         const QString chosen = dialogs.GetSaveFileName(
             nullptr, {"Speichern", "CAN-Log (*.csv);;candump-Log (*.log);;Alle Dateien (*.*)", "csv", {}});
         QCOMPARE(chosen, dir.filePath(fileName));
+    }
+
+    // Work off the GUI thread: the GUI thread goes on (a timer fires), the
+    // progress box shows and its "Abbrechen" reaches the work.
+    void workRunsWithProgressAndCancels() {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TQtUserDialogs dialogs;
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(20);
+        bool boxSeen = false;
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible()) {
+                    boxSeen = box->labelText() == QStringLiteral("Protokoll wird gespeichert: x.asc");
+                    if (auto* button = box->findChild<QPushButton*>())
+                        button->click();
+                }
+        });
+        cancel.start(50);
+        bool workCancelled = false;
+        const bool done =
+            dialogs.RunWithProgress(&window, QStringLiteral("Protokoll wird gespeichert: x.asc"),
+                                    [&](const TUserDialogs::TProgress& progress) {
+                                        for (int i = 0; i < 1000; ++i) {
+                                            if (!progress(i, 1000)) {
+                                                workCancelled = true;
+                                                return;
+                                            }
+                                            QThread::msleep(10);
+                                        }
+                                    });
+        QVERIFY(!done);
+        QVERIFY(workCancelled);
+        QVERIFY(boxSeen);
+        QVERIFY(ticks > 5);
     }
 };
 
