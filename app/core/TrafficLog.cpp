@@ -25,7 +25,7 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
     const std::unique_ptr<TLogReader> reader = OpenLogReader(path);
     if (reader->OpenFailed()) {
         QFile file(path); // for the reason in German
-        file.open(QIODevice::ReadOnly);
+        (void)file.open(QIODevice::ReadOnly);
         log.Error = FileErrorReason(file);
         return log;
     }
