@@ -116,6 +116,7 @@ TMainForm::~TMainForm() {
     // The driver goes first so that no adapter event reaches a half-destroyed
     // window; the child windows go while this window's members still exist.
     delete FPlayback;
+    FTransmitPort.Detach();
     FBrellCAN.reset();
     disconnect(FMdi, nullptr, this, nullptr);
     for (QMdiSubWindow* w : FMdi->subWindowList())
@@ -340,7 +341,11 @@ void TMainForm::ProtokollAddLine(const QString& line) {
 }
 
 void TMainForm::IncrementTxCount() {
-    FTxCount = int32_t(uint32_t(FTxCount) + 1u);
+    AddTxCount(1);
+}
+
+void TMainForm::AddTxCount(uint32_t count) {
+    FTxCount = int32_t(uint32_t(FTxCount) + count);
     CountersChanged();
 }
 

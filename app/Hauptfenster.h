@@ -9,6 +9,7 @@
 #include "app/core/ActivationOrder.h"
 #include "app/core/BusLoad.h"
 #include "app/core/ConnectionStatus.h"
+#include "app/core/CountingTransmitPort.h"
 #include "app/core/FTDI.h"
 #include "app/core/LastFrames.h"
 #include "app/core/MessageDistributor.h"
@@ -58,6 +59,8 @@ public:
     TUserDialogs& Dialogs() override { return FSetup.Dialogs ? *FSetup.Dialogs : FQtDialogs; }
     void ProtokollAddLine(const QString& line) override;
     void IncrementTxCount() override;
+    void AddTxCount(uint32_t count) override;
+    TTransmitPort& TransmitPort() override { return FTransmitPort; }
     QAction* AddWindowMenuEntry(TChildForm* window) override;
     void RemoveWindowMenuEntry(QAction* entry) override;
     int32_t SendMessages(int32_t index, TCanMsg* msgs, int32_t count) override;
@@ -182,6 +185,7 @@ private:
     TRxLossWatch FLossWatch;
     QTimer* FCounterRefresh = nullptr;
     TBusLoadMeter FBusLoad;
+    TCountingTransmitPort FTransmitPort{*FBrellCAN, FBusLoad};
     TLastFrames FLastFrames;
     QElapsedTimer FBusLoadClock;
     QPointer<TWiedergabeForm> FPlayback;

@@ -6,6 +6,7 @@
 #include "app/core/DisplaySettings.h"
 #include "app/core/Nachricht.h"
 #include "brellapi/brellapi.h"
+#include "can/TransmitPort.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -28,6 +29,11 @@ public:
 
     virtual void ProtokollAddLine(const QString& line) = 0;
     virtual void IncrementTxCount() = 0;
+    // Adds count sends at once (sends made by another thread, collected).
+    virtual void AddTxCount(uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            IncrementTxCount();
+    }
 
     // "Fenster" menu entry of a child window.
     virtual QAction* AddWindowMenuEntry(TChildForm* window) = 0;
@@ -36,6 +42,8 @@ public:
     // Transmits through the adapter driver; the driver's result (-1 if no
     // library is loaded).
     virtual int32_t SendMessages(int32_t index, TCanMsg* msgs, int32_t count) = 0;
+    // The same transmit for senders on other threads (automatic sending).
+    virtual TTransmitPort& TransmitPort() = 0;
 
     // General settings the receive lists read.
     virtual int RxRefreshMs() const = 0;

@@ -823,6 +823,23 @@ int32_t CanTransmit(uint32_t index, TCanMsg* msg, int32_t count) {
     return 0;
 }
 
+int32_t CanTransmitCyclic(uint32_t index, uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) {
+    Driver& d = Drv();
+    std::lock_guard lock(d.FMutex);
+    if (!d.FOpen || index != 0 || !d.FRealBus || (intervalUs && !msg))
+        return -1; // the simulated bus has no timer of its own: the caller repeats
+    if (intervalUs == 0)
+        return d.FRealBus->TransmitCyclic(slot, TCanMsg{}, 0);
+    if (d.FMode != 1 || d.FStatus.CanState == BrellCanBusOff)
+        return -3;
+    TCanMsg m = *msg;
+    m.Flags &= CanMsgDlcMask | CanMsgRemote | CanMsgExtended;
+    if ((m.Flags & CanMsgDlcMask) > 8)
+        m.Flags = (m.Flags & ~CanMsgDlcMask) | 8;
+    m.Id &= (m.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu;
+    return d.FRealBus->TransmitCyclic(slot, m, intervalUs);
+}
+
 void CanTransmitClear(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);

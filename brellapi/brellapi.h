@@ -137,6 +137,17 @@ BRELLAPI_EXPORT int32_t CanListAdapters(const char* cfgFile, TBrellAdapterInfo* 
  * when there is none. The library keeps the last 64 lines. */
 BRELLAPI_EXPORT int32_t CanTakeNotice(char* text, int32_t size);
 
+/* Repeats msg every intervalUs microseconds on adapter index, done by the
+ * adapter or its driver so that the timing holds whatever the caller does.
+ * slot is the caller's number for the repetition: a new call for a slot
+ * replaces its frame (at its next repetition; the timer restarts only when
+ * the interval changed, and a new slot sends its first frame at once);
+ * intervalUs 0 ends the slot. Slots end when the adapter closes. Returns 0
+ * when the adapter repeats the frame, -1 when it cannot (the caller sends by
+ * itself), -3 when the slot could not be set up. */
+BRELLAPI_EXPORT int32_t CanTransmitCyclic(uint32_t index, uint32_t slot, const TCanMsg* msg,
+                                          uint32_t intervalUs);
+
 #ifdef __cplusplus
 }
 #endif

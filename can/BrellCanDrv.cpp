@@ -201,7 +201,13 @@ int TBrellCAN::StartDriver() {
     ApplyEventMasks(FEventMasks);
     ApplyCanSpeed(FCanSpeed);
     e.CanSetOptions(BuildOptionsString().constData());
-    return e.CanDeviceOpen(0, BuildOpenString().constData()) == 0 ? 0 : -2;
+    {
+        std::lock_guard lock(FTransmitLock);
+        FTransmitEntry = FLibrary.Entry();
+    }
+    const int result = e.CanDeviceOpen(0, BuildOpenString().constData()) == 0 ? 0 : -2;
+    FGeneration.fetch_add(1, std::memory_order_acq_rel); // repetitions set up before are gone
+    return result;
 }
 
 bool TBrellCAN::WaitLibraryIdle() {
@@ -223,6 +229,10 @@ void TBrellCAN::StopDriver() {
     const TBrellEntryPoints* e = FLibrary.Entry();
     if (!e)
         return;
+    {
+        std::lock_guard lock(FTransmitLock); // waits for a transmit under way
+        FTransmitEntry = nullptr;
+    }
     ApplyEventMasks(TEventMasks{});
     const bool idle = WaitLibraryIdle();
     if (FLibraryOverrun)
@@ -241,12 +251,21 @@ int32_t TBrellCAN::CloseAdapter() {
 
 int32_t TBrellCAN::SelectMode(int32_t index, uint8_t mode, uint16_t command) {
     const TBrellEntryPoints* e = FLibrary.Entry();
-    return e ? e->CanSetMode(static_cast<uint32_t>(index), mode, command) : -1;
+    const int32_t result = e ? e->CanSetMode(static_cast<uint32_t>(index), mode, command) : -1;
+    FGeneration.fetch_add(1, std::memory_order_acq_rel); // a mode change may end or allow repetitions
+    return result;
 }
 
 int32_t TBrellCAN::SendMessages(int32_t index, TCanMsg* msg, int32_t count) {
-    const TBrellEntryPoints* e = FLibrary.Entry();
-    return e ? e->CanTransmit(static_cast<uint32_t>(index), msg, count) : -1;
+    std::lock_guard lock(FTransmitLock);
+    return FTransmitEntry ? FTransmitEntry->CanTransmit(static_cast<uint32_t>(index), msg, count) : -1;
+}
+
+int32_t TBrellCAN::TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) {
+    std::lock_guard lock(FTransmitLock);
+    if (!FTransmitEntry || !FTransmitEntry->CanTransmitCyclic)
+        return -1;
+    return FTransmitEntry->CanTransmitCyclic(0, slot, msg, intervalUs);
 }
 
 QStringList TBrellCAN::TakeNotices() {

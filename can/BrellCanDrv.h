@@ -12,6 +12,7 @@
 #include "can/BrellCanTypes.h"
 #include "can/BrellLibrary.h"
 #include "can/CanEventQueue.h"
+#include "can/TransmitPort.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,6 +25,7 @@ class QSocketNotifier;
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Baud rate that the open string carries for a TSerialBaudRate.
@@ -31,7 +33,7 @@ uint32_t SerialBaudRateValue(TSerialBaudRate rate);
 // The 16-bit event mask word: per event its enable or its disable bit.
 uint16_t EventMaskWord(TEventMasks masks);
 
-class TBrellCAN : public QObject {
+class TBrellCAN : public QObject, public TTransmitPort {
     Q_OBJECT
 
 public:
@@ -103,6 +105,11 @@ public:
     int32_t CloseAdapter();
     int32_t SelectMode(int32_t index, uint8_t mode, uint16_t command);
     int32_t SendMessages(int32_t index, TCanMsg* msg, int32_t count);
+    // The transmit for other threads: the library stays loaded while one
+    // of these runs (StartDriver and StopDriver wait for it).
+    int32_t Transmit(TCanMsg* msgs, int32_t count) override { return SendMessages(0, msgs, count); }
+    int32_t TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) override;
+    uint32_t Generation() const override { return FGeneration.load(std::memory_order_acquire); }
     // The lines the library has for the user, oldest first (none from a
     // library without them).
     QStringList TakeNotices();
@@ -163,6 +170,11 @@ private:
 
     TBrellLibrary FLibrary;
     QString FLoadErrorText;
+    // Held by transmits from any thread and while the library is loaded or
+    // unloaded; FTransmitEntry is the library as transmits may use it.
+    std::mutex FTransmitLock;
+    const TBrellEntryPoints* FTransmitEntry = nullptr;
+    std::atomic<uint32_t> FGeneration{0};
 
     std::unique_ptr<TCanEventQueue> FQueue;
     std::atomic<bool> FWakePosted{false};

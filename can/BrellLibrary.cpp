@@ -45,6 +45,7 @@ TBrellLoadStatus TBrellLibrary::Load(const QString& path) {
     BRELL_ENTRY_POINTS(BRELL_RESOLVE)
 #undef BRELL_RESOLVE
     ResolveEntry(handle, "CanTakeNotice", entry.CanTakeNotice);
+    ResolveEntry(handle, "CanTransmitCyclic", entry.CanTransmitCyclic);
     FHandle = handle;
     FEntry = entry;
     return TBrellLoadStatus::Loaded;

@@ -41,6 +41,7 @@ struct TBrellEntryPoints {
 #undef BRELL_ENTRY_POINTER
     // Beyond the 26: null when the library lacks it.
     decltype(&::CanTakeNotice) CanTakeNotice = nullptr;
+    decltype(&::CanTransmitCyclic) CanTransmitCyclic = nullptr;
 };
 
 enum class TBrellLoadStatus { Loaded, NotFound, NotLoadable, EntryPointMissing };

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,24 +79,54 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
     FGrid->setColumnWidth(SendColSenden, 56);
     FGrid->setCurrentIndex(FModel->index(0, 0));
 
-    FTimerThread = std::make_unique<TTimerThread>(this);
+    FTimerThread = std::make_unique<TTimerThread>(services.TransmitPort());
+    // Every change of a row reaches the model: each one goes to the thread.
+    connect(FModel, &QAbstractItemModel::dataChanged, this, &TSendenForm::PublishRows);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TSendenForm::PublishRows);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, &TSendenForm::PublishRows);
+    connect(FGeneralChecker, &QCheckBox::toggled, this, &TSendenForm::PublishRows);
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, &TSendenForm::CollectSent);
+    refresh->start(SentRefreshMs);
+    PublishRows();
 }
 
 TSendenForm::~TSendenForm() {
-    // The thread posts to this window: stop and join it before the rows go.
+    FTimerThread->Stop();
+    CollectSent(); // the last sends still count
     FTimerThread.reset();
 }
 
-bool TSendenForm::event(QEvent* event) {
-    if (FTimerThread && FTimerThread->TakeTick(event)) {
-        TimerTick();
-        return true;
+void TSendenForm::PublishRows() {
+    if (!FTimerThread)
+        return;
+    // Rows appended or dropped by direct access get or lose keys at the end.
+    while (FRowKeys.size() < FRows.size())
+        FRowKeys.push_back(FNextKey++);
+    FRowKeys.resize(FRows.size());
+    const bool general = FGeneralChecker->isChecked();
+    const TIdFormat idFormat = Services().DisplaySettings().IdFormat();
+    std::vector<TAutoSendRow> rows(FRows.size());
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        TAutoSendRow& r = rows[i];
+        r.Key = FRowKeys[i];
+        r.Index = uint32_t(i);
+        r.Msg = BuildSendMessage(FRows[i], idFormat);
+        r.IntervalMs = FRows[i].Interval;
+        r.Active = general && (FRows[i].Flags & SendFlagAuto);
     }
-    return TChildForm::event(event);
+    FTimerThread->SetRows(std::move(rows));
 }
 
-void TSendenForm::TimerTick() {
-    AutoSendTick(FRows, FGeneralChecker->isChecked(), [this](std::size_t i) { NachrichtSenden(i); });
+void TSendenForm::CollectSent() {
+    if (!FTimerThread)
+        return;
+    FSentIndices.clear();
+    const uint64_t sent = FTimerThread->TakeSent(FSentIndices);
+    for (uint32_t index : FSentIndices)
+        Services().ProtokollAddLine(QStringLiteral("Senden Nr.: %1").arg(index));
+    if (sent)
+        Services().AddTxCount(uint32_t(sent));
 }
 
 void TSendenForm::NachrichtSenden(std::size_t index) {
@@ -137,6 +168,8 @@ void TSendenForm::EntfernenBtnClick() {
     const int column = FGrid->currentIndex().column();
     FModel->BeginReset();
     FRows.erase(FRows.begin() + row);
+    if (std::size_t(row) < FRowKeys.size())
+        FRowKeys.erase(FRowKeys.begin() + row);
     if (FRows.empty())
         FRows.emplace_back();
     FModel->EndReset();
@@ -146,6 +179,7 @@ void TSendenForm::EntfernenBtnClick() {
 void TSendenForm::ListeLeeren() {
     FModel->BeginReset();
     FRows.clear();
+    FRowKeys.clear();
     FModel->EndReset();
 }
 
@@ -156,6 +190,7 @@ void TSendenForm::RowsReplaced() {
 }
 
 void TSendenForm::DisplaySettingsChanged() {
+    PublishRows(); // the identifier format decides extended frames
     DatenSpaltenAnpassen();
     FGrid->viewport()->update();
 }
@@ -203,6 +238,7 @@ void TSendenForm::LadenBtnClick() {
     TSendListLoad load = ReadSendListFile(path);
     FModel->BeginReset();
     FRows = std::move(load.Rows);
+    FRowKeys.clear();
     FModel->EndReset();
     RowsReplaced();
     if (!load.Error.isEmpty())

@@ -31,23 +31,28 @@ public:
     void LadenBtnClick();
     void SpeichernBtnClick();
     void DatenSpaltenAnpassen();
-    // Handles one automatic-send tick.
-    void TimerTick();
+    // Takes what the send thread sent since the last look into the protocol
+    // and the "TxMsg" counter (the periodic refresh does this).
+    void CollectSent();
 
     const std::vector<TSendeNachricht>& Rows() const { return FRows; }
     std::vector<TSendeNachricht>& Rows() { return FRows; }
     TSendGrid* Grid() const { return FGrid; }
     QCheckBox* GeneralChecker() const { return FGeneralChecker; }
     const TTimerThread* TimerThread() const { return FTimerThread.get(); }
-
-protected:
-    bool event(QEvent* event) override;
+    // The refresh period that collects the send thread's sends.
+    static constexpr int SentRefreshMs = 50;
 
 private:
     void Toggle(int row, int column);
     void RowsReplaced();
+    // Gives the send thread the rows as they now stand.
+    void PublishRows();
 
     std::vector<TSendeNachricht> FRows;
+    std::vector<uint32_t> FRowKeys; // per row, for the send thread
+    uint32_t FNextKey = 1;
+    std::vector<uint32_t> FSentIndices;
     TSendGrid* FGrid = nullptr;
     TSendListModel* FModel = nullptr;
     TSendCellDelegate* FDelegate = nullptr;

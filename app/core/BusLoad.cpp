@@ -25,8 +25,8 @@ TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs, int64_t
         FLogPositionUs = logPositionUs;
     }
     const double seconds = played ? double(logAdvanceUs) / 1e6 : double(elapsedMs) / 1000.0;
-    const uint64_t bits = FBits + FPlayedBits;
-    const uint64_t frames = FFrames + FPlayedFrames;
+    const uint64_t bits = FBits.exchange(0, std::memory_order_relaxed) + FPlayedBits;
+    const uint64_t frames = FFrames.exchange(0, std::memory_order_relaxed) + FPlayedFrames;
     if (seconds > 0) {
         r.FramesPerSec = double(frames) / seconds;
         r.BitsPerSec = double(bits) / seconds;
@@ -43,7 +43,7 @@ TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs, int64_t
         if (elapsedMs > 0)
             r.FramesPerSec = double(frames) * 1000.0 / double(elapsedMs);
     }
-    FBits = FFrames = FPlayedBits = FPlayedFrames = 0;
+    FPlayedBits = FPlayedFrames = 0;
     return r;
 }
 

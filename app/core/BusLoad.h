@@ -6,6 +6,7 @@
 #include "brellapi/brellapi.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 // Bits one frame occupies: 47 (standard) or 67 (extended) bits of frame and
@@ -32,15 +33,19 @@ struct TBusLoadReading {
     bool Overload = false;
 };
 
+// Frames may be added from any thread (automatic sending has its own).
 class TBusLoadMeter {
 public:
     void Add(const TCanMsg& msg) {
-        FBits += CanFrameBits(msg);
-        ++FFrames;
+        FBits.fetch_add(CanFrameBits(msg), std::memory_order_relaxed);
+        FFrames.fetch_add(1, std::memory_order_relaxed);
     }
     void Add(const TCanMsg* msgs, int32_t count) {
+        uint64_t bits = 0;
         for (int32_t i = 0; i < count; ++i)
-            Add(msgs[i]);
+            bits += CanFrameBits(msgs[i]);
+        FBits.fetch_add(bits, std::memory_order_relaxed);
+        FFrames.fetch_add(uint64_t(count > 0 ? count : 0), std::memory_order_relaxed);
     }
     // Frames of a log playback: they count per second of the log's own
     // time, whatever the speed of the playback.
@@ -56,8 +61,10 @@ public:
     TBusLoadReading Take(uint32_t bitRate, int64_t elapsedMs, int64_t logPositionUs = -1);
 
 private:
-    uint64_t FBits = 0;
-    uint64_t FFrames = 0;
+    // Added from any thread.
+    std::atomic<uint64_t> FBits{0};
+    std::atomic<uint64_t> FFrames{0};
+    // The GUI thread's only.
     uint64_t FPlayedBits = 0;
     uint64_t FPlayedFrames = 0;
     int64_t FLogPositionUs = 0; // at the last Take

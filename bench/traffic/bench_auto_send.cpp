@@ -1,5 +1,12 @@
-// Achieved tick rate of automatic sending over 5 s, and the spread of the
-// intervals between sends of a row with interval 10.
+// Timing of automatic sending: one row at 1 ms, twenty at 10 ms and one at
+// 100 ms, recorded at the moment the frames are handed to the adapter
+// library. Runs quiet, beside two CPU-bound processes and with the GUI thread
+// kept busy. Per row: mean period, gap error (median / 99th percentile /
+// maximum), drift at the end and the most it fell behind counting every send
+// as one interval, and the deadlines a late send passed over (a stalled
+// machine: sent once, not made up, so they show as drift too).
+//
+//   bench_auto_send [seconds per scenario, default 60] [quiet|cpu|gui|all]
 #include "bench/support/Headless.h"
 #include "tests/support/FakeServices.h"
 #include "traffic/Senden.h"
@@ -10,68 +17,190 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
-class TTimingServices : public TFakeMainServices {
+struct TSendRecord {
+    int64_t Ns;
+    uint32_t Id;
+};
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Records every frame where it leaves for the adapter library (written by
+// the send thread only, read after it has stopped).
+class TTimingPort : public TTransmitPort {
 public:
-    QElapsedTimer Clock;
-    std::vector<qint64> SendTimesNs;
-    int32_t SendMessages(int32_t, TCanMsg*, int32_t) override {
-        SendTimesNs.push_back(Clock.nsecsElapsed());
+    std::vector<TSendRecord> Records;
+    TTimingPort() { Records.reserve(1 << 22); }
+    int32_t Transmit(TCanMsg* msgs, int32_t count) override {
+        const int64_t now = NowNs();
+        for (int32_t i = 0; i < count; ++i)
+            Records.push_back({now, msgs[i].Id});
         return 0;
     }
 };
 
-// Counts ticks delivered to the form by watching its events.
-class TTickCounter : public QObject {
+class TTimingServices : public TFakeMainServices {
 public:
-    long Ticks = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == WM_TIMERTICK)
-            ++Ticks;
-        return false;
-    }
+    TTimingPort TimingPort;
+    TTransmitPort& TransmitPort() override { return TimingPort; }
 };
+
+struct TRowSpec {
+    uint32_t Id;
+    uint32_t IntervalMs;
+};
+
+std::vector<TRowSpec> BenchRows() {
+    std::vector<TRowSpec> rows{{0x100, 1}};
+    for (uint32_t i = 0; i < 20; ++i)
+        rows.push_back({0x200 + i, 10});
+    rows.push_back({0x300, 100});
+    return rows;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(p * v.size())) - 1);
+    return v[i];
+}
+
+struct TRowFigures {
+    std::size_t Sends = 0;
+    double MeanMs = 0, MedianErr = 0, P99Err = 0, MaxErr = 0, DriftMs = 0, MaxBehindMs = 0;
+    long Missed = 0; // deadlines passed over by a gap of one and a half intervals or more
+};
+
+TRowFigures Figures(const std::vector<int64_t>& times, uint32_t intervalMs) {
+    TRowFigures f;
+    f.Sends = times.size();
+    if (times.size() < 2)
+        return f;
+    const double interval = intervalMs;
+    std::vector<double> errors;
+    errors.reserve(times.size());
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const double gap = (times[i] - times[i - 1]) / 1e6;
+        errors.push_back(std::fabs(gap - interval));
+        f.Missed += std::max(0L, std::lround(gap / interval) - 1);
+    }
+    for (std::size_t k = 0; k < times.size(); ++k)
+        f.MaxBehindMs = std::max(f.MaxBehindMs, (times[k] - times[0]) / 1e6 - k * interval);
+    const std::size_t n = times.size() - 1;
+    f.MeanMs = (times.back() - times.front()) / 1e6 / n;
+    f.DriftMs = (times.back() - times.front()) / 1e6 - n * interval;
+    f.MedianErr = Percentile(errors, 0.5);
+    f.P99Err = Percentile(errors, 0.99);
+    f.MaxErr = Percentile(errors, 1.0);
+    return f;
+}
+
+std::vector<pid_t> StartCpuHogs(int count) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            volatile uint64_t x = 0;
+            for (;;)
+                x = x + 1;
+        }
+        if (pid > 0)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+void StopCpuHogs(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+void RunScenario(QApplication& app, const char* name, double seconds, bool cpuHogs, bool guiBusy) {
+    TTimingServices services;
+    auto* form = new TSendenForm(services);
+    const std::vector<TRowSpec> specs = BenchRows();
+    form->ListeLeeren();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        form->HinzufuegenBtnClick();
+        TSendeNachricht& row = form->Rows()[i];
+        row.Id = specs[i].Id;
+        row.Dlc = 8;
+        row.Flags = SendFlagAuto;
+        row.Interval = row.Countdown = specs[i].IntervalMs;
+    }
+    const std::vector<pid_t> hogs = cpuHogs ? StartCpuHogs(2) : std::vector<pid_t>{};
+
+    // A busy GUI thread: 40 ms of work in every 50 ms, and a 300 ms stall
+    // (an error box, a long repaint) once a second.
+    QTimer busy;
+    int busyRound = 0;
+    QObject::connect(&busy, &QTimer::timeout, [&] {
+        QElapsedTimer t;
+        t.start();
+        const int ms = (++busyRound % 20 == 0) ? 300 : 40;
+        while (t.elapsed() < ms) {
+        }
+    });
+    if (guiBusy)
+        busy.start(10);
+
+    form->GeneralChecker()->setChecked(true);
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
+    app.exec();
+    busy.stop();
+    const uint64_t late = form->TimerThread()->LateSends();
+    delete form; // joins the send thread
+    StopCpuHogs(hogs);
+
+    std::printf("\n== %s, %.0f s; late sends: %llu\n", name, seconds, static_cast<unsigned long long>(late));
+    std::printf("%-6s %8s %7s %10s %9s %9s %9s %9s %10s %7s\n", "id", "interval", "sends", "mean ms",
+                "err med", "err p99", "err max", "drift ms", "behind ms", "missed");
+    std::vector<double> pooledErrors;
+    for (const TRowSpec& spec : specs) {
+        std::vector<int64_t> times;
+        for (const TSendRecord& r : services.TimingPort.Records)
+            if (r.Id == spec.Id)
+                times.push_back(r.Ns);
+        const TRowFigures f = Figures(times, spec.IntervalMs);
+        std::printf("0x%-4X %8u %7zu %10.4f %9.3f %9.3f %9.3f %9.2f %10.2f\n", spec.Id, spec.IntervalMs,
+                    f.Sends, f.MeanMs, f.MedianErr, f.P99Err, f.MaxErr, f.DriftMs, f.MaxBehindMs);
+        if (spec.IntervalMs == 10)
+            for (std::size_t i = 1; i < times.size(); ++i)
+                pooledErrors.push_back(std::fabs((times[i] - times[i - 1]) / 1e6 - 10.0));
+    }
+    std::printf("10 ms rows pooled: gap error median %.3f / p99 %.3f / max %.3f ms\n",
+                Percentile(pooledErrors, 0.5), Percentile(pooledErrors, 0.99), Percentile(pooledErrors, 1.0));
+    std::fflush(stdout);
+}
 } // namespace
 
 int main(int argc, char** argv) {
     RunHeadless();
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    const std::string which = argc > 2 ? argv[2] : "all";
     QApplication app(argc, argv);
-    TTimingServices services;
-    auto* form = new TSendenForm(services);
-    TTickCounter counter;
-    form->installEventFilter(&counter);
-    form->Rows()[0].Flags = SendFlagAuto;
-    form->Rows()[0].Interval = 10;
-    form->Rows()[0].Countdown = 10;
-    form->GeneralChecker()->setChecked(true);
-
-    services.Clock.start();
-    QElapsedTimer run;
-    run.start();
-    counter.Ticks = 0;
-    QTimer::singleShot(5000, &app, &QCoreApplication::quit);
-    app.exec();
-    const double seconds = run.nsecsElapsed() / 1e9;
-    const long ticks = counter.Ticks;
-    const uint64_t skipped = form->TimerThread()->SkippedTicks();
-    delete form;
-
-    std::vector<double> intervals;
-    for (std::size_t i = 1; i < services.SendTimesNs.size(); ++i)
-        intervals.push_back((services.SendTimesNs[i] - services.SendTimesNs[i - 1]) / 1e6);
-    std::sort(intervals.begin(), intervals.end());
-    std::printf("ticks handled: %ld in %.3f s = %.1f ticks/s (nominal 1000), skipped while busy: %llu\n",
-                ticks, seconds, ticks / seconds, static_cast<unsigned long long>(skipped));
-    if (!intervals.empty()) {
-        const double mean =
-            (services.SendTimesNs.back() - services.SendTimesNs.front()) / 1e6 / intervals.size();
-        std::printf(
-            "row with interval 10: %zu sends, interval ms min %.3f / median %.3f / max %.3f, mean %.3f\n",
-            services.SendTimesNs.size(), intervals.front(), intervals[intervals.size() / 2], intervals.back(),
-            mean);
-    }
+    if (which == "all" || which == "quiet")
+        RunScenario(app, "quiet", seconds, false, false);
+    if (which == "all" || which == "cpu")
+        RunScenario(app, "beside two CPU-bound processes", seconds, true, false);
+    if (which == "all" || which == "gui")
+        RunScenario(app, "GUI thread busy", seconds, false, true);
     return 0;
 }

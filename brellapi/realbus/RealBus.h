@@ -65,6 +65,14 @@ public:
     virtual void Stop() = 0;
     // Queues one frame for the bus: TxQueued, TxQueueFull or TxNotSending.
     virtual int Transmit(const TCanMsg& msg) = 0;
+    // Repeats msg every intervalUs by the adapter's own timer under the
+    // caller's slot (CanTransmitCyclic); intervalUs 0 ends the slot. 0 when
+    // the bus repeats it, -1 when it cannot, TxNotSending when it may not
+    // send now. Stop, listen-only and Close end all slots.
+    virtual int TransmitCyclic(uint32_t slot, const TCanMsg& msg, uint32_t intervalUs) {
+        (void)slot, (void)msg, (void)intervalUs;
+        return -1;
+    }
     // The user's controller reset.
     virtual void Reset() = 0;
     virtual void Close() = 0;

@@ -14,10 +14,11 @@ constexpr int MaxFramesPerService = 4096;
 } // namespace
 
 SocketCanBus::SocketCanBus(SocketCanConfig config, BusSink& sink, std::unique_ptr<CanSocketIo> io,
-                           Query query, List list)
+                           Query query, List list, BcmFactory bcm)
     : FConfig(std::move(config)), FSink(sink), FIo(io ? std::move(io) : std::make_unique<RawCanSocket>()),
       FQuery(query ? std::move(query) : Query(QueryInterface)),
-      FList(list ? std::move(list) : List([] { return CanInterfaces(); })) {
+      FList(list ? std::move(list) : List([] { return CanInterfaces(); })),
+      FBcm(bcm ? std::move(bcm) : BcmFactory([] { return std::make_unique<KernelBcmSocket>(); })) {
     FBatch.reserve(256);
 }
 
@@ -67,6 +68,8 @@ bool SocketCanBus::Start(bool listenOnly, std::string& error) {
         const bool changed = !FStarted || FListenOnly != listenOnly;
         FStarted = true;
         FListenOnly = listenOnly;
+        if (listenOnly)
+            EndCyclicLocked();
         if (!changed)
             return true;
     }
@@ -79,6 +82,7 @@ bool SocketCanBus::Start(bool listenOnly, std::string& error) {
 void SocketCanBus::Stop() {
     std::lock_guard lock(FMutex);
     FStarted = false;
+    EndCyclicLocked();
 }
 
 int SocketCanBus::Transmit(const TCanMsg& msg) {
@@ -88,6 +92,43 @@ int SocketCanBus::Transmit(const TCanMsg& msg) {
     int error = 0;
     const int r = FIo->Write(ToKernel(msg), error);
     return r > 0 ? TxQueued : r == 0 ? TxQueueFull : TxNotSending;
+}
+
+int SocketCanBus::TransmitCyclic(uint32_t slot, const TCanMsg& msg, uint32_t intervalUs) {
+    std::lock_guard lock(FMutex);
+    auto it = FCyclic.find(slot);
+    if (intervalUs == 0) {
+        if (it != FCyclic.end())
+            FCyclic.erase(it); // closing the socket ends its repetition
+        return 0;
+    }
+    if (!FOpen || FGone || !FStarted || FListenOnly || FInterfaceListensOnly)
+        return TxNotSending;
+    const can_frame frame = ToKernel(msg);
+    int error = 0;
+    if (it != FCyclic.end() && it->second.Id != frame.can_id)
+        FCyclic.erase(it), it = FCyclic.end(); // another identifier: a repetition of its own
+    if (it == FCyclic.end()) {
+        CyclicSlot fresh;
+        fresh.Io = FBcm();
+        std::string why;
+        if (!fresh.Io || !fresh.Io->Open(FConfig.InterfaceName, why))
+            return TxNotSending;
+        it = FCyclic.emplace(slot, std::move(fresh)).first;
+    }
+    CyclicSlot& s = it->second;
+    const bool restart = s.IntervalUs != intervalUs || s.Id != frame.can_id;
+    if (!s.Io->Write(BcmTxSetup(frame, intervalUs, restart), error)) {
+        FCyclic.erase(it);
+        return TxNotSending;
+    }
+    s.Id = frame.can_id;
+    s.IntervalUs = intervalUs;
+    return 0;
+}
+
+void SocketCanBus::EndCyclicLocked() {
+    FCyclic.clear();
 }
 
 void SocketCanBus::Reset() {
@@ -113,6 +154,7 @@ void SocketCanBus::Close() {
         std::lock_guard lock(FMutex);
         FOpen = false;
         FStarted = false;
+        EndCyclicLocked();
     }
     FThread.Stop();
     FIo->Close();

@@ -5,6 +5,7 @@
 // states and the kernel's drops to the sink; an interface that goes down or
 // disappears is gone.
 
+#include "brellapi/realbus/CanBcm.h"
 #include "brellapi/realbus/CanSocket.h"
 #include "brellapi/realbus/PollThread.h"
 #include "brellapi/realbus/RealBus.h"
@@ -12,6 +13,7 @@
 #include "brellapi/realbus/SocketCanInterface.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,21 +28,32 @@ class SocketCanBus final : public RealBus {
 public:
     using Query = std::function<socketcan::InterfaceInfo(const std::string&)>;
     using List = std::function<std::vector<std::string>()>;
+    using BcmFactory = std::function<std::unique_ptr<socketcan::BcmSocketIo>()>;
 
-    // Without io, query and list: the kernel's socket, rtnetlink and sysfs.
+    // Without io, query, list and bcm: the kernel's sockets, rtnetlink and
+    // sysfs.
     SocketCanBus(SocketCanConfig config, BusSink& sink, std::unique_ptr<socketcan::CanSocketIo> io = nullptr,
-                 Query query = nullptr, List list = nullptr);
+                 Query query = nullptr, List list = nullptr, BcmFactory bcm = nullptr);
     ~SocketCanBus() override;
 
     bool Open(uint16_t kbits, std::string& error) override;
     bool Start(bool listenOnly, std::string& error) override;
     void Stop() override;
     int Transmit(const TCanMsg& msg) override;
+    // By the kernel's broadcast manager, one socket per slot.
+    int TransmitCyclic(uint32_t slot, const TCanMsg& msg, uint32_t intervalUs) override;
     void Reset() override;
     void Close() override;
 
 private:
+    struct CyclicSlot {
+        std::unique_ptr<socketcan::BcmSocketIo> Io;
+        canid_t Id = 0;
+        uint32_t IntervalUs = 0;
+    };
+
     bool Service(short revents);
+    void EndCyclicLocked();
     std::string GoneText(int error) const;
 
     const SocketCanConfig FConfig;
@@ -48,6 +61,7 @@ private:
     std::unique_ptr<socketcan::CanSocketIo> FIo;
     Query FQuery;
     List FList;
+    BcmFactory FBcm;
     PollThread FThread;
 
     std::mutex FMutex;
@@ -60,6 +74,7 @@ private:
     socketcan::DropCounter FDrops;
     socketcan::KernelClock FClock;
     timeval FOpenedAt{};
+    std::map<uint32_t, CyclicSlot> FCyclic;
     std::vector<TCanMsg> FBatch; // reader thread only
 };
 

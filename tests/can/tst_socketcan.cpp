@@ -99,6 +99,43 @@ private:
     int FFd = -1;
 };
 
+// The broadcast manager's stand-in: keeps every message and which of its
+// sockets are open.
+class FakeBcm final : public BcmSocketIo {
+public:
+    struct Shared {
+        std::mutex m;
+        std::vector<std::pair<int, BcmMessage>> written; // socket number, message
+        int opened = 0;
+        int open = 0;
+        std::string interfaceName;
+    };
+    explicit FakeBcm(std::shared_ptr<Shared> shared) : FShared(std::move(shared)) {}
+    ~FakeBcm() override { Close(); }
+    bool Open(const std::string& name, std::string&) override {
+        std::lock_guard lock(FShared->m);
+        FNumber = ++FShared->opened;
+        ++FShared->open;
+        FShared->interfaceName = name;
+        return true;
+    }
+    void Close() override {
+        std::lock_guard lock(FShared->m);
+        if (FNumber)
+            --FShared->open;
+        FNumber = 0;
+    }
+    bool Write(const BcmMessage& message, int&) override {
+        std::lock_guard lock(FShared->m);
+        FShared->written.emplace_back(FNumber, message);
+        return true;
+    }
+
+private:
+    std::shared_ptr<Shared> FShared;
+    int FNumber = 0;
+};
+
 InterfaceInfo CanInterface(uint32_t bitrate = 500000, bool up = true) {
     InterfaceInfo i;
     i.Exists = i.IsCan = true;
@@ -113,6 +150,7 @@ InterfaceInfo CanInterface(uint32_t bitrate = 500000, bool up = true) {
 struct Rig {
     TBusRecorder sink;
     std::shared_ptr<FakeSocket::Shared> shared = std::make_shared<FakeSocket::Shared>();
+    std::shared_ptr<FakeBcm::Shared> bcm = std::make_shared<FakeBcm::Shared>();
     InterfaceInfo info = CanInterface();
     std::unique_ptr<SocketCanBus> bus;
 
@@ -122,7 +160,8 @@ struct Rig {
             [this](const std::string&) { return info; },
             [] {
                 return std::vector<std::string>{"can0", "vcan0"};
-            });
+            },
+            [this] { return std::make_unique<FakeBcm>(bcm); });
     }
     void Feed(const can_frame& f, int error = 0, bool hasTime = false, timeval time = {}, int drops = -1) {
         FakeSocket::Record r{};
@@ -443,6 +482,63 @@ private slots:
         QVERIFY(silent.bus->Start(false, error));
         QVERIFY(silent.sink.Notices().front().find("listen-only off") != std::string::npos);
         QCOMPARE(silent.bus->Transmit(m), TxNotSending);
+    }
+
+    void repeatsByTheBroadcastManager() {
+        Rig rig;
+        std::string error;
+        QVERIFY(rig.bus->Open(500, error));
+        const TCanMsg m{0x123, 2, {1, 2}, 0, 0};
+        QCOMPARE(rig.bus->TransmitCyclic(7, m, 10000), TxNotSending); // not started
+        QVERIFY(rig.bus->Start(false, error));
+        QCOMPARE(rig.bus->TransmitCyclic(7, m, 10000), 0);
+        TCanMsg changed = m;
+        changed.Data[0] = 9;
+        QCOMPARE(rig.bus->TransmitCyclic(7, changed, 10000), 0); // new data, same timer
+        QCOMPARE(rig.bus->TransmitCyclic(7, changed, 20000), 0); // new interval: timer restarts
+        QCOMPARE(rig.bus->TransmitCyclic(8, TCanMsg{0x1ABCDEF, 1 | CanMsgExtended, {5}, 0, 0}, 1000000), 0);
+        {
+            std::lock_guard lock(rig.bcm->m);
+            QCOMPARE(rig.bcm->interfaceName, std::string("can0"));
+            QCOMPARE(rig.bcm->open, 2); // a socket per slot
+            const auto& w = rig.bcm->written;
+            QCOMPARE(w.size(), std::size_t(4));
+            const bcm_msg_head& first = w[0].second.Head();
+            QCOMPARE(first.opcode, uint32_t(TX_SETUP));
+            QCOMPARE(first.flags, uint32_t(SETTIMER | STARTTIMER | TX_ANNOUNCE));
+            QCOMPARE(first.nframes, 1u);
+            QCOMPARE(first.ival2.tv_sec, 0L);
+            QCOMPARE(first.ival2.tv_usec, 10000L);
+            QCOMPARE(w[0].second.Frame().can_id, canid_t(0x123));
+            QCOMPARE(int(w[0].second.Frame().len), 2);
+            QCOMPARE(w[1].first, w[0].first);
+            QCOMPARE(w[1].second.Head().flags, 0u);
+            QCOMPARE(int(w[1].second.Frame().data[0]), 9);
+            QCOMPARE(w[2].second.Head().flags, uint32_t(SETTIMER | STARTTIMER | TX_ANNOUNCE));
+            QCOMPARE(w[2].second.Head().ival2.tv_usec, 20000L);
+            QVERIFY(w[3].first != w[0].first);
+            QCOMPARE(w[3].second.Head().can_id, canid_t(0x1ABCDEF | CAN_EFF_FLAG));
+            QCOMPARE(w[3].second.Head().ival2.tv_sec, 1L);
+        }
+        QCOMPARE(rig.bus->TransmitCyclic(7, m, 0), 0); // ends slot 7: its socket closes
+        {
+            std::lock_guard lock(rig.bcm->m);
+            QCOMPARE(rig.bcm->open, 1);
+        }
+        // Listen-only, stop and close end every repetition.
+        QVERIFY(rig.bus->Start(true, error));
+        {
+            std::lock_guard lock(rig.bcm->m);
+            QCOMPARE(rig.bcm->open, 0);
+        }
+        QCOMPARE(rig.bus->TransmitCyclic(7, m, 10000), TxNotSending);
+        QVERIFY(rig.bus->Start(false, error));
+        QCOMPARE(rig.bus->TransmitCyclic(7, m, 10000), 0);
+        rig.bus->Stop();
+        {
+            std::lock_guard lock(rig.bcm->m);
+            QCOMPARE(rig.bcm->open, 0);
+        }
     }
 
     void anInterfaceGoingAwayIsGone_data() {

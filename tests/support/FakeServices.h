@@ -5,6 +5,7 @@
 #include "app/ChildForm.h"
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "tests/support/FakeTransmitPort.h"
 
 #include <QAction>
 #include <QDialog>
@@ -88,6 +89,7 @@ public:
     bool ShowAscii = false;
     QString RxLogFile, SendListFile, OpenDialogName;
     std::vector<TCanMsg> Sent;
+    TFakeTransmitPort Port; // automatic sending's frames
     int32_t SendResult = 0;
     std::vector<std::unique_ptr<QAction>> Entries;
     TFakeDialogs FakeDialogs;
@@ -126,6 +128,7 @@ public:
             Sent.push_back(msgs[i]);
         return SendResult;
     }
+    TTransmitPort& TransmitPort() override { return Port; }
     int RxRefreshMs() const override { return RefreshMs; }
     bool RxShowAscii() const override { return ShowAscii; }
     bool LastMessage(uint32_t id, TNachricht& out) const override {

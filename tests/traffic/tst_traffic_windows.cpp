@@ -470,17 +470,28 @@ private slots:
     void automaticSendingAndShutdown() {
         TFakeMainServices services;
         auto* form = new TSendenForm(services);
+        form->Rows()[0].Id = 0x12;
+        form->Rows()[0].Dlc = 1;
         form->Rows()[0].Flags = SendFlagAuto;
         form->Rows()[0].Interval = 2;
         QTest::qWait(20);
-        QVERIFY(services.Sent.empty()); // "General Auto Aktiv" is off
+        QVERIFY(services.Port.Frames().empty()); // "General Auto Aktiv" is off
         form->GeneralChecker()->setChecked(true);
-        QTRY_VERIFY(services.Sent.size() >= 5);
-        QVERIFY(services.ProtocolLines.size() == int(services.Sent.size()));
-        delete form; // stops and joins the thread before the rows go
-        const std::size_t sent = services.Sent.size();
+        QTRY_VERIFY(services.Port.Frames().size() >= 5);
+        // The refresh brings the thread's sends into the counter and the protocol.
+        QTRY_VERIFY(services.TxCount >= 5);
+        QVERIFY(services.ProtocolLines.size() == services.TxCount);
+        QCOMPARE(services.ProtocolLines.first(), QStringLiteral("Senden Nr.: 0"));
+        // An edit in the grid goes out with the next send.
+        TSendGrid* grid = form->Grid();
+        grid->model()->setData(grid->model()->index(0, SendColD0), QStringLiteral("$5A"), Qt::EditRole);
+        QTRY_COMPARE(int(services.Port.Frames().back().Data[0]), 0x5A);
+        QVERIFY(services.Sent.empty()); // nothing went through the GUI thread's send
+        delete form;                    // stops and joins the thread before the rows go
+        const std::size_t sent = services.Port.Frames().size();
+        QCOMPARE(services.TxCount, int(sent)); // the last sends are collected too
         QTest::qWait(20);
-        QCOMPARE(services.Sent.size(), sent);
+        QCOMPARE(services.Port.Frames().size(), sent);
     }
 };
 

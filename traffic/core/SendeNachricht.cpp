@@ -55,22 +55,3 @@ TCanMsg BuildSendMessage(const TSendeNachricht& row, TIdFormat idFormat) {
     std::memcpy(msg.Data, row.Data, row.Dlc < 8 ? row.Dlc : 8);
     return msg;
 }
-
-void AutoSendTick(std::vector<TSendeNachricht>& rows, bool generalAuto,
-                  const std::function<void(std::size_t)>& send) {
-    if (!generalAuto)
-        return;
-    // Index-based: a send may not change the list, but stay safe if it grows.
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!(rows[i].Flags & SendFlagAuto))
-            continue;
-        if (rows[i].Countdown == 0) {
-            send(i);
-            if (i >= rows.size())
-                break;
-            rows[i].Countdown = rows[i].Interval;
-        }
-        if (rows[i].Countdown > 0)
-            --rows[i].Countdown;
-    }
-}

@@ -1,13 +1,11 @@
 #pragma once
-// Rows of the send list and the rules for editing, toggling, sending and the
-// automatic-send tick.
+// Rows of the send list and the rules for editing, toggling and sending.
 
 #include "app/core/DisplaySettings.h"
 #include "brellapi/brellapi.h"
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 constexpr uint8_t SendFlagRemMask = 0x03;
@@ -19,7 +17,7 @@ struct TSendeNachricht {
     uint8_t Data[8] = {};
     uint8_t Flags = 0; // bits 0-1 Rem state, bit 2 Auto, others carried
     uint32_t Interval = 0;
-    uint32_t Countdown = 0;
+    uint32_t Countdown = 0; // kept for the file format; the send thread keeps the schedule
 };
 static_assert(sizeof(TSendeNachricht) == 24, "send rows stay 24 bytes");
 
@@ -51,8 +49,3 @@ void ToggleAuto(TSendeNachricht& row);
 // The adapter record for one row; extended frames follow the identifier
 // format at send time.
 TCanMsg BuildSendMessage(const TSendeNachricht& row, TIdFormat idFormat);
-
-// One automatic-send tick over the rows in list order. send(index) is called
-// for every row that falls due.
-void AutoSendTick(std::vector<TSendeNachricht>& rows, bool generalAuto,
-                  const std::function<void(std::size_t)>& send);

@@ -1,13 +1,82 @@
 #include "traffic/core/TimerThread.h"
 
-#include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <unordered_map>
 
 #ifdef __linux__
 #include <pthread.h>
+#include <sys/prctl.h>
 #endif
 
-TTimerThread::TTimerThread(QObject* target) : FTarget(target) {
+namespace {
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+uint32_t IntervalUs(uint32_t ms) {
+    return uint32_t(std::min<uint64_t>(uint64_t(ms) * 1000u, UINT32_MAX));
+}
+
+bool SameFrame(const TCanMsg& a, const TCanMsg& b) {
+    return a.Id == b.Id && a.Flags == b.Flags && std::memcmp(a.Data, b.Data, sizeof a.Data) == 0;
+}
+
+// Bit positions of a field from its least significant bit on, as the
+// databases number them: little endian counts up from the start bit, big
+// endian starts at the most significant bit and runs down each byte.
+template <typename F> void ForEachFieldBit(const TCounterField& field, F f) {
+    if (!field.BigEndian) {
+        for (int i = 0; i < field.Length; ++i)
+            f(i, field.StartBit + i);
+        return;
+    }
+    int pos = field.StartBit;
+    for (int i = field.Length - 1; i >= 0; --i) {
+        f(i, pos);
+        pos = (pos % 8 == 0) ? pos + 15 : pos - 1;
+    }
+}
+
+bool FieldFits(const TCounterField& field) {
+    bool inside = field.Length > 0 && field.Length <= 64;
+    ForEachFieldBit(field, [&](int, int pos) { inside = inside && pos >= 0 && pos < 64; });
+    return inside;
+}
+} // namespace
+
+uint64_t FieldValue(const uint8_t data[8], const TCounterField& field) {
+    uint64_t value = 0;
+    if (!FieldFits(field))
+        return 0;
+    ForEachFieldBit(field, [&](int i, int pos) {
+        if (data[pos / 8] >> (pos % 8) & 1)
+            value |= uint64_t(1) << i;
+    });
+    return value;
+}
+
+void SetFieldValue(uint8_t data[8], const TCounterField& field, uint64_t value) {
+    if (!FieldFits(field))
+        return;
+    ForEachFieldBit(field, [&](int i, int pos) {
+        const uint8_t mask = uint8_t(1u << (pos % 8));
+        if (value >> i & 1)
+            data[pos / 8] |= mask;
+        else
+            data[pos / 8] &= uint8_t(~mask);
+    });
+}
+
+void IncrementCounterField(uint8_t data[8], const TCounterField& field) {
+    SetFieldValue(data, field, FieldValue(data, field) + 1); // bits above the length fall away: the wrap
+}
+
+TTimerThread::TTimerThread(TTransmitPort& port) : FPort(port) {
+    FSentLog.reserve(1024);
     FThread = std::thread([this] { Execute(); });
 }
 
@@ -16,32 +85,164 @@ TTimerThread::~TTimerThread() {
 }
 
 void TTimerThread::Stop() {
-    FTerminated.store(true, std::memory_order_release);
+    {
+        std::lock_guard lock(FLock);
+        FTerminated = true;
+    }
+    FWake.notify_all();
     if (FThread.joinable())
         FThread.join();
+}
+
+void TTimerThread::SetRows(std::vector<TAutoSendRow> rows) {
+    {
+        std::lock_guard lock(FLock);
+        FNewRows = std::move(rows);
+        FRowsChanged = true;
+    }
+    FWake.notify_all();
+}
+
+uint64_t TTimerThread::TakeSent(std::vector<uint32_t>& indices) {
+    std::lock_guard lock(FLock);
+    indices.insert(indices.end(), FSentLog.begin(), FSentLog.end());
+    FSentLog.clear();
+    const uint64_t n = FSentSinceTake;
+    FSentSinceTake = 0;
+    return n;
+}
+
+void TTimerThread::ApplyRows(std::vector<TAutoSendRow>& rows, std::vector<TCyclic>& cyclic,
+                             std::vector<TAutoSendRow>& newRows) {
+    const uint32_t generation = FPort.Generation();
+    std::unordered_map<uint32_t, std::size_t> old;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        old.emplace(rows[i].Key, i);
+    std::vector<TCyclic> next(newRows.size());
+    std::vector<bool> kept(rows.size(), false);
+    for (std::size_t i = 0; i < newRows.size(); ++i) {
+        TAutoSendRow& r = newRows[i];
+        const TCanMsg given = r.Msg;
+        TCyclic c;
+        if (const auto found = old.find(r.Key); found != old.end()) {
+            kept[found->second] = true;
+            c = cyclic[found->second];
+            // A counter goes on counting unless the user gave it a new value.
+            const TAutoSendRow& before = rows[found->second];
+            for (const TCounterField& f : r.Counters)
+                if (FieldValue(r.Msg.Data, f) == FieldValue(c.Given.Data, f))
+                    SetFieldValue(r.Msg.Data, f, FieldValue(before.Msg.Data, f));
+        }
+        // Counters change every frame: those rows stay with this thread.
+        if (r.Active && r.IntervalMs > 0 && r.Counters.empty()) {
+            if (!c.Tried || c.Generation != generation || c.IntervalMs != r.IntervalMs ||
+                !SameFrame(c.Msg, r.Msg)) {
+                c.HandedOver = FPort.TransmitCyclic(r.Key, &r.Msg, IntervalUs(r.IntervalMs)) == 0;
+                c.Tried = true;
+                c.Msg = r.Msg;
+                c.IntervalMs = r.IntervalMs;
+                c.Generation = generation;
+            }
+        } else {
+            if (c.HandedOver)
+                FPort.TransmitCyclic(r.Key, &c.Msg, 0);
+            c = TCyclic{};
+        }
+        c.Given = given;
+        next[i] = c;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!kept[i] && cyclic[i].HandedOver)
+            FPort.TransmitCyclic(rows[i].Key, &cyclic[i].Msg, 0);
+    rows.swap(newRows);
+    cyclic.swap(next);
+    int handedOver = 0;
+    for (const TCyclic& c : cyclic)
+        handedOver += c.HandedOver;
+    FCyclicRows.store(handedOver, std::memory_order_relaxed);
+}
+
+void TTimerThread::EndCyclic(const std::vector<TAutoSendRow>& rows, std::vector<TCyclic>& cyclic) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (cyclic[i].HandedOver)
+            FPort.TransmitCyclic(rows[i].Key, &cyclic[i].Msg, 0);
+    cyclic.assign(cyclic.size(), TCyclic{});
+    FCyclicRows.store(0, std::memory_order_relaxed);
 }
 
 void TTimerThread::Execute() {
 #ifdef __linux__
     pthread_setname_np(pthread_self(), "TimerThread"); // a failure only costs the name
+    prctl(PR_SET_TIMERSLACK, 1000UL);                  // wake within a microsecond, not 50
+    // A real-time class where the system grants it (a failure leaves the
+    // normal class: then only the absolute deadlines keep the schedule).
+    sched_param param{};
+    param.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 #endif
-    using clock = std::chrono::steady_clock;
-    constexpr auto period = std::chrono::milliseconds(1);
-    // Absolute deadlines on whole milliseconds, so the rate does not drift by
-    // the time each wake-up and post takes.
-    auto next = std::chrono::ceil<std::chrono::milliseconds>(clock::now());
-    while (!FTerminated.load(std::memory_order_acquire)) {
-        next += period;
-        std::this_thread::sleep_until(next);
-        const auto now = clock::now();
-        if (now - next > 10 * period)
-            next = std::chrono::floor<std::chrono::milliseconds>(now); // resync after a stall
-        if (FPending.load(std::memory_order_acquire) >= MaxPendingTicks) {
-            FSkipped.fetch_add(1, std::memory_order_relaxed);
+    std::vector<TAutoSendRow> rows;
+    std::vector<TCyclic> cyclic;
+    std::vector<TAutoSendRow> incoming;
+    std::vector<TScheduleRow> scheduleRows;
+    std::vector<std::size_t> due;
+    std::vector<TCanMsg> batch, repeated;
+    std::vector<uint32_t> sent;
+    uint32_t generation = FPort.Generation();
+
+    std::unique_lock lock(FLock);
+    while (!FTerminated) {
+        const uint32_t nowGeneration = FPort.Generation();
+        if (FRowsChanged || nowGeneration != generation) {
+            generation = nowGeneration;
+            if (FRowsChanged)
+                incoming.swap(FNewRows);
+            else
+                incoming = rows;
+            FRowsChanged = false;
+            lock.unlock();
+            scheduleRows.clear();
+            for (const TAutoSendRow& r : incoming)
+                scheduleRows.push_back({r.Key, int64_t(r.IntervalMs ? r.IntervalMs : 1) * 1000000, r.Active});
+            FSchedule.Update(scheduleRows, NowNs());
+            ApplyRows(rows, cyclic, incoming);
+            lock.lock();
             continue;
         }
-        auto* tick = new QEvent(WM_TIMERTICK);
-        FPending.fetch_add(1, std::memory_order_acq_rel);
-        QCoreApplication::postEvent(FTarget, tick);
+        const int64_t next = FSchedule.NextDue();
+        if (next == TAutoSendSchedule::Never) {
+            // Nothing to send: look at the adapter's generation now and then.
+            FWake.wait_for(lock, std::chrono::milliseconds(200));
+            continue;
+        }
+        const int64_t now = NowNs();
+        if (now < next) {
+            FWake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
+            continue;
+        }
+        lock.unlock();
+        due.clear();
+        FSchedule.TakeDue(now, due);
+        batch.clear();
+        repeated.clear();
+        sent.clear();
+        for (std::size_t i : due) {
+            TAutoSendRow& r = rows[i];
+            (cyclic[i].HandedOver ? repeated : batch).push_back(r.Msg);
+            sent.push_back(r.Index);
+            for (const TCounterField& f : r.Counters)
+                IncrementCounterField(r.Msg.Data, f);
+        }
+        if (!batch.empty())
+            FPort.Transmit(batch.data(), int32_t(batch.size()));
+        if (!repeated.empty())
+            FPort.Repeated(repeated.data(), int32_t(repeated.size()));
+        FLate.store(FSchedule.LateSends(), std::memory_order_relaxed);
+        lock.lock();
+        FSentSinceTake += sent.size();
+        for (uint32_t index : sent)
+            if (FSentLog.size() < MaxLoggedSends)
+                FSentLog.push_back(index);
     }
+    lock.unlock();
+    EndCyclic(rows, cyclic);
 }

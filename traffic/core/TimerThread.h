@@ -1,52 +1,103 @@
 #pragma once
-// Tick source of automatic sending: posts WM_TIMERTICK to the send list once
-// per whole millisecond.
+// The automatic-send thread of the send list. It keeps its own copy of the
+// rows, which the GUI thread replaces under a short lock whenever a row
+// changes, sleeps until the next absolute deadline of the monotonic clock
+// and hands every row due then to the adapter in one call. It never waits
+// for the GUI thread: a busy or blocked GUI thread neither delays nor
+// bunches sends. The GUI thread collects what was sent by polling.
+//
+// Rows with an interval are handed to the adapter to repeat by itself where
+// it can (TTransmitPort::TransmitCyclic); the thread then only counts their
+// sends on the same schedule.
 
-#include <QEvent>
-#include <QObject>
+#include "brellapi/brellapi.h"
+#include "can/TransmitPort.h"
+#include "traffic/core/AutoSendSchedule.h"
+
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <thread>
+#include <vector>
 
-// The tick event type (the window message number of the original tick).
-inline const QEvent::Type WM_TIMERTICK = static_cast<QEvent::Type>(QEvent::User + 0x040A);
+// A bit field of a row's data that counts up by one with each automatic
+// send and wraps at its length (an alive counter).
+struct TCounterField {
+    uint16_t StartBit = 0; // as the database gives it
+    uint8_t Length = 0;    // 1..64
+    bool BigEndian = false;
+};
+
+// One row as the thread sees it.
+struct TAutoSendRow {
+    uint32_t Key = 0;   // stays with the row while the list lives
+    uint32_t Index = 0; // list index, for the protocol line
+    TCanMsg Msg{};
+    uint32_t IntervalMs = 0; // 0: every millisecond
+    bool Active = false;     // the row's "Auto" and "General Auto Aktiv"
+    std::vector<TCounterField> Counters;
+};
 
 class TTimerThread {
 public:
-    // Ticks posted and not yet handled; more are skipped so a busy GUI thread
-    // never faces a growing pile.
-    static constexpr int MaxPendingTicks = 4;
+    // Sends remembered for the protocol between two collections; more are
+    // only counted.
+    static constexpr std::size_t MaxLoggedSends = 65536;
 
-    // Starts the thread at once. target must outlive the thread: destroy this
-    // object (stop and join) before the target.
-    explicit TTimerThread(QObject* target);
+    // Starts the thread at once; port must outlive it.
+    explicit TTimerThread(TTransmitPort& port);
     ~TTimerThread();
     TTimerThread(const TTimerThread&) = delete;
     TTimerThread& operator=(const TTimerThread&) = delete;
 
-    // Sets the terminate flag and waits until the loop has ended.
+    // Ends the adapter's own repetitions and waits until the loop has ended.
     void Stop();
 
-    // Called by the target for each event it gets: true for a tick, which is
-    // then counted as handled. The acquire load pairs with the release made
-    // after the tick was allocated, so the hand-over of the event is ordered
-    // in our own code too, not only inside the event queue's lock.
-    bool TakeTick(const QEvent* event) {
-        if (FPending.load(std::memory_order_acquire) == 0 || event->type() != WM_TIMERTICK)
-            return false;
-        FPending.fetch_sub(1, std::memory_order_acq_rel);
-        return true;
-    }
+    // The rows as they now stand (GUI thread); takes effect for the next send.
+    void SetRows(std::vector<TAutoSendRow> rows);
 
-    int PendingTicks() const { return FPending.load(std::memory_order_acquire); }
-    // Ticks skipped because too many were pending.
-    uint64_t SkippedTicks() const { return FSkipped.load(std::memory_order_relaxed); }
+    // The sends since the last call: appends their list indices (up to
+    // MaxLoggedSends) and returns how many there were.
+    uint64_t TakeSent(std::vector<uint32_t>& indices);
+
+    uint64_t LateSends() const { return FLate.load(std::memory_order_relaxed); }
+    // Rows the adapter repeats by itself at the moment.
+    int CyclicRows() const { return FCyclicRows.load(std::memory_order_relaxed); }
 
 private:
-    void Execute();
+    struct TCyclic {
+        bool Tried = false; // asked the adapter for this frame, interval and generation
+        bool HandedOver = false;
+        TCanMsg Msg{};
+        TCanMsg Given{}; // the frame as the GUI gave it last
+        uint32_t IntervalMs = 0;
+        uint32_t Generation = 0;
+    };
 
-    QObject* const FTarget;
-    std::atomic<bool> FTerminated{false};
-    std::atomic<int> FPending{0};
-    std::atomic<uint64_t> FSkipped{0};
+    void Execute();
+    void ApplyRows(std::vector<TAutoSendRow>& rows, std::vector<TCyclic>& cyclic,
+                   std::vector<TAutoSendRow>& newRows);
+    void EndCyclic(const std::vector<TAutoSendRow>& rows, std::vector<TCyclic>& cyclic);
+
+    TTransmitPort& FPort;
+    TAutoSendSchedule FSchedule; // thread only
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FTerminated = false;           // under FLock
+    bool FRowsChanged = false;          // under FLock
+    std::vector<TAutoSendRow> FNewRows; // under FLock
+    std::vector<uint32_t> FSentLog;     // under FLock
+    uint64_t FSentSinceTake = 0;        // under FLock
+    std::atomic<uint64_t> FLate{0};
+    std::atomic<int> FCyclicRows{0};
     std::thread FThread;
 };
+
+// The field's raw bits; a field that does not fit in eight bytes reads 0
+// and is not written.
+uint64_t FieldValue(const uint8_t data[8], const TCounterField& field);
+void SetFieldValue(uint8_t data[8], const TCounterField& field, uint64_t value);
+// Adds one to the counter field in data, wrapping at its length.
+void IncrementCounterField(uint8_t data[8], const TCounterField& field);

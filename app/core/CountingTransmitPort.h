@@ -1,0 +1,40 @@
+#pragma once
+// The main window's transmit port for other threads: forwards to the
+// driver and counts what went out for the bus load. Detach before the
+// driver goes; from then on every send is refused.
+
+#include "app/core/BusLoad.h"
+#include "can/TransmitPort.h"
+
+#include <mutex>
+
+class TCountingTransmitPort final : public TTransmitPort {
+public:
+    TCountingTransmitPort(TTransmitPort& driver, TBusLoadMeter& meter) : FDriver(&driver), FMeter(meter) {}
+
+    void Detach() {
+        std::lock_guard lock(FMutex);
+        FDriver = nullptr;
+    }
+    int32_t Transmit(TCanMsg* msgs, int32_t count) override {
+        std::lock_guard lock(FMutex);
+        const int32_t result = FDriver ? FDriver->Transmit(msgs, count) : -1;
+        if (result >= 0)
+            FMeter.Add(msgs, count);
+        return result;
+    }
+    int32_t TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) override {
+        std::lock_guard lock(FMutex);
+        return FDriver ? FDriver->TransmitCyclic(slot, msg, intervalUs) : -1;
+    }
+    uint32_t Generation() const override {
+        std::lock_guard lock(FMutex);
+        return FDriver ? FDriver->Generation() : 0;
+    }
+    void Repeated(const TCanMsg* msgs, int32_t count) override { FMeter.Add(msgs, count); }
+
+private:
+    mutable std::mutex FMutex;
+    TTransmitPort* FDriver;
+    TBusLoadMeter& FMeter;
+};

@@ -1,0 +1,74 @@
+#include "brellapi/realbus/CanBcm.h"
+
+#include <cerrno>
+#include <cstring>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace realbus::socketcan {
+
+namespace {
+bcm_timeval ToBcmTime(uint32_t us) {
+    bcm_timeval t{};
+    t.tv_sec = long(us / 1000000u);
+    t.tv_usec = long(us % 1000000u);
+    return t;
+}
+} // namespace
+
+BcmMessage BcmTxSetup(const can_frame& frame, uint32_t intervalUs, bool restartTimer) {
+    BcmMessage m;
+    bcm_msg_head& head = m.Head();
+    head.opcode = TX_SETUP;
+    head.can_id = frame.can_id;
+    head.nframes = 1;
+    if (restartTimer) {
+        head.flags = SETTIMER | STARTTIMER | TX_ANNOUNCE;
+        head.count = 0; // no first phase: ival2 from the start
+        head.ival2 = ToBcmTime(intervalUs);
+    }
+    m.Frame() = frame;
+    return m;
+}
+
+bool KernelBcmSocket::Open(const std::string& interfaceName, std::string& error) {
+    Close();
+    const int fd = ::socket(PF_CAN, SOCK_DGRAM | SOCK_CLOEXEC, CAN_BCM);
+    if (fd < 0) {
+        error = "Der Kernel bietet keinen CAN-Broadcast-Manager (" + std::string(std::strerror(errno)) + ").";
+        return false;
+    }
+    sockaddr_can address{};
+    address.can_family = AF_CAN;
+    address.can_ifindex = static_cast<int>(if_nametoindex(interfaceName.c_str()));
+    if (address.can_ifindex == 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        error = "Der CAN-Broadcast-Manager erreicht " + interfaceName + " nicht.";
+        ::close(fd);
+        return false;
+    }
+    FFd = fd;
+    return true;
+}
+
+void KernelBcmSocket::Close() {
+    if (FFd >= 0)
+        ::close(FFd); // the kernel ends the socket's repetitions with it
+    FFd = -1;
+}
+
+bool KernelBcmSocket::Write(const BcmMessage& message, int& error) {
+    const std::size_t size = sizeof message.Bytes;
+    if (FFd < 0) {
+        error = EBADF;
+        return false;
+    }
+    if (::write(FFd, message.Bytes, size) != ssize_t(size)) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+} // namespace realbus::socketcan

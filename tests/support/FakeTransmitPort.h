@@ -1,0 +1,75 @@
+#pragma once
+// A transmit port that keeps what reaches it, for tests on any thread.
+
+#include "can/TransmitPort.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class TFakeTransmitPort : public TTransmitPort {
+public:
+    struct TCyclicCall {
+        uint32_t Slot;
+        TCanMsg Msg;
+        uint32_t IntervalUs;
+    };
+
+    int32_t Transmit(TCanMsg* msgs, int32_t count) override {
+        std::lock_guard lock(FMutex);
+        FFrames.insert(FFrames.end(), msgs, msgs + count);
+        FCalls.push_back(count);
+        return 0;
+    }
+    int32_t TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) override {
+        std::lock_guard lock(FMutex);
+        if (!FCyclicAccepted)
+            return -1;
+        FCyclic.push_back({slot, *msg, intervalUs});
+        return 0;
+    }
+    uint32_t Generation() const override {
+        std::lock_guard lock(FMutex);
+        return FGeneration;
+    }
+    void Repeated(const TCanMsg* msgs, int32_t count) override {
+        std::lock_guard lock(FMutex);
+        FRepeated += uint64_t(count);
+        (void)msgs;
+    }
+
+    void SetCyclicAccepted(bool accepted) {
+        std::lock_guard lock(FMutex);
+        FCyclicAccepted = accepted;
+    }
+    void Reopened() {
+        std::lock_guard lock(FMutex);
+        ++FGeneration;
+    }
+    std::vector<TCanMsg> Frames() const {
+        std::lock_guard lock(FMutex);
+        return FFrames;
+    }
+    // Frames per Transmit call, in order.
+    std::vector<int32_t> Calls() const {
+        std::lock_guard lock(FMutex);
+        return FCalls;
+    }
+    std::vector<TCyclicCall> CyclicCalls() const {
+        std::lock_guard lock(FMutex);
+        return FCyclic;
+    }
+    uint64_t RepeatedFrames() const {
+        std::lock_guard lock(FMutex);
+        return FRepeated;
+    }
+
+private:
+    mutable std::mutex FMutex;
+    std::vector<TCanMsg> FFrames;
+    std::vector<int32_t> FCalls;
+    std::vector<TCyclicCall> FCyclic;
+    uint64_t FRepeated = 0;
+    bool FCyclicAccepted = false;
+    uint32_t FGeneration = 0;
+};
