@@ -1,6 +1,6 @@
 #include "cli/core/LogInput.h"
 
-#include "app/core/TrafficLog.h"
+#include "candump/CandumpLine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,8 @@
 bool ReadLogLine(QByteArrayView line, TLogFrame& frame) {
     TCanMsg msg;
     int64_t timeUs = 0;
-    if (!ParseCandumpLine(line, timeUs, msg))
+    if (candump::ParseLine(std::string_view(line.data(), std::size_t(line.size())), timeUs, msg) !=
+        candump::TLine::Frame)
         return false;
     frame.TimeUs = timeUs;
     frame.Id = msg.Id;
