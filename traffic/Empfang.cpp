@@ -5,6 +5,8 @@
 #include "app/core/TrafficLog.h"
 #include "displays/RepaintThrottle.h"
 #include "logfiles/core/LogFile.h"
+#include "filters/FilterBar.h"
+#include "traffic/ProtokollSuche.h"
 #include "traffic/RxGrid.h"
 #include "traffic/core/TrafficCsv.h"
 
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +30,9 @@ const char* const ProtokollFilter =
     "CAN-Log (*.csv);;candump-Log (*.log);;ASC-Log (*.asc);;Alle Dateien (*.*)";
 // While the timing is shown, overdue rows are looked at this often.
 constexpr int TimingRefreshMs = 250;
+// How often the count of frames the filter held back is shown anew.
+constexpr int HeldBackRefreshMs = 500;
+const QString FilterKey = QStringLiteral("Filter");
 // The highlight of a byte that has just changed.
 const QColor ChangeColor(255, 176, 64);
 
@@ -74,6 +80,10 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     kopf->addLayout(extras);
     kopf->addStretch();
     layout->addWidget(kopfPanel);
+    FFilterBar = new TFilterBar;
+    layout->addWidget(FFilterBar);
+    FSuche = new TProtokollSuche(FProtokoll);
+    layout->addWidget(FSuche);
 
     FGrid = new TRxGrid;
     FGrid->SetColumns({QStringLiteral("ID"), QStringLiteral("DLC"), QStringLiteral("D0"),
@@ -96,6 +106,31 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     connect(FAenderungenCheck, &QCheckBox::toggled, this, &TEmpfangForm::SetHighlightChanges);
     connect(FZeitverhaltenCheck, &QCheckBox::toggled, this, &TEmpfangForm::SetShowTiming);
     FClock.start();
+    connect(FFilterBar, &TFilterBar::FilterChanged, this, [this] {
+        FHeldBack = 0;
+        FFilterBar->SetHeldBack(0);
+        if (FFilterBar->Filter().Active())
+            FHeldBackTimer->start();
+        else
+            FHeldBackTimer->stop();
+    });
+    FHeldBackTimer = new QTimer(this);
+    FHeldBackTimer->setInterval(HeldBackRefreshMs);
+    connect(FHeldBackTimer, &QTimer::timeout, this, [this] { FFilterBar->SetHeldBack(FHeldBack); });
+    FSuche->SetStartRow([this] {
+        if (FFoundSeq >= FProtokoll.FirstSeq() && FFoundSeq < FProtokoll.EndSeq())
+            return FFoundSeq;
+        const qsizetype row = FGrid->CurrentRow();
+        return row > 0 && std::size_t(row) < FProtokoll.Count() ? FProtokoll.FirstSeq() + uint64_t(row)
+                                                                : TProtokollSearch::NoRow;
+    });
+    connect(FSuche, &TProtokollSuche::Found, this, &TEmpfangForm::ShowFound);
+    auto* find = new QShortcut(QKeySequence::Find, this, this, &TEmpfangForm::OpenSearch);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    auto* next = new QShortcut(QKeySequence::FindNext, this, FSuche, &TProtokollSuche::FindNext);
+    next->setContext(Qt::WidgetWithChildrenShortcut);
+    auto* previous = new QShortcut(QKeySequence::FindPrevious, this, FSuche, &TProtokollSuche::FindPrevious);
+    previous->setContext(Qt::WidgetWithChildrenShortcut);
 
     FRefreshTimer = new QTimer(this);
     connect(FRefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
@@ -125,6 +160,11 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
 TEmpfangForm::~TEmpfangForm() = default;
 
 void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
+    // Frames the filter holds back are not kept: the memory goes to what is shown.
+    if (!FFilterBar->Filter().Pass(*msg)) {
+        ++FHeldBack;
+        return;
+    }
     // The record is copied into this window's own store; the caller keeps it.
     if (FAnsicht == TAnsicht::Protokoll)
         FProtokoll.Append(*msg);
@@ -132,6 +172,42 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
         FIdListe.Receive(*msg, FClock.elapsed());
     if (FFollowEveryMessage)
         ScheduleRefresh();
+}
+
+void TEmpfangForm::SaveState(QStringList& lines) {
+    // Only a window with a filter writes the key: older files stay as they were.
+    if (!FFilterBar->AppliedText().isEmpty())
+        lines << FilterKey + u'=' + FFilterBar->AppliedText();
+}
+
+bool TEmpfangForm::LoadState(const QStringList& lines) {
+    // A filter that names what no database loaded yet knows stays in the
+    // field with its error until the databases come.
+    FFilterBar->Apply(ReadStateString(lines, FilterKey, QString()));
+    return true;
+}
+
+void TEmpfangForm::OpenSearch() {
+    if (FAnsicht == TAnsicht::Protokoll)
+        FSuche->Open();
+}
+
+void TEmpfangForm::ShowFound(uint64_t seq) {
+    FFoundSeq = seq;
+    std::size_t row;
+    if (!FoundRow(row))
+        return;
+    FGrid->SetRowCount(static_cast<qsizetype>(Count()));
+    FGrid->SetCurrentCell(FGrid->CurrentColumn(), static_cast<qsizetype>(row));
+    FGrid->viewport()->update();
+}
+
+bool TEmpfangForm::FoundRow(std::size_t& row) const {
+    if (FAnsicht != TAnsicht::Protokoll || FFoundSeq < FProtokoll.FirstSeq() ||
+        FFoundSeq >= FProtokoll.EndSeq())
+        return false;
+    row = std::size_t(FFoundSeq - FProtokoll.FirstSeq());
+    return true;
 }
 
 void TEmpfangForm::ScheduleRefresh() {
@@ -235,11 +311,16 @@ void TEmpfangForm::SetAnsicht(TAnsicht ansicht) {
     if (ansicht == FAnsicht)
         return;
     FAnsicht = ansicht;
+    if (ansicht != TAnsicht::Protokoll)
+        FSuche->Close();
     ListeLeeren();
     UpdateTimingColumns();
 }
 
 void TEmpfangForm::ListeLeeren() {
+    FSuche->Cancel();
+    FHeldBack = 0;
+    FFilterBar->SetHeldBack(0);
     FProtokoll.Clear();
     FIdListe.Clear();
     FGrid->SetRowCount(1);
@@ -325,6 +406,12 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
         p.drawPixmap(rect.left() + (rect.width() + 1 - pic.width()) / 2,
                      rect.top() + (TRxGrid::RowHeight - pic.height()) / 2, pic);
         return;
+    }
+    std::size_t found;
+    if (FoundRow(found) && found == std::size_t(row)) {
+        QColor c = palette().color(QPalette::Highlight);
+        c.setAlpha(90);
+        p.fillRect(rect, c);
     }
     if (FAnsicht == TAnsicht::IdListe) {
         // Only the visible cells pay for this: the trace is read here, not per frame.

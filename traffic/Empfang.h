@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 
 class QCheckBox;
+class TFilterBar;
+class TProtokollSuche;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -32,6 +34,9 @@ public:
 
     QString ClassName() const override { return QStringLiteral("TEmpfangForm"); }
     void ReceiveMessage(TNachricht* msg, bool& owned) override;
+    // The filter's text, kept with the layout.
+    void SaveState(QStringList& lines) override;
+    bool LoadState(const QStringList& lines) override;
     void DisplaySettingsChanged() override;
     void RxSettingsChanged() override;
 
@@ -59,6 +64,12 @@ public:
     const TProtokollStore& Protokoll() const { return FProtokoll; }
     const TIdListStore& IdListe() const { return FIdListe; }
     TRxGrid* Grid() const { return FGrid; }
+    TFilterBar* FilterBar() const { return FFilterBar; }
+    TProtokollSuche* Suche() const { return FSuche; }
+    // Frames the filter held back since it was applied or the list emptied.
+    uint64_t HeldBack() const { return FHeldBack; }
+    // "Protokoll": the row the search found last, if it is still kept.
+    bool FoundRow(std::size_t& row) const;
     QRadioButton* IdListRadio() const { return FIdListRadio; }
     QRadioButton* ProtokollRadio() const { return FProtokollRadio; }
     QCheckBox* AenderungenCheck() const { return FAenderungenCheck; }
@@ -74,6 +85,8 @@ private:
     // Writes the "Protokoll" rows in the format the extension names, in the
     // background; the error text or empty.
     QString SaveProtokoll(const QString& path);
+    void OpenSearch();
+    void ShowFound(uint64_t seq);
 
     TAnsicht FAnsicht = TAnsicht::IdListe;
     TProtokollStore FProtokoll;
@@ -90,6 +103,11 @@ private:
     QTimer* FRefreshTimer = nullptr;
     QTimer* FFollowTimer = nullptr;
     QTimer* FTimingTimer = nullptr;
+    TFilterBar* FFilterBar = nullptr;
+    TProtokollSuche* FSuche = nullptr;
+    QTimer* FHeldBackTimer = nullptr;
+    uint64_t FHeldBack = 0;
+    uint64_t FFoundSeq = ~uint64_t(0);
     bool FFollowEveryMessage = true;
     bool FRefreshQueued = false;
     bool FSaving = false;

@@ -1,0 +1,107 @@
+#include "filters/FilterBar.h"
+
+#include "filters/FilterEdit.h"
+#include "filters/core/FilterVocabulary.h"
+#include "signals/core/DatabaseSet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+
+QString FilterSyntaxHelp() {
+    return QStringLiteral("Filter (Eingabetaste übernimmt):\n"
+                          "100, 200-2FF, 18FF0000/1FFF0000 – IDs hexadezimal, Bereich, ID/Maske\n"
+                          "!7DF oder block 7DF – zurückhalten\n"
+                          "msg:Engine* – Botschaften der Datenbank (* und ?)\n"
+                          "EngineRPM > 3000, Gear == \"R\" – Signalbedingungen\n"
+                          "data:11 22 ?? 44 – Datenbytes\n"
+                          "„,“ oder „or“ trennt Einträge, „and“ verknüpft, „not“ verneint");
+}
+
+TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(1);
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("Filter:"));
+    FEdit = new TFilterEdit;
+    FEdit->setPlaceholderText(QStringLiteral("z. B. 100-1FF, !150, msg:Engine*, EngineRPM > 3000"));
+    FEdit->setToolTip(FilterSyntaxHelp());
+    caption->setBuddy(FEdit);
+    FStatus = new QLabel;
+    row->addWidget(caption);
+    row->addWidget(FEdit, 1);
+    row->addWidget(FStatus);
+    layout->addLayout(row);
+    // Under the field, so a long message never widens the window.
+    FErrorLabel = new QLabel;
+    FErrorLabel->setWordWrap(true);
+    FErrorLabel->setStyleSheet(QStringLiteral("color: #c00000;"));
+    FErrorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FErrorLabel->hide();
+    layout->addWidget(FErrorLabel);
+    connect(FEdit, &QLineEdit::returnPressed, this, [this] { Apply(FEdit->text()); });
+    connect(FEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Said at once what is wrong with the text typed, before it is taken.
+        if (text.trimmed() != FAppliedText.trimmed())
+            TFrameFilter::Compile(text, FDatabases, FTypedError);
+        else
+            FTypedError = TFilterError();
+        ShowStatus();
+    });
+    ShowStatus();
+}
+
+void TFilterBar::SetDatabases(const TDatabaseSet* databases) {
+    FDatabases = databases;
+    FEdit->SetVocabulary(databases ? FilterVocabulary(*databases) : QStringList());
+    Compile();
+    if (FEdit->text().trimmed() != FAppliedText.trimmed())
+        TFrameFilter::Compile(FEdit->text(), FDatabases, FTypedError);
+    ShowStatus();
+    emit FilterChanged();
+}
+
+void TFilterBar::Apply(const QString& text) {
+    if (FEdit->text() != text)
+        FEdit->setText(text);
+    FAppliedText = text.trimmed();
+    FTypedError = TFilterError();
+    FHeldBack = 0;
+    Compile();
+    if (!FError.Ok())
+        FEdit->setCursorPosition(FError.Position);
+    ShowStatus();
+    emit FilterChanged();
+}
+
+void TFilterBar::Compile() {
+    FFilter = TFrameFilter::Compile(FAppliedText, FDatabases, FError);
+}
+
+void TFilterBar::SetHeldBack(uint64_t count) {
+    if (count == FHeldBack)
+        return;
+    FHeldBack = count;
+    ShowStatus();
+}
+
+void TFilterBar::ShowStatus() {
+    const bool typing = FEdit->text().trimmed() != FAppliedText;
+    const TFilterError& error = typing ? FTypedError : FError;
+    QString text;
+    if (typing && error.Ok())
+        text = QStringLiteral("Eingabetaste übernimmt den Filter.");
+    else if (!typing && FFilter.Active())
+        text = QStringLiteral("Zurückgehalten: %1").arg(QLocale().toString(qulonglong(FHeldBack)));
+    FStatus->setText(text);
+    FEdit->SetFaulty(!error.Ok());
+    FErrorLabel->setText(typing ? error.ToString()
+                                : QStringLiteral("Filter nicht wirksam – %1").arg(error.ToString()));
+    FErrorLabel->setVisible(!error.Ok());
+    // A faulty filter in effect holds nothing back: say so where it is typed.
+    FEdit->setToolTip(!FError.Ok() ? QStringLiteral("Der Filter ist fehlerhaft und nicht wirksam:\n%1\n\n%2")
+                                         .arg(FError.ToString(), FilterSyntaxHelp())
+                                   : FilterSyntaxHelp());
+}

@@ -1,0 +1,510 @@
+#include "filters/core/FrameFilter.h"
+
+#include "signals/core/DatabaseSet.h"
+#include "signals/core/SignalCodec.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+QString TFilterError::ToString() const {
+    if (Ok())
+        return QString();
+    return QStringLiteral("Zeichen %1: %2").arg(Position + 1).arg(Text);
+}
+
+namespace {
+constexpr uint32_t MaxId = 0x1FFFFFFF;
+constexpr int MaxPatternBytes = 8;
+
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'.';
+}
+bool IsHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+uint64_t KeyOf(uint32_t id, bool extended) {
+    return uint64_t(id) | (uint64_t(extended) << 32);
+}
+
+// "*" any run of characters, "?" one character; without regard to case.
+bool WildcardMatch(QStringView pattern, QStringView text) {
+    qsizetype p = 0, t = 0, star = -1, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == u'?' || pattern[p].toCaseFolded() == text[t].toCaseFolded())) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            mark = t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool SameName(QStringView a, QStringView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+// Reads the text left to right (recursive descent, one item at a time) and
+// resolves names against the databases as it goes.
+class TFilterCompiler {
+public:
+    TFilterCompiler(const QString& text, const TDatabaseSet* databases, TFrameFilter& out)
+        : FText(text), FDatabases(databases && !databases->Empty() ? databases : nullptr), FOut(out) {}
+
+    TFilterError Run() {
+        SkipSpace();
+        if (AtEnd())
+            return {};
+        for (;;) {
+            if (!ParseItem())
+                return FError;
+            SkipSpace();
+            if (AtEnd())
+                return {};
+            if (Peek() == u',')
+                ++FPos;
+            else if (!TakeKeyword(u"or")) {
+                Fail(FPos, QStringLiteral("Hier wird „,“, „or“ oder „and“ erwartet."));
+                return FError;
+            }
+        }
+    }
+
+private:
+    bool AtEnd() const { return FPos >= FText.size(); }
+    QChar Peek(qsizetype ahead = 0) const {
+        return FPos + ahead < FText.size() ? FText[FPos + ahead] : QChar();
+    }
+    void SkipSpace() {
+        while (!AtEnd() && Peek().isSpace())
+            ++FPos;
+    }
+    bool Fail(qsizetype at, const QString& text) {
+        if (FError.Ok())
+            FError = {int(at), text};
+        return false;
+    }
+    // A whole word, without regard to case; "msg:" and "data:" end in their colon.
+    bool TakeKeyword(QStringView word) {
+        if (FPos + word.size() > FText.size() || !SameName(QStringView(FText).mid(FPos, word.size()), word))
+            return false;
+        const qsizetype end = FPos + word.size();
+        if (!word.endsWith(u':') && end < FText.size() && IsWordChar(FText[end]))
+            return false;
+        FPos = end;
+        return true;
+    }
+    QStringView ReadWhile(bool (*accept)(QChar)) {
+        const qsizetype start = FPos;
+        while (!AtEnd() && accept(Peek()))
+            ++FPos;
+        return QStringView(FText).mid(start, FPos - start);
+    }
+
+    bool ParseItem() {
+        SkipSpace();
+        if (AtEnd() || Peek() == u',')
+            return Fail(FPos, QStringLiteral("Hier fehlt ein Eintrag."));
+        TFrameFilter::TItem item;
+        if (Peek() == u'!' && Peek(1) != u'=') {
+            ++FPos;
+            item.Block = true;
+        } else if (TakeKeyword(u"block")) {
+            item.Block = true;
+        }
+        item.FirstCondition = uint32_t(FOut.FConditions.size());
+        do {
+            if (!ParseCondition())
+                return false;
+            SkipSpace();
+        } while (TakeKeyword(u"and"));
+        item.ConditionCount = uint32_t(FOut.FConditions.size()) - item.FirstCondition;
+        FOut.FItems.push_back(item);
+        return true;
+    }
+
+    // A word, or an identifier with the "$" the lists show it with.
+    QStringView ReadIdOrName() {
+        const qsizetype start = FPos;
+        if (Peek() == u'$')
+            ++FPos;
+        ReadWhile(IsWordChar);
+        return QStringView(FText).mid(start, FPos - start);
+    }
+
+    bool ParseCondition() {
+        SkipSpace();
+        TFrameFilter::TCondition c;
+        if (TakeKeyword(u"not")) {
+            c.Negate = true;
+            SkipSpace();
+        }
+        const qsizetype start = FPos;
+        if (TakeKeyword(u"msg:"))
+            return ParseMessages(c, start);
+        if (TakeKeyword(u"data:"))
+            return ParseData(c, start);
+        const QStringView word = ReadIdOrName();
+        if (word.isEmpty())
+            return Fail(start, AtEnd() ? QStringLiteral("Der Ausdruck endet zu früh.")
+                                       : QStringLiteral("„%1“ ist hier nicht erlaubt; erwartet wird eine ID, "
+                                                        "msg:, data: oder ein Signal.")
+                                             .arg(Peek()));
+        SkipSpace();
+        TFrameFilter::TOp op;
+        if (TakeOperator(op)) {
+            c.Op = op;
+            return ParseSignal(c, word, start);
+        }
+        return ParseIds(c, word, start);
+    }
+
+    bool TakeOperator(TFrameFilter::TOp& op) {
+        using TOp = TFrameFilter::TOp;
+        const QChar a = Peek(), b = Peek(1);
+        int length = 1;
+        if (a == u'=' && b == u'=')
+            op = TOp::Eq, length = 2;
+        else if (a == u'=')
+            op = TOp::Eq;
+        else if (a == u'!' && b == u'=')
+            op = TOp::Ne, length = 2;
+        else if (a == u'<' && b == u'>')
+            op = TOp::Ne, length = 2;
+        else if (a == u'<' && b == u'=')
+            op = TOp::Le, length = 2;
+        else if (a == u'>' && b == u'=')
+            op = TOp::Ge, length = 2;
+        else if (a == u'<')
+            op = TOp::Lt;
+        else if (a == u'>')
+            op = TOp::Gt;
+        else
+            return false;
+        FPos += length;
+        return true;
+    }
+
+    bool ReadId(QStringView word, qsizetype at, uint32_t& value) {
+        QStringView digits = word;
+        if (digits.startsWith(u"0x", Qt::CaseInsensitive))
+            digits = digits.mid(2);
+        else if (digits.startsWith(u'$'))
+            digits = digits.mid(1);
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), IsHexDigit)) {
+            // A word that does not start like a number was most likely meant as a signal.
+            if (!word[0].isDigit() && word[0] != u'$')
+                return Fail(at, QStringLiteral("„%1“ ist keine ID; für ein Signal fehlt der Vergleich "
+                                               "(z. B. %1 > 10), für eine Botschaft „msg:“.")
+                                    .arg(word));
+            return Fail(at, QStringLiteral("„%1“ ist keine hexadezimale ID.").arg(word));
+        }
+        bool ok = false;
+        const qulonglong v = digits.size() <= 8 ? digits.toULongLong(&ok, 16) : 0;
+        if (!ok || v > MaxId)
+            return Fail(at, QStringLiteral("Die ID %1 ist größer als 1FFFFFFF.").arg(word));
+        value = uint32_t(v);
+        return true;
+    }
+
+    bool ParseIds(TFrameFilter::TCondition& c, QStringView word, qsizetype start) {
+        uint32_t first;
+        if (!ReadId(word, start, first))
+            return false;
+        c.A = c.B = first;
+        c.Kind = TFrameFilter::TKind::IdRange;
+        SkipSpace();
+        const QChar sep = Peek();
+        if (sep == u'-' || sep == u'/') {
+            ++FPos;
+            SkipSpace();
+            const qsizetype secondAt = FPos;
+            const QStringView second = ReadIdOrName();
+            if (second.isEmpty())
+                return Fail(secondAt, sep == u'-' ? QStringLiteral("Nach „-“ fehlt das Ende des Bereichs.")
+                                                  : QStringLiteral("Nach „/“ fehlt die Maske."));
+            if (!ReadId(second, secondAt, c.B))
+                return false;
+            if (sep == u'-' && c.B < c.A)
+                return Fail(
+                    start,
+                    QStringLiteral("Im Bereich %1-%2 ist der Anfang größer als das Ende.").arg(word, second));
+            if (sep == u'/')
+                c.Kind = TFrameFilter::TKind::IdMask;
+        }
+        FOut.FConditions.push_back(c);
+        return true;
+    }
+
+    bool NeedDatabase(qsizetype at, const QString& what) {
+        if (FDatabases)
+            return true;
+        return Fail(at, QStringLiteral("%1 brauchen eine geladene Datenbank.").arg(what));
+    }
+
+    bool ParseMessages(TFrameFilter::TCondition& c, qsizetype start) {
+        const QStringView pattern = ReadWhile(
+            [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_' || ch == u'*' || ch == u'?'; });
+        if (pattern.isEmpty())
+            return Fail(FPos, QStringLiteral("Nach „msg:“ fehlt der Name einer Botschaft."));
+        if (!NeedDatabase(start, QStringLiteral("Botschaftsnamen")))
+            return false;
+        c.Kind = TFrameFilter::TKind::Messages;
+        c.First = uint32_t(FOut.FKeys.size());
+        for (const auto& database : FDatabases->Databases())
+            for (const TMessage& m : database->Messages)
+                if (FDatabases->Find(m.Id, m.Extended) == &m && WildcardMatch(pattern, m.Name))
+                    FOut.FKeys.push_back(KeyOf(m.Id, m.Extended));
+        const auto begin = FOut.FKeys.begin() + c.First;
+        std::sort(begin, FOut.FKeys.end());
+        FOut.FKeys.erase(std::unique(begin, FOut.FKeys.end()), FOut.FKeys.end());
+        c.Count = uint32_t(FOut.FKeys.size()) - c.First;
+        if (c.Count == 0)
+            return Fail(start + 4,
+                        QStringLiteral("Keine Botschaft der geladenen Datenbanken heißt „%1“.").arg(pattern));
+        FOut.FUsesDatabase = true;
+        FOut.FConditions.push_back(c);
+        return true;
+    }
+
+    bool ParseData(TFrameFilter::TCondition& c, qsizetype start) {
+        c.Kind = TFrameFilter::TKind::Data;
+        c.First = uint32_t(FOut.FPattern.size());
+        for (;;) {
+            const qsizetype before = FPos;
+            SkipSpace();
+            const qsizetype at = FPos;
+            const QStringView group = ReadWhile([](QChar ch) { return IsHexDigit(ch) || ch == u'?'; });
+            // A group is whole pairs of digits standing alone; anything else ends the bytes.
+            if (group.isEmpty() || group.size() % 2 != 0 || (!AtEnd() && IsWordChar(Peek()))) {
+                FPos = before;
+                break;
+            }
+            for (qsizetype i = 0; i < group.size(); i += 2) {
+                const QStringView pair = group.mid(i, 2);
+                if (pair == u"??") {
+                    FOut.FPattern.push_back(-1);
+                } else if (pair.contains(u'?')) {
+                    return Fail(
+                        at + i,
+                        QStringLiteral("„%1“ ist kein Datenbyte (zwei Hex-Ziffern oder „??“).").arg(pair));
+                } else {
+                    FOut.FPattern.push_back(int16_t(pair.toUShort(nullptr, 16)));
+                }
+            }
+        }
+        c.Count = uint32_t(FOut.FPattern.size()) - c.First;
+        if (c.Count == 0)
+            return Fail(FPos, QStringLiteral("Nach „data:“ fehlen die Datenbytes (z. B. data:11 22 ?? 44)."));
+        if (c.Count > MaxPatternBytes)
+            return Fail(start, QStringLiteral("Ein Frame hat höchstens 8 Datenbytes."));
+        FOut.FConditions.push_back(c);
+        return true;
+    }
+
+    bool ParseSignal(TFrameFilter::TCondition& c, QStringView name, qsizetype start) {
+        using TOp = TFrameFilter::TOp;
+        SkipSpace();
+        const qsizetype valueAt = FPos;
+        QString label;
+        bool byLabel = false;
+        if (Peek() == u'"') {
+            ++FPos;
+            const qsizetype close = FText.indexOf(u'"', FPos);
+            if (close < 0)
+                return Fail(valueAt, QStringLiteral("Das schließende Anführungszeichen fehlt."));
+            label = FText.mid(FPos, close - FPos);
+            FPos = close + 1;
+            byLabel = true;
+            if (c.Op != TOp::Eq && c.Op != TOp::Ne)
+                return Fail(valueAt, QStringLiteral("Texte lassen sich nur mit == und != vergleichen."));
+        } else if (!ReadValue(valueAt, c.Value)) {
+            return false;
+        }
+        if (!NeedDatabase(start, QStringLiteral("Signalbedingungen")))
+            return false;
+
+        c.Kind = TFrameFilter::TKind::Signal;
+        c.ByLabel = byLabel;
+        c.First = uint32_t(FOut.FTargets.size());
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QStringView messageName = dot >= 0 ? name.left(dot) : QStringView();
+        const QStringView signalName = dot >= 0 ? name.mid(dot + 1) : name;
+        bool labelFound = false;
+        for (const auto& database : FDatabases->Databases())
+            for (const TMessage& m : database->Messages) {
+                if (FDatabases->Find(m.Id, m.Extended) != &m || (dot >= 0 && !SameName(messageName, m.Name)))
+                    continue;
+                for (std::size_t i = 0; i < m.Signals.size(); ++i) {
+                    const TSignal& s = m.Signals[i];
+                    if (!SameName(signalName, s.Name))
+                        continue;
+                    TFrameFilter::TTarget t{m.Id, m.Extended, &m, int(i), uint32_t(FOut.FRaws.size()), 0};
+                    if (byLabel)
+                        for (const TValueLabel& l : s.Labels)
+                            if (SameName(l.Text, label))
+                                FOut.FRaws.push_back(l.Raw);
+                    t.RawCount = uint32_t(FOut.FRaws.size()) - t.FirstRaw;
+                    labelFound = labelFound || t.RawCount > 0;
+                    FOut.FTargets.push_back(t);
+                }
+            }
+        c.Count = uint32_t(FOut.FTargets.size()) - c.First;
+        if (c.Count == 0)
+            return Fail(start, QStringLiteral("Kein Signal der geladenen Datenbanken heißt „%1“.").arg(name));
+        if (byLabel && !labelFound)
+            return Fail(valueAt,
+                        QStringLiteral("„%1“ steht in keiner Wertetabelle von %2.").arg(label, name));
+        FOut.FUsesDatabase = true;
+        FOut.FConditions.push_back(c);
+        return true;
+    }
+
+    // A decimal number (sign, fraction, exponent) or 0x-hexadecimal, read
+    // the same under every locale.
+    bool ReadValue(qsizetype at, double& value) {
+        const qsizetype start = FPos;
+        if (Peek() == u'-' || Peek() == u'+')
+            ++FPos;
+        while (!AtEnd()) {
+            const QChar ch = Peek();
+            const bool exponentSign = (ch == u'-' || ch == u'+') && FPos > start &&
+                                      (FText[FPos - 1] == u'e' || FText[FPos - 1] == u'E') &&
+                                      !QStringView(FText).mid(start).contains(u'x', Qt::CaseInsensitive);
+            if (!IsWordChar(ch) && !exponentSign)
+                break;
+            ++FPos;
+        }
+        const QStringView text = QStringView(FText).mid(start, FPos - start);
+        if (text.isEmpty() || text == u"-" || text == u"+")
+            return Fail(at, QStringLiteral("Nach dem Vergleich fehlt ein Wert (Zahl oder \"Text\")."));
+        bool ok = false;
+        const bool negative = text.startsWith(u'-');
+        const QStringView unsignedText = text.startsWith(u'-') || text.startsWith(u'+') ? text.mid(1) : text;
+        if (unsignedText.startsWith(u"0x", Qt::CaseInsensitive)) {
+            const qulonglong v = unsignedText.mid(2).toULongLong(&ok, 16);
+            value = negative ? -double(v) : double(v);
+        } else {
+            value = QLocale::c().toDouble(text, &ok);
+        }
+        if (!ok || !std::isfinite(value))
+            return Fail(at, QStringLiteral("„%1“ ist keine Zahl (Dezimalpunkt, z. B. 12.5).").arg(text));
+        // "3,5" would silently become "3" and the identifier 5.
+        if (Peek() == u',' && Peek(1).isDigit())
+            return Fail(FPos, QStringLiteral("Zahlen werden mit Dezimalpunkt geschrieben (3.5); „,“ trennt "
+                                             "Einträge."));
+        return true;
+    }
+
+    const QString& FText;
+    const TDatabaseSet* FDatabases;
+    TFrameFilter& FOut;
+    qsizetype FPos = 0;
+    TFilterError FError;
+};
+
+TFrameFilter TFrameFilter::Compile(const QString& text, const TDatabaseSet* databases, TFilterError& error) {
+    TFrameFilter filter;
+    error = TFilterCompiler(text, databases, filter).Run();
+    if (!error.Ok())
+        return TFrameFilter();
+    return filter;
+}
+
+bool TFrameFilter::Decide(uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t* data) const {
+    bool anyPassing = false;
+    bool passed = false;
+    for (const TItem& item : FItems) {
+        if (!item.Block) {
+            anyPassing = true;
+            if (passed)
+                continue; // one passing item is enough; only blocking items can still change the result
+        }
+        bool all = true;
+        for (uint32_t i = 0; i < item.ConditionCount && all; ++i)
+            all = Holds(FConditions[item.FirstCondition + i], id, flags, dlc, data);
+        if (all && item.Block)
+            return false;
+        passed = passed || all;
+    }
+    return passed || !anyPassing;
+}
+
+bool TFrameFilter::Holds(const TCondition& c, uint32_t id, uint8_t flags, uint8_t dlc,
+                         const uint8_t* data) const {
+    bool result = false;
+    const bool extended = flags & MsgFlagExtended;
+    switch (c.Kind) {
+    case TKind::IdRange:
+        result = id >= c.A && id <= c.B;
+        break;
+    case TKind::IdMask:
+        result = (id & c.B) == (c.A & c.B);
+        break;
+    case TKind::Messages: {
+        const auto begin = FKeys.begin() + c.First;
+        result = std::binary_search(begin, begin + c.Count, KeyOf(id, extended));
+        break;
+    }
+    case TKind::Data: {
+        const int n = (flags & MsgFlagRemote) ? 0 : std::min<int>(dlc, 8);
+        const int16_t* pattern = FPattern.data() + c.First;
+        for (int start = 0; start + int(c.Count) <= n && !result; ++start) {
+            bool all = true;
+            for (uint32_t k = 0; k < c.Count && all; ++k)
+                all = pattern[k] < 0 || pattern[k] == data[start + int(k)];
+            result = all;
+        }
+        break;
+    }
+    case TKind::Signal:
+        result = !(flags & MsgFlagRemote) && SignalHolds(c, id, extended, dlc, data);
+        break;
+    }
+    return result != c.Negate;
+}
+
+bool TFrameFilter::SignalHolds(const TCondition& c, uint32_t id, bool extended, uint8_t dlc,
+                               const uint8_t* data) const {
+    for (uint32_t i = 0; i < c.Count; ++i) {
+        const TTarget& t = FTargets[c.First + i];
+        if (t.Id != id || t.Extended != extended)
+            continue;
+        TSignalValue v;
+        if (!DecodeSignal(*t.Message, t.Signal, data, std::min<int>(dlc, 8), v))
+            return false; // the frame does not carry the signal: no condition on it holds
+        if (c.ByLabel) {
+            const uint64_t* raws = FRaws.data() + t.FirstRaw;
+            const bool found = std::find(raws, raws + t.RawCount, v.Raw) != raws + t.RawCount;
+            return c.Op == TOp::Eq ? found : !found;
+        }
+        // Scaled values rarely hit a decimal exactly: equal within rounding.
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(c.Value));
+        switch (c.Op) {
+        case TOp::Eq:
+            return std::fabs(v.Phys - c.Value) <= tolerance;
+        case TOp::Ne:
+            return std::fabs(v.Phys - c.Value) > tolerance;
+        case TOp::Lt:
+            return v.Phys < c.Value;
+        case TOp::Le:
+            return v.Phys <= c.Value + tolerance;
+        case TOp::Gt:
+            return v.Phys > c.Value;
+        case TOp::Ge:
+            return v.Phys >= c.Value - tolerance;
+        }
+    }
+    return false;
+}

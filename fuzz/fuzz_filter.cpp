@@ -1,0 +1,76 @@
+// Filter expressions: any text either compiles or names a position inside
+// it; a filter that compiles without databases decides every frame the same
+// with them (names are only ever resolved, never guessed).
+// Input: one text in UTF-8.
+
+#include "filters/core/FrameFilter.h"
+#include "fuzz/FuzzSupport.h"
+#include "signals/core/DatabaseSet.h"
+#include "signals/core/DbcReader.h"
+
+namespace {
+const char* const Dbc = R"(VERSION ""
+BU_: ECU
+BO_ 256 Engine: 8 ECU
+ SG_ EngineRPM : 0|16@1+ (0.25,0) [0|16383.75] "rpm" Vector__XXX
+ SG_ Mode M : 16|2@1+ (1,0) [0|3] "" Vector__XXX
+ SG_ Gear m1 : 20|4@1+ (1,0) [0|15] "" Vector__XXX
+ SG_ Temp : 63|8@0- (0.5,-40) [0|0] "" Vector__XXX
+BO_ 2566848768 Body: 3 ECU
+ SG_ Door : 0|1@1+ (1,0) [0|1] "" Vector__XXX
+VAL_ 256 Gear 0 "P" 1 "R" 2 "N" 3 "D" ;
+)";
+
+const TDatabaseSet& Databases() {
+    static const TDatabaseSet set = [] {
+        TDatabaseSet s;
+        std::vector<TDiagnostic> diagnostics;
+        s.Add(ReadDbc(QByteArrayView(Dbc), QStringLiteral("fuzz.dbc")).Database, diagnostics);
+        return s;
+    }();
+    return set;
+}
+
+struct TFrame {
+    uint32_t Id;
+    uint8_t Flags;
+    uint8_t Dlc;
+    uint8_t Data[8];
+};
+const TFrame Frames[] = {
+    {0x100, 0, 8, {0x00, 0x32, 0x11, 0x00, 0, 0, 0, 0x80}},
+    {0x100, 0, 1, {0xFF}},
+    {0x100, MsgFlagRemote, 8, {}},
+    {0x18FF0100, MsgFlagExtended, 3, {0x01, 0x22, 0x33}},
+    {0x18FF0100, 0, 3, {0x01, 0x22, 0x33}},
+    {0x7FF, 0, 0, {}},
+    {0x0, 0, 15, {1, 2, 3, 4, 5, 6, 7, 8}},
+    {0x1FFFFFFF, MsgFlagExtended, 8, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+};
+
+void Check(const QString& text, const TFrameFilter& filter, const TFilterError& error) {
+    if (error.Ok())
+        return;
+    FUZZ_CHECK(error.Position >= 0 && error.Position <= text.size());
+    FUZZ_CHECK(error.ToString().startsWith(QStringLiteral("Zeichen ")));
+    FUZZ_CHECK(!filter.Active());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    TFilterError plainError, dbError;
+    const TFrameFilter plain = TFrameFilter::Compile(text, nullptr, plainError);
+    const TFrameFilter withDb = TFrameFilter::Compile(text, &Databases(), dbError);
+    Check(text, plain, plainError);
+    Check(text, withDb, dbError);
+    if (plainError.Ok())
+        FUZZ_CHECK(dbError.Ok());
+    for (const TFrame& f : Frames) {
+        const bool a = plain.Pass(f.Id, f.Flags, f.Dlc, f.Data);
+        const bool b = withDb.Pass(f.Id, f.Flags, f.Dlc, f.Data);
+        if (plainError.Ok())
+            FUZZ_CHECK(a == b);
+    }
+    return 0;
+}

@@ -1,0 +1,202 @@
+// The filter field and the search of the receive list, as a user drives them.
+#include "filters/FilterBar.h"
+#include "filters/FilterEdit.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/Records.h"
+#include "traffic/Empfang.h"
+#include "traffic/ProtokollSuche.h"
+#include "traffic/RxGrid.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+void Receive(TEmpfangForm& form, uint32_t id, std::initializer_list<uint8_t> data = {}, uint32_t timeMs = 0) {
+    TNachricht m = Message(id, data, timeMs);
+    bool owned = true;
+    form.ReceiveMessage(&m, owned);
+}
+
+void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+} // namespace
+
+class TstFilterWindows : public QObject {
+    Q_OBJECT
+private slots:
+    // Both views keep only what passes and count the rest.
+    void filterHoldsFramesBack_data() {
+        QTest::addColumn<bool>("protokoll");
+        QTest::newRow("ID Liste") << false;
+        QTest::newRow("Protokoll") << true;
+    }
+    void filterHoldsFramesBack() {
+        QFETCH(bool, protokoll);
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.show();
+        if (protokoll)
+            form.ProtokollRadio()->click();
+        TFilterBar* bar = form.FilterBar();
+        Type(bar->Edit(), QStringLiteral("100-1FF, !150"));
+        QVERIFY(bar->Error().Ok());
+        for (uint32_t id : {0x100u, 0x150u, 0x1FFu, 0x200u, 0x100u})
+            Receive(form, id);
+        QCOMPARE(form.Count(), std::size_t(protokoll ? 3 : 2));
+        QCOMPARE(form.CellText(TEmpfangForm::ColId, 0), QStringLiteral("$100"));
+        QCOMPARE(form.HeldBack(), uint64_t(2));
+        QTRY_VERIFY(bar->StatusLabel()->text().contains(QStringLiteral("Zurückgehalten: 2")));
+
+        // Emptying the list starts the count again; an empty filter keeps everything.
+        form.ListeLeeren();
+        QCOMPARE(form.HeldBack(), uint64_t(0));
+        Type(bar->Edit(), QString());
+        Receive(form, 0x150);
+        QCOMPARE(form.Count(), std::size_t(1));
+        QCOMPARE(form.HeldBack(), uint64_t(0));
+        QVERIFY(bar->StatusLabel()->text().isEmpty());
+    }
+
+    // What does not parse is said under the field and filters nothing; the
+    // text typed takes effect only with Enter.
+    void faultyAndUnconfirmedText() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.show();
+        TFilterBar* bar = form.FilterBar();
+        Type(bar->Edit(), QStringLiteral("100-"));
+        QVERIFY(bar->ErrorLabel()->isVisible());
+        QVERIFY(bar->ErrorLabel()->text().contains(QStringLiteral("Zeichen 5: Nach „-“ fehlt das Ende")));
+        QCOMPARE(bar->Edit()->cursorPosition(), 4);
+        Receive(form, 0x300);
+        QCOMPARE(form.Count(), std::size_t(1));
+
+        Type(bar->Edit(), QStringLiteral("300"));
+        QVERIFY(!bar->ErrorLabel()->isVisible());
+        QTest::keyClicks(bar->Edit(), QStringLiteral(", 4"));
+        QCOMPARE(bar->StatusLabel()->text(), QStringLiteral("Eingabetaste übernimmt den Filter."));
+        QCOMPARE(bar->AppliedText(), QStringLiteral("300"));
+        Receive(form, 0x304);
+        QCOMPARE(form.HeldBack(), uint64_t(1));
+        QTest::keyClicks(bar->Edit(), QStringLiteral("x"));
+        QVERIFY(bar->ErrorLabel()->text().startsWith(QStringLiteral("Zeichen 6:")));
+    }
+
+    // The filter goes with the layout in a key of its own; a section without it
+    // restores a window without a filter, and such a window writes no key.
+    void keptWithTheLayout() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        QStringList lines;
+        form.SaveState(lines);
+        QVERIFY(lines.isEmpty());
+        form.FilterBar()->Apply(QStringLiteral("  7E0-7EF, data:41 0C "));
+        form.SaveState(lines);
+        QCOMPARE(lines, QStringList{QStringLiteral("Filter=7E0-7EF, data:41 0C")});
+
+        TEmpfangForm restored(services);
+        QVERIFY(restored.LoadState(QStringList{QStringLiteral("Typ=TEmpfangForm"), QStringLiteral("XPos=3"),
+                                               QStringLiteral("filter=7E0-7EF, data:41 0C")}));
+        QCOMPARE(restored.FilterBar()->Edit()->text(), QStringLiteral("7E0-7EF, data:41 0C"));
+        Receive(restored, 0x7E8, {0x03, 0x41, 0x0C});
+        Receive(restored, 0x7E8, {0x03, 0x41, 0x0D});
+        QCOMPARE(restored.Count(), std::size_t(1));
+
+        TEmpfangForm plain(services);
+        QVERIFY(plain.LoadState(QStringList{QStringLiteral("Typ=TEmpfangForm")}));
+        QVERIFY(!plain.FilterBar()->Filter().Active());
+        QVERIFY(plain.FilterBar()->Edit()->text().isEmpty());
+    }
+
+    // Ctrl+F opens the search in the "Protokoll" view; Enter and F3 go on,
+    // Shift goes back, and the row found becomes the current row.
+    void searchProtokoll() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.ProtokollRadio()->click();
+        for (uint32_t i = 0; i < 5000; ++i)
+            Receive(form, i % 100 == 42 ? 0x7E8 : 0x100, {uint8_t(i), uint8_t(i >> 8)}, i);
+        form.RefreshTimerTimer();
+        TProtokollSuche* search = form.Suche();
+        QVERIFY(!search->isVisible());
+        form.Grid()->setFocus();
+        QTest::keySequence(form.Grid(), QKeySequence::Find);
+        QVERIFY(search->isVisible());
+        QVERIFY(search->Edit()->hasFocus());
+
+        QTest::keyClicks(search->Edit(), QStringLiteral("7E8"));
+        QTest::keyClick(search->Edit(), Qt::Key_Return);
+        QTRY_COMPARE(form.Grid()->CurrentRow(), qsizetype(42));
+        QTest::keyClick(search->Edit(), Qt::Key_Return);
+        QTRY_COMPARE(form.Grid()->CurrentRow(), qsizetype(142));
+        QTest::keyClick(search->Edit(), Qt::Key_F3, Qt::ShiftModifier);
+        QTRY_COMPARE(form.Grid()->CurrentRow(), qsizetype(42));
+        QTest::keyClick(search->Edit(), Qt::Key_Return, Qt::ShiftModifier);
+        QTRY_COMPARE(form.Grid()->CurrentRow(), qsizetype(4942));
+        QVERIFY(search->Status()->text().contains(QStringLiteral("fortgesetzt")));
+
+        // Data bytes: 0x1234 = 4660 is the row whose bytes are 34 12.
+        search->Edit()->clear();
+        QTest::keyClicks(search->Edit(), QStringLiteral("data:34 12"));
+        QTest::keyClick(search->Edit(), Qt::Key_Return);
+        QTRY_COMPARE(form.Grid()->CurrentRow(), qsizetype(4660));
+
+        search->Edit()->clear();
+        QTest::keyClicks(search->Edit(), QStringLiteral("data:FF FF"));
+        QTest::keyClick(search->Edit(), Qt::Key_Return);
+        QTRY_COMPARE(search->Status()->text(), QStringLiteral("Nicht gefunden"));
+        QCOMPARE(form.Grid()->CurrentRow(), qsizetype(4660));
+
+        search->Edit()->clear();
+        QTest::keyClicks(search->Edit(), QStringLiteral("msg:Engine"));
+        QTest::keyClick(search->Edit(), Qt::Key_Return);
+        QVERIFY(search->Status()->text().contains(QStringLiteral("Datenbank")));
+
+        QTest::keyClick(search->Edit(), Qt::Key_Escape);
+        QVERIFY(!search->isVisible());
+        // The "ID Liste" has no search.
+        form.IdListRadio()->click();
+        QTest::keySequence(form.Grid(), QKeySequence::Find);
+        QVERIFY(!search->isVisible());
+    }
+
+    // Over millions of rows the search runs in slices: the event loop keeps
+    // going and the search can be cancelled.
+    void longSearchStaysResponsiveAndCancels() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.show();
+        form.ProtokollRadio()->click();
+        for (uint32_t i = 0; i < 3'000'000; ++i)
+            Receive(form, 0x100, {uint8_t(i)});
+        TProtokollSuche* search = form.Suche();
+        search->Open();
+        search->Edit()->setText(QStringLiteral("data:01 and data:02"));
+        search->FindNext();
+        QVERIFY(search->Running());
+        // Other events get their turn between two slices.
+        bool ticked = false;
+        QTimer::singleShot(0, this, [&] { ticked = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(ticked);
+        QVERIFY(search->Running());
+        QTest::keyClick(search->Edit(), Qt::Key_Escape);
+        QVERIFY(!search->Running());
+        QCOMPARE(search->Status()->text(), QStringLiteral("Abgebrochen"));
+        QVERIFY(search->isVisible());
+    }
+};
+
+QTEST_MAIN(TstFilterWindows)
+#include "tst_filter_windows.moc"
