@@ -12,7 +12,8 @@
 // long the library's callbacks held its thread.
 //
 // Usage: bench_fullbus [seconds per run, default 30] [busy processes per core, default 2]
-//                      [data lengths, default 0,8]
+//                      [data lengths, default 0,8] [filter of both receive lists, default none]
+//                      [instruments: 1 with the four (default), 0 the two receive lists alone]
 
 #include "app/ChildWindowRegistry.h"
 #include "app/EmpfangPrototyp.h"
@@ -22,6 +23,7 @@
 #include "app/core/FTDI.h"
 #include "bench/support/CancelDialogs.h"
 #include "brellapi/BrellSimObjects.h"
+#include "filters/FilterBar.h"
 #include "instruments/InstrumentWindows.h"
 #include "instruments/Oszillogramm.h"
 #include "tests/support/FakeAdapters.h"
@@ -174,7 +176,8 @@ QStringList InstrumentLines(const char* name, const char* term) {
             QStringLiteral("LED2=Bit 7;$00FF0000;1;7")};
 }
 
-void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds, int hogsPerCore) {
+void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds, int hogsPerCore,
+         const QString& filter, bool withInstruments) {
     const QString cfg = dir + QStringLiteral("/brellapi.ini");
     {
         QFile f(cfg);
@@ -211,13 +214,20 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     auto* idList = static_cast<TEmpfangForm*>(form.OpenChildWindow(QStringLiteral("TEmpfangForm")));
     auto* protocolList = static_cast<TEmpfangForm*>(form.OpenChildWindow(QStringLiteral("TEmpfangForm")));
     protocolList->ProtokollRadio()->click();
+    for (TEmpfangForm* list : {idList, protocolList}) {
+        list->FilterBar()->Apply(filter);
+        if (!list->FilterBar()->Error().Ok()) {
+            std::printf("filter: %s\n", qPrintable(list->FilterBar()->Error().ToString()));
+            return;
+        }
+    }
     idList->move(0, 0);
     protocolList->move(0, 330);
     const char* instruments[] = {"TAnalogInstrumentForm", "TOszillogrammForm", "TWertAnzeigeForm",
                                  "TBitIndikatorForm"};
     // Side by side, nothing covered, so every window paints.
     const QPoint places[] = {{570, 0}, {840, 0}, {840, 180}, {1090, 180}};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < (withInstruments ? 4 : 0); ++i) {
         auto* w = static_cast<TEmpfangPrototypForm*>(form.OpenChildWindow(QLatin1String(instruments[i])));
         w->LoadState(InstrumentLines(instruments[i], "d0 + d1"));
         w->move(places[i]);
@@ -290,6 +300,13 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
                     static_cast<long long>(loss.QueueFrames));
     std::printf("  status bar: \"%s\", lost %llu\n", qPrintable(form.StatusPanels()->PanelText(1)),
                 static_cast<unsigned long long>(form.LostCount()));
+    if (!filter.isEmpty())
+        std::printf(
+            "  filter \"%s\": kept %zu rows in the Protokoll, held back %llu there and %llu in the ID "
+            "Liste\n",
+            qPrintable(filter), protocolList->Count(),
+            static_cast<unsigned long long>(protocolList->HeldBack()),
+            static_cast<unsigned long long>(idList->HeldBack()));
     std::printf("  CPU %.1f %% of one core over %.1f s (%.0f frames/s measured)\n", 100.0 * cpu / wall, wall,
                 static_cast<double>(delays.Count()) / wall);
     std::printf("  delay stamp -> handler: median %.1f ms, 99th percentile %.1f ms, max %.1f ms\n",
@@ -308,14 +325,17 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     const int hogsPerCore = argc > 2 ? std::atoi(argv[2]) : 2;
     const QStringList dlcs = QString::fromLocal8Bit(argc > 3 ? argv[3] : "0,8").split(QLatin1Char(','));
+    const QString filter = QString::fromLocal8Bit(argc > 4 ? argv[4] : "");
+    const bool withInstruments = argc > 5 ? std::atoi(argv[5]) != 0 : true;
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString library = QStringLiteral(QUARVEL_BIN_DIR "/libbrellapi.so");
     std::printf("full bus at 1 Mbit/s, load source on 0x%X, %.0f s per run, %u cores, load average %s before "
-                "the runs\n",
-                LoadId, seconds, std::thread::hardware_concurrency(), qPrintable(LoadAverage()));
+                "the runs; %s\n",
+                LoadId, seconds, std::thread::hardware_concurrency(), qPrintable(LoadAverage()),
+                withInstruments ? "two receive lists and four instruments" : "two receive lists alone");
     for (int hogs : {0, hogsPerCore})
         for (const QString& dlc : dlcs)
-            Run(library, dir.path(), dlc.toInt(), seconds, hogs);
+            Run(library, dir.path(), dlc.toInt(), seconds, hogs, filter, withInstruments);
     return 0;
 }
