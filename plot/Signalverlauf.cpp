@@ -2,6 +2,7 @@
 
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "filters/FilterBar.h"
 #include "plot/KurveDialog.h"
 #include "plot/core/PlotCsv.h"
 
@@ -75,6 +76,8 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     ClearAction = bar->addAction(QStringLiteral("Löschen"), this, &TSignalverlaufForm::ClearValues);
     ClearAction->setToolTip(QStringLiteral("Alle aufgezeichneten Werte löschen"));
     layout->addWidget(bar);
+    FFilterBar = new TFilterBar(client);
+    layout->addWidget(FFilterBar);
 
     auto* splitter = new QSplitter(Qt::Horizontal, client);
     auto* left = new QWidget(splitter);
@@ -117,6 +120,10 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     setWidget(client);
     resize(900, 480);
 
+    connect(FFilterBar, &TFilterBar::FilterChanged, this, [this] {
+        FHeldBack = 0;
+        FFilterBar->SetHeldBack(0);
+    });
     connect(WindowBox, &QComboBox::activated, this,
             [this](int i) { SetWindowMs(WindowBox->itemData(i).toInt()); });
     connect(PauseAction, &QAction::toggled, this, &TSignalverlaufForm::SetPaused);
@@ -162,6 +169,11 @@ TSignalverlaufForm::~TSignalverlaufForm() = default;
 
 void TSignalverlaufForm::ReceiveMessage(TNachricht* msg, bool& owned) {
     (void)owned;
+    // Held-back frames give no point to any curve.
+    if (!FFilterBar->Filter().Pass(*msg)) {
+        ++FHeldBack;
+        return;
+    }
     FCurves.Feed(*msg);
     FDirty = true;
 }
@@ -364,6 +376,7 @@ void TSignalverlaufForm::ReportFailures() {
 
 void TSignalverlaufForm::Refresh() {
     ReportFailures();
+    FFilterBar->SetHeldBack(FHeldBack);
     if (!FDirty || !isVisible())
         return;
     FDirty = false;
@@ -459,11 +472,15 @@ void TSignalverlaufForm::SaveState(QStringList& lines) {
     for (int i = 0; i < FCurves.Count(); ++i)
         settings.Curves.push_back(FCurves[i].Setup);
     SavePlotSettings(settings, lines);
+    // A key of its own, only when there is a filter.
+    if (!FFilterBar->AppliedText().isEmpty())
+        lines << QStringLiteral("Filter=") + FFilterBar->AppliedText();
 }
 
 bool TSignalverlaufForm::LoadState(const QStringList& lines) {
     TPlotSettings settings;
     const bool ok = LoadPlotSettings(lines, settings);
+    FFilterBar->Apply(ReadStateString(lines, QStringLiteral("Filter"), QString()));
     while (FCurves.Count() > 0)
         FCurves.Remove(0);
     for (const TCurveSetup& c : settings.Curves)

@@ -21,6 +21,7 @@ class QCustomPlot;
 class QScrollBar;
 class QTableWidget;
 class QTimer;
+class TFilterBar;
 
 class TSignalverlaufForm : public TEmpfangPrototypForm {
     Q_OBJECT
@@ -61,6 +62,9 @@ public:
     int64_t ViewFrom() const { return FViewFrom; }
     int64_t ViewTo() const { return FViewTo; }
     QString LegendValue(int curve) const;
+    TFilterBar* FilterBar() const { return FFilterBar; }
+    // Frames the filter held back since it was set.
+    uint64_t HeldBack() const { return FHeldBack; }
 
     QCustomPlot* Plot;
     QTableWidget* Legend;
@@ -84,6 +88,8 @@ private:
     void ReportFailures();
 
     TPlotCurves FCurves;
+    TFilterBar* FFilterBar = nullptr;
+    uint64_t FHeldBack = 0;
     std::vector<QCPGraph*> FGraphs;
     QCPItemStraightLine* FCursorLine = nullptr;
     QTimer* FTimer;

@@ -1,6 +1,7 @@
 // The filter field and the search of the receive list, as a user drives them.
 #include "filters/FilterBar.h"
 #include "filters/FilterEdit.h"
+#include "plot/Signalverlauf.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
 #include "traffic/Empfang.h"
@@ -16,6 +17,12 @@
 namespace {
 void Receive(TEmpfangForm& form, uint32_t id, std::initializer_list<uint8_t> data = {}, uint32_t timeMs = 0) {
     TNachricht m = Message(id, data, timeMs);
+    bool owned = true;
+    form.ReceiveMessage(&m, owned);
+}
+
+void Receive2(TEmpfangPrototypForm& form, uint32_t id, uint8_t d0) {
+    TNachricht m = Message(id, {d0});
     bool owned = true;
     form.ReceiveMessage(&m, owned);
 }
@@ -114,6 +121,32 @@ private slots:
         QVERIFY(plain.LoadState(QStringList{QStringLiteral("Typ=TEmpfangForm")}));
         QVERIFY(!plain.FilterBar()->Filter().Active());
         QVERIFY(plain.FilterBar()->Edit()->text().isEmpty());
+    }
+
+    // The plot takes the same field: held-back frames give no points, and
+    // the filter goes with the plot's layout.
+    void plotFilter() {
+        TFakeMainServices services;
+        TSignalverlaufForm plot(services);
+        TCurveSetup curve;
+        curve.Id = 0x100;
+        curve.Term = QStringLiteral("d0");
+        plot.AddCurve(curve);
+        plot.FilterBar()->Apply(QStringLiteral("data:01, !data:02"));
+        for (uint8_t b : {1, 2, 3, 1})
+            Receive2(plot, 0x100, b);
+        QCOMPARE(plot.Curves()[0].Store.Count(), std::size_t(2));
+        QCOMPARE(plot.HeldBack(), uint64_t(2));
+
+        QStringList lines;
+        plot.SaveState(lines);
+        QVERIFY(lines.contains(QStringLiteral("Filter=data:01, !data:02")));
+        TSignalverlaufForm restored(services);
+        QVERIFY(restored.LoadState(lines));
+        QCOMPARE(restored.FilterBar()->AppliedText(), QStringLiteral("data:01, !data:02"));
+        lines.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("Filter=")); });
+        QVERIFY(restored.LoadState(lines));
+        QVERIFY(!restored.FilterBar()->Filter().Active());
     }
 
     // Ctrl+F opens the search in the "Protokoll" view; Enter and F3 go on,
