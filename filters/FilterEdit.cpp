@@ -22,7 +22,6 @@ TFilterEdit::TFilterEdit(QWidget* parent) : QLineEdit(parent) {
     connect(FCompleter, qOverload<const QString&>(&QCompleter::activated), this,
             &TFilterEdit::InsertCompletion);
     connect(this, &QLineEdit::textEdited, this, &TFilterEdit::OfferCompletion);
-    setClearButtonEnabled(true);
 }
 
 void TFilterEdit::SetVocabulary(const QStringList& words) {

@@ -82,8 +82,6 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     layout->addWidget(kopfPanel);
     FFilterBar = new TFilterBar;
     layout->addWidget(FFilterBar);
-    FSuche = new TProtokollSuche(FProtokoll);
-    layout->addWidget(FSuche);
 
     FGrid = new TRxGrid;
     FGrid->SetColumns({QStringLiteral("ID"), QStringLiteral("DLC"), QStringLiteral("D0"),
@@ -117,19 +115,17 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FHeldBackTimer = new QTimer(this);
     FHeldBackTimer->setInterval(HeldBackRefreshMs);
     connect(FHeldBackTimer, &QTimer::timeout, this, [this] { FFilterBar->SetHeldBack(FHeldBack); });
-    FSuche->SetStartRow([this] {
-        if (FFoundSeq >= FProtokoll.FirstSeq() && FFoundSeq < FProtokoll.EndSeq())
-            return FFoundSeq;
-        const qsizetype row = FGrid->CurrentRow();
-        return row > 0 && std::size_t(row) < FProtokoll.Count() ? FProtokoll.FirstSeq() + uint64_t(row)
-                                                                : TProtokollSearch::NoRow;
-    });
-    connect(FSuche, &TProtokollSuche::Found, this, &TEmpfangForm::ShowFound);
     auto* find = new QShortcut(QKeySequence::Find, this, this, &TEmpfangForm::OpenSearch);
     find->setContext(Qt::WidgetWithChildrenShortcut);
-    auto* next = new QShortcut(QKeySequence::FindNext, this, FSuche, &TProtokollSuche::FindNext);
+    auto* next = new QShortcut(QKeySequence::FindNext, this, this, [this] {
+        if (FSuche && FSuche->isVisible())
+            FSuche->FindNext();
+    });
     next->setContext(Qt::WidgetWithChildrenShortcut);
-    auto* previous = new QShortcut(QKeySequence::FindPrevious, this, FSuche, &TProtokollSuche::FindPrevious);
+    auto* previous = new QShortcut(QKeySequence::FindPrevious, this, this, [this] {
+        if (FSuche && FSuche->isVisible())
+            FSuche->FindPrevious();
+    });
     previous->setContext(Qt::WidgetWithChildrenShortcut);
 
     FRefreshTimer = new QTimer(this);
@@ -187,9 +183,26 @@ bool TEmpfangForm::LoadState(const QStringList& lines) {
     return true;
 }
 
+TProtokollSuche* TEmpfangForm::Suche() {
+    // Made on first use: most lists never search.
+    if (FSuche)
+        return FSuche;
+    FSuche = new TProtokollSuche(FProtokoll);
+    static_cast<QVBoxLayout*>(widget()->layout())->insertWidget(2, FSuche);
+    FSuche->SetStartRow([this] {
+        if (FFoundSeq >= FProtokoll.FirstSeq() && FFoundSeq < FProtokoll.EndSeq())
+            return FFoundSeq;
+        const qsizetype row = FGrid->CurrentRow();
+        return row > 0 && std::size_t(row) < FProtokoll.Count() ? FProtokoll.FirstSeq() + uint64_t(row)
+                                                                : TProtokollSearch::NoRow;
+    });
+    connect(FSuche, &TProtokollSuche::Found, this, &TEmpfangForm::ShowFound);
+    return FSuche;
+}
+
 void TEmpfangForm::OpenSearch() {
     if (FAnsicht == TAnsicht::Protokoll)
-        FSuche->Open();
+        Suche()->Open();
 }
 
 void TEmpfangForm::ShowFound(uint64_t seq) {
@@ -311,14 +324,15 @@ void TEmpfangForm::SetAnsicht(TAnsicht ansicht) {
     if (ansicht == FAnsicht)
         return;
     FAnsicht = ansicht;
-    if (ansicht != TAnsicht::Protokoll)
+    if (ansicht != TAnsicht::Protokoll && FSuche)
         FSuche->Close();
     ListeLeeren();
     UpdateTimingColumns();
 }
 
 void TEmpfangForm::ListeLeeren() {
-    FSuche->Cancel();
+    if (FSuche)
+        FSuche->Cancel();
     FHeldBack = 0;
     FFilterBar->SetHeldBack(0);
     FProtokoll.Clear();

@@ -65,7 +65,8 @@ public:
     const TIdListStore& IdListe() const { return FIdListe; }
     TRxGrid* Grid() const { return FGrid; }
     TFilterBar* FilterBar() const { return FFilterBar; }
-    TProtokollSuche* Suche() const { return FSuche; }
+    // The search bar of the "Protokoll" view.
+    TProtokollSuche* Suche();
     // Frames the filter held back since it was applied or the list emptied.
     uint64_t HeldBack() const { return FHeldBack; }
     // "Protokoll": the row the search found last, if it is still kept.

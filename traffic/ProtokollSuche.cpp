@@ -26,7 +26,7 @@ TProtokollSuche::TProtokollSuche(const TProtokollStore& store, QWidget* parent)
     FEdit = new TFilterEdit;
     FEdit->setPlaceholderText(QStringLiteral("z. B. 7E8, msg:Engine*, data:41 0C"));
     FEdit->setToolTip(QStringLiteral("Sucht die nächste Zeile, auf die der Ausdruck passt (Eingabetaste, F3; "
-                                     "zurück mit Umschalt).\n\n") +
+                                     "zurück mit Umschalt; Esc schließt).\n\n") +
                       FilterSyntaxHelp());
     caption->setBuddy(FEdit);
     FPreviousBtn = new QPushButton(QStringLiteral("Zurück"));
@@ -36,17 +36,12 @@ TProtokollSuche::TProtokollSuche(const TProtokollStore& store, QWidget* parent)
     FCancelBtn = new QPushButton(QStringLiteral("Abbrechen"));
     FCancelBtn->setEnabled(false);
     FStatus = new QLabel;
-    auto* closeBtn = new QPushButton(QStringLiteral("×"));
-    closeBtn->setToolTip(QStringLiteral("Suche schließen (Esc)"));
-    closeBtn->setFlat(true);
-    closeBtn->setFixedWidth(24);
     layout->addWidget(caption);
     layout->addWidget(FEdit, 1);
     layout->addWidget(FPreviousBtn);
     layout->addWidget(FNextBtn);
     layout->addWidget(FCancelBtn);
     layout->addWidget(FStatus);
-    layout->addWidget(closeBtn);
 
     FSliceTimer = new QTimer(this);
     FSliceTimer->setInterval(0);
@@ -54,7 +49,6 @@ TProtokollSuche::TProtokollSuche(const TProtokollStore& store, QWidget* parent)
     connect(FNextBtn, &QPushButton::clicked, this, &TProtokollSuche::FindNext);
     connect(FPreviousBtn, &QPushButton::clicked, this, &TProtokollSuche::FindPrevious);
     connect(FCancelBtn, &QPushButton::clicked, this, &TProtokollSuche::Cancel);
-    connect(closeBtn, &QPushButton::clicked, this, &TProtokollSuche::Close);
     connect(FEdit, &QLineEdit::textEdited, this, [this] {
         Cancel();
         FEdit->SetFaulty(false);
