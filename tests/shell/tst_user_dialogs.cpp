@@ -120,6 +120,10 @@ private slots:
         bool boxSeen = false;
         QTimer cancel;
         connect(&cancel, &QTimer::timeout, this, [&] {
+            // Cancel only once the GUI thread has shown it goes on; a blocked
+            // one never gets here and the work runs to its end.
+            if (ticks < 10)
+                return;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible()) {
                     boxSeen = box->labelText() == QStringLiteral("Protokoll wird gespeichert: x.asc");
