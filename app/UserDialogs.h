@@ -4,6 +4,7 @@
 // TMainServices; tests hand in their own and answer without a modal window.
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -25,6 +26,12 @@ public:
     virtual void ShowInfo(QWidget* parent, const QString& text) = 0;
     // Empty result: the user cancelled.
     virtual QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+    // Several existing files at once; empty: the user cancelled. By default
+    // the one-file dialog.
+    virtual QStringList GetOpenFileNames(QWidget* parent, const TFileDialogRequest& request) {
+        const QString one = GetOpenFileName(parent, request);
+        return one.isEmpty() ? QStringList() : QStringList{one};
+    }
     virtual QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
     // Runs a dialog modally; its result code (QDialog::Accepted on OK).
     virtual int RunDialog(QDialog& dialog) = 0;
@@ -36,6 +43,7 @@ public:
     void ShowError(QWidget* parent, const QString& text) override;
     void ShowInfo(QWidget* parent, const QString& text) override;
     QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    QStringList GetOpenFileNames(QWidget* parent, const TFileDialogRequest& request) override;
     QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
     int RunDialog(QDialog& dialog) override;
 };

@@ -23,6 +23,7 @@ class TFakeDialogs : public TUserDialogs {
 public:
     QStringList Errors, Infos;
     std::deque<QString> OpenAnswers, SaveAnswers; // empty string = cancel
+    std::deque<QStringList> OpenManyAnswers;      // empty list = cancel
     std::vector<TFileDialogRequest> OpenRequests, SaveRequests;
 
     // Answers RunDialog with the dialog at hand; unset: cancelled.
@@ -34,6 +35,15 @@ public:
     QString GetOpenFileName(QWidget*, const TFileDialogRequest& r) override {
         OpenRequests.push_back(r);
         return Pop(OpenAnswers);
+    }
+    // Answered from OpenManyAnswers, or else one file from OpenAnswers.
+    QStringList GetOpenFileNames(QWidget* parent, const TFileDialogRequest& r) override {
+        if (OpenManyAnswers.empty())
+            return TUserDialogs::GetOpenFileNames(parent, r);
+        OpenRequests.push_back(r);
+        QStringList s = OpenManyAnswers.front();
+        OpenManyAnswers.pop_front();
+        return s;
     }
     QString GetSaveFileName(QWidget*, const TFileDialogRequest& r) override {
         SaveRequests.push_back(r);
@@ -67,6 +77,7 @@ public:
     std::vector<std::unique_ptr<QAction>> Entries;
     TFakeDialogs FakeDialogs;
     std::map<uint32_t, TNachricht> LastFrames;
+    TDatabaseSet DatabaseSet;
 
     TFakeMainServices() {
         for (int i = 0; i < 5; ++i) {
@@ -103,6 +114,7 @@ public:
     }
     int RxRefreshMs() const override { return RefreshMs; }
     bool RxShowAscii() const override { return ShowAscii; }
+    const TDatabaseSet& Databases() const override { return DatabaseSet; }
     bool LastMessage(uint32_t id, TNachricht& out) const override {
         const auto it = LastFrames.find(id);
         if (it == LastFrames.end())
