@@ -5,12 +5,15 @@
 #include "traffic/core/ReceiveStores.h"
 
 #include <QElapsedTimer>
+#include <vector>
 
 class QCheckBox;
 class QPushButton;
 class QRadioButton;
 class QTimer;
 class TRxGrid;
+class TSignalPane;
+struct TMessage;
 
 class TEmpfangForm : public TEmpfangPrototypForm {
     Q_OBJECT
@@ -18,13 +21,14 @@ public:
     enum class TAnsicht { IdListe, Protokoll };
     enum TColumn {
         ColId = 0,
-        ColDlc = 1,
-        ColD0 = 2,
-        ColRm = 10,
-        ColZeit = 11,
-        ColAscii = 12,
-        ColMin = 13,
-        ColMax = 14
+        ColName = 1, // the message's name, while a database is loaded
+        ColDlc = 2,
+        ColD0 = 3,
+        ColRm = 11,
+        ColZeit = 12,
+        ColAscii = 13,
+        ColMin = 14,
+        ColMax = 15
     };
 
     explicit TEmpfangForm(TMainServices& services, QWidget* parent = nullptr);
@@ -34,6 +38,7 @@ public:
     void ReceiveMessage(TNachricht* msg, bool& owned) override;
     void DisplaySettingsChanged() override;
     void RxSettingsChanged() override;
+    void DatabasesChanged() override;
 
     void ListeLeeren();
     void SpeichernBtnClick();
@@ -53,12 +58,17 @@ public:
     bool RowIsOverdue(std::size_t row) const;
     // The figures of a row's timing, as its tooltip shows them.
     QString RowToolTip(std::size_t row) const;
+    // The database message of a row; null when no loaded database knows it.
+    const TMessage* RowMessage(std::size_t row) const;
+    // Shows the current row's signals in the signal pane.
+    void UpdateSignalPane();
     void SetHighlightChanges(bool on);
     void SetShowTiming(bool on);
 
     const TProtokollStore& Protokoll() const { return FProtokoll; }
     const TIdListStore& IdListe() const { return FIdListe; }
     TRxGrid* Grid() const { return FGrid; }
+    TSignalPane* SignalPane() const { return FSignalPane; }
     QRadioButton* IdListRadio() const { return FIdListRadio; }
     QRadioButton* ProtokollRadio() const { return FProtokollRadio; }
     QCheckBox* AenderungenCheck() const { return FAenderungenCheck; }
@@ -71,11 +81,18 @@ private:
     bool HighlightActive() const;
     bool TimingActive() const;
     QString SaveFilter() const;
+    // The cycle time the database gives for a row's message, 0 if none.
+    uint32_t RowCycleMs(std::size_t row) const;
+    void ResolveRowMessages();
 
     TAnsicht FAnsicht = TAnsicht::IdListe;
     TProtokollStore FProtokoll;
     TIdListStore FIdListe;
     TRxGrid* FGrid = nullptr;
+    TSignalPane* FSignalPane = nullptr;
+    // Beside the "ID Liste" rows: each row's message, looked up when the row
+    // appears and again when the databases change, never per frame.
+    std::vector<const TMessage*> FRowMessages;
     QRadioButton* FIdListRadio = nullptr;
     QRadioButton* FProtokollRadio = nullptr;
     QPushButton* FListeLeerenBtn = nullptr;
