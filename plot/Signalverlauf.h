@@ -37,7 +37,11 @@ public:
     void SaveState(QStringList& lines) override;
     bool LoadState(const QStringList& lines) override;
 
+    // The loaded databases changed: signal curves find their signals again.
+    void DatabasesChanged() override;
+
     // What the buttons do.
+    void AddSignalCurve();
     void AddTermCurve();
     void EditCurve(int index);
     void RemoveCurve(int index);
@@ -66,6 +70,7 @@ public:
     QTableWidget* Legend;
     QComboBox* WindowBox;
     QScrollBar* ScrollBar;
+    QAction* SignalAction;
     QAction* TermAction;
     QAction* EditAction;
     QAction* RemoveAction;
@@ -82,6 +87,7 @@ private:
     void BoxZoom(const QRect& pixels);
     void TakeUserRange();
     void ReportFailures();
+    void ResolveSignals();
 
     TPlotCurves FCurves;
     std::vector<QCPGraph*> FGraphs;
@@ -100,4 +106,5 @@ private:
     std::unique_ptr<QVector<QCPGraphData>> FBuffer;
     QString FCsvFile;
     QString FPngFile;
+    QStringList FReportedMissing; // said once each until found again
 };
