@@ -173,15 +173,15 @@ void RunScenario(QApplication& app, const char* name, double seconds, bool cpuHo
     std::printf("%-6s %8s %7s %10s %9s %9s %9s %9s %10s %7s\n", "id", "interval", "sends", "mean ms",
                 "err med", "err p99", "err max", "drift ms", "behind ms", "missed");
     std::vector<double> pooledErrors;
-    for (const TRowSpec& spec : specs) {
+    for (const TRowSpec& wanted : specs) {
         std::vector<int64_t> times;
         for (const TSendRecord& r : services.TimingPort.Records)
-            if (r.Id == spec.Id)
+            if (r.Id == wanted.Id)
                 times.push_back(r.Ns);
-        const TRowFigures f = Figures(times, spec.IntervalMs);
-        std::printf("0x%-4X %8u %7zu %10.4f %9.3f %9.3f %9.3f %9.2f %10.2f\n", spec.Id, spec.IntervalMs,
+        const TRowFigures f = Figures(times, wanted.IntervalMs);
+        std::printf("0x%-4X %8u %7zu %10.4f %9.3f %9.3f %9.3f %9.2f %10.2f\n", wanted.Id, wanted.IntervalMs,
                     f.Sends, f.MeanMs, f.MedianErr, f.P99Err, f.MaxErr, f.DriftMs, f.MaxBehindMs);
-        if (spec.IntervalMs == 10)
+        if (wanted.IntervalMs == 10)
             for (std::size_t i = 1; i < times.size(); ++i)
                 pooledErrors.push_back(std::fabs((times[i] - times[i - 1]) / 1e6 - 10.0));
     }
