@@ -146,7 +146,7 @@ private slots:
 
     // Values beyond what the bits hold are limited, and say so.
     void limitsEncoding_data() {
-        QTest::addColumn<QByteArray>("spec");
+        QTest::addColumn<QByteArray>("definition");
         QTest::addColumn<double>("phys");
         QTest::addColumn<qulonglong>("raw");
         QTest::addColumn<bool>("limited");
@@ -166,11 +166,11 @@ private slots:
     }
 
     void limitsEncoding() {
-        QFETCH(QByteArray, spec);
+        QFETCH(QByteArray, definition);
         QFETCH(double, phys);
         QFETCH(qulonglong, raw);
         QFETCH(bool, limited);
-        const auto db = Read("BO_ 1 M: 8 X\n SG_ S : " + spec + " [0|0] \"\" X\n");
+        const auto db = Read("BO_ 1 M: 8 X\n SG_ S : " + definition + " [0|0] \"\" X\n");
         QVERIFY(db);
         const TEncodedRaw e = RawOfPhysical(db->Messages[0].Signals[0], phys);
         QCOMPARE(qulonglong(e.Raw), raw);
@@ -220,7 +220,7 @@ private slots:
 
     // Layouts the corpus does not show, against bits set by hand.
     void extractsLayouts_data() {
-        QTest::addColumn<QByteArray>("spec");
+        QTest::addColumn<QByteArray>("definition");
         QTest::addColumn<QByteArray>("hex");
         QTest::addColumn<qulonglong>("raw");
         QTest::addColumn<int>("bytesNeeded");
@@ -240,11 +240,11 @@ private slots:
     }
 
     void extractsLayouts() {
-        QFETCH(QByteArray, spec);
+        QFETCH(QByteArray, definition);
         QFETCH(QByteArray, hex);
         QFETCH(qulonglong, raw);
         QFETCH(int, bytesNeeded);
-        const auto db = Read("BO_ 1 M: 8 X\n SG_ S : " + spec + " (1,0) [0|0] \"\" X\n");
+        const auto db = Read("BO_ 1 M: 8 X\n SG_ S : " + definition + " (1,0) [0|0] \"\" X\n");
         QVERIFY(db);
         const TSignal& sig = db->Messages[0].Signals[0];
         QCOMPARE(int(sig.Layout.BytesNeeded), bytesNeeded);
