@@ -10,27 +10,47 @@
 
 namespace {
 
-// candump lines and receive-log rows alike (a line that starts with "(" is
-// taken as candump), as the application has always read its logs.
-class TCandumpReader final : public TLogReader {
+// A text log read line by line: counts lines, skips overlong ones, and
+// keeps the reading error when the file ends early.
+class TTextLogReader : public TLogReader {
 public:
-    explicit TCandumpReader(const QString& path) : FLines(path) {
+    explicit TTextLogReader(const QString& path) : FLines(path) {
         FOpenFailed = !FLines.IsOpen();
         if (FOpenFailed)
             FError = FLines.ErrorString();
         FBytesTotal = FLines.Size();
     }
 
-    bool Next(TLogFrame& frame) override {
-        QByteArrayView line;
+protected:
+    // The next line that is not overlong; false at the end.
+    bool NextLine(QByteArrayView& line) {
         bool overlong = false;
         while (FLines.Next(line, overlong)) {
             FBytesDone = FLines.Done();
             ++FCounts.Lines;
-            if (overlong) {
-                ++FCounts.Skipped;
-                continue;
-            }
+            if (!overlong)
+                return true;
+            ++FCounts.Skipped;
+        }
+        FBytesDone = FLines.Done();
+        if (FLines.ReadFailed())
+            FError = FLines.ErrorString();
+        return false;
+    }
+
+private:
+    TLineSource FLines;
+};
+
+// candump lines and receive-log rows alike (a line that starts with "(" is
+// taken as candump), as the application has always read its logs.
+class TCandumpReader final : public TTextLogReader {
+public:
+    using TTextLogReader::TTextLogReader;
+
+    bool Next(TLogFrame& frame) override {
+        QByteArrayView line;
+        while (NextLine(line)) {
             qsizetype b = 0;
             while (b < line.size() && (line[b] == ' ' || line[b] == '\t' || line[b] == '\r'))
                 ++b;
@@ -50,35 +70,17 @@ public:
                 return true;
             ++FCounts.Skipped;
         }
-        FBytesDone = FLines.Done();
-        if (FLines.ReadFailed())
-            FError = FLines.ErrorString();
         return false;
     }
-
-private:
-    TLineSource FLines;
 };
 
-class TAscReader final : public TLogReader {
+class TAscReader final : public TTextLogReader {
 public:
-    explicit TAscReader(const QString& path) : FLines(path) {
-        FOpenFailed = !FLines.IsOpen();
-        if (FOpenFailed)
-            FError = FLines.ErrorString();
-        FBytesTotal = FLines.Size();
-    }
+    using TTextLogReader::TTextLogReader;
 
     bool Next(TLogFrame& frame) override {
         QByteArrayView line;
-        bool overlong = false;
-        while (FLines.Next(line, overlong)) {
-            FBytesDone = FLines.Done();
-            ++FCounts.Lines;
-            if (overlong) {
-                ++FCounts.Skipped;
-                continue;
-            }
+        while (NextLine(line)) {
             frame = TLogFrame{};
             switch (ParseAscLine(line, FState, frame.TimeUs, frame.Msg)) {
             case TAscLine::Frame:
@@ -96,14 +98,10 @@ public:
                 break;
             }
         }
-        FBytesDone = FLines.Done();
-        if (FLines.ReadFailed())
-            FError = FLines.ErrorString();
         return false;
     }
 
 private:
-    TLineSource FLines;
     TAscState FState;
 };
 
