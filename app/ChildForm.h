@@ -22,6 +22,8 @@ public:
     // The receive-list settings (RxShowAscii, RxRefreshMs) changed in the
     // settings dialog: receive lists adapt their ASCII column and refresh timer.
     virtual void RxSettingsChanged() {}
+    // Databases were loaded or removed: names are resolved again.
+    virtual void DatabasesChanged() {}
 
     // Changes the caption and the "Fenster" entry with it.
     void SetCaption(const QString& caption);

@@ -140,6 +140,8 @@ void TMainForm::CreateActions() {
     connect(FActInstrumentOeffnen, &QAction::triggered, this, &TMainForm::actInstrumentOeffnenExecute);
     FActLogAbspielen = MakeAction(this, QStringLiteral("Log abspielen..."), Qt::Key_F4);
     connect(FActLogAbspielen, &QAction::triggered, this, &TMainForm::actLogAbspielenExecute);
+    FActDatenbankLaden = MakeAction(this, QStringLiteral("Datenbank laden..."));
+    connect(FActDatenbankLaden, &QAction::triggered, this, &TMainForm::actDatenbankLadenExecute);
     FActEinstellungen = MakeAction(this, QStringLiteral("&Einstellungen"), Qt::Key_F12);
     FActEinstellungen->setIcon(FPictures.ButtonIcon(BtnSettings));
     connect(FActEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
@@ -244,6 +246,11 @@ void TMainForm::CreateMenus() {
     datei->addSeparator();
     datei->addAction(FActInstrumentOeffnen);
     datei->addAction(FActLogAbspielen);
+    datei->addSeparator();
+    datei->addAction(FActDatenbankLaden);
+    FDatabaseRemoveMenu = datei->addMenu(QStringLiteral("Datenbanken entfernen"));
+    connect(FDatabaseRemoveMenu, &QMenu::aboutToShow, this, &TMainForm::FillDatabaseRemoveMenu);
+    FDatabaseRemoveMenu->menuAction()->setEnabled(false);
     datei->addSeparator();
     datei->addAction(FActEinstellungen);
     datei->addSeparator();
@@ -684,6 +691,70 @@ void TMainForm::actLogAbspielenExecute() {
     FPlayback->OeffnenBtnClick();
 }
 
+// ---- databases ---------------------------------------------------------------------
+
+void TMainForm::actDatenbankLadenExecute() {
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Datenbank laden");
+    request.Filter = QStringLiteral("CAN-Datenbank (*.dbc);;Alle Dateien (*.*)");
+    request.DefaultSuffix = QStringLiteral("dbc");
+    request.FileName = FLastDatabaseFile;
+    const QStringList paths = Dialogs().GetOpenFileNames(this, request);
+    if (paths.isEmpty())
+        return;
+    FLastDatabaseFile = paths.last();
+    LoadDatabases(paths);
+}
+
+void TMainForm::LoadDatabases(const QStringList& paths) {
+    QStringList lines;
+    const TLoadedDatabases::TOutcome outcome = FDatabases.Load(paths, lines);
+    ShowDatabaseLines(lines, outcome.Problems > 0);
+    if (outcome.Loaded > 0)
+        NotifyDatabasesChanged();
+}
+
+void TMainForm::RemoveDatabase(const QString& path) {
+    if (!FDatabases.Remove(path))
+        return;
+    ProtokollAddLine(QStringLiteral("Datenbank entfernt: %1").arg(QDir::toNativeSeparators(path)));
+    NotifyDatabasesChanged();
+}
+
+void TMainForm::RemoveAllDatabases() {
+    if (FDatabases.Files().isEmpty())
+        return;
+    FDatabases.Clear();
+    ProtokollAddLine(QStringLiteral("Alle Datenbanken entfernt"));
+    NotifyDatabasesChanged();
+}
+
+void TMainForm::FillDatabaseRemoveMenu() {
+    FDatabaseRemoveMenu->clear();
+    for (const QString& path : FDatabases.Files()) {
+        QAction* entry = FDatabaseRemoveMenu->addAction(QFileInfo(path).fileName());
+        entry->setToolTip(QDir::toNativeSeparators(path));
+        connect(entry, &QAction::triggered, this, [this, path] { RemoveDatabase(path); });
+    }
+    FDatabaseRemoveMenu->addSeparator();
+    connect(FDatabaseRemoveMenu->addAction(QStringLiteral("Alle entfernen")), &QAction::triggered, this,
+            &TMainForm::RemoveAllDatabases);
+}
+
+void TMainForm::NotifyDatabasesChanged() {
+    FDatabaseRemoveMenu->menuAction()->setEnabled(!FDatabases.Set().Empty());
+    for (TChildForm* w : ChildWindows())
+        w->DatabasesChanged();
+}
+
+void TMainForm::ShowDatabaseLines(const QStringList& lines, bool problems) {
+    // Problems need to be seen: the protocol window opens for them.
+    if (problems && !FProtocolWindow)
+        OpenChildWindow(ProtocolClass);
+    for (const QString& line : lines)
+        ProtokollAddLine(line);
+}
+
 TWiedergabeForm* TMainForm::PlaybackWindow() const {
     return FPlayback;
 }
@@ -751,6 +822,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::RestoreChildWindows() {
     const TIniFile file(FSetup.SettingsFile);
+    // The databases first, so the windows find them when they are created;
+    // what went wrong is told once the protocol window may be there.
+    QStringList databaseLines;
+    const TLoadedDatabases::TOutcome databases = FDatabases.Load(ReadDatabaseFiles(file), databaseLines);
+    FDatabaseRemoveMenu->menuAction()->setEnabled(!FDatabases.Set().Empty());
+    if (!FDatabases.Files().isEmpty())
+        FLastDatabaseFile = FDatabases.Files().last();
     QStringList incomplete;
     for (const TChildWindowSection& section : ReadChildWindowSections(file)) {
         const TChildWindowClass* c = FSetup.Registry->Find(section.Type);
@@ -765,6 +843,7 @@ void TMainForm::RestoreChildWindows() {
             if (!receiver->LoadState(section.Lines))
                 incomplete << w->windowTitle();
     }
+    ShowDatabaseLines(databaseLines, databases.Problems > 0);
     if (!incomplete.isEmpty())
         Dialogs().ShowError(this, QStringLiteral("Diese Fenster konnten nicht vollständig wiederhergestellt "
                                                  "werden:\n%1")
@@ -793,6 +872,7 @@ bool TMainForm::WriteSettings() {
         windows.push_back(std::move(s));
     }
     WriteChildWindowSections(file, windows);
+    WriteDatabaseFiles(file, FDatabases.Files());
     QDir().mkpath(QFileInfo(FSetup.SettingsFile).absolutePath());
     QString error;
     if (file.UpdateFile(&error))

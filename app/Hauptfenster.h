@@ -16,6 +16,7 @@
 #include "app/core/RxLossWatch.h"
 #include "app/core/SettingsFile.h"
 #include "can/BrellCanDrv.h"
+#include "signals/core/LoadedDatabases.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -72,6 +73,7 @@ public:
     QIcon ButtonImage(int index) const override { return FPictures.ButtonIcon(index); }
     const QPixmap& CheckerImage(int index) const override { return FPictures.CheckerImage(index); }
     bool LastMessage(uint32_t id, TNachricht& out) const override { return FLastFrames.Find(id, out); }
+    const TDatabaseSet& Databases() const override { return FDatabases.Set(); }
 
     // Connection
     void ConnectAdapter();
@@ -109,6 +111,14 @@ public:
     // Opens the playback window and asks for a log to play.
     void actLogAbspielenExecute();
     TWiedergabeForm* PlaybackWindow() const;
+    // CAN databases: "Datenbank laden..." asks for files; loading and removing
+    // tell every child window.
+    void actDatenbankLadenExecute();
+    void LoadDatabases(const QStringList& paths);
+    void RemoveDatabase(const QString& path);
+    void RemoveAllDatabases();
+    const TLoadedDatabases& LoadedDatabases() const { return FDatabases; }
+    QMenu* DatabaseRemoveMenu() const { return FDatabaseRemoveMenu; }
     // Shows the bus load since the last call (once a second by a timer);
     // played frames count over the log time the playback advanced.
     void RefreshBusLoad();
@@ -139,7 +149,7 @@ public:
 
     // Actions
     QAction *FActVerbinden, *FActInstrumentOeffnen, *FActEinstellungen, *FActBeenden, *FActInfo;
-    QAction* FActLogAbspielen;
+    QAction *FActLogAbspielen, *FActDatenbankLaden;
     QAction *FActDezID, *FActHexID, *FActDezDaten, *FActHexDaten, *FActBinDaten;
     QAction *FActStandardID, *FActErweiterteID, *FActZaehlerReset, *FResetMnu;
     QAction *FActEmpfangsFenster, *FActSendeFenster, *FActProtokoll, *FActAnalogInstrumentFenster;
@@ -166,6 +176,9 @@ private:
     void TakeLoss();
     void ShowLoss();
     void ResetCounters();
+    void NotifyDatabasesChanged();
+    void ShowDatabaseLines(const QStringList& lines, bool problems);
+    void FillDatabaseRemoveMenu();
 
     TMainFormSetup FSetup;
     TQtUserDialogs FQtDialogs;
@@ -192,6 +205,9 @@ private:
     int32_t FShownRxCount = 0, FShownTxCount = 0;
     QString FLastRxLogFile, FLastSendListFile, FOpenDialogFileName;
     QPointer<TProtokollForm> FProtocolWindow;
+    TLoadedDatabases FDatabases;
+    QString FLastDatabaseFile;
+    QMenu* FDatabaseRemoveMenu = nullptr;
 
     QMdiArea* FMdi = nullptr;
     TStatusPanels* FStatus = nullptr;

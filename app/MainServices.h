@@ -7,6 +7,7 @@
 #include "app/core/Nachricht.h"
 #include "brellapi/brellapi.h"
 #include "can/TransmitPort.h"
+#include "signals/core/DatabaseSet.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -59,6 +60,13 @@ public:
     // Shared pictures by TButtonPicture (32 x 16) and TCheckerPicture (12 x 12).
     virtual QIcon ButtonImage(int index) const = 0;
     virtual const QPixmap& CheckerImage(int index) const = 0;
+
+    // The CAN databases loaded now. Windows keep names and resolve them again
+    // when told (TChildForm::DatabasesChanged), never pointers across a change.
+    virtual const TDatabaseSet& Databases() const {
+        static const TDatabaseSet none;
+        return none;
+    }
 
     // The last frame received with this identifier number; false if none.
     virtual bool LastMessage(uint32_t id, TNachricht& out) const {

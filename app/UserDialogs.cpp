@@ -59,6 +59,18 @@ QString TQtUserDialogs::GetOpenFileName(QWidget* parent, const TFileDialogReques
     return RunFileDialog(parent, request, QFileDialog::AcceptOpen);
 }
 
+QStringList TQtUserDialogs::GetOpenFileNames(QWidget* parent, const TFileDialogRequest& request) {
+    QFileDialog dialog(parent, request.Title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(request.Filter);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
+}
+
 QString TQtUserDialogs::GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) {
     return RunFileDialog(parent, request, QFileDialog::AcceptSave);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -27,6 +28,12 @@ public:
     virtual void ShowInfo(QWidget* parent, const QString& text) = 0;
     // Empty result: the user cancelled.
     virtual QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+    // Several existing files at once; empty: the user cancelled. By default
+    // the one-file dialog.
+    virtual QStringList GetOpenFileNames(QWidget* parent, const TFileDialogRequest& request) {
+        const QString one = GetOpenFileName(parent, request);
+        return one.isEmpty() ? QStringList() : QStringList{one};
+    }
     virtual QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
     // Runs a dialog modally; its result code (QDialog::Accepted on OK).
     virtual int RunDialog(QDialog& dialog) = 0;
@@ -45,6 +52,7 @@ public:
     void ShowError(QWidget* parent, const QString& text) override;
     void ShowInfo(QWidget* parent, const QString& text) override;
     QString GetOpenFileName(QWidget* parent, const TFileDialogRequest& request) override;
+    QStringList GetOpenFileNames(QWidget* parent, const TFileDialogRequest& request) override;
     QString GetSaveFileName(QWidget* parent, const TFileDialogRequest& request) override;
     int RunDialog(QDialog& dialog) override;
     bool RunWithProgress(QWidget* parent, const QString& label,

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -11,6 +12,9 @@ const QString General = QStringLiteral("Allgemein");
 const QString Can = QStringLiteral("CAN");
 const QString MainWindow = QStringLiteral("AppliFenster");
 const QString ChildPrefix = QStringLiteral("MDIFormular");
+const QString Databases = QStringLiteral("Datenbanken");
+const QString DatabaseKey = QStringLiteral("Datei");
+const QString FileUrlScheme = QStringLiteral("file:");
 
 bool IsChildSection(const QString& name) {
     return name.startsWith(ChildPrefix, Qt::CaseInsensitive);
@@ -89,6 +93,27 @@ void WriteChildWindowSections(TIniFile& file, const std::vector<TChildWindowSect
                 continue;
             file.WriteString(name, key, line.mid(key.size() + 1));
         }
+    }
+}
+
+QStringList ReadDatabaseFiles(const TIniFile& file) {
+    QStringList out;
+    for (int i = 0;; ++i) {
+        const QString value = file.ReadString(Databases, DatabaseKey + QString::number(i), QString());
+        if (value.isEmpty())
+            return out;
+        out << (value.startsWith(FileUrlScheme) ? QUrl(value).toLocalFile() : value);
+    }
+}
+
+void WriteDatabaseFiles(TIniFile& file, const QStringList& paths) {
+    file.EraseSection(Databases);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // The file is Windows-1252: a path it cannot hold goes as an ASCII file URL.
+        const QString& path = paths[i];
+        const bool fits = FromWindows1252(ToWindows1252(path)) == path;
+        file.WriteString(Databases, DatabaseKey + QString::number(i),
+                         fits ? path : QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
     }
 }
 

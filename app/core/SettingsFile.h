@@ -39,6 +39,11 @@ std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file);
 // MDIFormular0, MDIFormular1, ...
 void WriteChildWindowSections(TIniFile& file, const std::vector<TChildWindowSection>& windows);
 
+// The CAN databases to load at start ("Datenbanken": Datei0, Datei1, ...),
+// in load order. WriteDatabaseFiles leaves no section for an empty list.
+QStringList ReadDatabaseFiles(const TIniFile& file);
+void WriteDatabaseFiles(TIniFile& file, const QStringList& paths);
+
 // Where the settings file lives: the executable's path with ".ini" appended;
 // when that folder is not writable, the same name in configDir.
 QString SettingsFilePath(const QString& executablePath, const QString& configDir);

@@ -44,6 +44,7 @@ public:
     }
     void DisplaySettingsChanged() override { ++DisplayChanges; }
     void RxSettingsChanged() override { ++RxChanges; }
+    void DatabasesChanged() override { ++DatabaseChanges; }
 
     std::vector<TNachricht> Kept;
     std::vector<bool> OwnedSeen;
@@ -51,7 +52,7 @@ public:
     QStringList SavedLines, Loaded;
     QString Applied;
     bool LoadResult = true;
-    int DisplayChanges = 0, RxChanges = 0;
+    int DisplayChanges = 0, RxChanges = 0, DatabaseChanges = 0;
     static inline bool NextLoadResult = true;
 
 private:

@@ -8,6 +8,7 @@
 #include "app/StatusPanels.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
+#include "tests/support/SmallDbc.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -92,6 +94,7 @@ private slots:
     void unwritableSettingsFileIsReportedAndCloses();
     void instrumentOpening_data();
     void instrumentOpening();
+    void databasesLoadedRememberedAndRemoved();
 };
 
 void TestMainForm::firstStartDefaults() {
@@ -838,3 +841,62 @@ void TestMainForm::instrumentOpening() {
 
 QTEST_MAIN(TestMainForm)
 #include "tst_mainform.moc"
+
+// Databases named in the settings file load at start (one that is gone gives
+// one protocol line), "Datenbank laden..." adds more, the menu removes them,
+// every child window hears of each change, and the file keeps what is loaded.
+void TestMainForm::databasesLoadedRememberedAndRemoved() {
+    TShellFixture fx;
+    const QString small = fx.Dir.filePath("small.dbc"), copy = fx.Dir.filePath("copy.dbc");
+    const QString gone = fx.Dir.filePath("gone.dbc");
+    QVERIFY(WriteSmallDbc(small) && WriteSmallDbc(copy));
+    fx.WriteSettings(QStringLiteral("[Allgemein]\r\nLizenz=0\r\n"
+                                    "[MDIFormular0]\r\nTyp=TEmpfangForm\r\n"
+                                    "[Datenbanken]\r\nDatei0=%1\r\nDatei1=%2\r\n")
+                         .arg(gone, small)
+                         .toUtf8());
+    auto form = fx.Create();
+    form->show();
+    QVERIFY(form->ProtocolWindow()); // opened to tell of the missing file
+    const QStringList lines = form->ProtocolWindow()->Lines();
+    QCOMPARE(lines.filter("gone.dbc").size(), 1);
+    QCOMPARE(lines.filter(QRegularExpression("Datenbank geladen: .*small.dbc")).size(), 1);
+    QCOMPARE(form->LoadedDatabases().Files(), QStringList({small}));
+    QVERIFY(form->Databases().Find(EngineId, false));
+    QVERIFY(form->DatabaseRemoveMenu()->menuAction()->isEnabled());
+    TTestReceiver* list = nullptr;
+    for (TChildForm* w : form->ChildWindows())
+        if (auto* r = qobject_cast<TTestReceiver*>(w))
+            list = r;
+    QVERIFY(list);
+
+    // A second file defines the same identifiers: told with file and line, the first wins.
+    fx.Dialogs->OpenManyAnswers.push_back({copy});
+    form->FActDatenbankLaden->trigger();
+    QCOMPARE(form->LoadedDatabases().Files(), QStringList({small, copy}));
+    QCOMPARE(list->DatabaseChanges, 1);
+    QVERIFY(!form->ProtocolWindow()->Lines().filter("copy.dbc:").isEmpty());
+    QVERIFY(form->Databases().Find(EngineId, false)->File.endsWith("small.dbc"));
+    fx.Dialogs->OpenManyAnswers.push_back({}); // cancelled
+    form->FActDatenbankLaden->trigger();
+    QCOMPARE(list->DatabaseChanges, 1);
+
+    emit form->DatabaseRemoveMenu()->aboutToShow();
+    QStringList entries;
+    for (QAction* a : form->DatabaseRemoveMenu()->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    QCOMPARE(entries, QStringList({"small.dbc", "copy.dbc", "Alle entfernen"}));
+    form->DatabaseRemoveMenu()->actions().first()->trigger();
+    QCOMPARE(form->LoadedDatabases().Files(), QStringList({copy}));
+    QCOMPARE(list->DatabaseChanges, 2);
+    QVERIFY(form->Databases().Find(EngineId, false)->File.endsWith("copy.dbc")); // now from the copy
+
+    QVERIFY(form->WriteSettings());
+    QCOMPARE(ReadDatabaseFiles(TIniFile(fx.SettingsPath())), QStringList({copy}));
+    form->RemoveAllDatabases();
+    QCOMPARE(list->DatabaseChanges, 3);
+    QVERIFY(!form->DatabaseRemoveMenu()->menuAction()->isEnabled());
+    QVERIFY(form->WriteSettings());
+    QVERIFY(!TIniFile(fx.SettingsPath()).SectionExists("Datenbanken")); // none loaded: no section
+}

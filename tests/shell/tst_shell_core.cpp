@@ -64,6 +64,7 @@ private slots:
     void generalSettingsDefaultsOnMissingOrBrokenFile();
     void generalSettingsRoundTrip();
     void childSectionsRestoreOrderAndRewrite();
+    void databaseFilesRoundTrip();
     void settingsPathFallsBackWhenNotWritable();
 };
 
@@ -266,6 +267,36 @@ void TestShellCore::childSectionsRestoreOrderAndRewrite() {
                           "Name=Öl=Temp", "NachrichtenID=256"}));
     QCOMPARE(file.ReadString("MDIFormular1", "Typ", ""), QString("TEmpfangForm"));
     QCOMPARE(file.ReadString("Eigenes", "X", ""), QString("1"));
+}
+
+// The databases' own section: paths in order (also one the file's code page
+// cannot hold), the rest of the file kept, no section when none is loaded.
+void TestShellCore::databaseFilesRoundTrip() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    WriteFile(path, "[Allgemein]\r\nLizenz=0\r\n[Datenbanken]\r\nDatei0=/alt.dbc\r\nDatei1=/alt2.dbc\r\n");
+    QCOMPARE(ReadDatabaseFiles(TIniFile(path)), QStringList({"/alt.dbc", "/alt2.dbc"}));
+    const QStringList paths = {"/home/jörg/Motor CAN.dbc", QString::fromUtf8("/daten/Двигатель #1.dbc"),
+                               "/x/file%20name.dbc"};
+    {
+        TIniFile file(path);
+        WriteDatabaseFiles(file, paths);
+        QVERIFY(file.UpdateFile());
+    }
+    {
+        const TIniFile file(path);
+        QCOMPARE(ReadDatabaseFiles(file), paths);
+        QCOMPARE(file.ReadString("Datenbanken", "Datei0", ""), paths[0]); // plain where it fits
+        QVERIFY(!file.ReadString("Datenbanken", "Datei2", "").isEmpty());
+        QCOMPARE(file.ReadString("Allgemein", "Lizenz", ""), QString("0"));
+    }
+    {
+        TIniFile file(path);
+        WriteDatabaseFiles(file, {});
+        QVERIFY(file.UpdateFile());
+    }
+    QVERIFY(!TIniFile(path).SectionExists("Datenbanken"));
+    QVERIFY(ReadDatabaseFiles(TIniFile(path)).isEmpty());
 }
 
 void TestShellCore::settingsPathFallsBackWhenNotWritable() {

@@ -24,6 +24,7 @@ class TFakeDialogs : public TUserDialogs {
 public:
     QStringList Errors, Infos;
     std::deque<QString> OpenAnswers, SaveAnswers; // empty string = cancel
+    std::deque<QStringList> OpenManyAnswers;      // empty list = cancel
     std::vector<TFileDialogRequest> OpenRequests, SaveRequests;
 
     // Answers RunDialog with the dialog at hand; unset: cancelled.
@@ -61,6 +62,15 @@ public:
         OpenRequests.push_back(r);
         return Pop(OpenAnswers);
     }
+    // Answered from OpenManyAnswers, or else one file from OpenAnswers.
+    QStringList GetOpenFileNames(QWidget* parent, const TFileDialogRequest& r) override {
+        if (OpenManyAnswers.empty())
+            return TUserDialogs::GetOpenFileNames(parent, r);
+        OpenRequests.push_back(r);
+        QStringList s = OpenManyAnswers.front();
+        OpenManyAnswers.pop_front();
+        return s;
+    }
     QString GetSaveFileName(QWidget*, const TFileDialogRequest& r) override {
         SaveRequests.push_back(r);
         return Pop(SaveAnswers);
@@ -94,6 +104,7 @@ public:
     std::vector<std::unique_ptr<QAction>> Entries;
     TFakeDialogs FakeDialogs;
     std::map<uint32_t, TNachricht> LastFrames;
+    TDatabaseSet DatabaseSet;
 
     TFakeMainServices() {
         for (int i = 0; i < 5; ++i) {
@@ -131,6 +142,7 @@ public:
     TTransmitPort& TransmitPort() override { return Port; }
     int RxRefreshMs() const override { return RefreshMs; }
     bool RxShowAscii() const override { return ShowAscii; }
+    const TDatabaseSet& Databases() const override { return DatabaseSet; }
     bool LastMessage(uint32_t id, TNachricht& out) const override {
         const auto it = LastFrames.find(id);
         if (it == LastFrames.end())
