@@ -4,10 +4,12 @@
 #include "app/UserDialogs.h"
 #include "app/core/TrafficLog.h"
 #include "displays/RepaintThrottle.h"
-#include "logfiles/core/LogFile.h"
 #include "filters/FilterBar.h"
+#include "logfiles/core/LogFile.h"
+#include "signals/core/DatabaseSet.h"
 #include "traffic/ProtokollSuche.h"
 #include "traffic/RxGrid.h"
+#include "traffic/SignalPane.h"
 #include "traffic/core/TrafficCsv.h"
 
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -84,14 +87,23 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     layout->addWidget(FFilterBar);
 
     FGrid = new TRxGrid;
-    FGrid->SetColumns({QStringLiteral("ID"), QStringLiteral("DLC"), QStringLiteral("D0"),
-                       QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"), QStringLiteral("D4"),
-                       QStringLiteral("D5"), QStringLiteral("D6"), QStringLiteral("D7"), QStringLiteral("Rm"),
-                       QStringLiteral("Zeitst."), QStringLiteral("ASCII"), QStringLiteral("Min"),
-                       QStringLiteral("Max")});
+    FGrid->SetColumns({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("DLC"),
+                       QStringLiteral("D0"), QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"),
+                       QStringLiteral("D4"), QStringLiteral("D5"), QStringLiteral("D6"), QStringLiteral("D7"),
+                       QStringLiteral("Rm"), QStringLiteral("Zeitst."), QStringLiteral("ASCII"),
+                       QStringLiteral("Min"), QStringLiteral("Max")});
     FGrid->SetCellPainter([this](QPainter& p, const QRect& r, int c, int row) { PaintCell(p, r, c, row); });
     FGrid->SetToolTipProvider([this](int, int row) { return RowToolTip(std::size_t(row)); });
-    layout->addWidget(FGrid);
+    // Below the grid the current row's signals, while a database is loaded.
+    FSignalPane = new TSignalPane;
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setChildrenCollapsible(false);
+    split->addWidget(FGrid);
+    split->addWidget(FSignalPane);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split);
+    connect(FGrid, &TRxGrid::CurrentRowChanged, this, &TEmpfangForm::UpdateSignalPane);
     setWidget(content);
     // The design minimum, or wider where the head row's captions need it.
     setMinimumSize(QSize(476, 160).expandedTo(minimumSizeHint()));
@@ -137,6 +149,7 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
 
     ASCIISpalteAnpassen();
     FGrid->SetColumnWidth(ColId, 80);
+    FGrid->SetColumnWidth(ColName, 140);
     FGrid->SetColumnWidth(ColDlc, 27);
     DatenSpaltenAnpassen();
     FGrid->SetColumnWidth(ColRm, 30);
@@ -145,12 +158,14 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FGrid->SetColumnWidth(ColMin, 50);
     FGrid->SetColumnWidth(ColMax, 50);
     UpdateTimingColumns();
-    FGrid->setToolTip(QStringList{
-        QStringLiteral("ID - Idenifier"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
-        QStringLiteral("Dx - Datenbytes"), QStringLiteral("Rm - Remote"),
-        QStringLiteral("Zeitst. - Zeitstempel"), QStringLiteral("ASCII - Daten als Zeichen des ASCII-Codes")}
-                          .join(QLatin1Char('\n')));
+    FGrid->setToolTip(
+        QStringList{QStringLiteral("ID - Idenifier"), QStringLiteral("Name - Botschaft laut Datenbank"),
+                    QStringLiteral("DLC - Länge der CAN-Nachricht"), QStringLiteral("Dx - Datenbytes"),
+                    QStringLiteral("Rm - Remote"), QStringLiteral("Zeitst. - Zeitstempel"),
+                    QStringLiteral("ASCII - Daten als Zeichen des ASCII-Codes")}
+            .join(QLatin1Char('\n')));
     AuffrischrateSetzen(services.RxRefreshMs());
+    DatabasesChanged();
 }
 
 TEmpfangForm::~TEmpfangForm() = default;
@@ -162,10 +177,19 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
         return;
     }
     // The record is copied into this window's own store; the caller keeps it.
-    if (FAnsicht == TAnsicht::Protokoll)
+    if (FAnsicht == TAnsicht::Protokoll) {
         FProtokoll.Append(*msg);
-    else
-        FIdListe.Receive(*msg, FClock.elapsed());
+    } else {
+        const TIdListStore::TResult result = FIdListe.Receive(*msg, FClock.elapsed());
+        // A new identifier looks its message up once.
+        if (result.Inserted) {
+            if (FRowMessages.size() + 1 == FIdListe.Count())
+                FRowMessages.insert(FRowMessages.begin() + std::ptrdiff_t(result.Row),
+                                    Services().Databases().Find(msg->Id, msg->Flags & MsgFlagExtended));
+            else
+                ResolveRowMessages();
+        }
+    }
     if (FFollowEveryMessage)
         ScheduleRefresh();
 }
@@ -236,6 +260,7 @@ void TEmpfangForm::RefreshTimerTimer() {
     FRefreshQueued = false;
     FGrid->SetRowCount(static_cast<qsizetype>(Count()));
     FGrid->viewport()->update();
+    UpdateSignalPane();
     // Following every message, a fading highlight still needs the next
     // frames of its own; the periodic timer gives them anyway.
     if (FFollowEveryMessage && HighlightActive() && FIdListe.Fading(FClock.elapsed()))
@@ -283,7 +308,62 @@ int TEmpfangForm::ByteHighlight(std::size_t row, int byte) const {
 
 bool TEmpfangForm::RowIsOverdue(std::size_t row) const {
     return TimingActive() && row < FIdListe.Count() &&
-           IsOverdue(FIdListe.Row(row), FIdListe.BusNowMs(FClock.elapsed()));
+           IsOverdue(FIdListe.Row(row), FIdListe.BusNowMs(FClock.elapsed()), RowCycleMs(row));
+}
+
+uint32_t TEmpfangForm::RowCycleMs(std::size_t row) const {
+    const TMessage* m = RowMessage(row);
+    return m && m->CycleTimeMs > 0 ? uint32_t(m->CycleTimeMs) : 0;
+}
+
+const TMessage* TEmpfangForm::RowMessage(std::size_t row) const {
+    if (row >= Count())
+        return nullptr;
+    if (FAnsicht == TAnsicht::Protokoll) {
+        // Looked up for the rows painted only.
+        const TRxRow& r = FProtokoll.Row(row);
+        return Services().Databases().Find(r.Id, r.Flags & MsgFlagExtended);
+    }
+    if (FRowMessages.size() != FIdListe.Count()) { // rows came another way: look up directly
+        const TNachricht& r = FIdListe.Row(row);
+        return Services().Databases().Find(r.Id, r.Flags & MsgFlagExtended);
+    }
+    return FRowMessages[row];
+}
+
+void TEmpfangForm::ResolveRowMessages() {
+    const TDatabaseSet& databases = Services().Databases();
+    FRowMessages.resize(FIdListe.Count());
+    for (std::size_t i = 0; i < FIdListe.Count(); ++i)
+        FRowMessages[i] = databases.Find(FIdListe.Row(i).Id, FIdListe.Row(i).Flags & MsgFlagExtended);
+}
+
+void TEmpfangForm::DatabasesChanged() {
+    const bool loaded = !Services().Databases().Empty();
+    FGrid->SetColumnVisible(ColName, loaded);
+    FSignalPane->setHidden(!loaded);
+    ResolveRowMessages();
+    // The pane may hold a message of a database that is gone.
+    FSignalPane->ShowNothing();
+    UpdateSignalPane();
+    FGrid->viewport()->update();
+}
+
+void TEmpfangForm::UpdateSignalPane() {
+    if (FSignalPane->isHidden())
+        return;
+    const qsizetype row = FGrid->CurrentRow();
+    if (row < 0 || std::size_t(row) >= Count()) {
+        FSignalPane->ShowNothing();
+        return;
+    }
+    if (FAnsicht == TAnsicht::Protokoll) {
+        const TRxRow& r = FProtokoll.Row(std::size_t(row));
+        FSignalPane->ShowFrame(RowMessage(std::size_t(row)), r.Id, r.Flags, r.Dlc, r.Data);
+    } else {
+        const TNachricht& r = FIdListe.Row(std::size_t(row));
+        FSignalPane->ShowFrame(RowMessage(std::size_t(row)), r.Id, r.Flags, r.Dlc, r.Data);
+    }
 }
 
 QString TEmpfangForm::RowToolTip(std::size_t row) const {
@@ -295,13 +375,17 @@ QString TEmpfangForm::RowToolTip(std::size_t row) const {
     QString text = QStringLiteral("ID %1\nZuletzt vor %2 ms")
                        .arg(Services().DisplaySettings().FormatCanId(r.Id))
                        .arg(silent);
+    const uint32_t cycle = RowCycleMs(row);
+    if (cycle > 0)
+        text += QStringLiteral("\nZykluszeit laut Datenbank: %1 ms").arg(cycle);
     if (trace.Intervals > 0 && r.IntervalCount > 0)
         text += QStringLiteral("\nIntervall: Mittel %1 ms, kürzestes %2 ms, längstes %3 ms")
                     .arg(AverageInterval(r))
                     .arg(trace.MinInterval)
                     .arg(trace.MaxInterval);
-    if (IsOverdue(r, FIdListe.BusNowMs(FClock.elapsed())))
-        text += QStringLiteral("\nÜberfällig: länger als %1 mittlere Intervalle nicht gesehen")
+    if (IsOverdue(r, FIdListe.BusNowMs(FClock.elapsed()), cycle))
+        text += (cycle > 0 ? QStringLiteral("\nÜberfällig: länger als %1 Zykluszeiten nicht gesehen")
+                           : QStringLiteral("\nÜberfällig: länger als %1 mittlere Intervalle nicht gesehen"))
                     .arg(OverdueIntervals);
     return text;
 }
@@ -337,8 +421,10 @@ void TEmpfangForm::ListeLeeren() {
     FFilterBar->SetHeldBack(0);
     FProtokoll.Clear();
     FIdListe.Clear();
+    FRowMessages.clear();
     FGrid->SetRowCount(1);
     FGrid->viewport()->update();
+    UpdateSignalPane();
 }
 
 void TEmpfangForm::DisplaySettingsChanged() {
@@ -398,7 +484,15 @@ QString TEmpfangForm::CellText(int column, std::size_t row) const {
     const TDisplaySettings& settings = Services().DisplaySettings();
     if (FAnsicht == TAnsicht::Protokoll) {
         const TRxRow& r = FProtokoll.Row(row);
+        if (column == ColName) {
+            const TMessage* m = RowMessage(row);
+            return m ? m->Name : QString();
+        }
         return column == ColZeit ? QString::number(r.TimeMs) : RowCellText(r, column, settings);
+    }
+    if (column == ColName) {
+        const TMessage* m = RowMessage(row);
+        return m ? m->Name : QString();
     }
     const TNachricht& r = FIdListe.Row(row);
     if (column == ColZeit)

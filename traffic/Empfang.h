@@ -5,6 +5,7 @@
 #include "traffic/core/ReceiveStores.h"
 
 #include <QElapsedTimer>
+#include <vector>
 
 class QCheckBox;
 class TFilterBar;
@@ -13,6 +14,8 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class TRxGrid;
+class TSignalPane;
+struct TMessage;
 
 class TEmpfangForm : public TEmpfangPrototypForm {
     Q_OBJECT
@@ -20,13 +23,14 @@ public:
     enum class TAnsicht { IdListe, Protokoll };
     enum TColumn {
         ColId = 0,
-        ColDlc = 1,
-        ColD0 = 2,
-        ColRm = 10,
-        ColZeit = 11,
-        ColAscii = 12,
-        ColMin = 13,
-        ColMax = 14
+        ColName = 1, // the message's name, while a database is loaded
+        ColDlc = 2,
+        ColD0 = 3,
+        ColRm = 11,
+        ColZeit = 12,
+        ColAscii = 13,
+        ColMin = 14,
+        ColMax = 15
     };
 
     explicit TEmpfangForm(TMainServices& services, QWidget* parent = nullptr);
@@ -39,6 +43,7 @@ public:
     bool LoadState(const QStringList& lines) override;
     void DisplaySettingsChanged() override;
     void RxSettingsChanged() override;
+    void DatabasesChanged() override;
 
     void ListeLeeren();
     void SpeichernBtnClick();
@@ -58,6 +63,10 @@ public:
     bool RowIsOverdue(std::size_t row) const;
     // The figures of a row's timing, as its tooltip shows them.
     QString RowToolTip(std::size_t row) const;
+    // The database message of a row; null when no loaded database knows it.
+    const TMessage* RowMessage(std::size_t row) const;
+    // Shows the current row's signals in the signal pane.
+    void UpdateSignalPane();
     void SetHighlightChanges(bool on);
     void SetShowTiming(bool on);
 
@@ -71,6 +80,7 @@ public:
     uint64_t HeldBack() const { return FHeldBack; }
     // "Protokoll": the row the search found last, if it is still kept.
     bool FoundRow(std::size_t& row) const;
+    TSignalPane* SignalPane() const { return FSignalPane; }
     QRadioButton* IdListRadio() const { return FIdListRadio; }
     QRadioButton* ProtokollRadio() const { return FProtokollRadio; }
     QCheckBox* AenderungenCheck() const { return FAenderungenCheck; }
@@ -88,11 +98,18 @@ private:
     QString SaveProtokoll(const QString& path);
     void OpenSearch();
     void ShowFound(uint64_t seq);
+    // The cycle time the database gives for a row's message, 0 if none.
+    uint32_t RowCycleMs(std::size_t row) const;
+    void ResolveRowMessages();
 
     TAnsicht FAnsicht = TAnsicht::IdListe;
     TProtokollStore FProtokoll;
     TIdListStore FIdListe;
     TRxGrid* FGrid = nullptr;
+    TSignalPane* FSignalPane = nullptr;
+    // Beside the "ID Liste" rows: each row's message, looked up when the row
+    // appears and again when the databases change, never per frame.
+    std::vector<const TMessage*> FRowMessages;
     QRadioButton* FIdListRadio = nullptr;
     QRadioButton* FProtokollRadio = nullptr;
     QPushButton* FListeLeerenBtn = nullptr;

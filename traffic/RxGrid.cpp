@@ -53,10 +53,13 @@ void TRxGrid::SetRowCount(qsizetype rows) {
 }
 
 void TRxGrid::SetCurrentCell(int column, qsizetype row) {
+    const qsizetype before = FCurrentRow;
     FCurrentColumn = std::clamp(column, 0, ColumnCount() - 1);
     FCurrentRow = std::clamp<qsizetype>(row, 0, FRows - 1);
     EnsureCurrentVisible();
     viewport()->update();
+    if (FCurrentRow != before)
+        emit CurrentRowChanged(FCurrentRow);
 }
 
 int TRxGrid::TotalWidth() const {

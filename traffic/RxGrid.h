@@ -43,6 +43,10 @@ public:
     bool CellAt(const QPoint& pos, int& column, qsizetype& row) const;
     QRect CellRect(int column, qsizetype row) const;
 
+signals:
+    // The current row changed by mouse, keys or SetCurrentCell.
+    void CurrentRowChanged(qsizetype row);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -2,10 +2,12 @@
 #include "logfiles/core/LogFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
+#include "tests/support/SmallDbc.h"
 #include "traffic/Empfang.h"
 #include "traffic/RxGrid.h"
 #include "traffic/SendGrid.h"
 #include "traffic/Senden.h"
+#include "traffic/SignalPane.h"
 #include "traffic/core/TimerThread.h"
 
 #include <QApplication>
@@ -219,6 +221,102 @@ private slots:
         Receive(form, 0x100, 5000);
         QVERIFY(!form.RowIsOverdue(0));
         QVERIFY(form.RowToolTip(0).isEmpty());
+    }
+
+    // With a database: the message's name beside the identifier, the current
+    // row's signals in the pane (refreshed with the list), nothing of it in
+    // the saved list; without one the list looks as before.
+    void databaseNamesAndSignalPane() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColName));
+        QVERIFY(form.SignalPane()->isHidden());
+        const std::initializer_list<uint8_t> engine = {0x2B, 0x70, 0x03, 0x82, 0, 0, 0, 0};
+        Receive(form, EngineId, 1000, 8, engine);
+        Receive(form, 0x100, 1000, 1, {0x01});
+        QCOMPARE(form.CellText(TEmpfangForm::ColName, 0), QString());
+
+        LoadSmallDbc(services.DatabaseSet);
+        form.DatabasesChanged();
+        QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColName));
+        QVERIFY(!form.SignalPane()->isHidden());
+        QCOMPARE(form.CellText(TEmpfangForm::ColName, 0), QStringLiteral("EngineData"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColName, 1), QString());
+        Receive(form, DistanceId, 1000, 4, {0x10, 0x27, 0, 0}, MsgFlagExtended); // a new row looks itself up
+        QCOMPARE(form.CellText(TEmpfangForm::ColName, 2), QStringLiteral("Distance"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColId, 0), QStringLiteral("$0C9")); // columns after it as before
+        QCOMPARE(form.CellText(TEmpfangForm::ColD0 + 1, 0), QStringLiteral("$70"));
+
+        form.RefreshTimerTimer();
+        form.Grid()->SetCurrentCell(0, 0);
+        const TSignalPane& pane = *form.SignalPane();
+        auto paneRows = [&pane] {
+            QStringList rows;
+            for (int r = 0; r < pane.RowCount(); ++r)
+                rows << pane.CellText(TSignalPane::ColSignal, r) + "|" +
+                            pane.CellText(TSignalPane::ColWert, r) + "|" +
+                            pane.CellText(TSignalPane::ColRoh, r);
+            return rows;
+        };
+        QCOMPARE(paneRows(),
+                 QStringList({"EngineRPM|2780,00 rpm|11120", "Gear|third|3", "CoolantTemp|90 degC|130"}));
+        QCOMPARE(pane.Caption(), QStringLiteral("EngineData – Engine state"));
+        Receive(form, EngineId, 1010, 8, {0x2B, 0x71, 0x02, 0x82, 0, 0, 0, 0});
+        QCOMPARE(pane.CellText(TSignalPane::ColWert, 0), QStringLiteral("2780,00 rpm")); // not per frame
+        form.RefreshTimerTimer();
+        QCOMPARE(paneRows(),
+                 QStringList({"EngineRPM|2780,25 rpm|11121", "Gear|second|2", "CoolantTemp|90 degC|130"}));
+        QTest::keyClick(form.Grid(), Qt::Key_End); // the extended row, scaled by 0.001
+        QCOMPARE(paneRows(), QStringList({"Odometer|10,000 km|10000"}));
+        QTest::keyClick(form.Grid(), Qt::Key_Up); // no database knows 0x100
+        QCOMPARE(pane.RowCount(), 0);
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("list.csv");
+        services.FakeDialogs.SaveAnswers.push_back(csv);
+        form.SpeichernBtnClick();
+        QFile saved(csv);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY(text.contains("0C9") || text.contains("201"));
+        QVERIFY2(!text.contains("EngineData") && !text.contains("Name"), text.constData());
+
+        form.ProtokollRadio()->click(); // the "Protokoll" view names the message too
+        Receive(form, 0x100, 2000, 1, {0x01});
+        Receive(form, EngineId, 2001, 8, engine);
+        QCOMPARE(form.CellText(TEmpfangForm::ColName, 1), QStringLiteral("EngineData"));
+        form.RefreshTimerTimer();
+        form.Grid()->SetCurrentCell(0, 1);
+        QCOMPARE(pane.CellText(TSignalPane::ColWert, 1), QStringLiteral("third"));
+
+        services.DatabaseSet.Clear(); // removed: the pane forgets the message it showed
+        form.DatabasesChanged();
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColName));
+        QVERIFY(form.SignalPane()->isHidden());
+        QCOMPARE(form.CellText(TEmpfangForm::ColName, 1), QString());
+    }
+
+    // The database's cycle time decides when a row is overdue; rows it does
+    // not know keep the measured average.
+    void overdueByDatabaseCycleTime() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.ZeitverhaltenCheck()->click();
+        for (uint32_t t : {1000u, 1100u}) {
+            Receive(form, EngineId, t, 8, {});
+            Receive(form, 0x100, t, 1, {0x01});
+        }
+        Receive(form, 0x300, 1140);                              // bus time 1140: 40 ms of silence
+        QVERIFY(!form.RowIsOverdue(0) && !form.RowIsOverdue(1)); // average 100 ms
+        LoadSmallDbc(services.DatabaseSet);
+        form.DatabasesChanged();
+        QVERIFY(form.RowIsOverdue(0)); // 40 ms > 3 x 10 ms
+        QVERIFY(!form.RowIsOverdue(1));
+        QVERIFY(form.RowToolTip(0).contains(QStringLiteral("Zykluszeit laut Datenbank: 10 ms")));
+        QVERIFY(form.RowToolTip(0).contains(QStringLiteral("länger als 3 Zykluszeiten")));
+        Receive(form, DistanceId, 1140, 4, {}, MsgFlagExtended); // seen once, no cycle time: never overdue
+        Receive(form, 0x300, 5000);
+        QVERIFY(!form.RowIsOverdue(3));
     }
 
     void protokollSavesCandumpLog() {

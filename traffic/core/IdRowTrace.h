@@ -25,6 +25,7 @@ struct TIdRowTrace {
 // to 0 after ChangeFadeMs.
 int ChangeFade(int64_t changedAtMs, int64_t nowMs);
 
-// A row with an average interval that has not been seen for more than
-// OverdueIntervals of it at bus time busNowMs.
-bool IsOverdue(const TNachricht& row, uint32_t busNowMs);
+// A row that has not been seen for more than OverdueIntervals of its
+// interval at bus time busNowMs. The interval is cycleMs where the database
+// gives one, else the row's measured average (none yet: never overdue).
+bool IsOverdue(const TNachricht& row, uint32_t busNowMs, uint32_t cycleMs = 0);

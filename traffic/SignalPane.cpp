@@ -1,0 +1,90 @@
+#include "traffic/SignalPane.h"
+
+#include "app/core/Nachricht.h"
+#include "signals/core/SignalText.h"
+#include "traffic/RxGrid.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cstring>
+
+TSignalPane::TSignalPane(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FCaption = new QLabel;
+    FCaption->setContentsMargins(4, 2, 4, 2);
+    FCaption->setTextFormat(Qt::PlainText);
+    // A long comment is cut, it never widens the window.
+    FCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(FCaption);
+    FGrid = new TRxGrid;
+    FGrid->SetColumns({QStringLiteral("Signal"), QStringLiteral("Wert"), QStringLiteral("Roh")});
+    FGrid->SetColumnWidth(ColSignal, 160);
+    FGrid->SetColumnWidth(ColWert, 160);
+    FGrid->SetColumnWidth(ColRoh, 110);
+    FGrid->SetCellPainter([this](QPainter& p, const QRect& r, int c, int row) {
+        p.drawText(r.adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0),
+                   Qt::AlignLeft | Qt::AlignTop, CellText(c, row));
+    });
+    layout->addWidget(FGrid);
+    ShowNothing();
+}
+
+void TSignalPane::ShowFrame(const TMessage* message, uint32_t id, uint8_t flags, uint8_t dlc,
+                            const uint8_t* data) {
+    if (FShowing && message == FMessage && id == FId && flags == FFlags && dlc == FDlc &&
+        std::memcmp(data, FData, 8) == 0)
+        return;
+    FShowing = true;
+    FMessage = message;
+    FId = id;
+    FFlags = flags;
+    FDlc = dlc;
+    std::memcpy(FData, data, 8);
+    Rebuild();
+}
+
+void TSignalPane::ShowNothing() {
+    FShowing = false;
+    FMessage = nullptr;
+    FRows.clear();
+    FCaption->setText(QStringLiteral("Keine Nachricht gewählt"));
+    FGrid->SetRowCount(0);
+    FGrid->viewport()->update();
+}
+
+void TSignalPane::Rebuild() {
+    FRows.clear();
+    if (!FMessage) {
+        FCaption->setText(QStringLiteral("Keine Botschaft der Datenbank für diese ID"));
+    } else if (FFlags & MsgFlagRemote) {
+        FCaption->setText(FMessage->Name + QStringLiteral(": Remote-Anforderung, keine Daten"));
+    } else {
+        FCaption->setText(FMessage->Comment.isEmpty()
+                              ? FMessage->Name
+                              : FMessage->Name + QStringLiteral(" – ") + FMessage->Comment.simplified());
+        // The pane decodes one frame per list refresh, not per received frame.
+        std::vector<TSignalValue> values(FMessage->Signals.size());
+        const int n = DecodeFrame(*FMessage, FData, FDlc, values.data());
+        for (int i = 0; i < n; ++i) {
+            const TSignal& s = FMessage->Signals[values[std::size_t(i)].Signal];
+            FRows.push_back(
+                {s.Name, ValueText(s, values[std::size_t(i)]), RawText(s, values[std::size_t(i)].Raw)});
+        }
+    }
+    FGrid->SetRowCount(qsizetype(FRows.size()));
+    FGrid->viewport()->update();
+}
+
+QString TSignalPane::CellText(int column, int row) const {
+    if (row < 0 || row >= RowCount())
+        return QString();
+    const TRow& r = FRows[std::size_t(row)];
+    return column == ColSignal ? r.Name : column == ColWert ? r.Value : r.Raw;
+}
+
+QString TSignalPane::Caption() const {
+    return FCaption->text();
+}
