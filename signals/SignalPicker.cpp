@@ -1,0 +1,264 @@
+#include "signals/SignalPicker.h"
+
+#include "signals/core/DatabaseSet.h"
+#include "signals/core/SignalCodec.h"
+
+#include <QAbstractTableModel>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <vector>
+
+namespace {
+
+QString IdText(uint32_t id, bool extended) {
+    return QStringLiteral("0x") +
+           QString::number(id, 16).toUpper().rightJustified(extended ? 8 : 3, QLatin1Char('0'));
+}
+
+QString NumberText(double value, int decimals) {
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(value, 'f', decimals);
+}
+
+QString RangeText(const TSignal& s) {
+    double low = 0, high = 0;
+    DisplayRange(s, low, high);
+    const int decimals = s.IsFloat() ? 3 : DecimalsOf(s);
+    const QString text = NumberText(low, decimals) + QStringLiteral(" .. ") + NumberText(high, decimals);
+    // A range the database does not give is what the bit length allows.
+    return s.HasRange() ? text : QLatin1Char('(') + text + QLatin1Char(')');
+}
+
+} // namespace
+
+// Every signal of the set, as texts, with what the filter looks through.
+class TSignalListModel : public QAbstractTableModel {
+public:
+    struct TEntry {
+        TSignalChoice Choice;
+        QString Texts[TSignalPicker::ColumnCount];
+        QString Haystack; // lower case: signal, message, identifier in hex and decimal
+    };
+
+    explicit TSignalListModel(const TDatabaseSet& set, QObject* parent) : QAbstractTableModel(parent) {
+        for (const auto& database : set.Databases())
+            for (const TMessage& m : database->Messages) {
+                // A message a database loaded earlier defines wins: skip the later one.
+                if (set.Find(m.Id, m.Extended) != &m)
+                    continue;
+                const QString id = IdText(m.Id, m.Extended);
+                for (const TSignal& s : m.Signals) {
+                    TEntry e;
+                    e.Choice = {m.Name, s.Name, m.Id, m.Extended};
+                    e.Texts[TSignalPicker::ColSignal] = s.Name;
+                    e.Texts[TSignalPicker::ColMessage] = m.Name;
+                    e.Texts[TSignalPicker::ColId] = m.Extended ? id + QStringLiteral(" x") : id;
+                    e.Texts[TSignalPicker::ColUnit] = s.Unit;
+                    e.Texts[TSignalPicker::ColRange] = RangeText(s);
+                    e.Texts[TSignalPicker::ColComment] = s.Comment.simplified();
+                    e.Haystack =
+                        (s.Name + QLatin1Char(' ') + m.Name + QLatin1Char(' ') + id + QLatin1Char(' ') +
+                         QLatin1Char('$') + id.mid(2) + QLatin1Char(' ') + QString::number(m.Id))
+                            .toLower();
+                    FAll.push_back(std::move(e));
+                }
+            }
+        Filter(QString());
+    }
+
+    // Every word typed must be found in the signal's name, its message's
+    // name or its identifier.
+    void Filter(const QString& text) {
+        const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        beginResetModel();
+        FShown.clear();
+        for (std::size_t i = 0; i < FAll.size(); ++i) {
+            bool all = true;
+            for (const QString& w : words)
+                if (!FAll[i].Haystack.contains(w)) {
+                    all = false;
+                    break;
+                }
+            if (all)
+                FShown.push_back(i);
+        }
+        endResetModel();
+    }
+
+    const TEntry& Shown(int row) const { return FAll[FShown[std::size_t(row)]]; }
+    int Total() const { return int(FAll.size()); }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(FShown.size());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : TSignalPicker::ColumnCount;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount(QModelIndex()))
+            return QVariant();
+        const TEntry& e = Shown(index.row());
+        if (role == Qt::DisplayRole)
+            return e.Texts[index.column()];
+        if (role == Qt::ToolTipRole && index.column() == TSignalPicker::ColComment &&
+            !e.Texts[index.column()].isEmpty())
+            return e.Texts[index.column()];
+        return QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QVariant();
+        static const char* const titles[] = {"Signal", "Botschaft", "ID", "Einheit", "Bereich", "Kommentar"};
+        return QString::fromUtf8(titles[section]);
+    }
+
+private:
+    std::vector<TEntry> FAll;
+    std::vector<std::size_t> FShown;
+};
+
+TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Signal wählen"));
+    FModel = new TSignalListModel(databases, this);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* filterRow = new QHBoxLayout;
+    auto* filterLabel = new QLabel(QStringLiteral("&Suchen:"));
+    FFilter = new QLineEdit;
+    FFilter->setPlaceholderText(QStringLiteral("Signal, Botschaft oder ID"));
+    FFilter->setClearButtonEnabled(true);
+    filterLabel->setBuddy(FFilter);
+    FCount = new QLabel;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(FFilter, 1);
+    filterRow->addWidget(FCount);
+    layout->addLayout(filterRow);
+
+    FList = new QTableView;
+    FList->setModel(FModel);
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setWordWrap(false);
+    FList->verticalHeader()->hide();
+    FList->verticalHeader()->setDefaultSectionSize(FList->fontMetrics().height() + 4);
+    FList->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {170, 150, 90, 60, 130};
+    for (int c = 0; c < ColComment; ++c)
+        FList->setColumnWidth(c, widths[c]);
+    layout->addWidget(FList, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    FOk = buttons->button(QDialogButtonBox::Ok);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(FList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            accept();
+    });
+    connect(FFilter, &QLineEdit::textChanged, this, &TSignalPicker::ApplyFilter);
+    connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TSignalPicker::UpdateOk);
+    // Down from the filter field goes into the list.
+    FFilter->installEventFilter(this);
+    resize(900, 480);
+    ApplyFilter(QString());
+    FFilter->setFocus();
+}
+
+TSignalPicker::~TSignalPicker() = default;
+
+void TSignalPicker::ApplyFilter(const QString& text) {
+    const std::optional<TSignalChoice> before = Choice();
+    FModel->Filter(text);
+    // The choice stays where it is still shown, else the first row, so
+    // Enter takes what the filter narrowed down to.
+    int row = FModel->rowCount(QModelIndex()) > 0 ? 0 : -1;
+    if (before)
+        for (int r = 0; r < FModel->rowCount(QModelIndex()); ++r)
+            if (FModel->Shown(r).Choice.Message == before->Message &&
+                FModel->Shown(r).Choice.Signal == before->Signal) {
+                row = r;
+                break;
+            }
+    if (row >= 0)
+        SelectShown(row);
+    FCount->setText(FModel->Total() == 0
+                        ? QStringLiteral("Keine Datenbank geladen")
+                        : QStringLiteral("%1 von %2").arg(ShownCount()).arg(FModel->Total()));
+    UpdateOk();
+}
+
+void TSignalPicker::SetFilter(const QString& text) {
+    FFilter->setText(text);
+}
+
+void TSignalPicker::SetCurrent(const QString& message, const QString& signal) {
+    for (int r = 0; r < ShownCount(); ++r)
+        if (FModel->Shown(r).Choice.Message == message && FModel->Shown(r).Choice.Signal == signal) {
+            SelectShown(r);
+            return;
+        }
+}
+
+int TSignalPicker::ShownCount() const {
+    return FModel->rowCount(QModelIndex());
+}
+
+void TSignalPicker::SelectShown(int row) {
+    if (row < 0 || row >= ShownCount())
+        return;
+    const QModelIndex index = FModel->index(row, 0);
+    FList->selectionModel()->setCurrentIndex(index,
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FList->scrollTo(index);
+}
+
+QString TSignalPicker::ShownText(int row, int column) const {
+    return FModel->data(FModel->index(row, column), Qt::DisplayRole).toString();
+}
+
+std::optional<TSignalChoice> TSignalPicker::Choice() const {
+    const QModelIndexList rows = FList->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.first().row() >= ShownCount())
+        return std::nullopt;
+    return FModel->Shown(rows.first().row()).Choice;
+}
+
+bool TSignalPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FFilter && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+            QCoreApplication::sendEvent(FList, event);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSignalPicker::UpdateOk() {
+    FOk->setEnabled(Choice().has_value());
+}
+
+std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* parent,
+                                        const std::function<int(QDialog&)>& run,
+                                        const QString& currentMessage, const QString& currentSignal) {
+    TSignalPicker picker(databases, parent);
+    if (!currentMessage.isEmpty())
+        picker.SetCurrent(currentMessage, currentSignal);
+    if (run(picker) != QDialog::Accepted)
+        return std::nullopt;
+    return picker.Choice();
+}
