@@ -1,7 +1,9 @@
 // Frames per second through one "ID Liste" and one "Protokoll" receive list,
 // from a recorded replay and a synthetic full-bus load, and bytes per kept
-// frame of the "Protokoll" view.
+// frame of the "Protokoll" view; also with a CAN database loaded (names and
+// the signal pane of the current row).
 #include "bench/support/Headless.h"
+#include "signals/core/DbcReader.h"
 #include "tests/support/FakeServices.h"
 #include "traffic/Empfang.h"
 
@@ -74,13 +76,18 @@ std::vector<TCanMsg> SyntheticLoad(std::size_t count) {
 
 // Distributes frames as the main window does: one reused record, offered to
 // each receiver in turn, events processed between batches.
-void Run(const char* name, const std::vector<TCanMsg>& frames, int repeats, int refreshMs) {
+void Run(const char* name, const std::vector<TCanMsg>& frames, int repeats, int refreshMs,
+         const std::shared_ptr<const TDatabase>& database = nullptr) {
     if (frames.empty()) {
         std::printf("%-28s no frames\n", name);
         return;
     }
     TFakeMainServices services;
     services.RefreshMs = refreshMs;
+    if (database) {
+        std::vector<TDiagnostic> clashes;
+        services.DatabaseSet.Add(database, clashes);
+    }
     auto* idList = new TEmpfangForm(services);
     auto* protokoll = new TEmpfangForm(services);
     protokoll->ProtokollRadio()->click();
@@ -127,6 +134,15 @@ int main(int argc, char** argv) {
         Run("replay x20", replay, 20, refresh);
         Run("synthetic full bus 10 s x5", synthetic, 5, refresh);
     }
+    // The log's identifiers are those of this database (names and signals
+    // for most rows; the pane decodes the current row at each refresh).
+    const TDbcReadResult dbc =
+        ReadDbcFile(QStringLiteral(QUARVEL_TRAFFIC_DIR "/../dbc/dbc/cadillac_ct6_powertrain.dbc"));
+    if (dbc.Database)
+        for (int refresh : {0, 100}) {
+            Run("replay x20, database", replay, 20, refresh, dbc.Database);
+            Run("synthetic x5, database", synthetic, 5, refresh, dbc.Database);
+        }
     // At the bound: the ring keeps its size and drops the oldest rows.
     Run("synthetic x25 (to the bound)", synthetic, 25, 100);
     return 0;
