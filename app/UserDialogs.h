@@ -4,9 +4,9 @@
 // TMainServices; tests hand in their own and answer without a modal window.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <QStringList>
 
 class QDialog;
 class QWidget;
