@@ -99,10 +99,13 @@ void TestSignalsEndToEnd::playedFramesShowNamesAndSignals() {
     const QString error = run.Start(Settings());
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QRect main = run.Geometry();
-    // The "Name" column's first rows; in the signal pane the signal column of
+    // The "Name" column below its first row; in the signal pane the signal column of
     // its second row (the first shows an empty row while nothing is chosen).
-    const QRect names(main.left() + 90, main.top() + 190, 120, 60);
-    const QRect valueRows(main.left() + 12, main.top() + 509, 140, 11);
+    const QRect names(main.left() + 90, main.top() + 214, 120, 60);
+    const QRect valueRows(main.left() + 12, main.top() + 520, 140, 11);
+    const QByteArray shots = qgetenv("QUARVEL_SCREENSHOT_DIR"); // a folder for the pictures, to look at them
+    if (!shots.isEmpty())
+        run.Shot(main).save(QDir(QString::fromLocal8Bit(shots)).filePath("tst_signals_e2e_start.png"));
     QCOMPARE(Ink(run.Shot(names)), 0.0); // nothing received yet
     QCOMPARE(Ink(run.Shot(valueRows)), 0.0);
 
@@ -116,9 +119,8 @@ void TestSignalsEndToEnd::playedFramesShowNamesAndSignals() {
 
     QVERIFY2(PollFor([&] { return Ink(run.Shot(names)) > 0.02; }, 15000), "no names in the ID list");
     const bool values = PollFor([&] { return Ink(run.Shot(valueRows)) > 0.02; }, 15000);
-    // For a look at it: QUARVEL_SCREENSHOT_DIR names a folder for the picture.
-    if (const QByteArray dir = qgetenv("QUARVEL_SCREENSHOT_DIR"); !dir.isEmpty())
-        run.Shot(main).save(QDir(QString::fromLocal8Bit(dir)).filePath("tst_signals_e2e.png"));
+    if (!shots.isEmpty())
+        run.Shot(main).save(QDir(QString::fromLocal8Bit(shots)).filePath("tst_signals_e2e.png"));
     QVERIFY2(values, "no values in the signal pane");
 }
 
