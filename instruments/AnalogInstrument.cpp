@@ -36,6 +36,10 @@ void TAnalogInstrumentForm::ShowValue(int32_t value, const TNachricht&) {
     Gauge->SetPosition(value);
 }
 
+void TAnalogInstrumentForm::ShowSignalValue(const TSignalValue& value, const TSignal&, const TNachricht&) {
+    Gauge->SetPosition(value.Phys);
+}
+
 void TAnalogInstrumentForm::ApplySizeType(int32_t sizeType) {
     if (sizeType == FSizeType)
         return;
@@ -121,6 +125,7 @@ void TAnalogInstrumentForm::SaveState(QStringList& lines) {
           << QStringLiteral("MinRangeColor=") + QString::number(Gauge->MinColor())
           << QStringLiteral("MidRangeColor=") + QString::number(Gauge->MidColor())
           << QStringLiteral("MaxRangeColor=") + QString::number(Gauge->MaxColor());
+    SaveSignalLine(lines);
 }
 
 bool TAnalogInstrumentForm::LoadState(const QStringList& lines) {

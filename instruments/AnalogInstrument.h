@@ -28,6 +28,7 @@ public:
 
 protected:
     void ShowValue(int32_t value, const TNachricht& msg) override;
+    void ShowSignalValue(const TSignalValue& value, const TSignal& signal, const TNachricht& msg) override;
     std::unique_ptr<TInstrumentKonfigDialog> CreateDialog() override;
     void ApplyFile(const TInstrumentGeneral& general, const TIniFile& file) override;
 

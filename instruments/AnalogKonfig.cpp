@@ -1,6 +1,7 @@
 #include "instruments/AnalogKonfig.h"
 
 #include "instruments/ColorBox.h"
+#include "instruments/core/SignalBinding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,10 +101,18 @@ void TAnalogKonfigForm::SetScaleSettings(const TScaleInstrumentSettings& s) {
     MaxRangeColorEdit->SetColor(s.MaxRangeColor);
 }
 
+void TAnalogKonfigForm::ApplySignalDefaults(const TSignalDefaults& defaults) {
+    TInstrumentKonfigDialog::ApplySignalDefaults(defaults);
+    MinSkalaSpin->setValue(defaults.ScaleMin);
+    MaxSkalaSpin->setValue(defaults.ScaleMax);
+}
+
 void TAnalogKonfigForm::ReadKindSection(const TIniFile& file) {
     SetScaleSettings(ReadScaleInstrumentSettings(file));
+    SetSignalName(ReadInstrumentSignal(file));
 }
 
 void TAnalogKonfigForm::WriteKindSection(TIniFile& file) const {
     WriteScaleInstrumentSettings(file, ScaleSettings());
+    WriteInstrumentSignal(file, SignalName());
 }

@@ -29,6 +29,8 @@ public:
     // The scale keys as the controls show them now, and back.
     TScaleInstrumentSettings ScaleSettings() const;
     void SetScaleSettings(const TScaleInstrumentSettings& settings);
+    // Also the scale ends.
+    void ApplySignalDefaults(const TSignalDefaults& defaults) override;
 
 protected:
     void ReadKindSection(const TIniFile& file) override;

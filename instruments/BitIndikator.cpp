@@ -54,14 +54,65 @@ TBitIndikatorForm::TBitIndikatorForm(TMainServices& services, QWidget* parent)
 TBitIndikatorForm::~TBitIndikatorForm() = default;
 
 void TBitIndikatorForm::ReceiveMessage(TNachricht* msg, bool&) {
-    if (!FAktiv || msg->Id != FNachrichtenID)
+    if (!FAktiv)
         return;
     const size_t count = std::min(FLedDefinitionen.size(), FLedAnzeigen.size());
-    for (size_t i = 0; i < count; ++i)
-        FLedAnzeigen[i]->SetState(LedBitSet(FLedDefinitionen[i], msg->Data));
+    if (FFirstBoundLed < 0) {
+        if (msg->Id != FNachrichtenID)
+            return;
+        for (size_t i = 0; i < count; ++i)
+            FLedAnzeigen[i]->SetState(LedBitSet(FLedDefinitionen[i], msg->Data));
+        return;
+    }
+    // Bound LEDs follow their signal's message, the others the identifier.
+    const TDatabaseSet& databases = Services().Databases();
+    if (FLedSignals[static_cast<size_t>(FFirstBoundLed)].NeedsResolve(databases))
+        ResolveLedSignals();
+    const bool idMatches = msg->Id == FNachrichtenID;
+    for (size_t i = 0; i < count; ++i) {
+        const TSignalBinding& binding = FLedSignals[i];
+        if (binding.IsResolved(databases)) {
+            TSignalValue value;
+            if (binding.Decode(*msg, value))
+                FLedAnzeigen[i]->SetState(LedSignalLit(FLedDefinitionen[i], value.Raw));
+        } else if (idMatches) {
+            FLedAnzeigen[i]->SetState(LedBitSet(FLedDefinitionen[i], msg->Data));
+        }
+    }
+}
+
+bool TBitIndikatorForm::LedSignalActive(size_t i) const {
+    return i < FLedSignals.size() && FLedSignals[i].IsResolved(Services().Databases());
+}
+
+void TBitIndikatorForm::DatabasesChanged() {
+    if (FFirstBoundLed >= 0)
+        ResolveLedSignals();
+}
+
+void TBitIndikatorForm::BindLedSignals() {
+    FLedSignals.assign(FLedDefinitionen.size(), TSignalBinding());
+    FFirstBoundLed = -1;
+    for (size_t i = 0; i < FLedDefinitionen.size(); ++i) {
+        FLedSignals[i].SetName(FLedDefinitionen[i].Signal);
+        if (FFirstBoundLed < 0 && FLedSignals[i].IsBound())
+            FFirstBoundLed = static_cast<int>(i);
+    }
+    if (FFirstBoundLed >= 0)
+        ResolveLedSignals();
+}
+
+void TBitIndikatorForm::ResolveLedSignals() {
+    const TDatabaseSet& databases = Services().Databases();
+    for (TSignalBinding& binding : FLedSignals) {
+        if (binding.IsBound() && binding.Resolve(databases))
+            Services().ProtokollAddLine(
+                MissingSignalText(Caption(), binding.Name(), QString::fromLatin1(BitFallbackText)));
+    }
 }
 
 void TBitIndikatorForm::BuildLeds() {
+    BindLedSignals();
     for (TCaptionLed* led : FLedAnzeigen)
         delete led;
     FLedAnzeigen.clear();
@@ -96,6 +147,9 @@ void TBitIndikatorForm::SaveState(QStringList& lines) {
     lines << QStringLiteral("NachrichtenID=%1").arg(FNachrichtenID);
     for (size_t i = 0; i < FLedDefinitionen.size(); ++i)
         lines << QStringLiteral("LED%1=%2").arg(i).arg(LedDefinitionToText(FLedDefinitionen[i]));
+    for (size_t i = 0; i < FLedDefinitionen.size(); ++i)
+        if (!FLedDefinitionen[i].Signal.isEmpty())
+            lines << LedSignalKey(i) + u'=' + LedSignalText(FLedDefinitionen[i]);
 }
 
 bool TBitIndikatorForm::LoadState(const QStringList& lines) {
@@ -114,6 +168,8 @@ bool TBitIndikatorForm::LoadState(const QStringList& lines) {
         }
         FLedDefinitionen.push_back(led);
     }
+    for (size_t i = 0; i < FLedDefinitionen.size(); ++i)
+        LedSignalFromText(ReadStateString(lines, LedSignalKey(i), QString()), FLedDefinitionen[i]);
     // Also after an unreadable line: the LEDs show the definitions read so far.
     BuildLeds();
     SetCaption(Caption());
@@ -131,8 +187,8 @@ void TBitIndikatorForm::ApplyInstrumentFile(const TIniFile& file) {
         first.Farbe = 255;
         FLedDefinitionen.push_back(first);
     }
-    BuildLeds();
     SetCaption(general.Name);
+    BuildLeds();
 }
 
 void TBitIndikatorForm::ConfigBtnClick() {
@@ -144,8 +200,9 @@ void TBitIndikatorForm::ConfigBtnClick() {
         return;
     FNachrichtenID = dialog.CanId();
     dialog.StoreLedDefinitions(FLedDefinitionen);
-    BuildLeds();
+    // Named first: a missing signal is reported under the new name.
     SetCaption(dialog.NameEdit->text());
+    BuildLeds();
 }
 
 void TBitIndikatorForm::AktivBtnClick() {

@@ -4,6 +4,7 @@
 
 #include "app/EmpfangPrototyp.h"
 #include "instruments/core/LedDefinition.h"
+#include "instruments/core/SignalBinding.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -30,6 +31,8 @@ public:
     void SaveState(QStringList& lines) override;
     bool LoadState(const QStringList& lines) override;
     void ApplyInstrumentFile(const TIniFile& file) override;
+    // Bound LEDs look their signals up again.
+    void DatabasesChanged() override;
 
     void BuildLeds();
     void FormResize();
@@ -44,6 +47,8 @@ public:
     uint32_t NachrichtenID() const { return FNachrichtenID; }
     const TLedDefinitions& LedDefinitionen() const { return FLedDefinitionen; }
     const std::vector<TCaptionLed*>& LedAnzeigen() const { return FLedAnzeigen; }
+    // LED i is bound and its signal is in the loaded databases.
+    bool LedSignalActive(size_t i) const;
     // The area inside the frame that holds the LEDs.
     QWidget* Client() const { return FClient; }
 
@@ -53,9 +58,15 @@ public:
     QAction* DestroyBtn = nullptr;
 
 private:
+    // One binding per definition (unbound for LEDs on a bit), looked up anew.
+    void BindLedSignals();
+    void ResolveLedSignals();
+
     QWidget* FClient = nullptr;
     bool FAktiv = true;
     uint32_t FNachrichtenID = 0;
     TLedDefinitions FLedDefinitionen;
     std::vector<TCaptionLed*> FLedAnzeigen;
+    std::vector<TSignalBinding> FLedSignals;
+    int FFirstBoundLed = -1; // -1: no LED is bound, the plain bit path serves
 };

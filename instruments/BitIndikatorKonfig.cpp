@@ -2,12 +2,17 @@
 
 #include "app/IdEdit.h"
 #include "app/MainServices.h"
+#include "app/UserDialogs.h"
 #include "app/core/IniFile.h"
 #include "displays/ColorMapping.h"
+#include "instruments/InstrumentWindowSupport.h"
 #include "instruments/core/InstrumentFile.h"
+#include "instruments/core/SignalBinding.h"
+#include "signals/core/DatabaseSet.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -262,6 +267,10 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     SpeichernBtn = new QPushButton(QStringLiteral("Speichern"), this);
     HinzufuegenBtn = new QPushButton(QStringLiteral("Hinzufügen"), this);
     EntfernenBtn = new QPushButton(QStringLiteral("Entfernen"), this);
+    SignalBtn = new QPushButton(QStringLiteral("Signal..."), this);
+    SignalLoesenBtn = new QPushButton(QStringLiteral("Signal lösen"), this);
+    SignalLabel = new QLabel(this);
+    SignalLabel->setTextFormat(Qt::PlainText);
 
     const std::pair<QPushButton*, TButtonPicture> pictured[] = {
         {OKBtn, BtnOk},           {AbbrechenBtn, BtnCancel},
@@ -296,10 +305,13 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     gridButtons->addWidget(HinzufuegenBtn);
     gridButtons->addWidget(EntfernenBtn);
     gridButtons->addStretch();
+    gridButtons->addWidget(SignalBtn);
+    gridButtons->addWidget(SignalLoesenBtn);
     auto* left = new QVBoxLayout;
     left->addLayout(form);
     left->addWidget(new QLabel(QStringLiteral("LEDs"), this));
     left->addWidget(BitNameGrid, 1);
+    left->addWidget(SignalLabel);
     left->addLayout(gridButtons);
     auto* right = new QVBoxLayout;
     right->addWidget(OKBtn);
@@ -320,6 +332,8 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     setTabOrder(SpeichernBtn, BitNameGrid);
     setTabOrder(BitNameGrid, HinzufuegenBtn);
     setTabOrder(HinzufuegenBtn, EntfernenBtn);
+    setTabOrder(EntfernenBtn, SignalBtn);
+    setTabOrder(SignalBtn, SignalLoesenBtn);
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -327,8 +341,13 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     connect(SpeichernBtn, &QPushButton::clicked, this, [this] { SpeichernBtnClick(); });
     connect(HinzufuegenBtn, &QPushButton::clicked, this, [this] { HinzufuegenBtnClick(); });
     connect(EntfernenBtn, &QPushButton::clicked, this, [this] { EntfernenBtnClick(); });
+    connect(SignalBtn, &QPushButton::clicked, this, [this] { SignalBtnClick(); });
+    connect(SignalLoesenBtn, &QPushButton::clicked, this, [this] { SignalLoesenBtnClick(); });
     connect(BitNameGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { OpenCellEditor(current); });
+            [this](const QModelIndex& current) {
+                OpenCellEditor(current);
+                ShowLedSignal();
+            });
     // A click on the current cell opens its editor again.
     connect(BitNameGrid, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
         if (index == BitNameGrid->currentIndex())
@@ -367,6 +386,83 @@ void TBitKonfigForm::AddLedDefinition(unsigned n) {
 void TBitKonfigForm::RowsChanged() {
     CloseCellEditor();
     FModel->Reset();
+    ShowLedSignal();
+}
+
+int TBitKonfigForm::SignalRow() const {
+    const int row = BitNameGrid->currentIndex().row();
+    return row >= 0 && row < static_cast<int>(FLedDefinitionen.size()) ? row : 0;
+}
+
+void TBitKonfigForm::ShowLedSignal() {
+    const TLedDefinition& led = FLedDefinitionen[static_cast<size_t>(SignalRow())];
+    QString text = QStringLiteral("LED \"%1\": ").arg(led.Bezeichnung);
+    if (led.Signal.isEmpty())
+        text += QStringLiteral("Byte %1, Bit %2").arg(led.ByteNr).arg(led.BitNr);
+    else if (led.SignalValue)
+        text += QStringLiteral("Signal %1 = %2").arg(led.Signal).arg(static_cast<qint64>(*led.SignalValue));
+    else
+        text += QStringLiteral("Signal %1").arg(led.Signal);
+    SignalLabel->setText(text);
+    SignalLoesenBtn->setEnabled(!led.Signal.isEmpty());
+}
+
+void TBitKonfigForm::SignalBtnClick() {
+    const int row = SignalRow();
+    TSignalRef chosen;
+    if (PickInstrumentSignal(Services(), this, FLedDefinitionen[static_cast<size_t>(row)].Signal, chosen))
+        BindLed(row, *chosen.Message, chosen.Signal);
+}
+
+void TBitKonfigForm::SignalLoesenBtnClick() {
+    TLedDefinition& led = FLedDefinitionen[static_cast<size_t>(SignalRow())];
+    led.Signal.clear();
+    led.SignalValue.reset();
+    ShowLedSignal();
+}
+
+bool TBitKonfigForm::BindLed(int row, const TMessage& message, int signalIndex) {
+    const TSignal& signal = message.Signals[static_cast<size_t>(signalIndex)];
+    TLedDefinition& led = FLedDefinitionen[static_cast<size_t>(row)];
+    if (signal.Length == 1) {
+        led.Signal = SignalReference(message, signal);
+        led.SignalValue.reset();
+        led.Bezeichnung = signal.Name.left(MaxLedCaptionLength);
+    } else if (!signal.Labels.empty()) {
+        QDialog chooser(this);
+        chooser.setWindowTitle(QStringLiteral("Wert von %1").arg(signal.Name));
+        auto* entries = new QComboBox(&chooser);
+        for (const TValueLabel& label : signal.Labels) {
+            const QString raw = signal.IsSigned() ? QString::number(static_cast<qint64>(label.Raw))
+                                                  : QString::number(label.Raw);
+            entries->addItem(raw + QStringLiteral(": ") + label.Text);
+        }
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &chooser);
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+        connect(buttons, &QDialogButtonBox::accepted, &chooser, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &chooser, &QDialog::reject);
+        auto* layout = new QVBoxLayout(&chooser);
+        layout->addWidget(
+            new QLabel(QStringLiteral("Die LED leuchtet, wenn %1 gleich ist:").arg(signal.Name), &chooser));
+        layout->addWidget(entries);
+        layout->addWidget(buttons);
+        if (Services().Dialogs().RunDialog(chooser) != QDialog::Accepted || entries->currentIndex() < 0)
+            return false;
+        const TValueLabel& label = signal.Labels[static_cast<size_t>(entries->currentIndex())];
+        led.Signal = SignalReference(message, signal);
+        led.SignalValue = label.Raw;
+        led.Bezeichnung = label.Text.left(MaxLedCaptionLength);
+    } else {
+        Services().Dialogs().ShowError(
+            this, QStringLiteral("Eine LED zeigt ein 1-Bit-Signal oder einen Eintrag einer Wertetabelle; "
+                                 "\"%1\" hat %2 Bits und keine Wertetabelle.")
+                      .arg(signal.Name)
+                      .arg(signal.Length));
+        return false;
+    }
+    RowsChanged();
+    BitNameGrid->setCurrentIndex(FModel->index(row, 0));
+    return true;
 }
 
 void TBitKonfigForm::OpenCellEditor(const QModelIndex& index) {

@@ -8,8 +8,10 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+class QLabel;
 class QPushButton;
 class QTableView;
+struct TMessage;
 class TLedCellDelegate;
 class TLedTableModel;
 
@@ -35,10 +37,23 @@ public:
     QPushButton* SpeichernBtn = nullptr;
     QPushButton* HinzufuegenBtn = nullptr;
     QPushButton* EntfernenBtn = nullptr;
+    // The current LED's signal: "Signal..." binds it, "Signal lösen" returns
+    // it to its byte and bit; the label says which it shows.
+    QPushButton* SignalBtn = nullptr;
+    QPushButton* SignalLoesenBtn = nullptr;
+    QLabel* SignalLabel = nullptr;
 
     void OKBtnClick();
     void HinzufuegenBtnClick();
     void EntfernenBtnClick();
+    void SignalBtnClick();
+    void SignalLoesenBtnClick();
+
+    // Binds LED row to a signal and names the LED after it: a 1-bit signal
+    // as it is, another to the value-table entry chosen in a list (run
+    // through the dialogs seam). False when the user cancels or the signal
+    // has neither one bit nor a value table (said in a message).
+    bool BindLed(int row, const TMessage& message, int signalIndex);
 
     // The drop-down editor open on a colour, byte or bit cell; null when none is.
     QWidget* CellEditor() const { return FEditor; }
@@ -57,6 +72,9 @@ private:
     // become current; the editor goes when it is left.
     void OpenCellEditor(const QModelIndex& index);
     void CloseCellEditor();
+    // The LED the signal buttons act on: the grid's current row, else the first.
+    int SignalRow() const;
+    void ShowLedSignal();
 
     TLedDefinitions FLedDefinitionen;
     TLedTableModel* FModel = nullptr;

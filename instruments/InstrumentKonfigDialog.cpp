@@ -9,6 +9,7 @@
 #include "instruments/LinesLabel.h"
 #include "instruments/core/InstrumentFile.h"
 #include "instruments/core/InstrumentTerm.h"
+#include "instruments/core/SignalBinding.h"
 #include "instruments/core/TermPreview.h"
 
 #include <QComboBox>
@@ -38,6 +39,12 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     SizeEdit->addItems({QStringLiteral("klein"), QStringLiteral("mittel"), QStringLiteral("groß")});
     SizeEdit->setCurrentIndex(-1);
     SkalaGroup = new QGroupBox(this);
+    SignalBtn = new QPushButton(QStringLiteral("Signal..."), this);
+    SignalLoesenBtn = new QPushButton(QStringLiteral("Signal lösen"), this);
+    SignalLabel = new QLabel(this);
+    SignalLabel->setTextFormat(Qt::PlainText);
+    connect(SignalBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::SignalBtnClick);
+    connect(SignalLoesenBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::SignalLoesenBtnClick);
 
     OKBtn = new QPushButton(services.ButtonImage(BtnOk), QStringLiteral("OK"), this);
     AbbrechenBtn = new QPushButton(services.ButtonImage(BtnCancel), QStringLiteral("Abbrechen"), this);
@@ -66,6 +73,14 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
         FGrid->addWidget(control, row, 1);
         ++row;
     }
+    auto* signalRow = new QHBoxLayout;
+    signalRow->addWidget(SignalLabel, 1);
+    signalRow->addWidget(SignalBtn);
+    signalRow->addWidget(SignalLoesenBtn);
+    auto* signalCaption = new QLabel(QStringLiteral("Signal"), this);
+    signalCaption->setBuddy(SignalBtn);
+    FGrid->addWidget(signalCaption, row, 0);
+    FGrid->addLayout(signalRow, row++, 1);
     FGrid->addWidget(SkalaGroup, row++, 0, 1, 2);
     FGrid->setRowStretch(row++, 1);
     auto* buttons = new QHBoxLayout;
@@ -80,6 +95,30 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     connect(vorschauTimer, &QTimer::timeout, this, &TInstrumentKonfigDialog::TermVorschauAktualisieren);
     vorschauTimer->start(PreviewRefreshMs);
     TermVorschauAktualisieren();
+    SetSignalName(QString());
+}
+
+void TInstrumentKonfigDialog::SetSignalName(const QString& name) {
+    FSignalName = name;
+    SignalLabel->setText(name.isEmpty() ? QStringLiteral("keins (Berechnungs-Term)") : name);
+    SignalLoesenBtn->setEnabled(!name.isEmpty());
+}
+
+void TInstrumentKonfigDialog::ApplySignalDefaults(const TSignalDefaults& defaults) {
+    NameEdit->setText(defaults.Name);
+    SetCanId(defaults.CanID);
+    EinheitEdit->setText(defaults.Unit);
+    SetSignalName(defaults.Reference);
+}
+
+void TInstrumentKonfigDialog::SignalBtnClick() {
+    TSignalRef chosen;
+    if (PickInstrumentSignal(Services(), this, FSignalName, chosen))
+        ApplySignalDefaults(SignalDefaultsOf(*chosen.Message, chosen.Signal));
+}
+
+void TInstrumentKonfigDialog::SignalLoesenBtnClick() {
+    SetSignalName(QString());
 }
 
 void TInstrumentKonfigDialog::TermVorschauAktualisieren() {
@@ -105,7 +144,8 @@ void TInstrumentKonfigDialog::FinishLayout(std::initializer_list<QWidget*> group
         chain(w);
     for (QWidget* w : {static_cast<QWidget*>(OKBtn), static_cast<QWidget*>(AbbrechenBtn),
                        static_cast<QWidget*>(LadenBtn), static_cast<QWidget*>(SpeichernBtn),
-                       static_cast<QWidget*>(ColorEdit), static_cast<QWidget*>(SizeEdit)})
+                       static_cast<QWidget*>(ColorEdit), static_cast<QWidget*>(SizeEdit),
+                       static_cast<QWidget*>(SignalBtn), static_cast<QWidget*>(SignalLoesenBtn)})
         chain(w);
     setFixedSize(sizeHint().expandedTo(clientSize));
 }

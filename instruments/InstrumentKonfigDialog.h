@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class TColorBox;
 class TLinesLabel;
+struct TSignalDefaults;
 
 class TInstrumentKonfigDialog : public TInstrumentFileDialog {
     Q_OBJECT
@@ -33,12 +34,26 @@ public:
     QPushButton* AbbrechenBtn;
     QPushButton* LadenBtn;
     QPushButton* SpeichernBtn;
+    // "Signal...": binds the instrument to a signal of the loaded databases;
+    // "Signal lösen" returns to the term.
+    QPushButton* SignalBtn;
+    QPushButton* SignalLoesenBtn;
+    QLabel* SignalLabel; // the bound signal, or that the term decides
 
     // Selects a size entry; values outside 0..2 choose none.
     void SetSizeType(int32_t sizeType);
 
+    // "Message.Signal"; empty: not bound.
+    const QString& SignalName() const { return FSignalName; }
+    void SetSignalName(const QString& name);
+    // What choosing a signal in the picker does: binds it and fills name,
+    // identifier, unit and the kind's own controls (scale, decimals).
+    virtual void ApplySignalDefaults(const TSignalDefaults& defaults);
+
     void OKBtnClick();
     void TermVorschauAktualisieren();
+    void SignalBtnClick();
+    void SignalLoesenBtnClick();
 
 protected:
     // The constructor builds the common rows, the group box and the buttons;
@@ -50,4 +65,5 @@ protected:
 
 private:
     QGridLayout* FGrid;
+    QString FSignalName;
 };

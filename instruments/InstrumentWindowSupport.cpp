@@ -4,6 +4,8 @@
 #include "app/UserDialogs.h"
 #include "app/core/DisplaySettings.h"
 #include "instruments/core/InstrumentFile.h"
+#include "signals/SignalPicker.h"
+#include "signals/core/DatabaseSet.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -227,4 +229,23 @@ QString AskInstrumentFileToSave(TMainServices& services, QWidget* parent, const 
     TFileDialogRequest request = InstrumentFileRequest("Instrumenten-Einstellungen speichern");
     request.FileName = ProposedInstrumentFileName(instrumentDateiName, name);
     return services.Dialogs().GetSaveFileName(parent, request);
+}
+
+bool PickInstrumentSignal(TMainServices& services, QWidget* parent, const QString& current,
+                          TSignalRef& chosen) {
+    const TDatabaseSet& databases = services.Databases();
+    if (databases.Empty()) {
+        services.Dialogs().ShowInfo(
+            parent,
+            QStringLiteral("Es ist keine CAN-Datenbank geladen (\"Datei\" > \"Datenbank laden...\")."));
+        return false;
+    }
+    const qsizetype dot = current.indexOf(u'.');
+    const std::optional<TSignalChoice> choice = PickSignal(
+        databases, parent, [&services](QDialog& dialog) { return services.Dialogs().RunDialog(dialog); },
+        dot < 0 ? QString() : current.left(dot), dot < 0 ? QString() : current.mid(dot + 1));
+    if (!choice)
+        return false;
+    chosen = databases.FindSignal(choice->Message, choice->Signal);
+    return bool(chosen);
 }

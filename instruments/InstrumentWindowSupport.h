@@ -5,6 +5,8 @@
 #include <cstdint>
 
 class QMdiSubWindow;
+class TDatabaseSet;
+struct TSignalRef;
 class QWidget;
 class TDisplaySettings;
 class TMainServices;
@@ -29,3 +31,10 @@ uint32_t IdThroughDialog(const TDisplaySettings& settings, uint32_t id);
 QString AskInstrumentFileToLoad(TMainServices& services, QWidget* parent);
 QString AskInstrumentFileToSave(TMainServices& services, QWidget* parent, const QString& instrumentDateiName,
                                 const QString& name);
+
+// Runs the signal picker over the loaded databases, with current
+// ("Message.Signal", may be empty) selected. False when the user cancels or
+// no database is loaded (said in a message); chosen is valid until the
+// databases change.
+bool PickInstrumentSignal(TMainServices& services, QWidget* parent, const QString& current,
+                          TSignalRef& chosen);

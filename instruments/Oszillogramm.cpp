@@ -110,6 +110,10 @@ void TOszillogrammForm::ShowValue(int32_t value, const TNachricht& msg) {
     static_cast<TPlotView*>(FPlotView)->SamplesAdded();
 }
 
+void TOszillogrammForm::ShowSignalValue(const TSignalValue& value, const TSignal&, const TNachricht& msg) {
+    ShowValue(NearestInt32(value.Phys), msg);
+}
+
 void TOszillogrammForm::DrawGrid() {
     DrawGridPixels(FGridPixels.data());
     FPlotStale = true;
@@ -198,6 +202,7 @@ void TOszillogrammForm::SaveState(QStringList& lines) {
     SaveNameAndId(lines);
     lines << TermLine() << QStringLiteral("MinWert=") + QString::number(FMinWert)
           << QStringLiteral("MaxWert=") + QString::number(FMaxWert);
+    SaveSignalLine(lines);
 }
 
 bool TOszillogrammForm::LoadState(const QStringList& lines) {

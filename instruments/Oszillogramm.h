@@ -56,6 +56,8 @@ public:
 
 protected:
     void ShowValue(int32_t value, const TNachricht& msg) override;
+    // Samples are whole numbers: the physical value, rounded.
+    void ShowSignalValue(const TSignalValue& value, const TSignal& signal, const TNachricht& msg) override;
     void Deactivate() override;
     std::unique_ptr<TInstrumentKonfigDialog> CreateDialog() override;
     void ApplyFile(const TInstrumentGeneral& general, const TIniFile& file) override;

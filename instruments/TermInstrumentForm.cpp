@@ -20,6 +20,17 @@ QSize TTermInstrumentForm::ClientSize() const {
 void TTermInstrumentForm::ReceiveMessage(TNachricht* msg, bool&) {
     if (!Aktiv())
         return;
+    if (FSignal.IsBound()) {
+        const TDatabaseSet& databases = Services().Databases();
+        if (FSignal.NeedsResolve(databases))
+            ResolveSignal();
+        if (FSignal.IsResolved(databases)) {
+            TSignalValue value;
+            if (FSignal.Decode(*msg, value))
+                ShowSignalValue(value, FSignal.Signal(), *msg);
+            return;
+        }
+    }
     int32_t value = 0;
     switch (FTerm.Evaluate(*msg, value)) {
     case TInstrumentTerm::TResult::Ignored:
@@ -38,7 +49,31 @@ void TTermInstrumentForm::ReceiveMessage(TNachricht* msg, bool&) {
 void TTermInstrumentForm::ApplyInstrumentFile(const TIniFile& file) {
     TInstrumentGeneral general = ReadInstrumentGeneral(file);
     general.CanID = IdThroughDialog(Services().DisplaySettings(), general.CanID);
+    general.Signal = ReadInstrumentSignal(file);
     ApplyFile(general, file);
+}
+
+void TTermInstrumentForm::DatabasesChanged() {
+    if (FSignal.IsBound())
+        ResolveSignal();
+}
+
+bool TTermInstrumentForm::SignalActive() const {
+    return FSignal.IsResolved(Services().Databases());
+}
+
+void TTermInstrumentForm::SetSignal(const QString& name) {
+    if (name == FSignal.Name() && !FSignal.NeedsResolve(Services().Databases()))
+        return;
+    FSignal.SetName(name);
+    ResolveSignal();
+}
+
+void TTermInstrumentForm::ResolveSignal() {
+    if (FSignal.Resolve(Services().Databases()))
+        Services().ProtokollAddLine(
+            MissingSignalText(Caption(), FSignal.Name(), QString::fromLatin1(TermFallbackText)));
+    SignalChanged();
 }
 
 void TTermInstrumentForm::ConfigBtnClick() {
@@ -60,6 +95,7 @@ void TTermInstrumentForm::FillDialog(TInstrumentKonfigDialog& dialog) const {
     dialog.NameEdit->setText(Caption());
     dialog.SetCanId(FTerm.NachrichtenID);
     dialog.BerechnungsTermEdit->setText(FTerm.Term);
+    dialog.SetSignalName(FSignal.Name());
 }
 
 void TTermInstrumentForm::SetUpMenuInstrument(Qt::GlobalColor background) {
@@ -89,6 +125,7 @@ TInstrumentGeneral TTermInstrumentForm::GeneralFrom(const TInstrumentKonfigDialo
     general.Name = dialog.NameEdit->text();
     general.CanID = dialog.CanId();
     general.Term = dialog.BerechnungsTermEdit->text();
+    general.Signal = dialog.SignalName();
     return general;
 }
 
@@ -96,6 +133,7 @@ void TTermInstrumentForm::ApplyGeneral(const TInstrumentGeneral& general) {
     SetCaption(general.Name);
     FTerm.NachrichtenID = general.CanID;
     FTerm.Term = general.Term;
+    SetSignal(general.Signal);
 }
 
 void TTermInstrumentForm::SaveNameAndId(QStringList& lines) const {
@@ -107,12 +145,18 @@ QString TTermInstrumentForm::TermLine() const {
     return QStringLiteral("Term=") + FTerm.Term;
 }
 
+void TTermInstrumentForm::SaveSignalLine(QStringList& lines) const {
+    if (FSignal.IsBound())
+        lines << QStringLiteral("Signal=") + FSignal.Name();
+}
+
 TInstrumentGeneral TTermInstrumentForm::LoadGeneral(const QStringList& lines) const {
     TInstrumentGeneral general;
     general.Name = ReadStateString(lines, QStringLiteral("Name"), Caption());
     general.CanID = static_cast<uint32_t>(
         ReadStateInt(lines, QStringLiteral("NachrichtenID"), static_cast<int32_t>(FTerm.NachrichtenID)));
     general.Term = ReadStateString(lines, QStringLiteral("Term"), FTerm.Term);
+    general.Signal = ReadStateString(lines, QStringLiteral("Signal"), FSignal.Name()).trimmed();
     return general;
 }
 

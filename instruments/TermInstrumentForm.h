@@ -7,6 +7,7 @@
 #include "app/EmpfangPrototyp.h"
 #include "instruments/core/InstrumentFile.h"
 #include "instruments/core/InstrumentTerm.h"
+#include "instruments/core/SignalBinding.h"
 
 #include <memory>
 
@@ -21,6 +22,8 @@ public:
 
     void ReceiveMessage(TNachricht* msg, bool& owned) final;
     void ApplyInstrumentFile(const TIniFile& file) final;
+    // A bound instrument looks its signal up again.
+    void DatabasesChanged() override;
 
     // Runs the configuration dialog through the services and takes its
     // values on OK.
@@ -36,6 +39,10 @@ public:
     virtual bool Aktiv() const { return FAktiv; }
     uint32_t NachrichtenID() const { return FTerm.NachrichtenID; }
     QString Term() const { return FTerm.Term; }
+    // "Message.Signal"; empty when not bound.
+    const QString& SignalName() const { return FSignal.Name(); }
+    // Bound and found in the loaded databases: the signal decides, not the term.
+    bool SignalActive() const;
     QSize ClientSize() const;
 
     // The context menu of the instruments configured through it (null for
@@ -47,6 +54,10 @@ public:
 
 protected:
     virtual void ShowValue(int32_t value, const TNachricht& msg) = 0;
+    // The bound signal's value from a frame that carries it.
+    virtual void ShowSignalValue(const TSignalValue& value, const TSignal& signal, const TNachricht& msg) = 0;
+    // After the binding was looked up (found or not) or removed.
+    virtual void SignalChanged() {}
     // After a failed evaluation; the window ignores messages until activated.
     virtual void Deactivate() { FAktiv = false; }
     virtual std::unique_ptr<TInstrumentKonfigDialog> CreateDialog() = 0;
@@ -63,14 +74,22 @@ protected:
     // State lines: "Name=", "NachrichtenID=" and "Term=".
     void SaveNameAndId(QStringList& lines) const;
     QString TermLine() const;
+    // "Signal=" while bound, else nothing: files of unbound instruments stay
+    // as they were.
+    void SaveSignalLine(QStringList& lines) const;
     TInstrumentGeneral LoadGeneral(const QStringList& lines) const;
     // Size types the dialog cannot show become none (-1).
     static int32_t DialogSizeType(int32_t sizeType);
 
     TInstrumentTerm FTerm;
+    TSignalBinding FSignal;
     // The client area: a fixed-size widget the window fits around.
     QWidget* FClient;
 
 private:
+    void SetSignal(const QString& name);
+    // Looks the signal up; says once in the protocol window when it is missing.
+    void ResolveSignal();
+
     bool FAktiv = true;
 };

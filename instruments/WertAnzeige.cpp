@@ -44,6 +44,19 @@ void TWertAnzeigeForm::ShowValue(int32_t value, const TNachricht&) {
     LEDDisplay->SetValue(value);
 }
 
+void TWertAnzeigeForm::ShowSignalValue(const TSignalValue& value, const TSignal& signal, const TNachricht&) {
+    LEDDisplay->SetValue(value.Phys);
+    const QString* label = LabelOf(signal, value.Raw);
+    if (label == FShownLabel)
+        return;
+    FShownLabel = label;
+    EinheitLabel->setText(label ? *label : FEinheit);
+}
+
+void TWertAnzeigeForm::SignalChanged() {
+    FormResize();
+}
+
 void TWertAnzeigeForm::ApplySizeType(int32_t sizeType) {
     if (sizeType == FSizeType)
         return;
@@ -61,7 +74,12 @@ void TWertAnzeigeForm::ApplySizeType(int32_t sizeType) {
 void TWertAnzeigeForm::FormResize() {
     LEDDisplay->move(Margin, LEDDisplay->y());
     const QFontMetrics metrics(EinheitLabel->font());
-    const int labelWidth = metrics.horizontalAdvance(FEinheit);
+    int labelWidth = metrics.horizontalAdvance(FEinheit);
+    // Room for every value-table text, so a new value never resizes the window.
+    if (SignalActive())
+        for (const TValueLabel& entry : FSignal.Signal().Labels)
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(entry.Text));
+    FShownLabel = nullptr;
     const int labelHeight = metrics.height();
     const int bottom = LEDDisplay->y() + LEDDisplay->height() + Margin;
     EinheitLabel->setGeometry(LEDDisplay->x() + LEDDisplay->width() + Margin, bottom - labelHeight - Margin,
@@ -110,6 +128,7 @@ void TWertAnzeigeForm::SaveState(QStringList& lines) {
           << QStringLiteral("WidgetColor=") + QString::number(LEDDisplay->ColorLED())
           << QStringLiteral("SizeType=") + QString::number(static_cast<uint32_t>(FSizeType))
           << QStringLiteral("PrecDigits=") + QString::number(LEDDisplay->FractionDigits());
+    SaveSignalLine(lines);
 }
 
 bool TWertAnzeigeForm::LoadState(const QStringList& lines) {

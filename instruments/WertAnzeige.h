@@ -33,6 +33,10 @@ public:
 
 protected:
     void ShowValue(int32_t value, const TNachricht& msg) override;
+    // The physical value, and the value-table text instead of the unit
+    // while the value has one.
+    void ShowSignalValue(const TSignalValue& value, const TSignal& signal, const TNachricht& msg) override;
+    void SignalChanged() override;
     std::unique_ptr<TInstrumentKonfigDialog> CreateDialog() override;
     void ApplyFile(const TInstrumentGeneral& general, const TIniFile& file) override;
 
@@ -41,5 +45,8 @@ private:
     void Apply(const TInstrumentGeneral& general, const TValueDisplaySettings& settings);
 
     QString FEinheit = QStringLiteral("x");
+    // The value-table text shown (in the bound signal's database), null
+    // while the unit is shown; compared only, to set the text on a change.
+    const QString* FShownLabel = nullptr;
     int32_t FSizeType = INT32_MIN; // no measures applied yet
 };

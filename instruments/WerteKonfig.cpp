@@ -1,6 +1,7 @@
 #include "instruments/WerteKonfig.h"
 
 #include "instruments/ColorBox.h"
+#include "instruments/core/SignalBinding.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -39,10 +40,17 @@ void TWerteKonfigForm::SetValueSettings(const TValueDisplaySettings& s) {
     PrecDigitEdit->setValue(s.PrecDigits);
 }
 
+void TWerteKonfigForm::ApplySignalDefaults(const TSignalDefaults& defaults) {
+    TInstrumentKonfigDialog::ApplySignalDefaults(defaults);
+    PrecDigitEdit->setValue(defaults.Decimals); // the spin edit keeps it within 0..3
+}
+
 void TWerteKonfigForm::ReadKindSection(const TIniFile& file) {
     SetValueSettings(ReadValueDisplaySettings(file));
+    SetSignalName(ReadInstrumentSignal(file));
 }
 
 void TWerteKonfigForm::WriteKindSection(TIniFile& file) const {
     WriteValueDisplaySettings(file, ValueSettings());
+    WriteInstrumentSignal(file, SignalName());
 }

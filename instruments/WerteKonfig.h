@@ -15,6 +15,8 @@ public:
 
     TValueDisplaySettings ValueSettings() const;
     void SetValueSettings(const TValueDisplaySettings& settings);
+    // Also the decimals the factor needs (at most the three the display offers).
+    void ApplySignalDefaults(const TSignalDefaults& defaults) override;
 
 protected:
     void ReadKindSection(const TIniFile& file) override;
