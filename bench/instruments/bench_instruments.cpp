@@ -7,6 +7,7 @@
 #include "instruments/AnalogInstrument.h"
 #include "instruments/Oszillogramm.h"
 #include "instruments/WertAnzeige.h"
+#include "signals/core/DbcReader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,15 @@
 
 namespace {
 constexpr int FramesPerSecond = 21000;
+
+// The frames' value as a database signal: big-endian d0 d1, factor 0.25.
+const char* const EngineDbc = R"(VERSION ""
+
+BU_: ECU
+
+BO_ 256 Engine: 8 ECU
+ SG_ Speed : 7|16@0+ (0.25,0) [0|16383.75] "rpm" Vector__XXX
+)";
 
 // Frames of one identifier whose value changes with every frame, as a
 // running engine's would, plus frames of other identifiers in between.
@@ -112,6 +122,21 @@ int main(int argc, char** argv) {
     osz->AktivChecker->setChecked(true);
     Report("oscillogram", int(frames.size()), Feed(*osz, frames));
     std::printf("oscillogram holds %zu samples\n", osz->Messwerte().Count());
+
+    // The same frames through a database signal instead of the term.
+    std::vector<TDiagnostic> diagnostics;
+    services.DatabaseSet.Add(ReadDbc(QByteArrayView(EngineDbc), QStringLiteral("engine.dbc")).Database,
+                             diagnostics);
+    auto* boundAnalog = new TAnalogInstrumentForm(services);
+    area.addSubWindow(boundAnalog);
+    boundAnalog->show();
+    boundAnalog->LoadState({"NachrichtenID=256", "MaxWert=16384", "Signal=Engine.Speed"});
+    Report("analog, signal", int(frames.size()), Feed(*boundAnalog, frames));
+    auto* boundWert = new TWertAnzeigeForm(services);
+    area.addSubWindow(boundWert);
+    boundWert->show();
+    boundWert->LoadState({"NachrichtenID=256", "PrecDigits=2", "Signal=Engine.Speed"});
+    Report("value d., signal", int(frames.size()), Feed(*boundWert, frames));
 
     // The plot composed for every sample, as if nothing were coalesced.
     const int paints = 20000;
