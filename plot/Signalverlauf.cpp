@@ -75,6 +75,9 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     PngAction->setToolTip(QStringLiteral("Das Bild als PNG speichern"));
     ClearAction = bar->addAction(QStringLiteral("Löschen"), this, &TSignalverlaufForm::ClearValues);
     ClearAction->setToolTip(QStringLiteral("Alle aufgezeichneten Werte löschen"));
+    // Tool buttons drop a trailing "..." unless told the text to show.
+    for (QAction* a : bar->actions())
+        a->setIconText(a->text());
     layout->addWidget(bar);
     FFilterBar = new TFilterBar(client);
     layout->addWidget(FFilterBar);
