@@ -5,6 +5,8 @@
 #include "filters/FilterBar.h"
 #include "plot/KurveDialog.h"
 #include "plot/core/PlotCsv.h"
+#include "signals/SignalPicker.h"
+#include "signals/core/SignalCodec.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -50,6 +52,8 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
 
     auto* bar = new QToolBar(client);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    SignalAction = bar->addAction(QStringLiteral("Signal..."), this, &TSignalverlaufForm::AddSignalCurve);
+    SignalAction->setToolTip(QStringLiteral("Kurve eines Signals der geladenen Datenbanken"));
     TermAction = bar->addAction(QStringLiteral("Term..."), this, &TSignalverlaufForm::AddTermCurve);
     TermAction->setToolTip(QStringLiteral("Kurve aus einem Term über die Datenbytes eines Identifiers"));
     EditAction =
@@ -183,9 +187,45 @@ void TSignalverlaufForm::ReceiveMessage(TNachricht* msg, bool& owned) {
 
 void TSignalverlaufForm::AddCurve(const TCurveSetup& setup) {
     FCurves.Add(setup);
+    ResolveSignals();
     RebuildGraphs();
     UpdateLegend();
     Legend->selectRow(FCurves.Count() - 1);
+}
+
+void TSignalverlaufForm::AddSignalCurve() {
+    const auto choice = PickSignal(Services().Databases(), this,
+                                   [this](QDialog& d) { return Services().Dialogs().RunDialog(d); });
+    if (!choice)
+        return;
+    TCurveSetup setup;
+    setup.Source = TCurveSource::Signal;
+    setup.Signal = choice->QualifiedName();
+    setup.Name = choice->Signal;
+    setup.Color = CurveColor(FCurves.Count());
+    // The database's range where it gives one, else the values seen.
+    if (const TSignalRef ref = Services().Databases().FindSignal(setup.Signal)) {
+        setup.Unit = ref.Get().Unit;
+        setup.AutoRange = !ref.Get().HasRange();
+        DisplayRange(ref.Get(), setup.Low, setup.High);
+    }
+    AddCurve(setup);
+}
+
+void TSignalverlaufForm::DatabasesChanged() {
+    ResolveSignals();
+    FDirty = true;
+}
+
+void TSignalverlaufForm::ResolveSignals() {
+    const QStringList missing = FCurves.Resolve(Services().Databases());
+    for (const QString& name : missing)
+        if (!FReportedMissing.contains(name))
+            Services().ProtokollAddLine(
+                QStringLiteral("Signalverlauf: Das Signal \"%1\" ist in keiner geladenen Datenbank.")
+                    .arg(name));
+    FReportedMissing = missing;
+    UpdateLegend();
 }
 
 void TSignalverlaufForm::AddTermCurve() {
@@ -204,6 +244,7 @@ void TSignalverlaufForm::EditCurve(int index) {
     if (Services().Dialogs().RunDialog(dialog) != QDialog::Accepted)
         return;
     FCurves.Change(index, dialog.Setup());
+    ResolveSignals();
     RebuildGraphs();
     UpdateLegend();
 }
@@ -254,7 +295,8 @@ void TSignalverlaufForm::UpdateLegend() {
     Legend->setRowCount(FCurves.Count());
     for (int i = 0; i < FCurves.Count(); ++i) {
         const TCurveSetup& s = FCurves[i].Setup;
-        auto* name = new QTableWidgetItem(s.Name);
+        const bool missing = s.Source == TCurveSource::Signal && !FCurves[i].Signal;
+        auto* name = new QTableWidgetItem(missing ? s.Name + QStringLiteral(" (fehlt)") : s.Name);
         name->setForeground(ToQColor(s.Color));
         QFont bold = name->font();
         bold.setBold(true);
@@ -283,7 +325,7 @@ QString TSignalverlaufForm::LegendValue(int curve) const {
     } else {
         v = store.LastValue();
     }
-    return QString::number(v, 'f', FCurves[curve].Setup.Source == TCurveSource::Term ? 0 : 3);
+    return QString::number(v, 'f', FCurves[curve].Decimals);
 }
 
 void TSignalverlaufForm::SetWindowMs(int ms) {
@@ -488,6 +530,7 @@ bool TSignalverlaufForm::LoadState(const QStringList& lines) {
         FCurves.Remove(0);
     for (const TCurveSetup& c : settings.Curves)
         FCurves.Add(c);
+    ResolveSignals();
     SetWindowMs(settings.WindowMs);
     RebuildGraphs();
     UpdateLegend();

@@ -38,7 +38,11 @@ public:
     void SaveState(QStringList& lines) override;
     bool LoadState(const QStringList& lines) override;
 
+    // The loaded databases changed: signal curves find their signals again.
+    void DatabasesChanged() override;
+
     // What the buttons do.
+    void AddSignalCurve();
     void AddTermCurve();
     void EditCurve(int index);
     void RemoveCurve(int index);
@@ -70,6 +74,7 @@ public:
     QTableWidget* Legend;
     QComboBox* WindowBox;
     QScrollBar* ScrollBar;
+    QAction* SignalAction;
     QAction* TermAction;
     QAction* EditAction;
     QAction* RemoveAction;
@@ -86,6 +91,7 @@ private:
     void BoxZoom(const QRect& pixels);
     void TakeUserRange();
     void ReportFailures();
+    void ResolveSignals();
 
     TPlotCurves FCurves;
     TFilterBar* FFilterBar = nullptr;
@@ -106,4 +112,5 @@ private:
     std::unique_ptr<QVector<QCPGraphData>> FBuffer;
     QString FCsvFile;
     QString FPngFile;
+    QStringList FReportedMissing; // said once each until found again
 };

@@ -1,6 +1,7 @@
 #include "plot/core/PlotCurves.h"
 
 #include "app/core/StateLines.h"
+#include "signals/core/SignalCodec.h"
 
 #include <algorithm>
 
@@ -32,6 +33,26 @@ void TPlotCurves::Change(int index, const TCurveSetup& setup) {
     c.Setup = setup;
     c.Term.NachrichtenID = setup.Id;
     c.Term.Term = setup.Term;
+    c.Signal = {};
+    c.Decimals = setup.Source == TCurveSource::Term ? 0 : 3;
+    if (FDatabases && setup.Source == TCurveSource::Signal) {
+        c.Signal = FDatabases->FindSignal(setup.Signal);
+        if (c.Signal)
+            c.Decimals = DecimalsOf(c.Signal.Get());
+    }
+}
+
+QStringList TPlotCurves::Resolve(const TDatabaseSet& databases) {
+    FDatabases = &databases;
+    FGeneration = databases.Generation();
+    QStringList missing;
+    for (int i = 0; i < Count(); ++i) {
+        Change(i, FCurves[std::size_t(i)]->Setup);
+        const TCurve& c = *FCurves[std::size_t(i)];
+        if (c.Setup.Source == TCurveSource::Signal && !c.Signal)
+            missing << c.Setup.Signal;
+    }
+    return missing;
 }
 
 void TPlotCurves::ClearValues() {
@@ -45,9 +66,19 @@ void TPlotCurves::Feed(const TNachricht& msg) {
     const int64_t t = FClock.Map(msg.TimeMs);
     if (msg.Flags & MsgFlagRemote)
         return;
+    // Signals found in databases that have changed since are left alone
+    // until they are found again.
+    const bool signalsValid = FDatabases && FDatabases->Generation() == FGeneration;
+    const bool extended = (msg.Flags & MsgFlagExtended) != 0;
     for (auto& c : FCurves) {
-        if (c->Setup.Source != TCurveSource::Term)
+        if (c->Setup.Source == TCurveSource::Signal) {
+            const TMessage* m = c->Signal.Message;
+            TSignalValue v;
+            if (signalsValid && m && m->Id == msg.Id && m->Extended == extended &&
+                DecodeSignal(*m, c->Signal.Signal, msg.Data, msg.Dlc, v))
+                c->Store.Append(t, v.Phys);
             continue;
+        }
         int32_t value = 0;
         switch (c->Term.Evaluate(msg, value)) {
         case TInstrumentTerm::TResult::Value:

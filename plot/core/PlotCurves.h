@@ -6,6 +6,7 @@
 #include "app/core/Nachricht.h"
 #include "instruments/core/InstrumentTerm.h"
 #include "plot/core/CurveStore.h"
+#include "signals/core/DatabaseSet.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,8 @@ public:
         TInstrumentTerm Term;
         QString Failure;         // the term's failure text, not yet reported
         bool FailedOnce = false; // reported once, quiet afterwards
+        TSignalRef Signal;       // a signal curve's signal while the databases hold it
+        int Decimals = 0;        // shown in the legend
     };
 
     explicit TPlotCurves(TCurveStore::TLimits limits = {}) : FLimits(limits) {}
@@ -61,6 +64,11 @@ public:
     // frame's time. No allocation once each curve has its first point.
     void Feed(const TNachricht& msg);
 
+    // Finds every signal curve's signal in the databases again (after they
+    // changed); the names of those not found. The set must outlive the
+    // curves or be given again.
+    QStringList Resolve(const TDatabaseSet& databases);
+
     // Over all curves; false while none holds a value.
     bool TimeSpan(int64_t& first, int64_t& last) const;
 
@@ -68,6 +76,8 @@ private:
     TCurveStore::TLimits FLimits;
     std::vector<std::unique_ptr<TCurve>> FCurves;
     TPlotClock FClock;
+    const TDatabaseSet* FDatabases = nullptr;
+    uint64_t FGeneration = 0; // of the databases the signals were found in
 };
 
 // The window's state lines ("name=value"), in new keys beside the window's

@@ -3,10 +3,12 @@
 
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
+#include "tests/support/SmallDbc.h"
 
 #include "app/IdEdit.h"
 #include "plot/KurveDialog.h"
 #include "plot/Signalverlauf.h"
+#include "signals/SignalPicker.h"
 
 #include <QApplication>
 #include <QFile>
@@ -56,6 +58,7 @@ private slots:
     void ExportsShownDataAndPicture();
     void StateLinesRestoreTheCurves();
     void FailingTermIsReportedOnce();
+    void SignalCurvesFindTheirSignalsByName();
 
 private:
     std::unique_ptr<TSignalverlaufForm> TwoCurves() {
@@ -215,6 +218,63 @@ void TPlotWindowTest::FailingTermIsReportedOnce() {
     QVERIFY(FServices.ProtocolLines[0].contains(QStringLiteral("Quotient")));
     // The frames the term could take are still plotted.
     QVERIFY(w->Curves()[0].Store.Count() > 0);
+}
+
+void TPlotWindowTest::SignalCurvesFindTheirSignalsByName() {
+    FServices.DatabaseSet.Clear();
+    auto engine = [](uint8_t flags) {
+        TNachricht m = Message(EngineId, {}, 100, flags, 8);
+        std::copy(std::begin(EngineFrame), std::end(EngineFrame), m.Data);
+        return m;
+    };
+    bool owned = true;
+    // Restored before any database is loaded: said once, kept by name.
+    TSignalverlaufForm w(FServices);
+    QVERIFY(w.LoadState(
+        {"Kurven=1", "Kurve0Quelle=Signal", "Kurve0Name=Drehzahl", "Kurve0Signal=EngineData.EngineRPM"}));
+    QCOMPARE(FServices.ProtocolLines.size(), 1);
+    QVERIFY(FServices.ProtocolLines[0].contains("EngineData.EngineRPM"));
+    QVERIFY(w.Legend->item(0, 0)->text().contains("fehlt"));
+    TNachricht frame = engine(0);
+    w.ReceiveMessage(&frame, owned);
+    QVERIFY(w.Curves()[0].Store.Empty());
+
+    // The database comes: the curve decodes, with the decimals its factor needs.
+    LoadSmallDbc(FServices.DatabaseSet);
+    w.DatabasesChanged();
+    QCOMPARE(FServices.ProtocolLines.size(), 1);
+    w.ReceiveMessage(&frame, owned);
+    QCOMPARE(w.LegendValue(0), QStringLiteral("2780.00"));
+    // An extended frame of the same number is another message.
+    TNachricht extended = engine(MsgFlagExtended);
+    extended.Data[1] = 0;
+    w.ReceiveMessage(&extended, owned);
+    QCOMPARE(w.Curves()[0].Store.Count(), std::size_t(1));
+
+    // "Signal...": the picker's choice with its unit and the database's range.
+    FServices.FakeDialogs.Answer = [](QDialog& d) {
+        auto& picker = static_cast<TSignalPicker&>(d);
+        picker.SetFilter(QStringLiteral("Coolant"));
+        picker.SelectShown(0);
+        return int(QDialog::Accepted);
+    };
+    w.AddSignalCurve();
+    QCOMPARE(w.Curves().Count(), 2);
+    const TCurveSetup& coolant = w.Curves()[1].Setup;
+    QCOMPARE(coolant.Signal, QStringLiteral("EngineData.CoolantTemp"));
+    QCOMPARE(coolant.Unit, QStringLiteral("degC"));
+    QVERIFY(!coolant.AutoRange);
+    QCOMPARE(coolant.Low, -40.0);
+    QCOMPARE(coolant.High, 215.0);
+    w.ReceiveMessage(&frame, owned);
+    QCOMPARE(w.LegendValue(1), QStringLiteral("90"));
+
+    // The database goes: both said once, the values stay.
+    FServices.DatabaseSet.Clear();
+    w.DatabasesChanged();
+    w.DatabasesChanged();
+    QCOMPARE(FServices.ProtocolLines.size(), 3);
+    QCOMPARE(w.Curves()[0].Store.Count(), std::size_t(2));
 }
 
 QTEST_MAIN(TPlotWindowTest)
