@@ -7,6 +7,11 @@ action=${1:-run}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARVEL_BUILD_DIR:-$root/build}
 
+# Where a compiler cache is installed, every clone of the project shares it:
+# paths in its keys are taken relative to the clone.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n zlib1g-dev
           libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales gnuplot-nox)
