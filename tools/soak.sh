@@ -2,7 +2,8 @@
 # Runs the real application under Xvfb at a full 1 Mbit/s bus (the simulated
 # "load" source) for a while, with an "ID Liste" and a "Protokoll" receive
 # list, the four instruments, a plot of 20 curves and a send list of 20 rows
-# sent automatically. Every 10 s it records resident memory, CPU, frames
+# sent automatically. A CAN database names the load's message: the plot's
+# curves and three instruments are its signals. Every 10 s it records resident memory, CPU, frames
 # received and lost and the frames sent into a CSV, draws the CSV as a PNG
 # and prints a verdict. Not part of the tests.
 #
@@ -46,6 +47,15 @@ LoadId=0x100
 LoadDlc=8
 EOF
 
+# A database for the load's message: 20 signals over its eight bytes.
+{
+    printf 'VERSION ""\n\nBS_:\n\nBU_: Last\n\nBO_ 256 Last: 8 Last\n'
+    for ((i = 0; i < 8; ++i)); do printf ' SG_ B%d : %d|8@1+ (1,0) [0|255] "" Vector__XXX\n' "$i" $((8 * i)); done
+    for ((i = 0; i < 4; ++i)); do printf ' SG_ W%d : %d|16@1+ (0.01,0) [0|655.35] "V" Vector__XXX\n' "$i" $((16 * i)); done
+    for ((i = 0; i < 2; ++i)); do printf ' SG_ L%d : %d|32@1- (0.5,-10) [-1073741834|1073741813.5] "rpm" Vector__XXX\n' "$i" $((32 * i)); done
+    for ((i = 0; i < 6; ++i)); do printf ' SG_ M%d : %d|16@0+ (0.1,0) [0|6553.5] "km/h" Vector__XXX\n' "$i" $((8 * i + 7)); done
+} > "$run/soak.dbc"
+
 # The send list: 20 rows, each sent automatically every 100 ms.
 {
     printf 'ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval;Flag\r\n'
@@ -59,6 +69,7 @@ EOF
 {
     printf '[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=SOAK0001\r\n'
     printf '[CAN]\r\nBaudIdx=8\r\nListenOnly=0\r\n'
+    printf '[Datenbanken]\r\nDatei0=%s\r\n' "$run/soak.dbc"
     printf '[AppliFenster]\r\nXPos=0\r\nYPos=0\r\nBreite=1580\r\nHoehe=1150\r\n'
     section() { printf '[MDIFormular%d]\r\nTyp=%s\r\nXPos=%d\r\nYPos=%d\r\nBreite=%d\r\nHoehe=%d\r\n' "$@"; }
     # The last section is restored first and ends up at the back.
@@ -66,11 +77,11 @@ EOF
     section 1 TEmpfangForm 0 340 560 330
     section 2 TSendenForm 570 0 720 330
     section 3 TAnalogInstrumentForm 1300 0 240 240
-    printf 'NachrichtenID=256\r\nTerm=d1\r\n'
+    printf 'NachrichtenID=256\r\nTerm=d1\r\nSignal=Last.B1\r\n'
     section 4 TOszillogrammForm 570 340 400 300
-    printf 'NachrichtenID=256\r\nTerm=d1\r\n'
+    printf 'NachrichtenID=256\r\nTerm=d1\r\nSignal=Last.B1\r\n'
     section 5 TWertAnzeigeForm 980 340 300 150
-    printf 'NachrichtenID=256\r\nTerm=(d1 << 8) + d0\r\n'
+    printf 'NachrichtenID=256\r\nTerm=(d1 << 8) + d0\r\nSignal=Last.W0\r\n'
     section 6 TBitIndikatorForm 1300 380 240 300
     printf 'NachrichtenID=256\r\n'
     for ((i = 0; i < 8; ++i)); do printf 'LED%d=Bit %d;clLime;1;%d\r\n' "$i" "$i" "$i"; done
@@ -78,9 +89,9 @@ EOF
         section 7 TSignalverlaufForm 0 680 1280 400
         printf 'Zeitfenster=60000\r\nKurven=%d\r\n' "$curves"
     fi
+    names=(B0 B1 B2 B3 B4 B5 B6 B7 W0 W1 W2 W3 L0 L1 M0 M1 M2 M3 M4 M5)
     for ((i = 0; i < curves; ++i)); do
-        printf 'Kurve%dQuelle=Term\r\nKurve%dName=Byte %d\r\nKurve%dCanID=256\r\nKurve%dTerm=d%d\r\n' \
-            "$i" "$i" "$i" "$i" "$i" $((i % 8))
+        printf 'Kurve%dQuelle=Signal\r\nKurve%dSignal=Last.%s\r\n' "$i" "$i" "${names[i % 20]}"
     done
 } > "$run/can-quarvel.ini"
 
