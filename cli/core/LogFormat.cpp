@@ -32,6 +32,16 @@ void AppendRaw(std::string& out, const TSignal& signal, uint64_t raw) {
     out.append(text, r.ptr);
 }
 
+bool Extended(const TLogFrame& frame) {
+    return frame.Msg.Flags & CanMsgExtended;
+}
+bool Remote(const TLogFrame& frame) {
+    return frame.Msg.Flags & CanMsgRemote;
+}
+int Dlc(const TLogFrame& frame) {
+    return int(frame.Msg.Flags & CanMsgDlcMask);
+}
+
 int DecimalsOfNumber(double value) {
     value = std::fabs(value);
     for (int d = 0; d < 10; ++d) {
@@ -121,31 +131,33 @@ void AppendJsonString(std::string& out, const QString& text) {
 }
 
 int TFrameFormatter::Decode(const TLogFrame& frame, const TMessage*& msg) {
-    msg = FDatabases.Find(frame.Id, frame.Extended);
-    if (!msg || frame.Remote)
+    msg = FDatabases.Find(frame.Msg.Id, Extended(frame));
+    if (!msg || Remote(frame))
         return 0;
     if (FValues.size() < msg->Signals.size())
         FValues.resize(msg->Signals.size());
-    return DecodeFrame(*msg, frame.Data, frame.Dlc, FValues.data());
+    return DecodeFrame(*msg, frame.Msg.Data, Dlc(frame), FValues.data());
 }
 
 void TFrameFormatter::Human(const TLogFrame& frame, std::string& out) {
     const TMessage* msg = nullptr;
     const int n = Decode(frame, msg);
-    AppendStamp(out, frame.TimeUs);
-    out += ' ';
-    AppendHex(out, frame.Id, frame.Extended ? 8 : 3, true);
+    if (frame.Timed) { // a receive-log row of the "ID Liste" view has no time
+        AppendStamp(out, frame.TimeUs);
+        out += ' ';
+    }
+    AppendHex(out, frame.Msg.Id, Extended(frame) ? 8 : 3, true);
     out += ' ';
     if (msg)
         AppendUtf8(out, msg->Name);
     else
         out += '?';
-    if (frame.Remote) {
+    if (Remote(frame)) {
         out += "  remote request";
     } else if (!msg) { // the bytes, for an identifier no database knows
-        for (int k = 0; k < frame.Dlc && k < 8; ++k) {
+        for (int k = 0; k < Dlc(frame) && k < 8; ++k) {
             out += ' ';
-            AppendHex(out, frame.Data[k], 2, true);
+            AppendHex(out, frame.Msg.Data[k], 2, true);
         }
     }
     for (int k = 0; k < n; ++k) {
@@ -172,13 +184,13 @@ void TFrameFormatter::Json(const TLogFrame& frame, std::string& out) {
     const int n = Decode(frame, msg);
     char text[32];
     out += "{\"id\": ";
-    out.append(text, std::to_chars(text, text + sizeof text, frame.Id).ptr);
-    out += frame.Extended ? ", \"extended\": true, \"dlc\": " : ", \"extended\": false, \"dlc\": ";
-    out.append(text, std::to_chars(text, text + sizeof text, unsigned(frame.Dlc)).ptr);
+    out.append(text, std::to_chars(text, text + sizeof text, frame.Msg.Id).ptr);
+    out += Extended(frame) ? ", \"extended\": true, \"dlc\": " : ", \"extended\": false, \"dlc\": ";
+    out.append(text, std::to_chars(text, text + sizeof text, unsigned(Dlc(frame))).ptr);
     out += ", \"data\": \"";
-    if (!frame.Remote)
-        for (int k = 0; k < frame.Dlc && k < 8; ++k)
-            AppendHex(out, frame.Data[k], 2, false);
+    if (!Remote(frame))
+        for (int k = 0; k < Dlc(frame) && k < 8; ++k)
+            AppendHex(out, frame.Msg.Data[k], 2, false);
     out += "\", \"message\": ";
     if (msg)
         AppendJsonString(out, msg->Name);

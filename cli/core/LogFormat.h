@@ -2,7 +2,7 @@
 // What the command-line tool prints: a decoded frame as a line of text or
 // as one JSON object, and the summary of a database check.
 
-#include "cli/core/LogInput.h"
+#include "logfiles/core/LogFile.h"
 #include "signals/core/DatabaseSet.h"
 #include "signals/core/SignalCodec.h"
 

@@ -45,6 +45,7 @@ TBlfReader::TBlfReader(const QString& path) : FFile(path) {
 
 bool TBlfReader::Damaged(int64_t at, const QString& what) {
     FError = QStringLiteral("BLF-Datei beschädigt bei Byte %1: %2; gelesen bis dahin").arg(at).arg(what);
+    FDamagedAt = at;
     FEnd = true;
     return false;
 }

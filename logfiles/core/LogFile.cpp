@@ -160,6 +160,8 @@ public:
         return {};
     }
 
+    QString Reason() const override { return FFile.errorString(); }
+
 private:
     static constexpr qsizetype BufferSize = 1 << 20;
 

@@ -41,6 +41,9 @@ public:
     const QString& Error() const { return FError; }
     // True when nothing could be read at all (no such file, no permission).
     bool OpenFailed() const { return FOpenFailed; }
+    // The byte where damage stopped reading, or -1: for callers that word
+    // the error themselves (the command-line tool speaks English).
+    int64_t DamagedAt() const { return FDamagedAt; }
     int64_t BytesDone() const { return FBytesDone; }
     int64_t BytesTotal() const { return FBytesTotal; }
 
@@ -48,6 +51,7 @@ protected:
     TLogCounts FCounts;
     QString FError;
     bool FOpenFailed = false;
+    int64_t FDamagedAt = -1;
     int64_t FBytesDone = 0;
     int64_t FBytesTotal = 0;
 };
@@ -66,6 +70,8 @@ public:
     virtual void Write(int64_t timeUs, const TCanMsg& msg) = 0;
     // Commits the file; the German error naming the file, or empty.
     virtual QString Finish() = 0;
+    // After a failed Finish(): the system's reason alone.
+    virtual QString Reason() const = 0;
 };
 
 std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path);

@@ -1,6 +1,6 @@
 // can-quarvel-log: the formatting against the reference decodes, and the
 // program itself on a log written from reference frames (output, standard
-// input, exit statuses).
+// input, exit statuses), on every log format and converting between them.
 
 #include "cli/core/LogFormat.h"
 #include "signals/core/DbcReader.h"
@@ -39,12 +39,17 @@ QList<QByteArray> RawTexts(const QByteArray& line) {
 
 TLogFrame FrameOf(const QJsonObject& ref) {
     TLogFrame f;
-    f.Id = uint32_t(ref.value(QLatin1String("id")).toDouble());
-    f.Extended = ref.value(QLatin1String("extended")).toBool();
-    f.Dlc = uint8_t(ref.value(QLatin1String("dlc")).toInt());
+    f.Msg.Id = uint32_t(ref.value(QLatin1String("id")).toDouble());
+    f.Msg.Flags = uint32_t(ref.value(QLatin1String("dlc")).toInt()) & CanMsgDlcMask;
+    if (ref.value(QLatin1String("extended")).toBool())
+        f.Msg.Flags |= CanMsgExtended;
     const QByteArray data = QByteArray::fromHex(ref.value(QLatin1String("data")).toString().toLatin1());
-    std::memcpy(f.Data, data.constData(), std::size_t(std::min<qsizetype>(data.size(), 8)));
+    std::memcpy(f.Msg.Data, data.constData(), std::size_t(std::min<qsizetype>(data.size(), 8)));
     return f;
+}
+
+QString Fixture(const char* name) {
+    return QStringLiteral(QUARVEL_SOURCE_DIR "/tests/logfiles/fixtures/") + QLatin1String(name);
 }
 
 struct TRun {
@@ -221,6 +226,80 @@ private slots:
             QCOMPARE(run.Out, expected);
             QVERIFY(run.Err.isEmpty());
         }
+    }
+
+    // The same traffic as candump, ASC from two writers, BLF and converted
+    // logs decodes to the same frames (JSON carries no time: the formats
+    // count it from different origins).
+    void decodesEveryFormat() {
+        QTemporaryDir dir;
+        const QString original = Fixture("camaro-slice.log");
+        QStringList logs{Fixture("camaro-slice-log2asc.asc"), Fixture("camaro-slice-pycan.asc"),
+                         Fixture("camaro-slice-pycan.blf"), Fixture("camaro-slice-pycan-stored.blf")};
+        for (const char* name : {"c.asc", "c.csv", "c.log"}) {
+            const QString out = dir.filePath(QLatin1String(name));
+            const TRun convert = Run({QStringLiteral("convert"), Fixture("camaro-slice-pycan.blf"), out});
+            QCOMPARE(convert.Status, 0);
+            QVERIFY2(convert.Out.contains(" frames\n"), convert.Out.constData());
+            logs << out;
+        }
+        const TRun expected =
+            Run({QStringLiteral("decode"), QStringLiteral("--json"), Db("tesla_can.dbc"), original});
+        QCOMPARE(expected.Status, 0);
+        QVERIFY(expected.Out.count('\n') > 100);
+        for (const QString& log : logs) {
+            const TRun run =
+                Run({QStringLiteral("decode"), QStringLiteral("--json"), Db("tesla_can.dbc"), log});
+            QCOMPARE(run.Status, 0);
+            QVERIFY2(run.Out == expected.Out, qPrintable(log));
+        }
+    }
+
+    // What convert refuses, and a damaged input: the frames up to the damage
+    // are written, the place is named, the status says so.
+    void convertErrors() {
+        QTemporaryDir dir;
+        const QString log = Fixture("camaro-slice.log");
+        const QString blf = Fixture("camaro-slice-pycan.blf");
+        struct TCase {
+            QString Input, Output;
+            QByteArray Error;
+        };
+        const QList<TCase> cases{
+            {log, dir.filePath(QStringLiteral("x.blf")), "BLF is read only"},
+            {log, dir.filePath(QStringLiteral("x.txt")), "unknown output format"},
+            {dir.filePath(QStringLiteral("none.log")), dir.filePath(QStringLiteral("x.asc")), "none.log: "},
+            {log, log, "input and output are the same file"},
+            {log, dir.filePath(QStringLiteral("no/such/dir/x.asc")), "cannot write "},
+        };
+        for (const TCase& c : cases) {
+            const TRun run = Run({QStringLiteral("convert"), c.Input, c.Output});
+            QCOMPARE(run.Status, 2);
+            QVERIFY2(run.Err.contains(c.Error), run.Err.constData());
+            QVERIFY(!QFile::exists(c.Output) || c.Output == log);
+        }
+        QCOMPARE(Run({QStringLiteral("convert"), log}).Status, 2);
+
+        QFile whole(blf);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QString damaged = dir.filePath(QStringLiteral("damaged.blf"));
+        QFile cut(damaged);
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.readAll() + QByteArray("LOBJ\x20\x00", 6)); // an object cut off after its tag
+        cut.close();
+        const QString out = dir.filePath(QStringLiteral("part.log"));
+        const TRun run = Run({QStringLiteral("convert"), damaged, out});
+        QCOMPARE(run.Status, 2);
+        QVERIFY2(run.Err.contains("damaged.blf: damaged at byte " + QByteArray::number(whole.size())),
+                 run.Err.constData());
+        QFile part(out);
+        QVERIFY(part.open(QIODevice::ReadOnly));
+        const qsizetype frames = part.readAll().count('\n');
+        QVERIFY(frames > 0);
+        const TRun decode = Run({QStringLiteral("decode"), Db("tesla_can.dbc"), damaged});
+        QCOMPARE(decode.Status, 2);
+        QCOMPARE(decode.Out.count('\n'), frames);
+        QVERIFY(decode.Err.contains("damaged at byte "));
     }
 
     void exitStatuses() {
