@@ -131,6 +131,8 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
         FHeldBack = 0;
         FFilterBar->SetHeldBack(0);
     });
+    // Message names and signal conditions need the databases from the start.
+    FFilterBar->SetDatabases(&Services().Databases());
     connect(WindowBox, &QComboBox::activated, this,
             [this](int i) { SetWindowMs(WindowBox->itemData(i).toInt()); });
     connect(PauseAction, &QAction::toggled, this, &TSignalverlaufForm::SetPaused);
@@ -213,6 +215,8 @@ void TSignalverlaufForm::AddSignalCurve() {
 }
 
 void TSignalverlaufForm::DatabasesChanged() {
+    // The filter keeps pointers into the databases: compiled again.
+    FFilterBar->SetDatabases(&Services().Databases());
     ResolveSignals();
     FDirty = true;
 }

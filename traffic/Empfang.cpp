@@ -212,6 +212,7 @@ TProtokollSuche* TEmpfangForm::Suche() {
     if (FSuche)
         return FSuche;
     FSuche = new TProtokollSuche(FProtokoll);
+    FSuche->SetDatabases(&Services().Databases());
     static_cast<QVBoxLayout*>(widget()->layout())->insertWidget(2, FSuche);
     FSuche->SetStartRow([this] {
         if (FFoundSeq >= FProtokoll.FirstSeq() && FFoundSeq < FProtokoll.EndSeq())
@@ -340,6 +341,10 @@ void TEmpfangForm::ResolveRowMessages() {
 
 void TEmpfangForm::DatabasesChanged() {
     const bool loaded = !Services().Databases().Empty();
+    // Filter and search keep pointers into the databases: compiled again.
+    FFilterBar->SetDatabases(&Services().Databases());
+    if (FSuche)
+        FSuche->SetDatabases(&Services().Databases());
     FGrid->SetColumnVisible(ColName, loaded);
     FSignalPane->setHidden(!loaded);
     ResolveRowMessages();

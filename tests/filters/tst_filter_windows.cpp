@@ -2,13 +2,17 @@
 #include "filters/FilterBar.h"
 #include "filters/FilterEdit.h"
 #include "plot/Signalverlauf.h"
+#include "signals/core/DbcReader.h"
+#include "tests/signals/SignalCorpus.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
 #include "traffic/Empfang.h"
 #include "traffic/ProtokollSuche.h"
 #include "traffic/RxGrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -25,6 +29,22 @@ void Receive2(TEmpfangPrototypForm& form, uint32_t id, uint8_t d0) {
     TNachricht m = Message(id, {d0});
     bool owned = true;
     form.ReceiveMessage(&m, owned);
+}
+
+void Receive2(TEmpfangPrototypForm& form, uint32_t id, uint8_t d0, uint8_t d1, uint8_t d2) {
+    TNachricht m = Message(id, {d0, d1, d2});
+    bool owned = true;
+    form.ReceiveMessage(&m, owned);
+}
+
+// A database of the shared corpus: Dlc3 (0x202) carries D3_A (bytes 0 and
+// the high half of 1, factor 0.5) and D3_C (byte 2, value table: 0 "Zero").
+void LoadEdgeDatabase(TFakeMainServices& services) {
+    const TDbcReadResult read =
+        ReadDbcFile(SignalCorpus::DatabasePath(QStringLiteral("edge_bits_scaling.dbc")));
+    QVERIFY(read.Database);
+    std::vector<TDiagnostic> ignored;
+    services.DatabaseSet.Add(read.Database, ignored);
 }
 
 void Type(QLineEdit* edit, const QString& text) {
@@ -121,6 +141,117 @@ private slots:
         QVERIFY(plain.LoadState(QStringList{QStringLiteral("Typ=TEmpfangForm")}));
         QVERIFY(!plain.FilterBar()->Filter().Active());
         QVERIFY(plain.FilterBar()->Edit()->text().isEmpty());
+    }
+
+    // With a database the filter knows message names and signal values, and
+    // the field offers them. A filter restored before its database loads
+    // waits with its error and takes effect when the databases change.
+    void databaseFilters_data() {
+        QTest::addColumn<bool>("protokoll");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QList<uint32_t>>("kept"); // first data byte of each frame kept, in order
+        QTest::newRow("message name")
+            << true << QStringLiteral("msg:Dlc*") << QList<uint32_t>{0x2F, 0x10, 0x2F, 0x2F};
+        QTest::newRow("value-table text")
+            << true << QStringLiteral("D3_C == \"Zero\"") << QList<uint32_t>{0x2F};
+        QTest::newRow("physical value")
+            << true << QStringLiteral("Dlc3.D3_A > 300") << QList<uint32_t>{0x2F, 0x2F, 0x2F};
+        QTest::newRow("name blocked, ID Liste")
+            << false << QStringLiteral("!msg:Dlc3") << QList<uint32_t>{0x01};
+    }
+    void databaseFilters() {
+        QFETCH(bool, protokoll);
+        QFETCH(QString, filter);
+        QFETCH(QList<uint32_t>, kept);
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.show();
+        if (protokoll)
+            form.ProtokollRadio()->click();
+        QVERIFY(form.LoadState({QStringLiteral("Filter=") + filter}));
+        TFilterBar* bar = form.FilterBar();
+        QVERIFY(!bar->Error().Ok());
+        LoadEdgeDatabase(services);
+        form.DatabasesChanged();
+        QVERIFY2(bar->Error().Ok(), qPrintable(bar->Error().ToString()));
+        QVERIFY(bar->Filter().UsesDatabase());
+
+        Receive(form, 0x202, {0x2F, 0xF5, 0x1B}); // D3_A 383.5, D3_C 27
+        Receive(form, 0x200, {0x01, 0x02});       // Scaling
+        Receive(form, 0x202, {0x10, 0x05, 0xFF}); // D3_A 128, D3_C -1 "Error"
+        Receive(form, 0x202, {0x2F, 0xF5, 0x00}); // D3_A 383.5, D3_C 0 "Zero"
+        Receive(form, 0x202, {0x2F, 0xF5}, 0);    // too short for D3_C
+        const qsizetype rows = protokoll ? kept.size() : 1;
+        QCOMPARE(form.Count(), std::size_t(rows));
+        if (protokoll)
+            for (qsizetype r = 0; r < rows; ++r)
+                QCOMPARE(form.CellText(TEmpfangForm::ColD0, r).remove(u'$').toUInt(nullptr, 16), kept[r]);
+        const uint64_t heldBack = uint64_t(5 - (protokoll ? kept.size() : 1));
+        QCOMPARE(form.HeldBack(), heldBack);
+        QTRY_VERIFY(bar->StatusLabel()->text().contains(QStringLiteral("Zurückgehalten: %1").arg(heldBack)));
+    }
+
+    void completesDatabaseNames() {
+        TFakeMainServices services;
+        LoadEdgeDatabase(services);
+        TEmpfangForm form(services);
+        TSignalverlaufForm plot(services);
+        for (TFilterBar* bar : {form.FilterBar(), plot.FilterBar()}) {
+            bar->window()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(bar->window()));
+            bar->Edit()->setFocus();
+            QTest::keyClicks(bar->Edit(), QStringLiteral("msg:Dl"));
+            QTRY_VERIFY(bar->Edit()->Completer()->popup()->isVisible());
+            QCOMPARE(bar->Edit()->Completer()->currentCompletion(), QStringLiteral("msg:Dlc3"));
+            QTest::keyClick(bar->Edit()->Completer()->popup(), Qt::Key_Escape);
+            bar->Edit()->clear();
+            QTest::keyClicks(bar->Edit(), QStringLiteral("D3_"));
+            QTRY_VERIFY(bar->Edit()->Completer()->popup()->isVisible());
+            QCOMPARE(bar->Edit()->Completer()->completionCount(), 3);
+            QTest::keyClick(bar->Edit()->Completer()->popup(), Qt::Key_Escape);
+        }
+        // Databases gone: the names go too, and a filter naming them says so.
+        services.DatabaseSet.Clear();
+        plot.FilterBar()->Apply(QStringLiteral("msg:Dlc3"));
+        plot.DatabasesChanged();
+        QVERIFY(!plot.FilterBar()->Error().Ok());
+        QCOMPARE(plot.FilterBar()->Edit()->Completer()->model()->rowCount(), 0);
+    }
+
+    // The search knows the databases as the filter does, also ones loaded
+    // after it was first opened.
+    void searchByMessageName() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.show();
+        form.ProtokollRadio()->click();
+        for (uint32_t i = 0; i < 100; ++i)
+            Receive(form, i == 60 ? 0x202 : 0x100, {0x2F, 0xF5, 0x00}, i);
+        form.RefreshTimerTimer();
+        TProtokollSuche* search = form.Suche();
+        search->Open();
+        LoadEdgeDatabase(services);
+        form.DatabasesChanged();
+        search->Edit()->setText(QStringLiteral("msg:Dlc3 and D3_C == \"Zero\""));
+        QTest::keyClick(search->Edit(), Qt::Key_Return);
+        QTRY_COMPARE(form.Grid()->CurrentRow(), qsizetype(60));
+    }
+
+    // The plot filters by signal condition too: frames held back give no points.
+    void plotDatabaseFilter() {
+        TFakeMainServices services;
+        LoadEdgeDatabase(services);
+        TSignalverlaufForm plot(services);
+        TCurveSetup curve;
+        curve.Id = 0x202;
+        curve.Term = QStringLiteral("d0");
+        plot.AddCurve(curve);
+        plot.FilterBar()->Apply(QStringLiteral("D3_C == \"Zero\""));
+        QVERIFY(plot.FilterBar()->Error().Ok());
+        for (uint8_t c : {0x00, 0x1B, 0x00, 0xFF})
+            Receive2(plot, 0x202, 0x2F, 0xF5, c);
+        QCOMPARE(plot.Curves()[0].Store.Count(), std::size_t(2));
+        QCOMPARE(plot.HeldBack(), uint64_t(2));
     }
 
     // The plot takes the same field: held-back frames give no points, and
