@@ -1,12 +1,18 @@
-// Send-list rows from a database: a new row's bytes from start values, a
-// signal written into the bytes with its limits, a signal as a counter.
+// Send-list rows from a database: a new row's bytes from start values, signal
+// values written into the bytes with their limits, a signal as a counter.
 #include "signals/core/DbcReader.h"
 #include "signals/core/SignalCodec.h"
+#include "tests/signals/SignalCorpus.h"
 #include "traffic/core/SignalRows.h"
 
 #include <QTest>
+#include <cstring>
+
+Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
+// Ctrl: a multiplexor whose start value selects Speed, not Temp; a Motorola
+// alive counter. Ext: extended, no start values, a range without 0.
 const char* const Dbc = R"(VERSION ""
 BS_:
 BU_: ECU
@@ -17,14 +23,19 @@ BO_ 291 Ctrl: 8 ECU
  SG_ Alive : 63|4@0+ (1,0) [0|15] "" ECU
 BO_ 2147484672 Ext: 2 ECU
  SG_ Level : 0|8@1+ (0.5,10) [20|100] "%" ECU
+ SG_ Trim : 8|8@1- (1,0) [-5|-2] "" ECU
+BO_ 292 Short: 12 ECU
+ SG_ Big : 7|16@0+ (1,0) [0|0] "" ECU
 BA_DEF_ SG_ "GenSigStartValue" INT 0 100000;
-BA_DEF_ BO_ "GenMsgCycleTime" INT 0 10000;
+BA_DEF_ BO_ "GenMsgCycleTime" INT 0 100000;
 BA_ "GenMsgCycleTime" BO_ 291 20;
+BA_ "GenMsgCycleTime" BO_ 292 99999;
 BA_ "GenSigStartValue" SG_ 291 Mode 1;
 BA_ "GenSigStartValue" SG_ 291 Speed 500;
+BA_ "GenSigStartValue" SG_ 292 Big 4660;
 )";
 
-QByteArray Bytes(const uint8_t* data) {
+QByteArray Hex(const uint8_t* data) {
     return QByteArray(reinterpret_cast<const char*>(data), 8).toHex();
 }
 } // namespace
@@ -32,11 +43,14 @@ QByteArray Bytes(const uint8_t* data) {
 class TstSignalRows : public QObject {
     Q_OBJECT
     TDbcReadResult FDb;
-    const TMessage* Message(const char* name) {
+    const TMessage& Message(const QString& name) const {
         for (const TMessage& m : FDb.Database->Messages)
-            if (m.Name == QLatin1String(name))
-                return &m;
-        return nullptr;
+            if (m.Name == name)
+                return m;
+        qFatal("no message %s", qPrintable(name));
+    }
+    const TSignal& Signal(const TMessage& m, const QString& name) const {
+        return m.Signals[std::size_t(m.SignalIndex(name))];
     }
 
 private slots:
@@ -46,49 +60,122 @@ private slots:
         QVERIFY(!FDb.HasErrors());
     }
 
+    void rowFromStartValues_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<uint32_t>("id");
+        QTest::addColumn<int>("dlc");
+        QTest::addColumn<uint32_t>("interval");
+        QTest::addColumn<QByteArray>("data");
+        // Mode 1 selects Speed (raw 500); Temp shares its bits but is not selected.
+        QTest::newRow("multiplexed") << "Ctrl" << 291u << 8 << 20u << QByteArray("01f4010000000000");
+        // No start values: 0 brought into the range, 20 % (raw 20) and -2 (raw 0xfe).
+        QTest::newRow("extended") << "Ext" << 0x400u << 2 << 0u << QByteArray("14fe000000000000");
+        // A CAN FD length and a cycle time beyond the list's limit are cut to what a row holds.
+        QTest::newRow("limits") << "Short" << 292u << 8 << 60000u << QByteArray("1234000000000000");
+    }
     void rowFromStartValues() {
-        const TMessage* ctrl = Message("Ctrl");
-        QVERIFY(ctrl);
-        const TSendeNachricht row = RowForMessage(*ctrl);
-        QCOMPARE(row.Id, 291u);
-        QCOMPARE(int(row.Dlc), 8);
-        QCOMPARE(row.Interval, 20u);
-        // Mode 1 selects Speed (raw 500); Temp is not selected; Alive 0.
-        QCOMPARE(Bytes(row.Data), QByteArray("01f4010000000000"));
-
-        const TMessage* ext = Message("Ext");
-        QVERIFY(ext);
-        QVERIFY(ext->Extended);
-        const TSendeNachricht extRow = RowForMessage(*ext);
-        QCOMPARE(extRow.Id, 0x400u);
-        QCOMPARE(extRow.Interval, 0u);
-        QCOMPARE(Bytes(extRow.Data), QByteArray("1400000000000000")); // 0 brought into [20, 100]
+        QFETCH(QString, message);
+        const TSendeNachricht row = RowForMessage(Message(message));
+        QTEST(row.Id, "id");
+        QTEST(int(row.Dlc), "dlc");
+        QTEST(row.Interval, "interval");
+        QTEST(Hex(row.Data), "data");
+        QCOMPARE(row.Flags, uint8_t(0)); // sending stays the user's choice
     }
 
-    void encodingLimitsAndKeepsOtherBits() {
-        const TMessage* ctrl = Message("Ctrl");
-        const TSignal& speed = ctrl->Signals[std::size_t(ctrl->SignalIndex(u"Speed"))];
+    // An edited multiplexor decides which edits are written; the bits of
+    // signals not written stay, even where a written one overlaps them.
+    void editsFollowTheMultiplexor_data() {
+        QTest::addColumn<double>("mode");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<std::vector<int>>("carried");
+        QTest::newRow("mode 1: speed") << 1.0 << QByteArray("a17bf000000000cd") << std::vector<int>{0, 1, 3};
+        QTest::newRow("mode 2: temperature")
+            << 2.0 << QByteArray("a2fff000000000cd") << std::vector<int>{0, 2, 3};
+        QTest::newRow("mode 3: neither") << 3.0 << QByteArray("a300f000000000cd") << std::vector<int>{0, 3};
+    }
+    void editsFollowTheMultiplexor() {
+        QFETCH(double, mode);
+        const TMessage& ctrl = Message("Ctrl");
         uint8_t data[8] = {0xAB, 0, 0xF0, 0, 0, 0, 0, 0xCD};
-        QVERIFY(!EncodeSignal(speed, 12.3, data));
-        QCOMPARE(Bytes(data), QByteArray("ab7bf000000000cd"));
-        QVERIFY(EncodeSignal(speed, 500.0, data)); // 5000 does not fit 12 bits
-        QCOMPARE(Bytes(data), QByteArray("abffff00000000cd"));
-        QCOMPARE(PhysicalOf(speed, ExtractRaw(speed, data)), 409.5);
-        const TSignal& temp = ctrl->Signals[std::size_t(ctrl->SignalIndex(u"Temp"))];
-        QVERIFY(EncodeSignal(temp, -200.0, data)); // below what 8 signed bits hold
-        QCOMPARE(PhysicalOf(temp, ExtractRaw(temp, data)), -168.0);
+        const TSignalEditResult r = EncodeSignals(ctrl, {{2, -41.0}, {1, 12.3}, {0, mode}}, data);
+        QTEST(Hex(data), "data");
+        QTEST(r.Carried, "carried");
+        QVERIFY(r.Limited.empty());
+        QCOMPARE(SelectedSignals(ctrl, data), r.Carried);
     }
 
-    void counterFieldOfABigEndianSignal() {
-        const TMessage* ctrl = Message("Ctrl");
-        const TSignal& alive = ctrl->Signals[std::size_t(ctrl->SignalIndex(u"Alive"))];
-        const TCounterField field = CounterFieldOf(alive);
-        uint8_t data[8] = {0, 0, 0, 0, 0, 0, 0, 0xE5};
-        IncrementCounterField(data, field);
-        QCOMPARE(ExtractRaw(alive, data), 15u);
-        IncrementCounterField(data, field);
-        QCOMPARE(ExtractRaw(alive, data), 0u); // wraps at four bits
-        QCOMPARE(int(data[7]), 0x05);          // the low nibble stays
+    // The editor's encoding: other bits stay, a value the bits cannot hold is
+    // limited and said so.
+    void encodesAndLimits_data() {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<double>("phys");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("limited");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("fits") << "Speed" << 12.3 << QByteArray("ab7bf000000000cd") << false << 12.3;
+        QTest::newRow("rounds") << "Speed" << 12.34 << QByteArray("ab7bf000000000cd") << false << 12.3;
+        QTest::newRow("too big for 12 bits")
+            << "Speed" << 500.0 << QByteArray("abffff00000000cd") << true << 409.5;
+        QTest::newRow("below 8 signed bits")
+            << "Temp" << -200.0 << QByteArray("ab80f000000000cd") << true << -168.0;
+        QTest::newRow("negative") << "Temp" << -41.0 << QByteArray("abfff000000000cd") << false << -41.0;
+        QTest::newRow("motorola") << "Alive" << 9.0 << QByteArray("ab00f0000000009d") << false << 9.0;
+        QTest::newRow("motorola too big")
+            << "Alive" << 16.0 << QByteArray("ab00f000000000fd") << true << 15.0;
+    }
+    void encodesAndLimits() {
+        QFETCH(QString, signal);
+        QFETCH(double, phys);
+        QFETCH(bool, limited);
+        const TMessage& ctrl = Message("Ctrl");
+        const int index = ctrl.SignalIndex(signal);
+        uint8_t data[8] = {0xAB, 0, 0xF0, 0, 0, 0, 0, 0xCD};
+        data[0] = index == 2 ? 2 : 1; // the multiplexor selects the signal
+        const TSignalEditResult r = EncodeSignals(ctrl, {{index, phys}}, data);
+        data[0] = 0xAB;
+        QTEST(Hex(data), "data");
+        QCOMPARE(r.Limited, limited ? std::vector<int>{index} : std::vector<int>{});
+        QTEST(PhysicalIn(ctrl.Signals[std::size_t(index)], data), "stored");
+    }
+
+    // A counter field counts the database's own bits: for every integer
+    // signal of the shared databases one step after raw r reads r + 1, the
+    // largest value wraps to 0, and no other bit moves.
+    void counterFollowsTheDatabaseLayout() {
+        int checked = 0;
+        for (const QString& name : SignalCorpus::Databases()) {
+            const TDbcReadResult db = ReadDbcFile(SignalCorpus::DatabasePath(name));
+            QVERIFY2(db.Database, qPrintable(name));
+            for (const TMessage& m : db.Database->Messages)
+                for (const TSignal& s : m.Signals) {
+                    if (!CanCount(s))
+                        continue;
+                    const uint64_t mask = s.Length == 64 ? ~uint64_t(0) : (uint64_t(1) << s.Length) - 1;
+                    for (const uint64_t raw : {uint64_t(0), uint64_t(5) & mask, mask}) {
+                        uint8_t data[8] = {0x5A, 0xC3, 0x96, 0x0F, 0xF0, 0x69, 0xA5, 0x3C};
+                        InsertRaw(s, raw, data);
+                        uint8_t expected[8];
+                        std::memcpy(expected, data, 8);
+                        InsertRaw(s, (raw + 1) & mask, expected);
+                        IncrementCounterField(data, CounterFieldOf(s));
+                        const QString at = name + QLatin1Char(' ') + m.Name + QLatin1Char('.') + s.Name;
+                        QVERIFY2(Hex(data) == Hex(expected), qPrintable(at));
+                        ++checked;
+                    }
+                }
+        }
+        QVERIFY(checked > 1000);
+    }
+
+    void floatSignalsDoNotCount() {
+        const TDbcReadResult db = ReadDbc(QByteArrayView("VERSION \"\"\nBS_:\nBU_: E\nBO_ 1 F: 8 E\n"
+                                                         " SG_ V : 0|32@1- (1,0) [0|0] \"\" E\n"
+                                                         "SIG_VALTYPE_ 1 V : 1;\n"),
+                                          QStringLiteral("f.dbc"));
+        QVERIFY(db.Database);
+        QVERIFY(!CanCount(db.Database->Messages[0].Signals[0]));
+        QVERIFY(CanCount(Signal(Message("Ctrl"), "Alive")));
     }
 };
 

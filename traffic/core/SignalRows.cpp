@@ -5,36 +5,41 @@
 #include <algorithm>
 
 double StartPhysical(const TSignal& signal) {
+    // A start value is raw: it goes through the same limits as a typed value.
     if (signal.StartValue)
-        return PhysicalOf(signal, RawOfPhysical(signal, *signal.StartValue * signal.Factor + signal.Offset).Raw);
+        return PhysicalOf(signal,
+                          RawOfPhysical(signal, *signal.StartValue * signal.Factor + signal.Offset).Raw);
     if (!signal.HasRange())
         return 0.0;
-    return std::clamp(0.0, std::min(signal.Minimum, signal.Maximum), std::max(signal.Minimum, signal.Maximum));
+    return std::clamp(0.0, std::min(signal.Minimum, signal.Maximum),
+                      std::max(signal.Minimum, signal.Maximum));
 }
 
 TSendeNachricht RowForMessage(const TMessage& message) {
     TSendeNachricht row;
     row.Id = message.Id;
     row.Dlc = std::min<uint8_t>(message.Dlc, 8);
-    row.Interval = row.Countdown = uint32_t(std::max(message.CycleTimeMs, 0));
-    std::vector<uint64_t> raws(message.Signals.size(), 0);
-    // Multiplexors come first in this order, so a selection is known before
-    // the signals it selects.
-    for (uint16_t i : message.DecodeOrder) {
-        const TSignal& s = message.Signals[i];
-        if (s.MultiplexorIndex >= 0) {
-            const uint64_t selector = raws[std::size_t(s.MultiplexorIndex)];
-            const bool selected = std::any_of(s.MuxValues.begin(), s.MuxValues.end(), [&](const TMuxRange& r) {
-                return selector >= r.Low && selector <= r.High;
-            });
-            if (!selected)
-                continue;
-        }
-        const TEncodedRaw raw = RawOfPhysical(s, StartPhysical(s));
-        raws[i] = raw.Raw;
-        InsertRaw(s, raw.Raw, row.Data);
-    }
+    row.Interval = row.Countdown = uint32_t(std::clamp(message.CycleTimeMs, 0, 60000));
+    // Multiplexors come first in this order: each one's start value is in the
+    // bytes before the signals it selects are looked at.
+    TSignalValue value;
+    for (uint16_t i : message.DecodeOrder)
+        if (DecodeSignal(message, i, row.Data, 8, value))
+            EncodeSignal(message.Signals[i], StartPhysical(message.Signals[i]), row.Data);
     return row;
+}
+
+std::vector<int> SelectedSignals(const TMessage& message, const uint8_t data[8]) {
+    std::vector<int> selected;
+    TSignalValue value;
+    for (uint16_t i : message.DecodeOrder)
+        if (DecodeSignal(message, i, data, 8, value))
+            selected.push_back(i);
+    return selected;
+}
+
+double PhysicalIn(const TSignal& signal, const uint8_t data[8]) {
+    return PhysicalOf(signal, ExtractRaw(signal, data));
 }
 
 bool EncodeSignal(const TSignal& signal, double phys, uint8_t data[8]) {
@@ -43,6 +48,29 @@ bool EncodeSignal(const TSignal& signal, double phys, uint8_t data[8]) {
     return raw.Limited;
 }
 
+TSignalEditResult EncodeSignals(const TMessage& message, const std::vector<TSignalEdit>& edits,
+                                uint8_t data[8]) {
+    TSignalEditResult result;
+    TSignalValue value;
+    for (uint16_t i : message.DecodeOrder) {
+        if (!DecodeSignal(message, i, data, 8, value))
+            continue;
+        result.Carried.push_back(i);
+        for (const TSignalEdit& e : edits)
+            if (e.Signal == i && EncodeSignal(message.Signals[i], e.Phys, data))
+                result.Limited.push_back(i);
+    }
+    return result;
+}
+
+bool CanCount(const TSignal& signal) {
+    return !signal.IsFloat() && signal.Layout.Valid;
+}
+
 TCounterField CounterFieldOf(const TSignal& signal) {
     return {signal.StartBit, signal.Length, signal.Order == TByteOrder::Motorola};
+}
+
+bool operator==(const TCounterField& a, const TCounterField& b) {
+    return a.StartBit == b.StartBit && a.Length == b.Length && a.BigEndian == b.BigEndian;
 }
