@@ -51,13 +51,26 @@ public:
         QString Haystack; // lower case: signal, message, identifier in hex and decimal
     };
 
-    explicit TSignalListModel(const TDatabaseSet& set, QObject* parent) : QAbstractTableModel(parent) {
+    TSignalListModel(const TDatabaseSet& set, TPickerKind kind, QObject* parent)
+        : QAbstractTableModel(parent) {
         for (const auto& database : set.Databases())
             for (const TMessage& m : database->Messages) {
                 // A message a database loaded earlier defines wins: skip the later one.
                 if (set.Find(m.Id, m.Extended) != &m)
                     continue;
                 const QString id = IdText(m.Id, m.Extended);
+                if (kind == TPickerKind::Message) {
+                    TEntry e;
+                    e.Choice = {m.Name, QString(), m.Id, m.Extended};
+                    e.Texts[TSignalPicker::ColMessage] = m.Name;
+                    e.Texts[TSignalPicker::ColId] = m.Extended ? id + QStringLiteral(" x") : id;
+                    e.Texts[TSignalPicker::ColComment] = m.Comment.simplified();
+                    e.Haystack = (m.Name + QLatin1Char(' ') + id + QLatin1Char(' ') + QLatin1Char('$') +
+                                  id.mid(2) + QLatin1Char(' ') + QString::number(m.Id))
+                                     .toLower();
+                    FAll.push_back(std::move(e));
+                    continue;
+                }
                 for (const TSignal& s : m.Signals) {
                     TEntry e;
                     e.Choice = {m.Name, s.Name, m.Id, m.Extended};
@@ -128,15 +141,18 @@ private:
     std::vector<std::size_t> FShown;
 };
 
-TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Signal wählen"));
-    FModel = new TSignalListModel(databases, this);
+TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent, TPickerKind kind)
+    : QDialog(parent) {
+    const bool messages = kind == TPickerKind::Message;
+    setWindowTitle(messages ? QStringLiteral("Botschaft wählen") : QStringLiteral("Signal wählen"));
+    FModel = new TSignalListModel(databases, kind, this);
 
     auto* layout = new QVBoxLayout(this);
     auto* filterRow = new QHBoxLayout;
     auto* filterLabel = new QLabel(QStringLiteral("&Suchen:"));
     FFilter = new QLineEdit;
-    FFilter->setPlaceholderText(QStringLiteral("Signal, Botschaft oder ID"));
+    FFilter->setPlaceholderText(messages ? QStringLiteral("Botschaft oder ID")
+                                         : QStringLiteral("Signal, Botschaft oder ID"));
     FFilter->setClearButtonEnabled(true);
     filterLabel->setBuddy(FFilter);
     FCount = new QLabel;
@@ -157,6 +173,9 @@ TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent) : Q
     const int widths[] = {170, 150, 90, 60, 130};
     for (int c = 0; c < ColComment; ++c)
         FList->setColumnWidth(c, widths[c]);
+    if (messages)
+        for (int c : {ColSignal, ColUnit, ColRange})
+            FList->setColumnHidden(c, true);
     layout->addWidget(FList, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -173,7 +192,7 @@ TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent) : Q
     connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TSignalPicker::UpdateOk);
     // Down from the filter field goes into the list.
     FFilter->installEventFilter(this);
-    resize(900, 480);
+    resize(messages ? 600 : 900, 480);
     ApplyFilter(QString());
     FFilter->setFocus();
 }
@@ -258,6 +277,14 @@ std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* 
     TSignalPicker picker(databases, parent);
     if (!currentMessage.isEmpty())
         picker.SetCurrent(currentMessage, currentSignal);
+    if (run(picker) != QDialog::Accepted)
+        return std::nullopt;
+    return picker.Choice();
+}
+
+std::optional<TSignalChoice> PickMessage(const TDatabaseSet& databases, QWidget* parent,
+                                         const std::function<int(QDialog&)>& run) {
+    TSignalPicker picker(databases, parent, TPickerKind::Message);
     if (run(picker) != QDialog::Accepted)
         return std::nullopt;
     return picker.Choice();

@@ -23,7 +23,7 @@ class TSignalListModel;
 
 struct TSignalChoice {
     QString Message;
-    QString Signal;
+    QString Signal; // empty when a message was picked
     uint32_t Id = 0;
     bool Extended = false;
 
@@ -31,12 +31,16 @@ struct TSignalChoice {
     QString QualifiedName() const { return Message + QLatin1Char('.') + Signal; }
 };
 
+// What the picker lists: every signal, or every message.
+enum class TPickerKind { Signal, Message };
+
 class TSignalPicker : public QDialog {
     Q_OBJECT
 public:
     // Reads the names it shows at construction; keeps no pointer into the set
     // beyond the dialog's own run.
-    explicit TSignalPicker(const TDatabaseSet& databases, QWidget* parent = nullptr);
+    explicit TSignalPicker(const TDatabaseSet& databases, QWidget* parent = nullptr,
+                           TPickerKind kind = TPickerKind::Signal);
     ~TSignalPicker() override;
 
     // Selects a signal when the list has it (e.g. the one bound now).
@@ -79,3 +83,7 @@ std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* 
                                         const std::function<int(QDialog&)>& run,
                                         const QString& currentMessage = QString(),
                                         const QString& currentSignal = QString());
+
+// The same for a message: the choice names no signal.
+std::optional<TSignalChoice> PickMessage(const TDatabaseSet& databases, QWidget* parent,
+                                         const std::function<int(QDialog&)>& run);
