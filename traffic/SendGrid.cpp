@@ -218,6 +218,16 @@ void TSendGrid::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void TSendGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == SendColId && HasRows &&
+        HasRows() && IdDoubleClicked && IdDoubleClicked(index.row())) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
 void TSendGrid::keyPressEvent(QKeyEvent* event) {
     if (!(HasRows && HasRows()))
         return; // the blank row of an emptied list takes no keys

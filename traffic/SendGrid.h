@@ -79,6 +79,9 @@ public:
     std::function<bool()> HasRows;
     std::function<void(int row)> SendRequested;
     std::function<void(int row, int column)> ToggleRequested;
+    // A double click on an identifier cell; true when it was taken (the row
+    // is edited by signal), else the cell's own editor opens.
+    std::function<bool(int row)> IdDoubleClicked;
     // Grid row (1-based, title row 0) whose "Senden" cell is held down; 0 none.
     int GedrueckteZeile = 0;
 
@@ -88,6 +91,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

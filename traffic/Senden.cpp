@@ -2,15 +2,21 @@
 
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "signals/SignalPicker.h"
 #include "traffic/SendGrid.h"
+#include "traffic/SignalEditor.h"
+#include "traffic/core/SignalRows.h"
 #include "traffic/core/TimerThread.h"
 #include "traffic/core/TrafficCsv.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
@@ -56,6 +62,20 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
     FGrid->HasRows = [this] { return !FRows.empty(); };
     FGrid->SendRequested = [this](int row) { NachrichtSenden(static_cast<std::size_t>(row)); };
     FGrid->ToggleRequested = [this](int row, int column) { Toggle(row, column); };
+    FGrid->IdDoubleClicked = [this](int row) {
+        if (!MessageOfRow(row))
+            return false;
+        SignaleBearbeiten(row);
+        return true;
+    };
+    FActNachrichtAusDb = new QAction(QStringLiteral("Nachricht aus Datenbank..."), this);
+    FActSignaleBearbeiten = new QAction(QStringLiteral("Signale bearbeiten..."), this);
+    connect(FActNachrichtAusDb, &QAction::triggered, this, &TSendenForm::NachrichtAusDatenbank);
+    connect(FActSignaleBearbeiten, &QAction::triggered, this,
+            [this] { SignaleBearbeiten(FGrid->currentIndex().row()); });
+    FGrid->addAction(FActNachrichtAusDb);
+    FGrid->addAction(FActSignaleBearbeiten);
+    FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     FGrid->setToolTip(
         QStringList{QStringLiteral("ID - Idenifier"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
                     QStringLiteral("Dx - Daten der Nachricht"), QStringLiteral("Rem - Remote"),
@@ -85,10 +105,14 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
     connect(FModel, &QAbstractItemModel::modelReset, this, &TSendenForm::PublishRows);
     connect(FModel, &QAbstractItemModel::rowsInserted, this, &TSendenForm::PublishRows);
     connect(FGeneralChecker, &QCheckBox::toggled, this, &TSendenForm::PublishRows);
+    connect(FModel, &QAbstractItemModel::dataChanged, this, &TSendenForm::UpdateActions);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TSendenForm::UpdateActions);
+    connect(FGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TSendenForm::UpdateActions);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &TSendenForm::CollectSent);
     refresh->start(SentRefreshMs);
     PublishRows();
+    UpdateActions();
 }
 
 TSendenForm::~TSendenForm() {
@@ -97,13 +121,16 @@ TSendenForm::~TSendenForm() {
     FTimerThread.reset();
 }
 
-void TSendenForm::PublishRows() {
-    if (!FTimerThread)
-        return;
-    // Rows appended or dropped by direct access get or lose keys at the end.
+void TSendenForm::SyncRowKeys() {
     while (FRowKeys.size() < FRows.size())
         FRowKeys.push_back(FNextKey++);
     FRowKeys.resize(FRows.size());
+}
+
+void TSendenForm::PublishRows() {
+    if (!FTimerThread)
+        return;
+    SyncRowKeys();
     const bool general = FGeneralChecker->isChecked();
     const TIdFormat idFormat = Services().DisplaySettings().IdFormat();
     std::vector<TAutoSendRow> rows(FRows.size());
@@ -114,6 +141,8 @@ void TSendenForm::PublishRows() {
         r.Msg = BuildSendMessage(FRows[i], idFormat);
         r.IntervalMs = FRows[i].Interval;
         r.Active = general && (FRows[i].Flags & SendFlagAuto);
+        if (const auto counters = FCounters.find(r.Key); counters != FCounters.end())
+            r.Counters = counters->second;
     }
     FTimerThread->SetRows(std::move(rows));
 }
@@ -168,8 +197,10 @@ void TSendenForm::EntfernenBtnClick() {
     const int column = FGrid->currentIndex().column();
     FModel->BeginReset();
     FRows.erase(FRows.begin() + row);
-    if (std::size_t(row) < FRowKeys.size())
+    if (std::size_t(row) < FRowKeys.size()) {
+        FCounters.erase(FRowKeys[std::size_t(row)]);
         FRowKeys.erase(FRowKeys.begin() + row);
+    }
     if (FRows.empty())
         FRows.emplace_back();
     FModel->EndReset();
@@ -180,6 +211,7 @@ void TSendenForm::ListeLeeren() {
     FModel->BeginReset();
     FRows.clear();
     FRowKeys.clear();
+    FCounters.clear();
     FModel->EndReset();
 }
 
@@ -239,8 +271,98 @@ void TSendenForm::LadenBtnClick() {
     FModel->BeginReset();
     FRows = std::move(load.Rows);
     FRowKeys.clear();
+    FCounters.clear();
     FModel->EndReset();
     RowsReplaced();
     if (!load.Error.isEmpty())
         dialogs.ShowError(this, load.Error);
+}
+
+void TSendenForm::DatabasesChanged() {
+    UpdateActions();
+}
+
+void TSendenForm::UpdateActions() {
+    FActNachrichtAusDb->setEnabled(!Services().Databases().Empty());
+    FActSignaleBearbeiten->setEnabled(MessageOfRow(FGrid->currentIndex().row()) != nullptr);
+}
+
+const TMessage* TSendenForm::MessageOfRow(int row) const {
+    if (row < 0 || std::size_t(row) >= FRows.size())
+        return nullptr;
+    // The identifier format of the whole list decides first; a database
+    // message of the other format with the same number is found as well.
+    const bool extended = Services().DisplaySettings().IdFormat() != TIdFormat::Standard;
+    const TDatabaseSet& databases = Services().Databases();
+    const TMessage* message = databases.Find(FRows[std::size_t(row)].Id, extended);
+    return message ? message : databases.Find(FRows[std::size_t(row)].Id, !extended);
+}
+
+std::vector<TCounterField> TSendenForm::CountersOfRow(int row) const {
+    if (row < 0 || std::size_t(row) >= FRowKeys.size())
+        return {};
+    const auto found = FCounters.find(FRowKeys[std::size_t(row)]);
+    return found == FCounters.end() ? std::vector<TCounterField>() : found->second;
+}
+
+void TSendenForm::NachrichtAusDatenbank() {
+    TUserDialogs& dialogs = Services().Dialogs();
+    const TDatabaseSet& databases = Services().Databases();
+    if (databases.Empty()) {
+        dialogs.ShowInfo(this, QStringLiteral("Keine Datenbank geladen (Datei > \"Datenbank laden...\")."));
+        return;
+    }
+    const std::optional<TSignalChoice> choice =
+        PickMessage(databases, this, [&dialogs](QDialog& d) { return dialogs.RunDialog(d); });
+    if (!choice)
+        return;
+    const TMessage* message = databases.Find(choice->Id, choice->Extended);
+    if (!message)
+        return;
+    const TSendeNachricht row = RowForMessage(*message);
+    // The blank row of a new or emptied list becomes the message's row.
+    const bool replaceBlank =
+        FRows.empty() || (FRows.size() == 1 && FRows[0].Id == 0 && FRows[0].Dlc == 0 && FRows[0].Flags == 0 &&
+                          FRows[0].Interval == 0 &&
+                          std::all_of(FRows[0].Data, FRows[0].Data + 8, [](uint8_t b) { return b == 0; }));
+    if (replaceBlank) {
+        if (!FRowKeys.empty())
+            FCounters.erase(FRowKeys[0]);
+        FModel->BeginReset();
+        FRows.assign(1, row);
+        FModel->EndReset();
+    } else {
+        FRows.push_back(row);
+        FModel->RowsAppended(int(FRows.size()) - 1, int(FRows.size()) - 1);
+    }
+    const int added = int(FRows.size()) - 1;
+    FGrid->setCurrentIndex(FModel->index(added, SendColId));
+    if (message->Extended != (Services().DisplaySettings().IdFormat() != TIdFormat::Standard))
+        dialogs.ShowInfo(
+            this, message->Extended
+                      ? QStringLiteral("%1 hat einen erweiterten Identifier. Die Sendeliste sendet "
+                                       "erweiterte Nachrichten, wenn unter \"CAN-Controller\" "
+                                       "\"Erweiterte ID\" gewählt ist.")
+                            .arg(message->Name)
+                      : QStringLiteral("%1 hat einen Standard-Identifier, die Sendeliste sendet zur Zeit "
+                                       "erweiterte Nachrichten (\"CAN-Controller\" > \"Erweiterte ID\").")
+                            .arg(message->Name));
+}
+
+void TSendenForm::SignaleBearbeiten(int row) {
+    const TMessage* message = MessageOfRow(row);
+    if (!message)
+        return;
+    SyncRowKeys();
+    const uint32_t key = FRowKeys[std::size_t(row)];
+    TSignalEditor editor(*message, FRows[std::size_t(row)].Data, CountersOfRow(row), this);
+    if (Services().Dialogs().RunDialog(editor) != QDialog::Accepted)
+        return;
+    std::memcpy(FRows[std::size_t(row)].Data, editor.Data(), 8);
+    std::vector<TCounterField> counters = editor.Counters();
+    if (counters.empty())
+        FCounters.erase(key);
+    else
+        FCounters[key] = std::move(counters);
+    FModel->RowChanged(row); // reaches the send thread
 }

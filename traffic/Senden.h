@@ -4,16 +4,19 @@
 
 #include "app/ChildForm.h"
 #include "traffic/core/SendeNachricht.h"
+#include "traffic/core/TimerThread.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QPushButton;
 class TSendCellDelegate;
 class TSendGrid;
 class TSendListModel;
-class TTimerThread;
+struct TMessage;
 
 class TSendenForm : public TChildForm {
     Q_OBJECT
@@ -23,6 +26,7 @@ public:
 
     QString ClassName() const override { return QStringLiteral("TSendenForm"); }
     void DisplaySettingsChanged() override;
+    void DatabasesChanged() override;
 
     void NachrichtSenden(std::size_t index);
     void HinzufuegenBtnClick();
@@ -31,6 +35,14 @@ public:
     void LadenBtnClick();
     void SpeichernBtnClick();
     void DatenSpaltenAnpassen();
+    // "Nachricht aus Datenbank...": a row for a message chosen in the picker.
+    void NachrichtAusDatenbank();
+    // "Signale bearbeiten...": the row's bytes as its message's signals.
+    void SignaleBearbeiten(int row);
+    // The database message of a row's identifier; null if none knows it.
+    const TMessage* MessageOfRow(int row) const;
+    // The row's fields that count with each automatic send (for this run only).
+    std::vector<TCounterField> CountersOfRow(int row) const;
     // Takes what the send thread sent since the last look into the protocol
     // and the "TxMsg" counter (the periodic refresh does this).
     void CollectSent();
@@ -40,6 +52,8 @@ public:
     TSendGrid* Grid() const { return FGrid; }
     QCheckBox* GeneralChecker() const { return FGeneralChecker; }
     const TTimerThread* TimerThread() const { return FTimerThread.get(); }
+    QAction* NachrichtAusDatenbankAction() const { return FActNachrichtAusDb; }
+    QAction* SignaleBearbeitenAction() const { return FActSignaleBearbeiten; }
     // The refresh period that collects the send thread's sends.
     static constexpr int SentRefreshMs = 50;
 
@@ -48,11 +62,18 @@ private:
     void RowsReplaced();
     // Gives the send thread the rows as they now stand.
     void PublishRows();
+    // Gives rows appended or dropped by direct access keys at the end.
+    void SyncRowKeys();
+    void UpdateActions();
 
     std::vector<TSendeNachricht> FRows;
     std::vector<uint32_t> FRowKeys; // per row, for the send thread
     uint32_t FNextKey = 1;
+    // Counter marks by row key: the send-list file has no place for them.
+    std::unordered_map<uint32_t, std::vector<TCounterField>> FCounters;
     std::vector<uint32_t> FSentIndices;
+    QAction* FActNachrichtAusDb = nullptr;
+    QAction* FActSignaleBearbeiten = nullptr;
     TSendGrid* FGrid = nullptr;
     TSendListModel* FModel = nullptr;
     TSendCellDelegate* FDelegate = nullptr;
