@@ -135,6 +135,8 @@ TSignalEditor::TSignalEditor(const TMessage& message, const uint8_t data[8],
 
     resize(520, std::min(640, 220 + 30 * int(FRows.size())));
     Update();
+    if (!FRows.empty()) // typing starts at the first value
+        (FRows[0].Spin ? static_cast<QWidget*>(FRows[0].Spin) : FRows[0].Combo)->setFocus();
 }
 
 double TSignalEditor::ValueOf(const TRow& row) const {
