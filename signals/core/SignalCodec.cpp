@@ -141,12 +141,19 @@ int DecimalsOf(const TSignal& signal) {
     if (!(f > 0) || !std::isfinite(f))
         return 0;
     double scaled = f;
+    int exact = 10;
     for (int d = 0; d < 10; ++d) {
-        if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled))
-            return d;
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled)) {
+            exact = d;
+            break;
+        }
         scaled *= 10;
     }
-    return 10;
+    // A factor such as 100/255 has no short decimal form: one digit below the
+    // step's first significant digit shows every step apart without a tail of
+    // meaningless digits.
+    const int resolving = std::max(0, int(std::ceil(-std::log10(f)))) + 1;
+    return exact > 6 ? std::min(exact, resolving) : exact;
 }
 
 namespace {

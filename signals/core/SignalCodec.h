@@ -29,7 +29,8 @@ bool DecodeSignal(const TMessage& msg, int signalIndex, const uint8_t* data, int
 // The value-table text of a raw value, null when there is none.
 const QString* LabelOf(const TSignal& signal, uint64_t raw);
 
-// Decimals the factor needs: 0.25 gives 2, 0.1 gives 1, 2 gives 0.
+// Decimals the factor needs: 0.25 gives 2, 0.1 gives 1, 2 gives 0; a factor
+// without a short decimal form (100/255) gives one digit below its step.
 int DecimalsOf(const TSignal& signal);
 
 // The physical range a display should show: the database's where it gives

@@ -273,6 +273,17 @@ private slots:
         QVERIFY(!LabelOf(s, 2));
         QCOMPARE(DecimalsOf(s), 2);
         QCOMPARE(DecimalsOf(db->Messages[0].Signals[1]), 1);
+        // Factors without a short decimal form show their step, not nine digits.
+        const struct {
+            double Factor;
+            int Decimals;
+        } factors[] = {{2, 0},       {0.001, 3}, {0.0000001, 7},        {100.0 / 255, 2}, {0.06944444444, 3},
+                       {1.0 / 3, 2}, {-0.05, 2}, {0.392156862745098, 2}};
+        for (const auto& f : factors) {
+            TSignal t = s;
+            t.Factor = f.Factor;
+            QVERIFY2(DecimalsOf(t) == f.Decimals, qPrintable(QString::number(f.Factor, 'g', 17)));
+        }
         double low, high;
         DisplayRange(s, low, high);
         QCOMPARE(low, -32.0);
