@@ -27,6 +27,8 @@ BO_ 291 Ctrl: 8 ECU
  SG_ Alive : 63|4@0+ (1,0) [0|15] "" ECU
 BO_ 292 Other: 1 ECU
  SG_ Flag : 0|1@1+ (1,0) [0|1] "" ECU
+BO_ 2147484672 Ext: 1 ECU
+ SG_ Level : 0|8@1+ (1,0) [0|255] "" ECU
 BA_DEF_ SG_ "GenSigStartValue" INT 0 100000;
 BA_DEF_ BO_ "GenMsgCycleTime" INT 0 10000;
 BA_ "GenMsgCycleTime" BO_ 291 20;
@@ -87,6 +89,20 @@ private slots:
         dialogs.Answer = nullptr; // cancelled
         form.NachrichtAusDatenbank();
         QCOMPARE(form.Rows().size(), std::size_t(2));
+
+        // An extended message while the list sends standard frames: said so.
+        dialogs.Answer = [](QDialog& d) {
+            qobject_cast<TSignalPicker*>(&d)->SetFilter(QStringLiteral("ext"));
+            return int(QDialog::Accepted);
+        };
+        form.NachrichtAusDatenbank();
+        QCOMPARE(form.Rows().size(), std::size_t(3));
+        QCOMPARE(form.Rows()[2].Id, 0x400u);
+        QCOMPARE(dialogs.Infos.size(), 1);
+        QVERIFY(dialogs.Infos[0].contains(QStringLiteral("Erweiterte ID")));
+        FServices->Settings.SetIdFormat(TIdFormat::Extended);
+        form.NachrichtAusDatenbank();
+        QCOMPARE(dialogs.Infos.size(), 1);
     }
 
     void editsBySignal() {
