@@ -636,6 +636,10 @@ TChildForm* TMainForm::OpenChildWindow(const TChildWindowClass& windowClass) {
         return nullptr;
     if (!w->testAttribute(Qt::WA_SetWindowIcon))
         w->setWindowIcon(FChildIcon);
+    // Larger than the area it would open with an edge cut off.
+    const QSize area = FMdi->viewport()->size();
+    if (FMdi->isVisible() && !area.isEmpty() && (w->width() > area.width() || w->height() > area.height()))
+        w->resize(w->size().boundedTo(area).expandedTo(w->minimumSizeHint()));
     FMdi->addSubWindow(w);
     FOrder.Created(w);
     connect(w, &QObject::destroyed, &FOrderContext, [this, w] {

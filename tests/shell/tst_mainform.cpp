@@ -80,6 +80,7 @@ private slots:
     void openChildWindowReusesOnlyNonReceivers();
     void closingWindowRemovesOnlyItsEntry();
     void windowMenuKeepsTheSize();
+    void largeWindowOpensWithinTheArea();
     void nextWindowShortcut();
     void windowShortcutsBesideAnActiveChild();
     void protocolCapAndReset();
@@ -513,6 +514,33 @@ void TestMainForm::windowMenuKeepsTheSize() {
         QVERIFY(!list->isMinimized());
         QCOMPARE(list->size(), normal);
     }
+}
+
+// A window that asks for more room than the main window's default area (as
+// the plot does) opens inside it, not with its left edge cut off.
+void TestMainForm::largeWindowOpensWithinTheArea() {
+    TShellFixture fx;
+    fx.Registry.Register({QStringLiteral("TGrossForm"), true, [](TMainServices& s) -> TChildForm* {
+                              auto* w = new TTestReceiver(s, QStringLiteral("TGrossForm"),
+                                                          QStringLiteral("Gross"), false);
+                              w->resize(900, 480);
+                              return w;
+                          }});
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect area = form->MdiArea()->viewport()->rect();
+    QVERIFY2(area.width() < 900, "the default main window is wider than the case needs");
+    form->OpenChildWindow("TEmpfangForm");
+    TChildForm* large = form->OpenChildWindow("TGrossForm");
+    QVERIFY2(area.contains(large->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                                                              .arg(large->x())
+                                                              .arg(large->y())
+                                                              .arg(large->width())
+                                                              .arg(large->height())
+                                                              .arg(area.width())
+                                                              .arg(area.height())));
 }
 
 void TestMainForm::nextWindowShortcut() {
