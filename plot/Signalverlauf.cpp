@@ -168,7 +168,7 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     connect(Plot, &QCustomPlot::mouseMove, this, cursorAt);
 
     FTimer = new QTimer(this);
-    connect(FTimer, &QTimer::timeout, this, &TSignalverlaufForm::Refresh);
+    connect(FTimer, &QTimer::timeout, this, &TSignalverlaufForm::Tick);
     FTimer->start(RefreshMs);
     SetWindowMs(FWindowMs);
     UpdateLegend();
@@ -285,7 +285,9 @@ void TSignalverlaufForm::RebuildGraphs() {
         axis->setLabel(CurveCaption(s));
         axis->setVisible(FCurves.Count() <= AllAxesUpTo || i == selected || (selected < 0 && i == 0));
         QCPGraph* graph = Plot->addGraph(Plot->xAxis, axis);
-        graph->setPen(QPen(color, 1.5));
+        // One pixel wide: wider lines go through the stroker, which costs more
+        // than everything else at a full bus.
+        graph->setPen(QPen(color, 1));
         graph->setAdaptiveSampling(false); // the store has thinned already
         graph->setName(s.Name);
         FGraphs.push_back(graph);
@@ -399,9 +401,7 @@ void TSignalverlaufForm::SetCursorTime(double seconds) {
     FCursorSeconds = seconds;
     FCursorLine->point1->setCoords(seconds, 0);
     FCursorLine->point2->setCoords(seconds, 1);
-    for (int i = 0; i < FCurves.Count(); ++i)
-        if (QTableWidgetItem* item = Legend->item(i, 1))
-            item->setText(LegendValue(i));
+    UpdateLegendValues();
     Plot->layer(QStringLiteral("cursor"))->replot();
 }
 
@@ -423,11 +423,36 @@ void TSignalverlaufForm::ReportFailures() {
     }
 }
 
-void TSignalverlaufForm::Refresh() {
+void TSignalverlaufForm::Tick() {
+    if (FSinceRedraw.isValid() && FSinceRedraw.elapsed() < FRedrawGapMs) {
+        ReportFailures();
+        return;
+    }
+    const bool legendDue = !FSinceLegend.isValid() || FSinceLegend.elapsed() >= LegendMs;
+    QElapsedTimer took;
+    took.start();
+    if (Refresh(legendDue)) {
+        FRedrawGapMs = std::min<qint64>(MaxRedrawGapMs, took.elapsed() * RedrawShare);
+        FSinceRedraw.start();
+    } else if (FLegendStale && legendDue && isVisible()) {
+        // The last values came with a redraw that left the legend out.
+        UpdateLegendValues();
+    }
+}
+
+void TSignalverlaufForm::UpdateLegendValues() {
+    for (int i = 0; i < FCurves.Count(); ++i)
+        if (QTableWidgetItem* item = Legend->item(i, 1))
+            item->setText(LegendValue(i));
+    FLegendStale = false;
+    FSinceLegend.start();
+}
+
+bool TSignalverlaufForm::Refresh(bool legendValues) {
     ReportFailures();
     FFilterBar->SetHeldBack(FHeldBack);
     if (!FDirty || !isVisible())
-        return;
+        return false;
     FDirty = false;
     int64_t first = 0, last = 0;
     const bool any = FCurves.TimeSpan(first, last);
@@ -473,10 +498,12 @@ void TSignalverlaufForm::Refresh() {
         ScrollBar->setSingleStep(int(std::max<int64_t>(1, span / 10)));
         ScrollBar->setValue(int(std::clamp<int64_t>(FViewTo, INT_MIN, INT_MAX)));
     }
-    for (int i = 0; i < FCurves.Count(); ++i)
-        if (QTableWidgetItem* item = Legend->item(i, 1))
-            item->setText(LegendValue(i));
+    if (legendValues)
+        UpdateLegendValues();
+    else
+        FLegendStale = true;
     Plot->replot(QCustomPlot::rpQueuedRefresh);
+    return true;
 }
 
 void TSignalverlaufForm::ExportCsv() {

@@ -7,6 +7,7 @@
 #include "app/EmpfangPrototyp.h"
 #include "plot/core/PlotCurves.h"
 
+#include <QElapsedTimer>
 #include <QVector>
 #include <memory>
 #include <vector>
@@ -27,6 +28,13 @@ class TSignalverlaufForm : public TEmpfangPrototypForm {
     Q_OBJECT
 public:
     static constexpr int RefreshMs = 50;
+    // A redraw waits at least this many times its own duration after the
+    // last one, so that drawing never takes more than a small share of the
+    // GUI thread, which also takes every frame.
+    static constexpr int RedrawShare = 10;
+    static constexpr int MaxRedrawGapMs = 1000;
+    // The legend's values are text for people: a few times a second is enough.
+    static constexpr int LegendMs = 250;
 
     explicit TSignalverlaufForm(TMainServices& services, QWidget* parent = nullptr);
     ~TSignalverlaufForm() override;
@@ -57,8 +65,10 @@ public:
     // Shows [fromMs, toMs] and pauses (zoom, scrolling back).
     void ShowRange(int64_t fromMs, int64_t toMs);
 
-    // Draws what changed since the last time (the timer's job).
-    void Refresh();
+    // Draws what changed since the last time, the legend's values with it
+    // unless told not to.
+    // False when there was nothing to draw.
+    bool Refresh(bool legendValues = true);
 
     const TPlotCurves& Curves() const { return FCurves; }
     int WindowMs() const { return FWindowMs; }
@@ -92,6 +102,9 @@ private:
     void TakeUserRange();
     void ReportFailures();
     void ResolveSignals();
+    // The timer: redraws when something changed and the last redraw's cost allows.
+    void Tick();
+    void UpdateLegendValues();
 
     TPlotCurves FCurves;
     TFilterBar* FFilterBar = nullptr;
@@ -107,7 +120,11 @@ private:
     int64_t FViewFrom = 0;
     int64_t FViewTo = 10000;
     bool FDirty = true;
-    bool FDrawing = false; // our own axis changes are no user zoom
+    QElapsedTimer FSinceRedraw;
+    QElapsedTimer FSinceLegend;
+    bool FLegendStale = false;
+    qint64 FRedrawGapMs = 0; // after the last redraw, from its duration
+    bool FDrawing = false;   // our own axis changes are no user zoom
     std::vector<TPlotPoint> FPoints;
     std::unique_ptr<QVector<QCPGraphData>> FBuffer;
     QString FCsvFile;

@@ -134,31 +134,27 @@ void TCurveStore::QueryRaw(int64_t from, int64_t to, double columnMs, std::vecto
             out.push_back(At(Raw(i).T, Raw(i).V));
         return;
     }
-    // Per column its first, smallest, largest and last point, in time order.
-    std::size_t first = begin, low = begin, high = begin, last = begin;
-    int64_t column = int64_t(std::floor(double(Raw(begin).T - from) / columnMs));
-    auto flush = [&] {
-        std::size_t picks[4] = {first, std::min(low, high), std::max(low, high), last};
+    // Per column its first, smallest, largest and last point, in time order;
+    // a column's end is found by comparing times, not by a division per point.
+    std::size_t i = begin;
+    while (i < end) {
+        const double column = std::floor(double(Raw(i).T - from) / columnMs);
+        const double next = double(from) + (column + 1) * columnMs;
+        std::size_t first = i, low = i, high = i;
+        for (++i; i < end; ++i) {
+            const TRawPoint& p = Raw(i);
+            if (double(p.T) >= next)
+                break;
+            if (p.V < Raw(low).V)
+                low = i;
+            if (p.V > Raw(high).V)
+                high = i;
+        }
+        const std::size_t picks[4] = {first, std::min(low, high), std::max(low, high), i - 1};
         for (int k = 0; k < 4; ++k)
             if (k == 0 || picks[k] != picks[k - 1])
                 out.push_back(At(Raw(picks[k]).T, Raw(picks[k]).V));
-    };
-    for (std::size_t i = begin + 1; i < end; ++i) {
-        const TRawPoint& p = Raw(i);
-        const int64_t c = int64_t(std::floor(double(p.T - from) / columnMs));
-        if (c != column) {
-            flush();
-            column = c;
-            first = low = high = last = i;
-            continue;
-        }
-        if (p.V < Raw(low).V)
-            low = i;
-        if (p.V > Raw(high).V)
-            high = i;
-        last = i;
     }
-    flush();
 }
 
 void TCurveStore::QueryBuckets(int64_t from, int64_t to, double columnMs,

@@ -79,7 +79,11 @@ private:
         bool Used() const { return Min <= Max; }
     };
 
-    const TRawPoint& Raw(std::size_t i) const { return FRaw[(FRawHead + i) % FRaw.size()]; }
+    // No division: the query walks tens of thousands of points per redraw.
+    const TRawPoint& Raw(std::size_t i) const {
+        const std::size_t at = FRawHead + i;
+        return FRaw[at < FRaw.size() ? at : at - FRaw.size()];
+    }
     // First index whose time is at or after t (FRawCount if none).
     std::size_t RawLowerBound(int64_t t) const;
     void AddToBuckets(int64_t t, double v);

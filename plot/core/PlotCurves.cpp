@@ -21,6 +21,7 @@ void TPlotCurves::Add(const TCurveSetup& setup) {
 
 void TPlotCurves::Remove(int index) {
     FCurves.erase(FCurves.begin() + index);
+    Reindex();
 }
 
 void TPlotCurves::Change(int index, const TCurveSetup& setup) {
@@ -40,6 +41,52 @@ void TPlotCurves::Change(int index, const TCurveSetup& setup) {
         if (c.Signal)
             c.Decimals = DecimalsOf(c.Signal.Get());
     }
+    Reindex();
+}
+
+bool TPlotCurves::CurveId(const TCurve& c, uint32_t& id) {
+    if (c.Setup.Source == TCurveSource::Term) {
+        id = c.Term.NachrichtenID;
+        return true;
+    }
+    if (!c.Signal.Message)
+        return false;
+    id = c.Signal.Message->Id;
+    return true;
+}
+
+void TPlotCurves::Reindex() {
+    std::fill(FFirstOnStandardId.begin(), FFirstOnStandardId.end(), -1);
+    FFirstOnOtherId.clear();
+    FNextOnId.assign(FCurves.size(), -1);
+    // Backwards, so that each identifier's chain runs in curve order.
+    for (int i = Count() - 1; i >= 0; --i) {
+        uint32_t id = 0;
+        if (!CurveId(*FCurves[std::size_t(i)], id))
+            continue;
+        if (id < StandardIds) {
+            FNextOnId[std::size_t(i)] = FFirstOnStandardId[id];
+            FFirstOnStandardId[id] = i;
+            continue;
+        }
+        auto it = std::find_if(FFirstOnOtherId.begin(), FFirstOnOtherId.end(),
+                               [id](const auto& e) { return e.first == id; });
+        if (it == FFirstOnOtherId.end()) {
+            FFirstOnOtherId.emplace_back(id, i);
+        } else {
+            FNextOnId[std::size_t(i)] = it->second;
+            it->second = i;
+        }
+    }
+    std::sort(FFirstOnOtherId.begin(), FFirstOnOtherId.end());
+}
+
+int TPlotCurves::FirstCurveOn(uint32_t id) const {
+    if (id < StandardIds)
+        return FFirstOnStandardId[id];
+    const auto it =
+        std::lower_bound(FFirstOnOtherId.begin(), FFirstOnOtherId.end(), std::pair<uint32_t, int>(id, -1));
+    return it != FFirstOnOtherId.end() && it->first == id ? it->second : -1;
 }
 
 QStringList TPlotCurves::Resolve(const TDatabaseSet& databases) {
@@ -70,7 +117,8 @@ void TPlotCurves::Feed(const TNachricht& msg) {
     // until they are found again.
     const bool signalsValid = FDatabases && FDatabases->Generation() == FGeneration;
     const bool extended = (msg.Flags & MsgFlagExtended) != 0;
-    for (auto& c : FCurves) {
+    for (int i = FirstCurveOn(msg.Id); i >= 0; i = FNextOnId[std::size_t(i)]) {
+        TCurve* c = FCurves[std::size_t(i)].get();
         if (c->Setup.Source == TCurveSource::Signal) {
             const TMessage* m = c->Signal.Message;
             TSignalValue v;

@@ -61,7 +61,8 @@ public:
     void ClearValues();
 
     // Every received frame: the curves it concerns take a point at the
-    // frame's time. No allocation once each curve has its first point.
+    // frame's time. No allocation once each curve has its first point, and
+    // frames of identifiers without a curve cost a table look-up.
     void Feed(const TNachricht& msg);
 
     // Finds every signal curve's signal in the databases again (after they
@@ -73,8 +74,20 @@ public:
     bool TimeSpan(int64_t& first, int64_t& last) const;
 
 private:
+    static constexpr uint32_t StandardIds = 2048;
+    // The identifier a curve takes frames of; false when it takes none.
+    static bool CurveId(const TCurve& c, uint32_t& id);
+    int FirstCurveOn(uint32_t id) const;
+    void Reindex();
+
     TCurveStore::TLimits FLimits;
     std::vector<std::unique_ptr<TCurve>> FCurves;
+    // Curves by identifier: the first curve on each standard identifier in a
+    // table, on other identifiers in a sorted list, and per curve the next
+    // one on the same identifier (-1 ends).
+    std::vector<int> FFirstOnStandardId = std::vector<int>(StandardIds, -1);
+    std::vector<std::pair<uint32_t, int>> FFirstOnOtherId;
+    std::vector<int> FNextOnId;
     TPlotClock FClock;
     const TDatabaseSet* FDatabases = nullptr;
     uint64_t FGeneration = 0; // of the databases the signals were found in

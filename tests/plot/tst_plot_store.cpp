@@ -2,6 +2,9 @@
 // the cursor reads the value at its time.
 
 #include "plot/core/CurveStore.h"
+#include "plot/core/PlotCurves.h"
+#include "tests/support/Records.h"
+#include "tests/support/SmallDbc.h"
 
 #include <QTest>
 #include <algorithm>
@@ -47,6 +50,7 @@ private slots:
     void CursorReadsTheValueAtItsTime();
     void ExportGivesPointsAndSliceExtremes();
     void ClockNeverGoesBack();
+    void FramesReachOnlyTheirCurves();
 };
 
 void TPlotStoreTest::EveryPeakSurvivesThinning_data() {
@@ -201,4 +205,66 @@ void TPlotStoreTest::ClockNeverGoesBack() {
 }
 
 QTEST_GUILESS_MAIN(TPlotStoreTest)
+// Frames find their curves by identifier: several curves on one identifier,
+// standard and extended identifiers, signal curves only on their own kind of
+// identifier, and the look-up follows removing and changing curves.
+void TPlotStoreTest::FramesReachOnlyTheirCurves() {
+    TDatabaseSet databases;
+    LoadSmallDbc(databases);
+    TPlotCurves curves;
+    auto term = [](uint32_t id, const char* text) {
+        TCurveSetup s;
+        s.Id = id;
+        s.Term = QString::fromLatin1(text);
+        return s;
+    };
+    auto signal = [](const char* name) {
+        TCurveSetup s;
+        s.Source = TCurveSource::Signal;
+        s.Signal = QString::fromLatin1(name);
+        return s;
+    };
+    curves.Add(term(0x100, "d0"));
+    curves.Add(signal("Distance.Odometer"));
+    curves.Add(term(0x100, "d1"));
+    curves.Add(term(DistanceId, "d0"));
+    curves.Add(signal("EngineData.EngineRPM"));
+    curves.Add(term(0x7FF, "d0"));
+    QVERIFY(curves.Resolve(databases).isEmpty());
+
+    uint32_t time = 0;
+    auto feed = [&](uint32_t id, std::initializer_list<uint8_t> data, uint8_t flags = 0) {
+        const TNachricht m = Message(id, data, time += 10, flags);
+        curves.Feed(m);
+    };
+    auto counts = [&] {
+        QList<int> n;
+        for (int i = 0; i < curves.Count(); ++i)
+            n << int(curves[i].Store.Count());
+        return n;
+    };
+    feed(0x100, {1, 2});
+    feed(DistanceId, {0x10, 0x27, 0, 0}, MsgFlagExtended);
+    feed(EngineId, {0x2B, 0x70, 0x03, 0x82, 0, 0, 0, 0});
+    feed(EngineId, {0x2B, 0x70, 0x03, 0x82, 0, 0, 0, 0}, MsgFlagExtended); // not the engine's message
+    feed(0x7FF, {9});
+    feed(0x200, {1});
+    QCOMPARE(counts(), QList<int>({1, 1, 1, 1, 1, 1}));
+    QCOMPARE(curves[0].Store.LastValue(), 1.0);
+    QCOMPARE(curves[1].Store.LastValue(), 10.0); // 10000 * 0.001 km
+    QCOMPARE(curves[2].Store.LastValue(), 2.0);
+    QCOMPARE(curves[3].Store.LastValue(), 16.0);
+    QCOMPARE(curves[4].Store.LastValue(), 2780.0);
+    QCOMPARE(curves[5].Store.LastValue(), 9.0);
+
+    curves.Remove(0);
+    curves.Change(4, term(0x123, "d0"));
+    feed(0x100, {3, 4});
+    feed(0x7FF, {9});
+    feed(0x123, {5});
+    QCOMPARE(counts(), QList<int>({1, 2, 1, 1, 1}));
+    QCOMPARE(curves[1].Store.LastValue(), 4.0);
+    QCOMPARE(curves[4].Store.LastValue(), 5.0);
+}
+
 #include "tst_plot_store.moc"
