@@ -14,6 +14,8 @@
 // Usage: bench_fullbus [seconds per run, default 30] [busy processes per core, default 2]
 //                      [data lengths, default 0,8] [filter of both receive lists, default none]
 //                      [instruments: 1 with the four (default), 0 the two receive lists alone]
+//                      [plot curves: a "Signalverlauf" of that many term curves on the load's
+//                       identifier, one minute shown; default 0, no plot]
 
 #include "app/ChildWindowRegistry.h"
 #include "app/EmpfangPrototyp.h"
@@ -26,6 +28,7 @@
 #include "filters/FilterBar.h"
 #include "instruments/InstrumentWindows.h"
 #include "instruments/Oszillogramm.h"
+#include "plot/PlotWindows.h"
 #include "tests/support/FakeAdapters.h"
 #include "traffic/Empfang.h"
 #include "traffic/TrafficWindows.h"
@@ -177,7 +180,7 @@ QStringList InstrumentLines(const char* name, const char* term) {
 }
 
 void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds, int hogsPerCore,
-         const QString& filter, bool withInstruments) {
+         const QString& filter, bool withInstruments, int plotCurves) {
     const QString cfg = dir + QStringLiteral("/brellapi.ini");
     {
         QFile f(cfg);
@@ -197,6 +200,7 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     RegisterProtokollWindow(registry);
     RegisterTrafficWindows(registry);
     RegisterInstrumentWindows(registry);
+    RegisterPlotWindows(registry);
     TMainFormSetup setup;
     setup.Registry = &registry;
     setup.SettingsFile = settings;
@@ -233,6 +237,20 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
         w->move(places[i]);
         if (auto* osc = qobject_cast<TOszillogrammForm*>(w))
             osc->AktivChecker->setChecked(true); // it starts switched off
+    }
+    if (plotCurves > 0) {
+        // As the soak run has it: every curve a data byte of the load's frames.
+        QStringList lines = {QStringLiteral("Zeitfenster=60000"),
+                             QStringLiteral("Kurven=%1").arg(plotCurves)};
+        for (int i = 0; i < plotCurves; ++i)
+            lines << QStringLiteral("Kurve%1Quelle=Term").arg(i)
+                  << QStringLiteral("Kurve%1Name=Byte %1").arg(i)
+                  << QStringLiteral("Kurve%1CanID=%2").arg(i).arg(LoadId)
+                  << QStringLiteral("Kurve%1Term=d%2").arg(i).arg(i % 8);
+        auto* plot =
+            static_cast<TEmpfangPrototypForm*>(form.OpenChildWindow(QStringLiteral("TSignalverlaufForm")));
+        plot->LoadState(lines);
+        plot->setGeometry(0, 660, 1280, 280);
     }
 
     // Stamps are measured from the adapter's opening; the handler's end is
@@ -327,15 +345,17 @@ int main(int argc, char** argv) {
     const QStringList dlcs = QString::fromLocal8Bit(argc > 3 ? argv[3] : "0,8").split(QLatin1Char(','));
     const QString filter = QString::fromLocal8Bit(argc > 4 ? argv[4] : "");
     const bool withInstruments = argc > 5 ? std::atoi(argv[5]) != 0 : true;
+    const int plotCurves = argc > 6 ? std::atoi(argv[6]) : 0;
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString library = QStringLiteral(QUARVEL_BIN_DIR "/libbrellapi.so");
     std::printf("full bus at 1 Mbit/s, load source on 0x%X, %.0f s per run, %u cores, load average %s before "
-                "the runs; %s\n",
+                "the runs; %s%s\n",
                 LoadId, seconds, std::thread::hardware_concurrency(), qPrintable(LoadAverage()),
-                withInstruments ? "two receive lists and four instruments" : "two receive lists alone");
+                withInstruments ? "two receive lists and four instruments" : "two receive lists alone",
+                plotCurves > 0 ? qPrintable(QStringLiteral(", a plot of %1 curves").arg(plotCurves)) : "");
     for (int hogs : {0, hogsPerCore})
         for (const QString& dlc : dlcs)
-            Run(library, dir.path(), dlc.toInt(), seconds, hogs, filter, withInstruments);
+            Run(library, dir.path(), dlc.toInt(), seconds, hogs, filter, withInstruments, plotCurves);
     return 0;
 }
