@@ -4,6 +4,7 @@
 #include "signals/core/SignalCodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 TColor CurveColor(int index) {
     // 0x00BBGGRR: red, blue, green, orange, purple, teal, brown, magenta
@@ -32,6 +33,7 @@ void TPlotCurves::Change(int index, const TCurveSetup& setup) {
         c.FailedOnce = false;
     }
     c.Setup = setup;
+    c.HasLast = false;
     c.Term.NachrichtenID = setup.Id;
     c.Term.Term = setup.Term;
     c.Signal = {};
@@ -127,10 +129,19 @@ void TPlotCurves::Feed(const TNachricht& msg) {
                 c->Store.Append(t, v.Phys);
             continue;
         }
+        uint64_t data = 0;
+        std::memcpy(&data, msg.Data, sizeof data);
+        if (c->HasLast && c->LastData == data) {
+            c->Store.Append(t, c->LastValue);
+            continue;
+        }
         int32_t value = 0;
         switch (c->Term.Evaluate(msg, value)) {
         case TInstrumentTerm::TResult::Value:
             c->Store.Append(t, double(value));
+            c->HasLast = true;
+            c->LastData = data;
+            c->LastValue = double(value);
             break;
         case TInstrumentTerm::TResult::Failed:
             if (!c->FailedOnce) {

@@ -46,6 +46,11 @@ public:
         bool FailedOnce = false; // reported once, quiet afterwards
         TSignalRef Signal;       // a signal curve's signal while the databases hold it
         int Decimals = 0;        // shown in the legend
+        // A term's value depends on the eight data bytes alone: frames with
+        // the same bytes as the last one take its value without evaluating.
+        bool HasLast = false;
+        uint64_t LastData = 0;
+        double LastValue = 0;
     };
 
     explicit TPlotCurves(TCurveStore::TLimits limits = {}) : FLimits(limits) {}

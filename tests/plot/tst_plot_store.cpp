@@ -265,6 +265,12 @@ void TPlotStoreTest::FramesReachOnlyTheirCurves() {
     QCOMPARE(counts(), QList<int>({1, 2, 1, 1, 1}));
     QCOMPARE(curves[1].Store.LastValue(), 4.0);
     QCOMPARE(curves[4].Store.LastValue(), 5.0);
+    // The same bytes again under a changed term give the new term's value.
+    curves.Change(4, term(0x123, "d0 + 1"));
+    feed(0x123, {5});
+    feed(0x123, {5});
+    QCOMPARE(curves[4].Store.Count(), std::size_t(2));
+    QCOMPARE(curves[4].Store.LastValue(), 6.0);
 }
 
 #include "tst_plot_store.moc"
