@@ -25,21 +25,6 @@ QByteArray Settings() {
            "s2\r\nKurve1Farbe=clBlue\r\n";
 }
 
-QRect WindowGeometry(const TAppUnderXvfb& run, const QString& name) {
-    const QString id = QString::fromLatin1(run.Run("xdotool", {"search", "--onlyvisible", "--name", name}))
-                           .split('\n')
-                           .value(0);
-    if (id.isEmpty())
-        return QRect();
-    const QString geometry = QString::fromLatin1(run.Run("xdotool", {"getwindowgeometry", id}));
-    const auto pos = QRegularExpression("Position: (\\d+),(\\d+)").match(geometry);
-    const auto size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(geometry);
-    if (!pos.hasMatch() || !size.hasMatch())
-        return QRect();
-    return QRect(pos.captured(1).toInt(), pos.captured(2).toInt(), size.captured(1).toInt(),
-                 size.captured(2).toInt());
-}
-
 // Pixels near a pure colour.
 int Count(const QImage& image, QRgb color) {
     int n = 0;
@@ -80,7 +65,7 @@ void TestPlotEndToEnd::twoSignalsMoveDuringPlayback() {
 
     run.Run("xdotool", {"windowfocus", "--sync", run.Window()});
     run.Run("xdotool", {"key", "F4"});
-    QVERIFY2(PollFor([&] { return WindowGeometry(run, "Log abspielen").isValid(); }, 10000),
+    QVERIFY2(PollFor([&] { return run.WindowGeometry("Log abspielen").isValid(); }, 10000),
              "no file dialog after F4");
     QThread::msleep(300);
     run.Run("xdotool", {"type", "--delay", "5", QString::fromLatin1(LogFile)});

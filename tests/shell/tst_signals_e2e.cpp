@@ -66,20 +66,6 @@ double Ink(const QImage& image) {
     return double(ink) / (double(image.width()) * image.height());
 }
 
-QRect WindowGeometry(const TAppUnderXvfb& run, const QString& name) {
-    const QString id = QString::fromLatin1(run.Run("xdotool", {"search", "--onlyvisible", "--name", name}))
-                           .split('\n')
-                           .value(0);
-    if (id.isEmpty())
-        return QRect();
-    const QString geometry = QString::fromLatin1(run.Run("xdotool", {"getwindowgeometry", id}));
-    const auto pos = QRegularExpression("Position: (\\d+),(\\d+)").match(geometry);
-    const auto size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(geometry);
-    if (!pos.hasMatch() || !size.hasMatch())
-        return QRect();
-    return QRect(pos.captured(1).toInt(), pos.captured(2).toInt(), size.captured(1).toInt(),
-                 size.captured(2).toInt());
-}
 } // namespace
 
 class TestSignalsEndToEnd : public QObject {
@@ -111,7 +97,7 @@ void TestSignalsEndToEnd::playedFramesShowNamesAndSignals() {
 
     run.Run("xdotool", {"windowfocus", "--sync", run.Window()});
     run.Run("xdotool", {"key", "F4"});
-    QVERIFY2(PollFor([&] { return WindowGeometry(run, "Log abspielen").isValid(); }, 10000),
+    QVERIFY2(PollFor([&] { return run.WindowGeometry("Log abspielen").isValid(); }, 10000),
              "no file dialog after F4");
     QThread::msleep(300);
     run.Run("xdotool", {"type", "--delay", "5", log});

@@ -97,14 +97,18 @@ public:
                 },
                 15000))
             return "no main window";
-        const QString geometry = QString::fromLatin1(Run("xdotool", {"getwindowgeometry", FWindow}));
-        const auto pos = QRegularExpression("Position: (\\d+),(\\d+)").match(geometry);
-        const auto size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(geometry);
-        if (!pos.hasMatch() || !size.hasMatch())
-            return "no geometry: " + geometry;
-        FGeometry = QRect(pos.captured(1).toInt(), pos.captured(2).toInt(), size.captured(1).toInt(),
-                          size.captured(2).toInt());
+        FGeometry = GeometryOf(FWindow);
+        if (FGeometry.isNull())
+            return "no geometry of the main window";
         return QString();
+    }
+
+    // Screen geometry of the first visible window whose title holds name; null if none.
+    QRect WindowGeometry(const QString& name) const {
+        const QString id = QString::fromLatin1(Run("xdotool", {"search", "--onlyvisible", "--name", name}))
+                               .split('\n')
+                               .value(0);
+        return id.isEmpty() ? QRect() : GeometryOf(id);
     }
 
     // Runs a tool on this display to its end (bounded); its standard output.
@@ -130,6 +134,16 @@ public:
     }
 
 private:
+    QRect GeometryOf(const QString& window) const {
+        const QString geometry = QString::fromLatin1(Run("xdotool", {"getwindowgeometry", window}));
+        const auto pos = QRegularExpression("Position: (\\d+),(\\d+)").match(geometry);
+        const auto size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(geometry);
+        if (!pos.hasMatch() || !size.hasMatch())
+            return QRect();
+        return QRect(pos.captured(1).toInt(), pos.captured(2).toInt(), size.captured(1).toInt(),
+                     size.captured(2).toInt());
+    }
+
     static void Stop(QProcess& process) {
         if (process.state() == QProcess::NotRunning)
             return;
