@@ -22,7 +22,22 @@ void TCurveStore::Append(int64_t timeMs, double value) {
     if (FRaw.empty()) {
         FRaw.resize(std::size_t(FLimits.RawCapacity));
         FBuckets.reserve(std::size_t(FLimits.BucketCapacity));
+        FBlocks.resize(FRaw.size() / BlockPoints + 2);
         FFirstTime = timeMs;
+    }
+    {
+        const std::size_t seq = FTotal;
+        TBlock& b = FBlocks[(seq / BlockPoints) % FBlocks.size()];
+        if (seq % BlockPoints == 0)
+            b = {value, value, seq, seq};
+        if (value < b.Min) {
+            b.Min = value;
+            b.MinSeq = seq;
+        }
+        if (value > b.Max) {
+            b.Max = value;
+            b.MaxSeq = seq;
+        }
     }
     if (FRawCount < FRaw.size()) {
         FRaw[(FRawHead + FRawCount) % FRaw.size()] = {timeMs, value};
@@ -136,24 +151,37 @@ void TCurveStore::QueryRaw(int64_t from, int64_t to, double columnMs, std::vecto
     }
     // Per column its first, smallest, largest and last point, in time order;
     // a column's end is found by comparing times, not by a division per point.
+    // Point numbers of ring index 0: blocks are counted from the first point.
+    const std::size_t base = FTotal - FRawCount;
     std::size_t i = begin;
     while (i < end) {
         const double column = std::floor(double(Raw(i).T - from) / columnMs);
-        const double next = double(from) + (column + 1) * columnMs;
-        std::size_t first = i, low = i, high = i;
-        for (++i; i < end; ++i) {
-            const TRawPoint& p = Raw(i);
-            if (double(p.T) >= next)
-                break;
-            if (p.V < Raw(low).V)
-                low = i;
-            if (p.V > Raw(high).V)
-                high = i;
+        const int64_t next = int64_t(std::ceil(double(from) + (column + 1) * columnMs));
+        std::size_t stop = std::max(i + 1, std::min(end, RawLowerBound(next)));
+        std::size_t low = i, high = i;
+        auto point = [&](std::size_t k) {
+            if (Raw(k).V < Raw(low).V)
+                low = k;
+            if (Raw(k).V > Raw(high).V)
+                high = k;
+        };
+        std::size_t k = i + 1;
+        for (; k < stop && (base + k) % BlockPoints != 0; ++k)
+            point(k);
+        for (; k + BlockPoints <= stop; k += BlockPoints) {
+            const TBlock& b = FBlocks[((base + k) / BlockPoints) % FBlocks.size()];
+            if (b.Min < Raw(low).V)
+                low = b.MinSeq - base;
+            if (b.Max > Raw(high).V)
+                high = b.MaxSeq - base;
         }
-        const std::size_t picks[4] = {first, std::min(low, high), std::max(low, high), i - 1};
-        for (int k = 0; k < 4; ++k)
-            if (k == 0 || picks[k] != picks[k - 1])
-                out.push_back(At(Raw(picks[k]).T, Raw(picks[k]).V));
+        for (; k < stop; ++k)
+            point(k);
+        const std::size_t picks[4] = {i, std::min(low, high), std::max(low, high), stop - 1};
+        for (int p = 0; p < 4; ++p)
+            if (p == 0 || picks[p] != picks[p - 1])
+                out.push_back(At(Raw(picks[p]).T, Raw(picks[p]).V));
+        i = stop;
     }
 }
 
@@ -226,10 +254,12 @@ void TCurveStore::Export(int64_t fromMs, int64_t toMs, std::vector<TPlotPoint>& 
 }
 
 std::size_t TCurveStore::MemoryBytes() const {
-    return FRaw.capacity() * sizeof(TRawPoint) + FBuckets.capacity() * sizeof(TBucket);
+    return FRaw.capacity() * sizeof(TRawPoint) + FBlocks.capacity() * sizeof(TBlock) +
+           FBuckets.capacity() * sizeof(TBucket);
 }
 
 std::size_t TCurveStore::BoundBytes(const TLimits& limits) {
-    return std::size_t(limits.RawCapacity) * sizeof(TRawPoint) +
-           std::size_t(limits.BucketCapacity) * sizeof(TBucket);
+    const std::size_t raw = std::size_t(std::max(2, limits.RawCapacity));
+    return raw * sizeof(TRawPoint) + (raw / BlockPoints + 2) * sizeof(TBlock) +
+           std::size_t(std::max(2, limits.BucketCapacity)) * sizeof(TBucket);
 }

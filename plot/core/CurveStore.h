@@ -72,6 +72,15 @@ private:
         int64_t T;
         double V;
     };
+    // Minimum and maximum of each run of BlockPoints points at full
+    // resolution, so a pixel column over thousands of points costs tens.
+    static constexpr std::size_t BlockPoints = 64;
+    struct TBlock {
+        double Min;
+        double Max;
+        std::size_t MinSeq; // the points' numbers since the first
+        std::size_t MaxSeq;
+    };
     struct TBucket {
         double Min;
         double Max;
@@ -95,6 +104,7 @@ private:
     std::vector<TRawPoint> FRaw; // ring, FRaw.size() == capacity once used
     std::size_t FRawHead = 0;
     std::size_t FRawCount = 0;
+    std::vector<TBlock> FBlocks; // by point number / BlockPoints, a ring
     std::vector<TBucket> FBuckets;
     int64_t FFirstTime = 0;
     int64_t FSliceMs;

@@ -46,6 +46,7 @@ private slots:
     void EveryPeakSurvivesThinning_data();
     void EveryPeakSurvivesThinning();
     void RecentPointsAtFullResolution();
+    void DenseColumnsKeepTheirExtremes();
     void AnHourStaysInItsBound();
     void CursorReadsTheValueAtItsTime();
     void ExportGivesPointsAndSliceExtremes();
@@ -190,6 +191,36 @@ void TPlotStoreTest::ExportGivesPointsAndSliceExtremes() {
     QCOMPARE(rows.back().Value, 1000.0);
     store.Export(300, 400, rows);
     QVERIFY(Contains(rows, -5.0)); // the dip at 330 ms survives in its slice
+}
+
+// Hundreds of points per pixel column, the ring wrapped at a point that is
+// no multiple of anything: every column's smallest and largest value is drawn.
+void TPlotStoreTest::DenseColumnsKeepTheirExtremes() {
+    TCurveStore store(TCurveStore::TLimits{4096, 16384, 10});
+    std::mt19937 random(11);
+    std::vector<TPlotPoint> all;
+    for (int i = 0; i < 10007; ++i) {
+        const int64_t t = 1000 + i / 20; // 20 points per millisecond
+        const double v = double(random() % 100000);
+        store.Append(t, v);
+        all.push_back({double(t), v});
+    }
+    const int64_t from = store.FullResolutionFrom() + 1, to = store.LastTime() - 1;
+    const int columns = 7;
+    std::vector<TPlotPoint> drawn;
+    store.Query(from, to, columns, drawn);
+    QVERIFY(drawn.size() <= std::size_t(4 * columns + 8));
+    const double columnMs = double(to - from) / columns;
+    for (int c = 0; c < columns; ++c) {
+        double low = 1e9, high = -1e9;
+        for (const TPlotPoint& p : all)
+            if (p.Time >= double(from) + c * columnMs && p.Time < double(from) + (c + 1) * columnMs) {
+                low = std::min(low, p.Value);
+                high = std::max(high, p.Value);
+            }
+        QVERIFY2(Contains(drawn, low), qPrintable(QString::number(c)));
+        QVERIFY2(Contains(drawn, high), qPrintable(QString::number(c)));
+    }
 }
 
 void TPlotStoreTest::ClockNeverGoesBack() {
