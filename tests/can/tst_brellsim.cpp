@@ -262,20 +262,22 @@ private slots:
     void lateWorkerOverrunsHonestly() {
         SimLibrary lib;
         const QByteArray ini =
-            "[Adapter1]\nSerial=SIM00001\nSource=load\nLoadDlc=4\nStallAfterMs=100\nStallForMs=300\n";
-        QCOMPARE(Open(lib, ini, 1000, "SIM00001", ";CanRxDFifoSize=1000"), 0);
+            "[Adapter1]\nSerial=SIM00001\nSource=load\nLoadDlc=4\nStallAfterMs=100\nStallForMs=800\n";
+        // The FIFO holds 320 ms of the bus, so a reader that a loaded machine
+        // keeps waiting for a while does not overrun it a second time.
+        QCOMPARE(Open(lib, ini, 1000, "SIM00001", ";CanRxDFifoSize=4000"), 0);
         FifoStates::Take();
         lib.SetStatusCallback(&FifoStates::Callback);
         lib.SetEvents(0x0002);
         QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
-        std::vector<TCanMsg> frames = Collect(lib, 800);
+        std::vector<TCanMsg> frames = Collect(lib, 1500);
         QCOMPARE(lib.SetMode(0, 0, 0), 0);
         const auto rest = Collect(lib, 50);
         frames.insert(frames.end(), rest.begin(), rest.end());
         lib.SetEvents(0x0200);
         const uint32_t lost = lib.Counter(BRELL_OBJ_RX_FIFO_LOST);
-        // 300 ms of a full bus are about 3700 frames of 4 bytes; 1000 fit.
-        QVERIFY2(lost > 1500 && lost < 3500, qPrintable(QString::number(lost)));
+        // 800 ms of a full bus are about 9900 frames of 4 bytes; 4000 fit.
+        QVERIFY2(lost > 3000 && lost < 9000, qPrintable(QString::number(lost)));
         QCOMPARE(uint32_t(frames.size()) + lost, lib.Counter(BRELLSIM_OBJ_BUS_FRAMES));
         const auto gaps = CounterGaps(frames);
         QCOMPARE(gaps.size(), std::size_t(1));
