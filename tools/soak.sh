@@ -8,11 +8,13 @@
 # and prints a verdict. Not part of the tests.
 #
 #   bash tools/soak.sh [minutes]     (default 60; needs a built build/)
+#   bash tools/soak.sh --verdict CSV (the verdict of a run's figures again)
 #
 # Output in soak-out/ (or $SOAK_OUT): soak.csv, soak.png, the screenshots.
 set -euo pipefail
 
 minutes=${1:-60}
+[ "$minutes" = --verdict ] && minutes=0
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUARVEL_BUILD_DIR:-$root/build}
 out=${SOAK_OUT:-$root/soak-out}
@@ -20,6 +22,41 @@ display=${SOAK_DISPLAY:-:71}
 rows=20
 row_interval_ms=100
 curves=${SOAK_CURVES:-20}   # 0 leaves the plot window out (to tell its cost apart)
+
+# Verdict: nothing lost, CPU within 10 % of a core, memory flat over the
+# last third (every bounded store full by then in a run of 15 min or more).
+# The oscillogram keeps every value since it opened (8 bytes each, by
+# design, for "Daten Speichern"); every frame of the load is its
+# identifier's, so its share of the growth is told apart.
+verdict() { # csv
+    awk -F, -v rows="$rows" -v interval="$row_interval_ms" 'NR > 1 {
+        n++; t[n] = $1; rss[n] = $2; cpu[n] = $3; total[n] = $4; lost = $6; rx[n] = $5; tx[n] = $8; sumcpu += $3
+        if ($3 > maxcpu) maxcpu = $3
+    }
+    END {
+        if (n < 3) { print "soak: too short for a verdict"; exit 1 }
+        third = int(n * 2 / 3) + 1
+        growth = rss[n] - rss[third]
+        oscillogram = 8 * (total[n] - total[third]) / 1048576
+        for (i = 2; i <= n; i++) { txsum += tx[i]; rxsum += rx[i] }
+        expected = rows * 1000 / interval
+        printf "samples %d over %d s\n", n, t[n]
+        printf "memory: %.1f MB at the end, %.1f MB at %d s, growth over the last third %.1f MB\n", rss[n], rss[third], t[third], growth
+        printf "        of which the oscillogram'"'"'s samples %.1f MB; beyond them %.1f MB\n", oscillogram, growth - oscillogram
+        printf "CPU: mean %.2f %%, max %.2f %% of one core\n", sumcpu / n, maxcpu
+        printf "received: %.0f frames/s on average; lost in total: %d\n", rxsum / (n - 1), lost
+        printf "sent: %.1f frames/s on average (rows expect %.1f)\n", txsum / (n - 1), expected
+        ok = lost == 0 && sumcpu / n <= 10 && growth - oscillogram <= 5 && txsum / (n - 1) >= 0.98 * expected
+        print (ok ? "VERDICT: PASS" : "VERDICT: FAIL")
+        exit ok ? 0 : 1
+    }' "$1"
+}
+
+# bash tools/soak.sh --verdict soak.csv: the verdict of an earlier run's figures.
+if [ "${1:-}" = --verdict ]; then
+    verdict "$2"
+    exit
+fi
 
 for tool in Xvfb xdotool gnuplot import; do
     command -v "$tool" >/dev/null || { echo "soak: $tool missing (apt install xvfb xdotool gnuplot-nox imagemagick)" >&2; exit 2; }
@@ -100,7 +137,10 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display
 stats="$run/stats.txt"
-QUARVEL_SOAK_STATS="$stats" "$run/can-quarvel" >"$out/app.log" 2>&1 &
+# SOAK_WRAP runs it under a tool (heaptrack, perf record); the figures then
+# measure the tool's process.
+# shellcheck disable=SC2086
+QUARVEL_SOAK_STATS="$stats" ${SOAK_WRAP:-} "$run/can-quarvel" >"$out/app.log" 2>&1 &
 app=$!
 win=""
 for _ in $(seq 50); do
@@ -174,24 +214,4 @@ plot "$csv" skip 1 using (\$1/60):6 with lines lw 2 title "lost (total)"
 unset multiplot
 EOF
 
-# Verdict: nothing lost, CPU within 10 % of a core, memory flat over the
-# last third (every bounded store full by then in a run of 15 min or more).
-awk -F, -v rows="$rows" -v interval="$row_interval_ms" 'NR > 1 {
-        n++; t[n] = $1; rss[n] = $2; cpu[n] = $3; lost = $6; rx[n] = $5; tx[n] = $8; sumcpu += $3
-        if ($3 > maxcpu) maxcpu = $3
-    }
-    END {
-        if (n < 3) { print "soak: too short for a verdict"; exit 1 }
-        third = int(n * 2 / 3) + 1
-        growth = rss[n] - rss[third]
-        for (i = 2; i <= n; i++) { txsum += tx[i]; rxsum += rx[i] }
-        expected = rows * 1000 / interval
-        printf "samples %d over %d s\n", n, t[n]
-        printf "memory: %.1f MB at the end, %.1f MB at %d s, growth over the last third %.1f MB\n", rss[n], rss[third], t[third], growth
-        printf "CPU: mean %.2f %%, max %.2f %% of one core\n", sumcpu / n, maxcpu
-        printf "received: %.0f frames/s on average; lost in total: %d\n", rxsum / (n - 1), lost
-        printf "sent: %.1f frames/s on average (rows expect %.1f)\n", txsum / (n - 1), expected
-        ok = lost == 0 && sumcpu / n <= 10 && growth <= 5 && txsum / (n - 1) >= 0.98 * expected
-        print (ok ? "VERDICT: PASS" : "VERDICT: FAIL")
-        exit ok ? 0 : 1
-    }' "$csv" | tee "$out/verdict.txt"
+verdict "$csv" | tee "$out/verdict.txt"
