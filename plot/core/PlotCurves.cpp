@@ -26,6 +26,11 @@ void TPlotCurves::Remove(int index) {
 }
 
 void TPlotCurves::Change(int index, const TCurveSetup& setup) {
+    Apply(index, setup);
+    Reindex();
+}
+
+void TPlotCurves::Apply(int index, const TCurveSetup& setup) {
     TCurve& c = *FCurves[std::size_t(index)];
     if (!c.Setup.SameSource(setup)) {
         c.Store.Clear();
@@ -43,7 +48,6 @@ void TPlotCurves::Change(int index, const TCurveSetup& setup) {
         if (c.Signal)
             c.Decimals = DecimalsOf(c.Signal.Get());
     }
-    Reindex();
 }
 
 bool TPlotCurves::CurveId(const TCurve& c, uint32_t& id) {
@@ -95,12 +99,15 @@ QStringList TPlotCurves::Resolve(const TDatabaseSet& databases) {
     FDatabases = &databases;
     FGeneration = databases.Generation();
     QStringList missing;
+    // Every curve's signal first: until then the later ones still point into
+    // databases that may be gone, so the index is built only afterwards.
     for (int i = 0; i < Count(); ++i) {
-        Change(i, FCurves[std::size_t(i)]->Setup);
+        Apply(i, FCurves[std::size_t(i)]->Setup);
         const TCurve& c = *FCurves[std::size_t(i)];
         if (c.Setup.Source == TCurveSource::Signal && !c.Signal)
             missing << c.Setup.Signal;
     }
+    Reindex();
     return missing;
 }
 

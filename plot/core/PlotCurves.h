@@ -83,6 +83,8 @@ private:
     // The identifier a curve takes frames of; false when it takes none.
     static bool CurveId(const TCurve& c, uint32_t& id);
     int FirstCurveOn(uint32_t id) const;
+    // A curve's setup without rebuilding the index by identifier.
+    void Apply(int index, const TCurveSetup& setup);
     void Reindex();
 
     TCurveStore::TLimits FLimits;
