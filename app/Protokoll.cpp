@@ -1,6 +1,7 @@
 #include "app/Protokoll.h"
 
 #include "app/ChildWindowRegistry.h"
+#include "displays/RepaintThrottle.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -12,17 +13,40 @@ TProtokollForm::TProtokollForm(TMainServices& services, QWidget* parent)
     FMemo->setReadOnly(true);
     FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The document drops its first block itself once the cap is reached.
+    // The document drops its first blocks itself once the cap is reached.
     FMemo->setMaximumBlockCount(MaxLines);
+    FShowTimer.setSingleShot(true);
+    FShowTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FShowTimer, &QTimer::timeout, this, &TProtokollForm::ShowPending);
     setWidget(FMemo);
     resize(420, 260);
 }
 
 void TProtokollForm::AddLine(const QString& line) {
-    FMemo->appendPlainText(line);
+    // Automatic sending adds hundreds of lines a second: one append per
+    // frame instead of one per line, each of which would lay out the memo.
+    FPending << line;
+    if (FPending.size() > MaxLines)
+        FPending.removeFirst();
+    if (!FShowTimer.isActive())
+        FShowTimer.start(TRepaintThrottle::MsToNextFrame());
 }
 
-QStringList TProtokollForm::Lines() const {
+void TProtokollForm::ShowPending() {
+    FShowTimer.stop();
+    if (FPending.isEmpty())
+        return;
+    FMemo->appendPlainText(FPending.join(QLatin1Char('\n')));
+    FPending.clear();
+}
+
+QPlainTextEdit* TProtokollForm::Memo() {
+    ShowPending();
+    return FMemo;
+}
+
+QStringList TProtokollForm::Lines() {
+    ShowPending();
     QStringList out;
     const QTextDocument* doc = FMemo->document();
     if (doc->isEmpty())

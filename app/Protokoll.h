@@ -3,6 +3,9 @@
 
 #include "app/ChildForm.h"
 
+#include <QStringList>
+#include <QTimer>
+
 class QPlainTextEdit;
 
 class TProtokollForm : public TChildForm {
@@ -13,14 +16,19 @@ public:
     explicit TProtokollForm(TMainServices& services, QWidget* parent = nullptr);
     QString ClassName() const override { return QStringLiteral("TProtokollForm"); }
 
-    // Appends a line, dropping the oldest once MaxLines are held.
+    // Appends a line, dropping the oldest once MaxLines are held. The lines
+    // reach the memo together at the next display frame.
     void AddLine(const QString& line);
-    QStringList Lines() const;
-
-    QPlainTextEdit* Memo() const { return FMemo; }
+    // Both show every line added so far, those waiting for the frame included.
+    QStringList Lines();
+    QPlainTextEdit* Memo();
 
 private:
+    void ShowPending();
+
     QPlainTextEdit* FMemo;
+    QStringList FPending;
+    QTimer FShowTimer;
 };
 
 class TChildWindowRegistry;

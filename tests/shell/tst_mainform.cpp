@@ -24,6 +24,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -603,10 +605,21 @@ void TestMainForm::protocolCapAndReset() {
     form->FActProtokoll->trigger();
     for (int i = 1; i <= 300; ++i)
         form->ProtokollAddLine(QStringLiteral("Zeile %1").arg(i));
+    // The lines reach the memo in one go at the next frame, unasked.
+    const QTextDocument* memo = form->ProtocolWindow()->findChild<QPlainTextEdit*>()->document();
+    QTRY_COMPARE(memo->lastBlock().text(), QString("Zeile 300"));
+    QCOMPARE(memo->blockCount(), 256);
+    QCOMPARE(memo->firstBlock().text(), QString("Zeile 45"));
+    // A batch onto a full memo, then one read before its frame.
+    for (int i = 301; i <= 400; ++i)
+        form->ProtokollAddLine(QStringLiteral("Zeile %1").arg(i));
+    QTRY_COMPARE(memo->lastBlock().text(), QString("Zeile 400"));
+    for (int i = 401; i <= 410; ++i)
+        form->ProtokollAddLine(QStringLiteral("Zeile %1").arg(i));
     QStringList lines = form->ProtocolWindow()->Lines();
     QCOMPARE(lines.size(), 256);
-    QCOMPARE(lines.first(), QString("Zeile 45"));
-    QCOMPARE(lines.last(), QString("Zeile 300"));
+    for (int i = 0; i < 256; ++i)
+        QCOMPARE(lines[i], QStringLiteral("Zeile %1").arg(155 + i));
 
     form->IncrementTxCount();
     form->IncrementTxCount();
