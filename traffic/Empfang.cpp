@@ -541,15 +541,13 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
     }
     const QString text = CellText(column, row);
     if (column == ColAscii) {
-        p.save();
+        const QFont font = p.font();
         p.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        p.drawText(rect.adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0),
-                   Qt::AlignLeft | Qt::AlignTop, text);
-        p.restore();
+        FAsciiText.Draw(p, rect.adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0), text);
+        p.setFont(font);
         return;
     }
-    p.drawText(rect.adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0),
-               Qt::AlignLeft | Qt::AlignTop, text);
+    FGrid->DrawCellText(p, rect, text);
 }
 
 void TEmpfangForm::SpeichernBtnClick() {

@@ -2,6 +2,7 @@
 // Receive list window: received traffic by identifier or in arrival order.
 
 #include "app/EmpfangPrototyp.h"
+#include "traffic/CellTextPainter.h"
 #include "traffic/core/ReceiveStores.h"
 
 #include <QElapsedTimer>
@@ -120,6 +121,7 @@ private:
     QElapsedTimer FClock;
     QTimer* FRefreshTimer = nullptr;
     QTimer* FFollowTimer = nullptr;
+    TCellTextPainter FAsciiText; // in the fixed font
     QTimer* FTimingTimer = nullptr;
     TFilterBar* FFilterBar = nullptr;
     TProtokollSuche* FSuche = nullptr;

@@ -158,12 +158,15 @@ void TRxGrid::paintEvent(QPaintEvent*) {
         const QRect cell(ColumnLeft(c), 0, FColumns[c].Width, RowHeight);
         p.fillRect(cell.adjusted(0, 0, -1, -1), pal.color(QPalette::Button));
         p.setPen(pal.color(QPalette::ButtonText));
-        p.drawText(cell.adjusted(TextOffset.x(), TextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                   FColumns[c].Title);
+        DrawCellText(p, cell, FColumns[c].Title);
         p.setPen(pal.color(QPalette::Dark));
         p.drawLine(cell.topRight(), cell.bottomRight());
         p.drawLine(cell.bottomLeft(), cell.bottomRight());
     }
+}
+
+void TRxGrid::DrawCellText(QPainter& p, const QRect& cell, const QString& text) {
+    FText.Draw(p, cell.adjusted(TextOffset.x(), TextOffset.y(), 0, 0), text);
 }
 
 void TRxGrid::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,8 @@
 // of one height, and a painter callback per cell. Nothing is stored per row,
 // so it shows millions of rows at the cost of the visible ones.
 
+#include "traffic/CellTextPainter.h"
+
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <QStringList>
@@ -34,6 +36,9 @@ public:
     static constexpr int RowHeight = 16;
     // Text sits 1 pixel right of and 2 pixels below a cell's top left corner.
     static constexpr QPoint TextOffset{1, 2};
+    // Draws a cell's text there, cut at the cell's edges, in the painter's
+    // font and pen; the painters of cells use it for their texts.
+    void DrawCellText(QPainter& p, const QRect& cell, const QString& text);
 
     int CurrentColumn() const { return FCurrentColumn; }
     qsizetype CurrentRow() const { return FCurrentRow; }
@@ -70,6 +75,7 @@ private:
     std::vector<TColumn> FColumns;
     TCellPainter FPainter;
     TToolTipProvider FToolTips;
+    TCellTextPainter FText;
     qsizetype FRows = 1;
     int FCurrentColumn = 0;
     qsizetype FCurrentRow = 0;

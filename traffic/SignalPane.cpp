@@ -24,10 +24,8 @@ TSignalPane::TSignalPane(QWidget* parent) : QWidget(parent) {
     FGrid->SetColumnWidth(ColSignal, 160);
     FGrid->SetColumnWidth(ColWert, 160);
     FGrid->SetColumnWidth(ColRoh, 110);
-    FGrid->SetCellPainter([this](QPainter& p, const QRect& r, int c, int row) {
-        p.drawText(r.adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0),
-                   Qt::AlignLeft | Qt::AlignTop, CellText(c, row));
-    });
+    FGrid->SetCellPainter(
+        [this](QPainter& p, const QRect& r, int c, int row) { FGrid->DrawCellText(p, r, CellText(c, row)); });
     layout->addWidget(FGrid);
     ShowNothing();
 }

@@ -3,6 +3,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
 #include "tests/support/SmallDbc.h"
+#include "traffic/CellTextPainter.h"
 #include "traffic/Empfang.h"
 #include "traffic/RxGrid.h"
 #include "traffic/SendGrid.h"
@@ -13,8 +14,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -66,6 +70,45 @@ private slots:
                 QVERIFY2(window->widget()->rect().contains(inContent), qPrintable(b->text()));
             }
             window->hide();
+        }
+    }
+
+    // Cell texts look exactly as drawText into the box draws them, the
+    // first time and from the kept glyphs alike: position, pen, font, and
+    // the cut where a text leaves its box.
+    void cellTextLooksAsDrawText() {
+        const QStringList texts = {"$7F",  "0", "123456789", "Gjy_Äpq", "Ein langer Botschaftsname",
+                                   "1\t2", ""};
+        const QFont fonts[] = {QApplication::font(), QFontDatabase::systemFont(QFontDatabase::FixedFont)};
+        const QColor pens[] = {Qt::black, QColor(255, 176, 64)};
+        const QRect boxes[] = {QRect(1, 2, 34, 13), QRect(12, 7, 160, 30)};
+        for (const QFont& font : fonts) {
+            TCellTextPainter cells;
+            for (int pass = 0; pass < 3; ++pass) { // met, kept, drawn from what was kept
+                for (const QString& text : texts) {
+                    for (const QColor& pen : pens) {
+                        for (const QRect& box : boxes) {
+                            QImage expected(200, 50, QImage::Format_RGB32);
+                            QImage actual(200, 50, QImage::Format_RGB32);
+                            expected.fill(Qt::white);
+                            actual.fill(Qt::white);
+                            QPainter e(&expected), a(&actual);
+                            for (QPainter* p : {&e, &a}) {
+                                p->translate(3, 1);
+                                p->setFont(font);
+                                p->setPen(pen);
+                            }
+                            e.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+                            cells.Draw(a, box, text);
+                            e.end();
+                            a.end();
+                            QVERIFY2(
+                                actual == expected,
+                                qPrintable(QString("%1 in %2 (pass %3)").arg(text, font.family()).arg(pass)));
+                        }
+                    }
+                }
+            }
         }
     }
 
