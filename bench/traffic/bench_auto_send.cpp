@@ -1,10 +1,11 @@
 // Timing of automatic sending: one row at 1 ms, twenty at 10 ms and one at
 // 100 ms, recorded at the moment the frames are handed to the adapter
 // library. Runs quiet, beside two CPU-bound processes and with the GUI thread
-// kept busy. Per row: mean period, gap error (median / 99th percentile /
-// maximum), drift at the end and the most it fell behind counting every send
-// as one interval, and the deadlines a late send passed over (a stalled
-// machine: sent once, not made up, so they show as drift too).
+// kept busy. Per row: mean period per send made and per slot of its grid,
+// gap error (median / 99th percentile / maximum), drift at the end and the
+// most it fell behind its grid, and the slots a late send passed over (a
+// stalled machine: sent once, not made up). Beside it, a bare real-time
+// thread measures how late this machine wakes anyone in the same seconds.
 //
 //   bench_auto_send [seconds per scenario, default 60] [quiet|cpu|gui|all]
 #include "bench/support/Headless.h"
@@ -17,13 +18,18 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <pthread.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -82,33 +88,98 @@ double Percentile(std::vector<double> v, double p) {
 
 struct TRowFigures {
     std::size_t Sends = 0;
-    double MeanMs = 0, MedianErr = 0, P99Err = 0, MaxErr = 0, DriftMs = 0, MaxBehindMs = 0;
-    long Missed = 0; // deadlines passed over by a gap of one and a half intervals or more
+    double MeanMs = 0;                            // per send actually made
+    double SlotMs = 0;                            // per slot of the row's grid
+    double MedianErr = 0, P99Err = 0, MaxErr = 0; // |gap - interval|
+    double DriftMs = 0;                           // the last send against its slot
+    double MaxBehindMs = 0;                       // the most a send came after its slot
+    long Missed = 0;                              // slots a late send passed over
 };
 
+// The grid of a row is its first send + n x interval. A send normally takes
+// the next slot, so a row that drifts falls behind and shows it; only after
+// a gap of one and a half intervals or more (a stall: sent once, not made
+// up) does it take the last slot at or before it, and the slots passed over
+// count as missed.
 TRowFigures Figures(const std::vector<int64_t>& times, uint32_t intervalMs) {
     TRowFigures f;
     f.Sends = times.size();
     if (times.size() < 2)
         return f;
     const double interval = intervalMs;
+    const int64_t period = int64_t(intervalMs) * 1000000;
+    const int64_t tolerance = 50000; // the first send may itself be a little late
     std::vector<double> errors;
     errors.reserve(times.size());
+    int64_t slot = 0;
     for (std::size_t i = 1; i < times.size(); ++i) {
-        const double gap = (times[i] - times[i - 1]) / 1e6;
-        errors.push_back(std::fabs(gap - interval));
-        f.Missed += std::max(0L, std::lround(gap / interval) - 1);
+        const int64_t gap = times[i] - times[i - 1];
+        errors.push_back(std::fabs(gap / 1e6 - interval));
+        const int64_t onGrid = (times[i] - times[0] + tolerance) / period;
+        slot = (2 * gap >= 3 * period) ? std::max(slot + 1, onGrid) : slot + 1;
+        const double behind = (times[i] - times[0] - slot * period) / 1e6;
+        f.MaxBehindMs = std::max(f.MaxBehindMs, behind);
+        f.DriftMs = behind;
     }
-    for (std::size_t k = 0; k < times.size(); ++k)
-        f.MaxBehindMs = std::max(f.MaxBehindMs, (times[k] - times[0]) / 1e6 - k * interval);
-    const std::size_t n = times.size() - 1;
-    f.MeanMs = (times.back() - times.front()) / 1e6 / n;
-    f.DriftMs = (times.back() - times.front()) / 1e6 - n * interval;
+    f.Missed = long(slot) - long(times.size() - 1);
+    f.MeanMs = (times.back() - times.front()) / 1e6 / double(times.size() - 1);
+    f.SlotMs = (times.back() - times.front()) / 1e6 / double(slot);
     f.MedianErr = Percentile(errors, 0.5);
     f.P99Err = Percentile(errors, 0.99);
     f.MaxErr = Percentile(errors, 1.0);
     return f;
 }
+
+// What the machine itself allows: a bare thread of the send thread's class
+// (one priority below it) sleeping to absolute deadlines every millisecond, during the
+// same seconds. Its late wake-ups are the floor under any schedule here.
+class TWakeProbe {
+public:
+    TWakeProbe() {
+        FLate.reserve(1 << 20);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TWakeProbe() { Stop(); }
+    void Stop() {
+        FStop.store(true);
+        if (FThread.joinable())
+            FThread.join();
+    }
+    void Print() const {
+        std::vector<double> late(FLate.begin(), FLate.end());
+        const auto over = [&](double ms) {
+            return std::count_if(late.begin(), late.end(), [&](double x) { return x > ms; });
+        };
+        std::printf(
+            "machine floor (a bare real-time thread waking every 1 ms, same seconds): %zu wake-ups late by "
+            "median %.3f / p99 %.3f / p99.9 %.3f / max %.3f ms; %ld over 0.5 ms, %ld over 1 ms\n",
+            late.size(), Percentile(late, 0.5), Percentile(late, 0.99), Percentile(late, 0.999),
+            Percentile(late, 1.0), long(over(0.5)), long(over(1.0)));
+    }
+
+private:
+    void Run() {
+#ifdef __linux__
+        prctl(PR_SET_TIMERSLACK, 1000UL);
+        sched_param param{};
+        param.sched_priority = 9; // never ahead of the send thread
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+#endif
+        int64_t due = NowNs() + 1000000;
+        while (!FStop.load(std::memory_order_relaxed)) {
+            const timespec at{time_t(due / 1000000000), long(due % 1000000000)};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+            const int64_t now = NowNs();
+            FLate.push_back((now - due) / 1e6);
+            due += 1000000;
+            if (due < now) // never a burst after a stall, as the send thread
+                due += (now - due) / 1000000 * 1000000 + 1000000;
+        }
+    }
+    std::vector<double> FLate;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
 
 std::vector<pid_t> StartCpuHogs(int count) {
     std::vector<pid_t> pids;
@@ -161,32 +232,45 @@ void RunScenario(QApplication& app, const char* name, double seconds, bool cpuHo
     if (guiBusy)
         busy.start(10);
 
+    TWakeProbe probe;
     form->GeneralChecker()->setChecked(true);
     QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
     app.exec();
     busy.stop();
     const uint64_t late = form->TimerThread()->LateSends();
     delete form; // joins the send thread
+    probe.Stop();
     StopCpuHogs(hogs);
 
     std::printf("\n== %s, %.0f s; late sends: %llu\n", name, seconds, static_cast<unsigned long long>(late));
-    std::printf("%-6s %8s %7s %10s %9s %9s %9s %9s %10s %7s\n", "id", "interval", "sends", "mean ms",
-                "err med", "err p99", "err max", "drift ms", "behind ms", "missed");
+    std::printf("%-6s %8s %7s %10s %10s %9s %9s %9s %9s %10s %7s\n", "id", "interval", "sends", "mean ms",
+                "slot ms", "err med", "err p99", "err max", "drift ms", "behind ms", "missed");
     std::vector<double> pooledErrors;
+    double tenBehind = 0, tenMeanMin = 1e9, tenMeanMax = 0;
+    long tenMissed = 0;
     for (const TRowSpec& wanted : specs) {
         std::vector<int64_t> times;
         for (const TSendRecord& r : services.TimingPort.Records)
             if (r.Id == wanted.Id)
                 times.push_back(r.Ns);
         const TRowFigures f = Figures(times, wanted.IntervalMs);
-        std::printf("0x%-4X %8u %7zu %10.4f %9.3f %9.3f %9.3f %9.2f %10.2f\n", wanted.Id, wanted.IntervalMs,
-                    f.Sends, f.MeanMs, f.MedianErr, f.P99Err, f.MaxErr, f.DriftMs, f.MaxBehindMs);
-        if (wanted.IntervalMs == 10)
+        std::printf("0x%-4X %8u %7zu %10.4f %10.4f %9.3f %9.3f %9.3f %9.3f %10.3f %7ld\n", wanted.Id,
+                    wanted.IntervalMs, f.Sends, f.MeanMs, f.SlotMs, f.MedianErr, f.P99Err, f.MaxErr,
+                    f.DriftMs, f.MaxBehindMs, f.Missed);
+        if (wanted.IntervalMs == 10) {
             for (std::size_t i = 1; i < times.size(); ++i)
                 pooledErrors.push_back(std::fabs((times[i] - times[i - 1]) / 1e6 - 10.0));
+            tenBehind = std::max(tenBehind, f.MaxBehindMs);
+            tenMissed += f.Missed;
+            tenMeanMin = std::min(tenMeanMin, f.MeanMs);
+            tenMeanMax = std::max(tenMeanMax, f.MeanMs);
+        }
     }
-    std::printf("10 ms rows pooled: gap error median %.3f / p99 %.3f / max %.3f ms\n",
-                Percentile(pooledErrors, 0.5), Percentile(pooledErrors, 0.99), Percentile(pooledErrors, 1.0));
+    std::printf("10 ms rows pooled: mean %.4f..%.4f ms, gap error median %.3f / p99 %.3f / max %.3f ms, "
+                "most behind %.3f ms, missed %ld\n",
+                tenMeanMin, tenMeanMax, Percentile(pooledErrors, 0.5), Percentile(pooledErrors, 0.99),
+                Percentile(pooledErrors, 1.0), tenBehind, tenMissed);
+    probe.Print();
     std::fflush(stdout);
 }
 } // namespace
