@@ -50,7 +50,12 @@ int64_t NowNs() {
 class TTimingPort : public TTransmitPort {
 public:
     std::vector<TSendRecord> Records;
-    TTimingPort() { Records.reserve(1 << 22); }
+    TTimingPort() {
+        // Touched before the run: a first touch of a page is a fault the
+        // virtual machine may take milliseconds to serve, not the schedule's.
+        Records.resize(1 << 22);
+        Records.clear();
+    }
     int32_t Transmit(TCanMsg* msgs, int32_t count) override {
         const int64_t now = NowNs();
         for (int32_t i = 0; i < count; ++i)
@@ -136,7 +141,8 @@ TRowFigures Figures(const std::vector<int64_t>& times, uint32_t intervalMs) {
 class TWakeProbe {
 public:
     TWakeProbe() {
-        FLate.reserve(1 << 20);
+        FLate.resize(1 << 20); // touched first, as the port's records
+        FLate.clear();
         FThread = std::thread([this] { Run(); });
     }
     ~TWakeProbe() { Stop(); }
@@ -148,13 +154,20 @@ public:
     void Print() const {
         std::vector<double> late(FLate.begin(), FLate.end());
         const auto over = [&](double ms) {
-            return std::count_if(late.begin(), late.end(), [&](double x) { return x > ms; });
+            return long(std::count_if(late.begin(), late.end(), [&](double x) { return x > ms; }));
         };
+        // Its every tenth wake-up as if it were a 10 ms row: the gap errors
+        // the machine alone would give one.
+        std::vector<double> tenMsErrors;
+        for (std::size_t i = 10; i < late.size(); i += 10)
+            tenMsErrors.push_back(std::fabs(late[i] - late[i - 10]));
         std::printf(
             "machine floor (a bare real-time thread waking every 1 ms, same seconds): %zu wake-ups late by "
-            "median %.3f / p99 %.3f / p99.9 %.3f / max %.3f ms; %ld over 0.5 ms, %ld over 1 ms\n",
+            "median %.3f / p99 %.3f / p99.9 %.3f / max %.3f ms; %ld over 0.5 ms, %ld over 1 ms; as a 10 ms "
+            "row its gap error would be median %.3f / p99 %.3f / max %.3f ms\n",
             late.size(), Percentile(late, 0.5), Percentile(late, 0.99), Percentile(late, 0.999),
-            Percentile(late, 1.0), long(over(0.5)), long(over(1.0)));
+            Percentile(late, 1.0), over(0.5), over(1.0), Percentile(tenMsErrors, 0.5),
+            Percentile(tenMsErrors, 0.99), Percentile(tenMsErrors, 1.0));
     }
 
 private:
