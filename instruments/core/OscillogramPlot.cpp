@@ -7,7 +7,8 @@
 
 void TSampleStore::Append(const TMesswert& sample) {
     if (FCount == Capacity())
-        FBlocks.push_back(std::make_unique<TMesswert[]>(BlockSize));
+        FBlocks.push_back(
+            std::make_unique_for_overwrite<TMesswert[]>(BlockSize)); // untouched pages stay unmapped
     FBlocks[FCount / BlockSize][FCount % BlockSize] = sample;
     ++FCount;
 }

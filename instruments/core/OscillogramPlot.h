@@ -16,10 +16,14 @@ struct TMesswert {
 };
 
 // Every sample since the window was created, oldest first. Grows in blocks
-// of 1024 samples that never move, so appending never copies old samples.
+// that never move, so appending never copies old samples. Blocks of 512 KB
+// are few enough that the holes short-lived allocations leave between them
+// do not add up over hours (8 KB blocks cost a fifth more than their
+// samples at a full bus), and large enough for the allocator to map them
+// apart from the heap; their pages become resident as samples fill them.
 class TSampleStore {
 public:
-    static constexpr size_t BlockSize = 1024;
+    static constexpr size_t BlockSize = 65536;
 
     void Append(const TMesswert& sample);
     void Clear();

@@ -149,11 +149,12 @@ private slots:
     void sampleStoreGrowsInBlocks() {
         TSampleStore samples;
         QCOMPARE(samples.Capacity(), size_t(0));
-        for (int i = 0; i < 1025; ++i)
+        const int n = int(TSampleStore::BlockSize) + 1;
+        for (int i = 0; i < n; ++i)
             samples.Append({i, uint32_t(i * 10)});
-        QCOMPARE(samples.Capacity(), size_t(2048));
-        QCOMPARE(samples[1024].Datenwert, 1024);
-        QCOMPARE(samples[1023].Zeitstempel, uint32_t(10230));
+        QCOMPARE(samples.Capacity(), 2 * TSampleStore::BlockSize);
+        QCOMPARE(samples[n - 1].Datenwert, n - 1);
+        QCOMPARE(samples[n - 2].Zeitstempel, uint32_t((n - 2) * 10));
     }
 
     void dataLog_data() {
