@@ -1,6 +1,7 @@
 #include "app/Protokoll.h"
 
 #include "app/ChildWindowRegistry.h"
+#include "displays/QuietScrollBar.h"
 #include "displays/RepaintThrottle.h"
 
 #include <QPlainTextEdit>
@@ -11,6 +12,8 @@
 TProtokollForm::TProtokollForm(TMainServices& services, QWidget* parent)
     : TChildForm(services, QStringLiteral("Protokoll"), parent), FMemo(new QPlainTextEdit(this)) {
     FMemo->setReadOnly(true);
+    FMemo->setVerticalScrollBar(new TQuietScrollBar(Qt::Vertical));
+    FMemo->setHorizontalScrollBar(new TQuietScrollBar(Qt::Horizontal));
     FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     // The document drops its first blocks itself once the cap is reached.

@@ -3,6 +3,7 @@
 #include "displays/ColorMapping.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -136,11 +137,15 @@ const TDigitCells& TLEDDisplay::Cells() const {
 }
 
 QRect TLEDDisplay::NewDigitsArea(const QRect& requested) {
-    // Values that leave the digits as they are show nothing new.
-    if (std::memcmp(&Cells(), &FShownCells, sizeof FShownCells) == 0)
-        return QRect();
-    FShownCells = FCells;
-    return requested;
+    // Only the cells whose digit changed are painted again: a counting
+    // value mostly changes its last digits.
+    const TDigitCells& cells = Cells();
+    QRect area;
+    for (int i = 0; i < FNumDigits; ++i)
+        if (cells[i].Segments != FShownCells[i].Segments || cells[i].Point != FShownCells[i].Point)
+            area |= CellArea(i);
+    FShownCells = cells;
+    return area & requested;
 }
 
 void TLEDDisplay::SetColorLED(TColor color) {
@@ -208,6 +213,19 @@ QPointF TLEDDisplay::CellOrigin(int index) const {
     return {gap + index * (FDigitWidth + gap), (height() - FDigitHeight) / 2.0};
 }
 
+QRect TLEDDisplay::CellArea(int index) const {
+    // As PaintCell and paintEvent draw: the halo's pen reaches half its width
+    // beyond a shape, antialiasing one pixel more.
+    const double gap = (width() - double(FNumDigits) * FDigitWidth) / (FNumDigits + 1);
+    const double d = std::max(2.0, double(FLineWidth) * 1.1);
+    const double margin = std::max(1.0, FLineWidth * 0.45) / 2 + 2;
+    const QPointF o = CellOrigin(index);
+    const QPointF centre(o.x() + FDigitWidth + gap / 2, o.y() + FDigitHeight - d / 2);
+    const QRectF digit(o, QSizeF(FDigitWidth, FDigitHeight));
+    const QRectF point(centre - QPointF(d / 2, d / 2), QSizeF(d, d));
+    return (digit | point).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+}
+
 void TLEDDisplay::RebuildBase() {
     // Segment outlines: hexagons with bevelled ends and a small gap between
     // neighbours, at the cell's origin.
@@ -264,7 +282,7 @@ void TLEDDisplay::PaintCell(QPainter& painter, const QPointF& origin, const TDig
     }
 }
 
-void TLEDDisplay::paintEvent(QPaintEvent*) {
+void TLEDDisplay::paintEvent(QPaintEvent* event) {
     if (!FBaseValid || FBase.size() != size() * devicePixelRatioF())
         RebuildBase();
     const TDigitCells& cells = Cells();
@@ -278,8 +296,10 @@ void TLEDDisplay::paintEvent(QPaintEvent*) {
     halo.setAlpha(70);
     painter.setPen(QPen(halo, std::max(1.0, FLineWidth * 0.45), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(lit);
+    // Cells outside the area to repaint leave no pixel in it.
+    const QRect area = event->rect();
     for (int i = 0; i < FNumDigits; ++i)
-        if (FCells[i].Segments || FCells[i].Point)
+        if ((FCells[i].Segments || FCells[i].Point) && CellArea(i).intersects(area))
             PaintCell(painter, CellOrigin(i), FCells[i]);
     painter.setPen(Qt::NoPen);
     painter.setBrush(lit.lighter(125));
@@ -287,7 +307,7 @@ void TLEDDisplay::paintEvent(QPaintEvent*) {
     const double t = FLineWidth;
     if (t >= 4) {
         for (int i = 0; i < FNumDigits; ++i) {
-            if (!FCells[i].Segments)
+            if (!FCells[i].Segments || !CellArea(i).intersects(area))
                 continue;
             const QPointF o = CellOrigin(i);
             for (int s = 0; s < 7; ++s) {

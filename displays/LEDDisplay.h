@@ -76,6 +76,9 @@ public:
     QColor UnlitColor() const;
     // Top-left corner of digit cell i (0 = leftmost) inside the widget.
     QPointF CellOrigin(int index) const;
+    // Everything digit cell i paints when lit: its segments with the halo
+    // and the antialiased edge, and its decimal point in the gap after it.
+    QRect CellArea(int index) const;
 
     // The digits for the current value (laid out when first asked for).
     const TDigitCells& Cells() const;

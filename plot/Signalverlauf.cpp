@@ -2,6 +2,7 @@
 
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "displays/QuietScrollBar.h"
 #include "filters/FilterBar.h"
 #include "plot/KurveDialog.h"
 #include "plot/core/PlotCsv.h"
@@ -108,7 +109,7 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     FCursorLine->setPen(QPen(Qt::black, 1, Qt::DashLine));
     FCursorLine->setVisible(false);
     leftLayout->addWidget(Plot, 1);
-    ScrollBar = new QScrollBar(Qt::Horizontal, left);
+    ScrollBar = new TQuietScrollBar(Qt::Horizontal, left);
     ScrollBar->setToolTip(QStringLiteral("Zurück durch alles Aufgezeichnete"));
     leftLayout->addWidget(ScrollBar);
     Legend = new QTableWidget(0, 3, splitter);

@@ -1,5 +1,7 @@
 #include "traffic/RxGrid.h"
 
+#include "displays/QuietScrollBar.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +13,8 @@
 TRxGrid::TRxGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new TQuietScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new TQuietScrollBar(Qt::Horizontal));
     // paintEvent fills the whole viewport, and the style fills the scroll
     // bars, so nothing behind them is painted again each time the list moves on.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);

@@ -4,15 +4,20 @@
 #include "displays/CaptionLed.h"
 #include "displays/ColorMapping.h"
 #include "displays/LEDDisplay.h"
+#include "displays/QuietScrollBar.h"
 #include "displays/RepaintThrottle.h"
 #include "displays/RoundLed.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
 #include <QtMath>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -113,6 +118,8 @@ private slots:
     void ledColours_data();
     void ledColours();
     void unchangedValuesScheduleNoRepaint();
+    void ledDisplayRepaintsOnlyChangedDigits();
+    void scrollBarRepaintsOnlyWhenItLooksDifferent();
     void rapidChangesPaintFewTimesAndEndOnTheLastValue();
     void colourMapping_data();
     void colourMapping();
@@ -405,6 +412,94 @@ void TestDisplays::ledColours() {
     round.SetLit(true);
     const QColor bright = round.grab().toImage().pixelColor(15, 15);
     QVERIFY2(dark.value() * 2 < bright.value(), qPrintable(Describe(dark) + Describe(bright)));
+}
+
+namespace {
+// What the window shows of a widget: its part of the backing store.
+QImage Shown(QWidget& widget) {
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return widget.screen()
+        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FullPaint(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Collects the areas a widget repaints.
+class PaintRegions : public QObject {
+public:
+    QRegion Region;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            Region |= static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+} // namespace
+
+void TestDisplays::ledDisplayRepaintsOnlyChangedDigits() {
+    QWidget host;
+    host.resize(300, 100);
+    auto* display = new TLEDDisplay(&host);
+    display->move(10, 10);
+    display->SetFractionDigits(1);
+    display->SetValue(1234.5);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto settle = [] { QTest::qWait(3 * TRepaintThrottle::MinIntervalMs + 20); };
+    settle();
+    PaintRegions painted;
+    display->installEventFilter(&painted);
+
+    display->SetValue(1234.6);
+    settle();
+    const int last = display->NumDigits() - 1;
+    QCOMPARE(painted.Region, QRegion(display->CellArea(last) & display->rect()));
+    QVERIFY(!painted.Region.contains(display->CellOrigin(last - 2).toPoint()));
+
+    // Whatever changed, the window shows what a full paint shows.
+    for (double value : {1239.9, 1240.0, -7.5, 88888.8, 0.0, 5.0}) {
+        display->SetValue(value);
+        settle();
+        QCOMPARE(Shown(*display), FullPaint(*display));
+    }
+}
+
+void TestDisplays::scrollBarRepaintsOnlyWhenItLooksDifferent() {
+    TQuietScrollBar bar(Qt::Vertical);
+    bar.resize(16, 300);
+    bar.setRange(0, 1'000'000);
+    bar.setPageStep(20);
+    bar.setValue(1'000'000);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QTest::qWait(50);
+    PaintCounter paints;
+    bar.installEventFilter(&paints);
+
+    // Rows keep coming and the list follows them: the slider stays where it is.
+    for (int i = 1; i <= 10; ++i) {
+        bar.setRange(0, 1'000'000 + i);
+        bar.setValue(1'000'000 + i);
+    }
+    QTest::qWait(50);
+    QCOMPARE(paints.Count, 0);
+    QCOMPARE(Shown(bar), FullPaint(bar));
+
+    // Moves that show: value, page, range, and disabling.
+    const std::function<void()> changes[] = {
+        [&] { bar.setValue(0); },      [&] { bar.setPageStep(500'000); }, [&] { bar.setRange(0, 0); },
+        [&] { bar.setRange(0, 100); }, [&] { bar.setEnabled(false); },
+    };
+    for (const auto& change : changes) {
+        paints.Count = 0;
+        change();
+        QTRY_VERIFY(paints.Count > 0);
+        QCOMPARE(Shown(bar), FullPaint(bar));
+    }
 }
 
 void TestDisplays::unchangedValuesScheduleNoRepaint() {
