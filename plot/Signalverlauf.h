@@ -30,8 +30,9 @@ public:
     static constexpr int RefreshMs = 50;
     // A redraw waits at least this many times its own duration after the
     // last one, so that drawing never takes more than a small share of the
-    // GUI thread, which also takes every frame.
-    static constexpr int RedrawShare = 10;
+    // GUI thread, which also takes every frame: at a full bus, 20 curves that
+    // sweep their range within each pixel column take tens of milliseconds.
+    static constexpr int RedrawShare = 25;
     static constexpr int MaxRedrawGapMs = 1000;
     // The legend's values are text for people: a few times a second is enough.
     static constexpr int LegendMs = 250;
