@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolTip>
 #include <algorithm>
 
@@ -86,11 +87,22 @@ int TRxGrid::VisibleRows() const {
     return std::max(1, (viewport()->height() - RowHeight) / RowHeight);
 }
 
+namespace {
+// The scroll area lays its bars out anew after every range change, and that
+// repaints both bars, each time a growing list takes new rows. Only a range
+// that shows or hides the bar, or moves its value, needs that.
+void SetRange(QScrollBar& bar, int maximum) {
+    const bool quiet = (bar.maximum() > 0) == (maximum > 0) && bar.value() <= maximum;
+    const QSignalBlocker block(quiet ? &bar : nullptr);
+    bar.setRange(0, maximum);
+}
+} // namespace
+
 void TRxGrid::UpdateScrollBars() {
     const qsizetype maxTop = std::max<qsizetype>(0, FRows - VisibleRows());
-    verticalScrollBar()->setRange(0, static_cast<int>(std::min<qsizetype>(maxTop, INT_MAX)));
+    SetRange(*verticalScrollBar(), static_cast<int>(std::min<qsizetype>(maxTop, INT_MAX)));
     verticalScrollBar()->setPageStep(VisibleRows());
-    horizontalScrollBar()->setRange(0, std::max(0, TotalWidth() - viewport()->width()));
+    SetRange(*horizontalScrollBar(), std::max(0, TotalWidth() - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     viewport()->update();
 }

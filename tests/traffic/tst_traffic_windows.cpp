@@ -1,4 +1,5 @@
 // Receive list and send list windows with the fake main-window services.
+#include "displays/RepaintThrottle.h"
 #include "logfiles/core/LogFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
@@ -21,11 +22,23 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 namespace {
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
 void Receive(TEmpfangForm& form, uint32_t id, uint32_t timeMs, uint8_t dlc = 0,
              std::initializer_list<uint8_t> data = {}, uint8_t flags = 0) {
     TNachricht m = Message(id, data, timeMs, flags, dlc);
@@ -110,6 +123,39 @@ private slots:
                 }
             }
         }
+    }
+
+    // A "Protokoll" list taking rows repaints its rows, not its scroll bars
+    // (the styled bars are costly to paint), and still shows a bar once needed.
+    void growingListLeavesItsScrollBarsAlone() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.SetAnsicht(TEmpfangForm::TAnsicht::Protokoll);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QScrollBar* vertical = form.Grid()->verticalScrollBar();
+        QScrollBar* horizontal = form.Grid()->horizontalScrollBar();
+        form.Grid()->SetColumnWidth(TEmpfangForm::ColZeit, 400); // wider than the list
+        QTRY_VERIFY(horizontal->isVisible());
+        QVERIFY(!vertical->isVisible());
+        uint32_t time = 0;
+        auto receive = [&](int count) {
+            for (int i = 0; i < count; ++i, ++time)
+                Receive(form, 0x100, time, 8, {uint8_t(time), 2, 3, 4, 5, 6, 7, 8});
+            QTest::qWait(TRepaintThrottle::MinIntervalMs + 10);
+        };
+        receive(50);
+        QTRY_VERIFY(vertical->isVisible());
+        QTest::qWait(50);
+        PaintCounter paints;
+        vertical->installEventFilter(&paints);
+        horizontal->installEventFilter(&paints);
+        for (int k = 0; k < 10; ++k)
+            receive(100);
+        QCOMPARE(form.Grid()->RowCount(), qsizetype(1050));
+        QCOMPARE(vertical->maximum(),
+                 1050 - (form.Grid()->viewport()->height() - TRxGrid::RowHeight) / TRxGrid::RowHeight);
+        QVERIFY2(paints.Count <= 2, qPrintable(QString::number(paints.Count)));
     }
 
     void receiveListCells() {
