@@ -213,17 +213,17 @@ QPointF TLEDDisplay::CellOrigin(int index) const {
     return {gap + index * (FDigitWidth + gap), (height() - FDigitHeight) / 2.0};
 }
 
-QRect TLEDDisplay::CellArea(int index) const {
+QRect TLEDDisplay::CellArea(int index, bool withPoint) const {
     // As PaintCell and paintEvent draw: the halo's pen reaches half its width
     // beyond a shape, antialiasing one pixel more.
     const double gap = (width() - double(FNumDigits) * FDigitWidth) / (FNumDigits + 1);
     const double d = std::max(2.0, double(FLineWidth) * 1.1);
-    const double margin = std::max(1.0, FLineWidth * 0.45) / 2 + 2;
+    const double margin = std::max(1.0, FLineWidth * 0.45) / 2 + 1;
     const QPointF o = CellOrigin(index);
     const QPointF centre(o.x() + FDigitWidth + gap / 2, o.y() + FDigitHeight - d / 2);
     const QRectF digit(o, QSizeF(FDigitWidth, FDigitHeight));
     const QRectF point(centre - QPointF(d / 2, d / 2), QSizeF(d, d));
-    return (digit | point).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    return (withPoint ? digit | point : digit).adjusted(-margin, -margin, margin, margin).toAlignedRect();
 }
 
 void TLEDDisplay::RebuildBase() {
@@ -268,6 +268,7 @@ void TLEDDisplay::RebuildBase() {
     p.drawRect(QRect(0, 0, width() - 1, height() - 1));
     p.end();
     FBaseValid = true;
+    FLitCells.clear();
 }
 
 void TLEDDisplay::PaintCell(QPainter& painter, const QPointF& origin, const TDigitCell& cell) const {
@@ -282,13 +283,7 @@ void TLEDDisplay::PaintCell(QPainter& painter, const QPointF& origin, const TDig
     }
 }
 
-void TLEDDisplay::paintEvent(QPaintEvent* event) {
-    if (!FBaseValid || FBase.size() != size() * devicePixelRatioF())
-        RebuildBase();
-    const TDigitCells& cells = Cells();
-    FShownCells = cells;
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, FBase);
+void TLEDDisplay::PaintLit(QPainter& painter, const std::array<bool, LedDisplayMaxCells>& which) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor lit = ToQColor(FColorLED, palette());
     // A faint halo first, then the bright body: segments look lit, not printed.
@@ -296,10 +291,8 @@ void TLEDDisplay::paintEvent(QPaintEvent* event) {
     halo.setAlpha(70);
     painter.setPen(QPen(halo, std::max(1.0, FLineWidth * 0.45), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(lit);
-    // Cells outside the area to repaint leave no pixel in it.
-    const QRect area = event->rect();
     for (int i = 0; i < FNumDigits; ++i)
-        if ((FCells[i].Segments || FCells[i].Point) && CellArea(i).intersects(area))
+        if (which[i] && (FCells[i].Segments || FCells[i].Point))
             PaintCell(painter, CellOrigin(i), FCells[i]);
     painter.setPen(Qt::NoPen);
     painter.setBrush(lit.lighter(125));
@@ -307,7 +300,7 @@ void TLEDDisplay::paintEvent(QPaintEvent* event) {
     const double t = FLineWidth;
     if (t >= 4) {
         for (int i = 0; i < FNumDigits; ++i) {
-            if (!FCells[i].Segments || !CellArea(i).intersects(area))
+            if (!which[i] || !FCells[i].Segments)
                 continue;
             const QPointF o = CellOrigin(i);
             for (int s = 0; s < 7; ++s) {
@@ -321,6 +314,57 @@ void TLEDDisplay::paintEvent(QPaintEvent* event) {
             }
         }
     }
+}
+
+const QPixmap& TLEDDisplay::LitCell(int index) {
+    const TDigitCell& cell = FCells[index];
+    const int key = (index << 9) | (cell.Segments << 1) | (cell.Point ? 1 : 0);
+    auto it = FLitCells.find(key);
+    if (it != FLitCells.end())
+        return *it;
+    if (FLitCells.size() >= 512)
+        FLitCells.clear();
+    const QRect area = CellArea(index, cell.Point);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixels(area.size() * dpr);
+    pixels.setDevicePixelRatio(dpr);
+    pixels.fill(Background);
+    QPainter painter(&pixels);
+    painter.translate(-area.topLeft());
+    painter.drawPixmap(0, 0, FBase);
+    std::array<bool, LedDisplayMaxCells> only{};
+    only[std::size_t(index)] = true;
+    PaintLit(painter, only);
+    painter.end();
+    return *FLitCells.insert(key, pixels);
+}
+
+void TLEDDisplay::paintEvent(QPaintEvent* event) {
+    if (!FBaseValid || FBase.size() != size() * devicePixelRatioF())
+        RebuildBase();
+    const TDigitCells& cells = Cells();
+    FShownCells = cells;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, FBase);
+    // Cells outside the area to repaint leave no pixel in it. A lit cell
+    // that no other lit cell reaches into looks the same whatever the others
+    // show, so its kept pixels serve; the others are drawn.
+    const QRect area = event->rect();
+    std::array<bool, LedDisplayMaxCells> drawn{};
+    for (int i = 0; i < FNumDigits; ++i) {
+        if (!(cells[i].Segments || cells[i].Point) || !CellArea(i).intersects(area))
+            continue;
+        const QRect own = CellArea(i, cells[i].Point);
+        bool alone = true;
+        for (int j = 0; j < FNumDigits && alone; ++j)
+            alone = j == i || !(cells[j].Segments || cells[j].Point) ||
+                    !own.intersects(CellArea(j, cells[j].Point));
+        if (alone)
+            painter.drawPixmap(own.topLeft(), LitCell(i));
+        else
+            drawn[std::size_t(i)] = true;
+    }
+    PaintLit(painter, drawn);
 }
 
 void TLEDDisplay::resizeEvent(QResizeEvent*) {

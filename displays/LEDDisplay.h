@@ -7,6 +7,7 @@
 #include "app/core/Colors.h"
 #include "displays/RepaintThrottle.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QPolygonF>
 #include <QWidget>
@@ -77,8 +78,9 @@ public:
     // Top-left corner of digit cell i (0 = leftmost) inside the widget.
     QPointF CellOrigin(int index) const;
     // Everything digit cell i paints when lit: its segments with the halo
-    // and the antialiased edge, and its decimal point in the gap after it.
-    QRect CellArea(int index) const;
+    // and the antialiased edge, and (withPoint) its decimal point in the gap
+    // after it.
+    QRect CellArea(int index, bool withPoint = true) const;
 
     // The digits for the current value (laid out when first asked for).
     const TDigitCells& Cells() const;
@@ -98,6 +100,11 @@ private:
     void GeometryChanged();
     void RebuildBase();
     void PaintCell(QPainter& painter, const QPointF& origin, const TDigitCell& cell) const;
+    // Halo, body and core lines of the lit cells marked in which.
+    void PaintLit(QPainter& painter, const std::array<bool, LedDisplayMaxCells>& which) const;
+    // Cell i as shown over the base, in the pixels of its area: kept per
+    // content, as a value mostly shows the same few digits again.
+    const QPixmap& LitCell(int index);
 
     TColor FColorLED = 0xFFFF00u; // aqua
     int FFractionDigits = 0;
@@ -113,4 +120,5 @@ private:
     std::array<QPolygonF, 7> FSegmentShapes; // at cell origin 0,0
     QPixmap FBase;                           // background, border, unlit segments
     bool FBaseValid = false;
+    QHash<int, QPixmap> FLitCells;
 };

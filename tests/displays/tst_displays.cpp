@@ -460,11 +460,18 @@ void TestDisplays::ledDisplayRepaintsOnlyChangedDigits() {
     QCOMPARE(painted.Region, QRegion(display->CellArea(last) & display->rect()));
     QVERIFY(!painted.Region.contains(display->CellOrigin(last - 2).toPoint()));
 
-    // Whatever changed, the window shows what a full paint shows.
-    for (double value : {1239.9, 1240.0, -7.5, 88888.8, 0.0, 5.0}) {
-        display->SetValue(value);
-        settle();
-        QCOMPARE(Shown(*display), FullPaint(*display));
+    // Whatever changed, the window shows what a full paint shows: digits
+    // met the first time and again, and digits so close that they reach
+    // into each other.
+    for (int digits : {6, 9}) {
+        display->SetNumDigits(digits);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (double value : {1239.9, 1240.0, -7.5, 88888.8, 0.0, 5.0, 1234.5}) {
+                display->SetValue(value);
+                settle();
+                QCOMPARE(Shown(*display), FullPaint(*display));
+            }
+        }
     }
 }
 
