@@ -56,6 +56,10 @@ void TCaptionLed::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), palette().color(backgroundRole()));
     const QRect led = LedRect();
     PaintRoundLed(painter, led, ToQColor(FState ? FOnColor : FOffColor, palette()), FState);
+    // A change of state repaints the LED alone: the caption beside it is not
+    // laid out again for nothing.
+    if (!event->rect().intersects(QRect(led.right() + 1, 0, width(), height())))
+        return;
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
     const QRect text(led.right() + 7, 0, width() - led.right() - 7, height());

@@ -119,6 +119,7 @@ private slots:
     void ledColours();
     void unchangedValuesScheduleNoRepaint();
     void ledDisplayRepaintsOnlyChangedDigits();
+    void captionLedStateRepaintsKeepTheCaption();
     void scrollBarRepaintsOnlyWhenItLooksDifferent();
     void rapidChangesPaintFewTimesAndEndOnTheLastValue();
     void colourMapping_data();
@@ -472,6 +473,19 @@ void TestDisplays::ledDisplayRepaintsOnlyChangedDigits() {
                 QCOMPARE(Shown(*display), FullPaint(*display));
             }
         }
+    }
+}
+
+void TestDisplays::captionLedStateRepaintsKeepTheCaption() {
+    TCaptionLed led;
+    led.resize(200, 25);
+    led.SetCaption(QStringLiteral("Bit 7 Überdruck"));
+    led.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&led));
+    for (bool on : {true, false, true}) {
+        led.SetState(on);
+        QTest::qWait(3 * TRepaintThrottle::MinIntervalMs + 20);
+        QCOMPARE(Shown(led), FullPaint(led));
     }
 }
 
