@@ -6,6 +6,7 @@
 #include "displays/A3nalogGauge.h"
 #include "displays/CaptionLed.h"
 #include "displays/LEDDisplay.h"
+#include "tests/support/PaintCounter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,16 +40,6 @@ void Report(const char* name, int rounds, const std::function<void(int)>& step) 
     const double cpuUs = (ProcessCpuSeconds() - cpuStart) * 1e6 / rounds;
     std::printf("%-42s %8.1f us/update %8.0f updates/s  (cpu %8.1f us)\n", name, us, 1e6 / us, cpuUs);
 }
-
-class PaintCounter : public QObject {
-public:
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Count;
-        return false;
-    }
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "displays/QuietScrollBar.h"
 #include "displays/RepaintThrottle.h"
 #include "displays/RoundLed.h"
+#include "tests/support/PaintCounter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -82,17 +83,6 @@ protected:
         PaintedValue = Value();
         ++Paints;
         TLEDDisplay::paintEvent(event);
-    }
-};
-
-// Counts paint events of one widget.
-class PaintCounter : public QObject {
-public:
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Count;
-        return false;
     }
 };
 

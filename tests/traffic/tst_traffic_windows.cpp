@@ -2,6 +2,7 @@
 #include "displays/RepaintThrottle.h"
 #include "logfiles/core/LogFile.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/PaintCounter.h"
 #include "tests/support/Records.h"
 #include "tests/support/SmallDbc.h"
 #include "traffic/CellTextPainter.h"
@@ -28,17 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject {
-public:
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Count;
-        return false;
-    }
-};
-
 void Receive(TEmpfangForm& form, uint32_t id, uint32_t timeMs, uint8_t dlc = 0,
              std::initializer_list<uint8_t> data = {}, uint8_t flags = 0) {
     TNachricht m = Message(id, data, timeMs, flags, dlc);
