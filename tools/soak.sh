@@ -179,6 +179,9 @@ last_cpu=$(cpu_of)
 last_time=$start
 last_rx=0
 last_tx=0
+last_ms=0
+rx_rate=0
+tx_rate=0
 end=$((start + minutes * 60))
 while [ "$(date +%s)" -lt "$end" ]; do
     sleep 10
@@ -186,13 +189,18 @@ while [ "$(date +%s)" -lt "$end" ]; do
     now=$(date +%s)
     cpu=$(cpu_of)
     rss=$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app/status")
-    read -r _ rx tx lost < <(tail -1 "$stats" 2>/dev/null || echo "0 0 0 0")
+    read -r ms rx tx lost < <(tail -1 "$stats" 2>/dev/null || echo "0 0 0 0")
     span=$((now - last_time))
     cpu_pct=$(awk -v c=$((cpu - last_cpu)) -v t="$ticks" -v s="$span" 'BEGIN {printf "%.2f", 100 * c / t / s}')
-    rx_rate=$(( (rx - last_rx) / span ))
-    tx_rate=$(( (tx - last_tx) / span ))
+    # Rates over the application's own clock: its counter line and this
+    # sample fall at different moments, so a sample may see no new line.
+    if ((ms > last_ms)); then
+        rx_rate=$(( (rx - last_rx) * 1000 / (ms - last_ms) ))
+        tx_rate=$(( (tx - last_tx) * 1000 / (ms - last_ms) ))
+        last_ms=$ms; last_rx=$rx; last_tx=$tx
+    fi
     echo "$((now - start)),$rss,$cpu_pct,$rx,$rx_rate,$lost,$tx,$tx_rate" >> "$csv"
-    last_cpu=$cpu; last_time=$now; last_rx=$rx; last_tx=$tx
+    last_cpu=$cpu; last_time=$now
 done
 import -window root "$out/soak-end.png"
 
