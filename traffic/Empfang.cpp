@@ -542,7 +542,7 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
     const QString text = CellText(column, row);
     if (column == ColAscii) {
         const QFont font = p.font();
-        p.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        p.setFont(FFixedFont);
         FAsciiText.Draw(p, rect.adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0), text);
         p.setFont(font);
         return;

@@ -6,6 +6,8 @@
 #include "traffic/core/ReceiveStores.h"
 
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontDatabase>
 #include <vector>
 
 class QCheckBox;
@@ -121,7 +123,8 @@ private:
     QElapsedTimer FClock;
     QTimer* FRefreshTimer = nullptr;
     QTimer* FFollowTimer = nullptr;
-    TCellTextPainter FAsciiText; // in the fixed font
+    TCellTextPainter FAsciiText;                                            // in the fixed font
+    QFont FFixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont); // asked once, not per cell
     QTimer* FTimingTimer = nullptr;
     TFilterBar* FFilterBar = nullptr;
     TProtokollSuche* FSuche = nullptr;
