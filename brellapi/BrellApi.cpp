@@ -230,13 +230,14 @@ public:
         return false;
     }
 
+    // What the FIFO holds was received before the close: it is still handed
+    // over, so a close never drops a frame the bus carried uncounted.
     void CloseLocked(uint8_t newDriverState) {
         if (FRealBus)
             FRetiredBuses.push_back(std::move(FRealBus));
         FOpen = false;
         FMode = 0;
         FBus.Close();
-        FRxFifo.Clear();
         FRxFifo.ClearOverrun();
         SetStatusLocked(newDriverState, BrellCanOk);
         FStatus.FifoState = 0;
@@ -557,6 +558,7 @@ void CanDownDriver(void) {
     std::unique_lock lock(d.FMutex);
     if (d.FOpen)
         d.CloseLocked(BrellDrvLoaded);
+    d.FRxFifo.Clear(); // nobody is left to hand it to
     d.FInitialised = false;
     d.FEnabled = 0;
     d.CloseBusesLocked(lock, true);

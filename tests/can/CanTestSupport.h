@@ -80,6 +80,7 @@ struct SimLibrary {
     int32_t (*Get)(uint32_t, uint16_t, uint16_t, void*, int32_t) = nullptr;
     int32_t (*Transmit)(uint32_t, TCanMsg*, int32_t) = nullptr;
     int32_t (*Receive)(uint32_t, TCanMsg*, int32_t) = nullptr;
+    uint32_t (*ReceiveGetCount)(uint32_t) = nullptr;
     int32_t (*SetSpeed)(uint32_t, uint16_t) = nullptr;
     int32_t (*GetDeviceStatus)(uint32_t, TBrellDeviceStatusRecord*) = nullptr;
     void (*SetEvents)(uint16_t) = nullptr;
@@ -105,6 +106,7 @@ struct SimLibrary {
         Resolve(Get, "CanGet");
         Resolve(Transmit, "CanTransmit");
         Resolve(Receive, "CanReceive");
+        Resolve(ReceiveGetCount, "CanReceiveGetCount");
         Resolve(SetSpeed, "CanSetSpeed");
         Resolve(GetDeviceStatus, "CanGetDeviceStatus");
         Resolve(SetEvents, "CanSetEvents");

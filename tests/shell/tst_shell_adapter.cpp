@@ -36,6 +36,10 @@ public:
 
 // Waits until everything received has been handed to the windows.
 void Drain(TMainForm& form) {
+    // The library has handed over everything (its FIFO empty, no callback
+    // under way), then the application has taken it all.
+    SimLibrary lib(StandInLibraryPath(), true);
+    QTRY_VERIFY(lib.ReceiveGetCount(0) == 0 && lib.EventStatus() != 0);
     QTRY_VERIFY(!form.BrellCAN().EventsPending());
     QTest::qWait(50);
 }
