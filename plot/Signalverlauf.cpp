@@ -3,6 +3,7 @@
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
 #include "displays/QuietScrollBar.h"
+#include "displays/RepaintThrottle.h"
 #include "filters/FilterBar.h"
 #include "plot/KurveDialog.h"
 #include "plot/core/PlotCsv.h"
@@ -43,9 +44,25 @@ constexpr int AllAxesUpTo = 4;
 
 } // namespace
 
+// The curves' picture in the axis rect, between grid and axes.
+class TSignalverlaufForm::TCurveLayer : public QCPLayerable {
+public:
+    TCurveLayer(QCustomPlot* plot, const TCurveImage& image) : QCPLayerable(plot), FImage(image) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter*) const override {}
+    QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
+    void draw(QCPPainter* painter) override {
+        const QPoint at = mParentPlot->axisRect()->topLeft();
+        FImage.Paint(*painter, at.x(), at.y());
+    }
+
+private:
+    const TCurveImage& FImage;
+};
+
 TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
-    : TEmpfangPrototypForm(services, QStringLiteral("Signalverlauf"), parent),
-      FBuffer(std::make_unique<QVector<QCPGraphData>>()) {
+    : TEmpfangPrototypForm(services, QStringLiteral("Signalverlauf"), parent) {
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -103,11 +120,17 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     Plot->axisRect()->setRangeZoomAxes(Plot->xAxis, nullptr);
     Plot->setSelectionRectMode(QCP::srmCustom);
     Plot->addLayer(QStringLiteral("cursor"));
-    Plot->layer(QStringLiteral("cursor"))->setMode(QCPLayer::lmBuffered);
     FCursorLine = new QCPItemStraightLine(Plot);
     FCursorLine->setLayer(QStringLiteral("cursor"));
     FCursorLine->setPen(QPen(Qt::black, 1, Qt::DashLine));
     FCursorLine->setVisible(false);
+    Plot->setCurrentLayer(QStringLiteral("main"));
+    FCurveLayer = new TCurveLayer(Plot, FCurveImage);
+    // A new layout (a resize, wider axis labels) needs the picture at the new size.
+    connect(Plot, &QCustomPlot::afterReplot, this, [this] {
+        if (Plot->axisRect()->rect().size() != FCurveImage.Size())
+            FDirty = true;
+    });
     leftLayout->addWidget(Plot, 1);
     ScrollBar = new TQuietScrollBar(Qt::Horizontal, left);
     ScrollBar->setToolTip(QStringLiteral("Zurück durch alles Aufgezeichnete"));
@@ -142,7 +165,7 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     connect(Legend, &QTableWidget::itemSelectionChanged, this, [this] {
         FDirty = true;
         if (FCurves.Count() > AllAxesUpTo)
-            RebuildGraphs();
+            RebuildAxes();
     });
     connect(ScrollBar, &QScrollBar::actionTriggered, this, [this] {
         // Called before the bar moves; its new position is the slider's.
@@ -168,9 +191,16 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     connect(Plot, &QCustomPlot::mousePress, this, cursorAt);
     connect(Plot, &QCustomPlot::mouseMove, this, cursorAt);
 
+    // On the frame grid the other windows repaint on, so that one paint and
+    // one flush to the screen serve them all.
     FTimer = new QTimer(this);
-    connect(FTimer, &QTimer::timeout, this, &TSignalverlaufForm::Tick);
-    FTimer->start(RefreshMs);
+    FTimer->setSingleShot(true);
+    FTimer->setTimerType(Qt::PreciseTimer);
+    connect(FTimer, &QTimer::timeout, this, [this] {
+        Tick();
+        FTimer->start(TRepaintThrottle::MsToNextFrame());
+    });
+    FTimer->start(TRepaintThrottle::MsToNextFrame());
     SetWindowMs(FWindowMs);
     UpdateLegend();
 }
@@ -191,7 +221,7 @@ void TSignalverlaufForm::ReceiveMessage(TNachricht* msg, bool& owned) {
 void TSignalverlaufForm::AddCurve(const TCurveSetup& setup) {
     FCurves.Add(setup);
     ResolveSignals();
-    RebuildGraphs();
+    RebuildAxes();
     UpdateLegend();
     Legend->selectRow(FCurves.Count() - 1);
 }
@@ -250,7 +280,7 @@ void TSignalverlaufForm::EditCurve(int index) {
         return;
     FCurves.Change(index, dialog.Setup());
     ResolveSignals();
-    RebuildGraphs();
+    RebuildAxes();
     UpdateLegend();
 }
 
@@ -258,7 +288,7 @@ void TSignalverlaufForm::RemoveCurve(int index) {
     if (index < 0 || index >= FCurves.Count())
         return;
     FCurves.Remove(index);
-    RebuildGraphs();
+    RebuildAxes();
     UpdateLegend();
 }
 
@@ -267,12 +297,11 @@ int TSignalverlaufForm::SelectedCurve() const {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void TSignalverlaufForm::RebuildGraphs() {
-    Plot->clearGraphs();
+void TSignalverlaufForm::RebuildAxes() {
     for (QCPAxis* axis : Plot->axisRect()->axes(QCPAxis::atLeft))
         if (axis != Plot->yAxis)
             Plot->axisRect()->removeAxis(axis);
-    FGraphs.clear();
+    FAxes.clear();
     const int selected = SelectedCurve();
     for (int i = 0; i < FCurves.Count(); ++i) {
         const TCurveSetup& s = FCurves[i].Setup;
@@ -285,15 +314,10 @@ void TSignalverlaufForm::RebuildGraphs() {
         axis->setLabelColor(color);
         axis->setLabel(CurveCaption(s));
         axis->setVisible(FCurves.Count() <= AllAxesUpTo || i == selected || (selected < 0 && i == 0));
-        QCPGraph* graph = Plot->addGraph(Plot->xAxis, axis);
-        // One pixel wide: wider lines go through the stroker, which costs more
-        // than everything else at a full bus.
-        graph->setPen(QPen(color, 1));
-        graph->setAdaptiveSampling(false); // the store has thinned already
-        graph->setName(s.Name);
-        FGraphs.push_back(graph);
+        FAxes.push_back(axis);
     }
     Plot->yAxis->setVisible(FCurves.Count() == 0);
+    FCurveImage.Invalidate();
     FDirty = true;
 }
 
@@ -378,9 +402,8 @@ void TSignalverlaufForm::BoxZoom(const QRect& pixels) {
     const double from = Plot->xAxis->pixelToCoord(pixels.left());
     const double to = Plot->xAxis->pixelToCoord(pixels.right());
     if (pixels.height() >= 3) {
-        for (QCPGraph* g : FGraphs)
-            g->valueAxis()->setRange(g->valueAxis()->pixelToCoord(pixels.bottom()),
-                                     g->valueAxis()->pixelToCoord(pixels.top()));
+        for (QCPAxis* axis : FAxes)
+            axis->setRange(axis->pixelToCoord(pixels.bottom()), axis->pixelToCoord(pixels.top()));
         FValuesZoomed = true;
     }
     ShowRange(int64_t(std::llround(from * 1000.0)), int64_t(std::llround(to * 1000.0)));
@@ -392,6 +415,9 @@ void TSignalverlaufForm::SetCursorEnabled(bool on) {
     if (on)
         SetCursorTime((FViewFrom + FViewTo) / 2000.0);
     FCursorLine->setVisible(on);
+    // A layer of its own while shown, so that moving it redraws only itself;
+    // otherwise one picture less to put on the screen at every redraw.
+    Plot->layer(QStringLiteral("cursor"))->setMode(on ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
     const QSignalBlocker block(CursorAction);
     CursorAction->setChecked(on);
     Legend->horizontalHeaderItem(1)->setText(on ? QStringLiteral("Wert bei Cursor") : QStringLiteral("Wert"));
@@ -408,6 +434,7 @@ void TSignalverlaufForm::SetCursorTime(double seconds) {
 
 void TSignalverlaufForm::ClearValues() {
     FCurves.ClearValues();
+    FCurveImage.Invalidate();
     FDirty = true;
     UpdateLegend();
 }
@@ -462,30 +489,8 @@ bool TSignalverlaufForm::Refresh(bool legendValues) {
         FViewTo = any ? std::max(last, first + FWindowMs) : FWindowMs;
         FViewFrom = FViewTo - FWindowMs;
     }
-    const int columns = std::max(1, Plot->axisRect()->width());
     FDrawing = true;
-    for (int i = 0; i < FCurves.Count(); ++i) {
-        const TCurveSetup& s = FCurves[i].Setup;
-        FCurves[i].Store.Query(FViewFrom, FViewTo, columns, FPoints);
-        FBuffer->resize(qsizetype(FPoints.size()));
-        double low = std::numeric_limits<double>::infinity(), high = -low;
-        for (std::size_t k = 0; k < FPoints.size(); ++k) {
-            (*FBuffer)[qsizetype(k)] = QCPGraphData(FPoints[k].Time, FPoints[k].Value);
-            low = std::min(low, FPoints[k].Value);
-            high = std::max(high, FPoints[k].Value);
-        }
-        QCPGraph* graph = FGraphs[std::size_t(i)];
-        graph->data()->set(*FBuffer, true);
-        if (FValuesZoomed)
-            continue;
-        if (!s.AutoRange)
-            graph->valueAxis()->setRange(s.Low, s.High);
-        else if (low <= high) {
-            const double pad = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
-            graph->valueAxis()->setRange(low - pad, high + pad);
-        }
-    }
-    Plot->xAxis->setRange(FViewFrom / 1000.0, FViewTo / 1000.0);
+    DrawCurves();
     FDrawing = false;
 
     // The scroll bar spans everything recorded; its value is the right edge.
@@ -504,7 +509,43 @@ bool TSignalverlaufForm::Refresh(bool legendValues) {
     else
         FLegendStale = true;
     Plot->replot(QCustomPlot::rpQueuedRefresh);
+    if (Plot->axisRect()->rect().size() != FCurveImage.Size()) {
+        // The replot laid the plot out anew: once more at the new size.
+        FDrawing = true;
+        DrawCurves();
+        FDrawing = false;
+        Plot->replot(QCustomPlot::rpQueuedRefresh);
+    }
     return true;
+}
+
+void TSignalverlaufForm::DrawCurves() {
+    const QSize size = Plot->axisRect()->rect().size().expandedTo(QSize(1, 1));
+    // Live, the view steps by whole columns on a fixed grid, so the picture
+    // moves by whole columns and only the newest ones are drawn again.
+    double columnMs = 0, origin = 0;
+    if (FPaused) {
+        columnMs = double(FViewTo - FViewFrom) / size.width();
+        origin = double(FViewFrom);
+    } else {
+        columnMs = double(FWindowMs) / size.width();
+        origin = std::ceil(double(FViewTo - FWindowMs) / columnMs) * columnMs;
+    }
+    FImageCurves.resize(std::size_t(FCurves.Count()));
+    for (int i = 0; i < FCurves.Count(); ++i) {
+        const TCurveSetup& s = FCurves[i].Setup;
+        TCurveImageCurve& c = FImageCurves[std::size_t(i)];
+        c.Store = &FCurves[i].Store;
+        c.Color = ToQColor(s.Color);
+        // A drawn box holds the value axes where it put them.
+        c.AutoRange = s.AutoRange && !FValuesZoomed;
+        c.Low = FValuesZoomed ? FAxes[std::size_t(i)]->range().lower : s.Low;
+        c.High = FValuesZoomed ? FAxes[std::size_t(i)]->range().upper : s.High;
+    }
+    FCurveImage.Update(size, origin, columnMs, FImageCurves);
+    for (int i = 0; i < FCurves.Count(); ++i)
+        FAxes[std::size_t(i)]->setRange(FCurveImage.Low(i), FCurveImage.High(i));
+    Plot->xAxis->setRange(origin / 1000.0, (origin + columnMs * size.width()) / 1000.0);
 }
 
 void TSignalverlaufForm::ExportCsv() {
@@ -564,7 +605,7 @@ bool TSignalverlaufForm::LoadState(const QStringList& lines) {
         FCurves.Add(c);
     ResolveSignals();
     SetWindowMs(settings.WindowMs);
-    RebuildGraphs();
+    RebuildAxes();
     UpdateLegend();
     return ok;
 }

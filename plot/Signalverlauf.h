@@ -5,18 +5,15 @@
 // timer from the stores' per-pixel-column query.
 
 #include "app/EmpfangPrototyp.h"
+#include "plot/CurveImage.h"
 #include "plot/core/PlotCurves.h"
 
 #include <QElapsedTimer>
-#include <QVector>
-#include <memory>
 #include <vector>
 
 class QAction;
 class QComboBox;
 class QCPAxis;
-class QCPGraph;
-class QCPGraphData;
 class QCPItemStraightLine;
 class QCustomPlot;
 class QScrollBar;
@@ -27,11 +24,11 @@ class TFilterBar;
 class TSignalverlaufForm : public TEmpfangPrototypForm {
     Q_OBJECT
 public:
-    static constexpr int RefreshMs = 50;
     // A redraw waits at least this many times its own duration after the
     // last one, so that drawing never takes more than a small share of the
-    // GUI thread, which also takes every frame: at a full bus, 20 curves that
-    // sweep their range within each pixel column take tens of milliseconds.
+    // GUI thread, which also takes every frame. Live, a redraw draws only the
+    // newest columns; all of them (a new scale, zooming) may take tens of
+    // milliseconds at a full bus.
     static constexpr int RedrawShare = 25;
     static constexpr int MaxRedrawGapMs = 1000;
     // The legend's values are text for people: a few times a second is enough.
@@ -72,6 +69,8 @@ public:
     bool Refresh(bool legendValues = true);
 
     const TPlotCurves& Curves() const { return FCurves; }
+    const TCurveImage& CurveImage() const { return FCurveImage; }
+    QCPAxis* ValueAxis(int curve) const { return FAxes[std::size_t(curve)]; }
     int WindowMs() const { return FWindowMs; }
     bool Paused() const { return FPaused; }
     int64_t ViewFrom() const { return FViewFrom; }
@@ -96,7 +95,9 @@ public:
     QAction* ClearAction;
 
 private:
-    void RebuildGraphs();
+    void RebuildAxes();
+    // The curves' picture for the view, and the axes to match it.
+    void DrawCurves();
     void UpdateLegend();
     int SelectedCurve() const;
     void BoxZoom(const QRect& pixels);
@@ -110,7 +111,11 @@ private:
     TPlotCurves FCurves;
     TFilterBar* FFilterBar = nullptr;
     uint64_t FHeldBack = 0;
-    std::vector<QCPGraph*> FGraphs;
+    class TCurveLayer;
+    TCurveImage FCurveImage;
+    std::vector<TCurveImageCurve> FImageCurves;
+    TCurveLayer* FCurveLayer = nullptr; // owned by the plot
+    std::vector<QCPAxis*> FAxes;        // each curve's value axis
     QCPItemStraightLine* FCursorLine = nullptr;
     QTimer* FTimer;
     int FWindowMs = 10000;
@@ -126,8 +131,6 @@ private:
     bool FLegendStale = false;
     qint64 FRedrawGapMs = 0; // after the last redraw, from its duration
     bool FDrawing = false;   // our own axis changes are no user zoom
-    std::vector<TPlotPoint> FPoints;
-    std::unique_ptr<QVector<QCPGraphData>> FBuffer;
     QString FCsvFile;
     QString FPngFile;
     QStringList FReportedMissing; // said once each until found again

@@ -51,7 +51,9 @@ void TCurveStore::Append(int64_t timeMs, double value) {
 }
 
 void TCurveStore::Clear() {
+    const uint64_t generation = FGeneration + 1;
     *this = TCurveStore(FLimits);
+    FGeneration = generation;
 }
 
 void TCurveStore::AddToBuckets(int64_t t, double v) {

@@ -44,6 +44,8 @@ public:
     int64_t FullResolutionFrom() const { return Raw(0).T; }
     int64_t SliceMs() const { return FSliceMs; }
     std::size_t Count() const { return FTotal; }
+    // Changes with every Clear: the same count may be other values.
+    uint64_t Generation() const { return FGeneration; }
 
     // The value at a time: the last one recorded at or before it (older than
     // the full-resolution tier: the last of its slice). False before the
@@ -109,6 +111,7 @@ private:
     int64_t FFirstTime = 0;
     int64_t FSliceMs;
     std::size_t FTotal = 0;
+    uint64_t FGeneration = 0;
 };
 
 // Turns the frames' millisecond time stamps into plot times that never go

@@ -43,6 +43,22 @@ void Feed(TSignalverlaufForm& w, int count, uint32_t startMs = 0) {
     }
 }
 
+// Whether the picture shows the curve's colour at (seconds, value), give or take a pixel.
+bool Drawn(const TSignalverlaufForm& w, int curve, double seconds, double value) {
+    const QImage image = w.CurveImage().Picture();
+    const QRect rect = w.Plot->axisRect()->rect();
+    if (image.size() != rect.size())
+        return false;
+    const int x = int(w.Plot->xAxis->coordToPixel(seconds)) - rect.left();
+    const int y = int(w.ValueAxis(curve)->coordToPixel(value)) - rect.top();
+    const QRgb color = w.ValueAxis(curve)->basePen().color().rgba();
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (image.rect().contains(x + dx, y + dy) && image.pixel(x + dx, y + dy) == color)
+                return true;
+    return false;
+}
+
 } // namespace
 
 class TPlotWindowTest : public QObject {
@@ -84,15 +100,19 @@ void TPlotWindowTest::TermCurvesFollowTheFrames() {
     // Live: the last 10 s, the newest frame at the right edge.
     QCOMPARE(w->ViewTo(), int64_t(19990));
     QCOMPARE(w->ViewFrom(), int64_t(9990));
-    QCOMPARE(w->Plot->graphCount(), 2);
     for (int g = 0; g < 2; ++g) {
-        const auto data = w->Plot->graph(g)->data();
-        QVERIFY(data->size() > 100);
-        QCOMPARE((data->constEnd() - 1)->value, g == 0 ? 1999.0 : 3998.0);
         // Each curve on its own automatic axis around its values.
-        QVERIFY(w->Plot->graph(g)->valueAxis()->range().contains(g == 0 ? 1000.0 : 2000.0));
+        const QCPRange range = w->ValueAxis(g)->range();
+        QVERIFY(range.contains(g == 0 ? 1001.0 : 2002.0));
+        QVERIFY(range.contains(g == 0 ? 1999.0 : 3998.0));
+        QVERIFY(range.size() < (g == 0 ? 1400.0 : 2800.0));
     }
-    QVERIFY(w->Plot->graph(0)->valueAxis() != w->Plot->graph(1)->valueAxis());
+    // The newest value at the right edge, the oldest shown at the left (the
+    // second curve, drawn last, covers the first: their values are proportional).
+    QVERIFY(Drawn(*w, 1, 19.99, 3998.0));
+    QVERIFY(Drawn(*w, 1, 10.01, 2002.0));
+    QVERIFY(!Drawn(*w, 1, 15.0, 2000.0));
+    QVERIFY(w->ValueAxis(0) != w->ValueAxis(1));
     QCOMPARE(w->LegendValue(0), QStringLiteral("1999"));
     QCOMPARE(w->LegendValue(1), QStringLiteral("3998"));
     QCOMPARE(w->Legend->item(1, 1)->text(), QStringLiteral("3998"));
@@ -116,7 +136,8 @@ void TPlotWindowTest::PauseHoldsTheViewWhileRecordingGoesOn() {
     // Scrolling back to the start shows the first values.
     w->ShowRange(0, 10000);
     w->Refresh();
-    QCOMPARE(w->Plot->graph(0)->data()->constBegin()->value, 0.0);
+    QVERIFY(Drawn(*w, 1, 0.0, 0.0));
+    QVERIFY(Drawn(*w, 1, 5.0, 1000.0));
     QCOMPARE(w->ScrollBar->value(), 10000);
     // Back to live: the newest at the right edge again.
     w->SetPaused(false);
