@@ -53,9 +53,11 @@ bool TCurveImage::Update(QSize size, double originMs, double columnMs,
             }
             if (store.Count() == s.Count)
                 continue;
-            // From the column of the last value drawn: its line goes on to the new ones.
+            // From the column before the last value drawn: the line from there
+            // on to the new ones, and the first of a column that changes
+            // with them, reach half into it.
             const double since = double(s.Count > 0 ? s.Last : store.FirstTime());
-            const double column = std::floor((since - originMs) / columnMs);
+            const double column = std::floor((since - originMs) / columnMs) - 1;
             from = std::min(from, int(std::clamp(column, 0.0, double(width))));
         }
     FOriginMs = originMs;
@@ -130,7 +132,8 @@ void TCurveImage::Query(TState& s, int from) {
     const int width = FImage.width();
     const double fromMs = FOriginMs + from * FColumnMs;
     const double toMs = FOriginMs + width * FColumnMs;
-    s.Setup.Store->Query(int64_t(std::floor(fromMs)), int64_t(std::ceil(toMs)), width - from, s.Points);
+    s.Setup.Store->QueryColumns(FOriginMs, FColumnMs, int64_t(std::floor(fromMs)), int64_t(std::ceil(toMs)),
+                                s.Points);
     std::fill(s.ColumnMin.begin() + from, s.ColumnMin.end(), None);
     std::fill(s.ColumnMax.begin() + from, s.ColumnMax.end(), -None);
     for (const TPlotPoint& p : s.Points) {
@@ -200,22 +203,26 @@ void TCurveImage::Draw(int from) {
         for (const TState& s : FStates) {
             if (s.Points.empty())
                 continue;
-            // As the value axis maps: Low on the bottom pixel row, High a row above the top.
+            // As the value axis maps: Low at the bottom edge, High at the top edge.
             const double span = s.High > s.Low ? s.High - s.Low : 1.0;
             const double yScale = height / span;
             FPolyline.clear();
+            // Each point on its pixel (one-pixel lines are drawn on the pixel
+            // at and below right of their points): a line then falls on the
+            // same pixels whether drawn whole or column by column.
             for (const TPlotPoint& p : s.Points) {
-                const double x = (p.Time * 1000.0 - FOriginMs) / FColumnMs;
-                const double y = (height - 1) - (p.Value - s.Low) * yScale;
+                const double x = std::floor((p.Time * 1000.0 - FOriginMs) / FColumnMs);
+                const double y = std::floor(height - (p.Value - s.Low) * yScale);
                 if (std::isfinite(x) && std::isfinite(y))
                     FPolyline.emplace_back(std::clamp(x, -FarPixels, FarPixels),
                                            std::clamp(y, -FarPixels, FarPixels));
             }
             painter.setPen(QPen(s.Setup.Color, 1));
-            if (FPolyline.size() == 1)
-                painter.drawPoint(FPolyline.front());
-            else if (!FPolyline.empty())
+            if (FPolyline.size() > 1)
                 painter.drawPolyline(FPolyline.data(), int(FPolyline.size()));
+            // A line leaves out its last pixel.
+            if (!FPolyline.empty())
+                painter.drawPoint(FPolyline.back());
         }
     }
 }

@@ -529,7 +529,13 @@ void TSignalverlaufForm::DrawCurves() {
         origin = double(FViewFrom);
     } else {
         columnMs = double(FWindowMs) / size.width();
-        origin = std::ceil(double(FViewTo - FWindowMs) / columnMs) * columnMs;
+        // The first value in the first column until the window is full, then
+        // the newest in the last column.
+        int64_t first = 0, last = 0;
+        if (FCurves.TimeSpan(first, last))
+            origin = std::max(std::floor(double(first) / columnMs),
+                              std::floor(double(last - FWindowMs) / columnMs) + 1) *
+                     columnMs;
     }
     FImageCurves.resize(std::size_t(FCurves.Count()));
     for (int i = 0; i < FCurves.Count(); ++i) {

@@ -115,51 +115,57 @@ bool TCurveStore::ValueAt(int64_t timeMs, double& value) const {
 }
 
 void TCurveStore::Query(int64_t fromMs, int64_t toMs, int columns, std::vector<TPlotPoint>& out) const {
+    QueryColumns(double(fromMs), double(toMs - fromMs) / std::max(1, columns), fromMs, toMs, out);
+}
+
+void TCurveStore::QueryColumns(double gridMs, double columnMs, int64_t fromMs, int64_t toMs,
+                               std::vector<TPlotPoint>& out) const {
     out.clear();
     if (Empty() || toMs < fromMs)
         return;
-    const double columnMs = std::max(1e-3, double(toMs - fromMs) / std::max(1, columns));
+    columnMs = std::max(1e-3, columnMs);
     // Slices much narrower than a column serve as well as the points and
     // cost far less: zoomed out over an hour, each curve is a few thousand
     // slices instead of minutes of points.
     if (double(FSliceMs) * 4 <= columnMs) {
-        QueryBuckets(fromMs, toMs, columnMs, out);
+        QueryBuckets(fromMs, toMs, gridMs, columnMs, out);
         return;
     }
     const int64_t rawFrom = FullResolutionFrom();
     if (fromMs < rawFrom) {
-        QueryBuckets(fromMs, std::min(toMs, rawFrom - 1), columnMs, out);
+        QueryBuckets(fromMs, std::min(toMs, rawFrom - 1), gridMs, columnMs, out);
         // The line goes on to the first point at full resolution when that is
         // the next one.
         if (toMs < rawFrom && (toMs - FFirstTime) / FSliceMs + 1 >= (rawFrom - 1 - FFirstTime) / FSliceMs)
             out.push_back(At(Raw(0).T, Raw(0).V));
     }
     if (toMs >= rawFrom)
-        QueryRaw(std::max(fromMs, rawFrom), toMs, columnMs, out);
+        QueryRaw(std::max(fromMs, rawFrom), toMs, gridMs, columnMs, out);
 }
 
-void TCurveStore::QueryRaw(int64_t from, int64_t to, double columnMs, std::vector<TPlotPoint>& out) const {
+void TCurveStore::QueryRaw(int64_t from, int64_t to, double grid, double columnMs,
+                           std::vector<TPlotPoint>& out) const {
     std::size_t begin = RawLowerBound(from);
     std::size_t end = RawLowerBound(to + 1);
     if (begin > 0)
         --begin;
     if (end < FRawCount)
         ++end;
-    const double columns = double(to - from) / columnMs;
-    if (double(end - begin) <= 2 * columns + 2) {
-        for (std::size_t i = begin; i < end; ++i)
-            out.push_back(At(Raw(i).T, Raw(i).V));
-        return;
-    }
-    // Per column its first, smallest, largest and last point, in time order;
-    // a column's end is found by comparing times, not by a division per point.
+    // Per column every point where it has few, otherwise its first, smallest,
+    // largest and last point, in time order; a column's end is found by
+    // comparing times, not by a division per point.
     // Point numbers of ring index 0: blocks are counted from the first point.
     const std::size_t base = FTotal - FRawCount;
     std::size_t i = begin;
     while (i < end) {
-        const double column = std::floor(double(Raw(i).T - from) / columnMs);
-        const int64_t next = int64_t(std::ceil(double(from) + (column + 1) * columnMs));
-        std::size_t stop = std::max(i + 1, std::min(end, RawLowerBound(next)));
+        const double column = std::floor(double(Raw(i).T - grid) / columnMs);
+        const int64_t next = int64_t(std::ceil(grid + (column + 1) * columnMs));
+        const std::size_t stop = std::max(i + 1, std::min(end, RawLowerBound(next)));
+        if (stop - i <= 4) {
+            for (; i < stop; ++i)
+                out.push_back(At(Raw(i).T, Raw(i).V));
+            continue;
+        }
         std::size_t low = i, high = i;
         auto point = [&](std::size_t k) {
             if (Raw(k).V < Raw(low).V)
@@ -187,37 +193,44 @@ void TCurveStore::QueryRaw(int64_t from, int64_t to, double columnMs, std::vecto
     }
 }
 
-void TCurveStore::QueryBuckets(int64_t from, int64_t to, double columnMs,
+void TCurveStore::QueryBuckets(int64_t from, int64_t to, double grid, double columnMs,
                                std::vector<TPlotPoint>& out) const {
     if (FBuckets.empty() || to < FFirstTime)
         return;
-    const int64_t first = std::max<int64_t>(0, (from - FFirstTime) / FSliceMs - 1);
-    const int64_t last = std::min<int64_t>(int64_t(FBuckets.size()) - 1, (to - FFirstTime) / FSliceMs + 1);
-    // Min and max at one time; the one nearer the line so far comes first.
-    auto emit = [&out](int64_t t, double low, double high) {
-        const bool highFirst =
-            !out.empty() && std::abs(out.back().Value - high) < std::abs(out.back().Value - low);
-        out.push_back(At(t, highFirst ? high : low));
-        if (low != high)
-            out.push_back(At(t, highFirst ? low : high));
-    };
     const bool perBucket = double(FSliceMs) * 2 >= columnMs;
+    // One slice before the range, or where slices are summed up by column,
+    // the whole column before it, so the line comes in from where it was.
+    int64_t first = (from - FFirstTime) / FSliceMs - 1;
+    if (!perBucket) {
+        const double before = grid + (std::floor((double(from) - grid) / columnMs) - 1) * columnMs;
+        first = int64_t(std::ceil((before - double(FFirstTime)) / double(FSliceMs)));
+    }
+    first = std::max<int64_t>(0, first);
+    const int64_t last = std::min<int64_t>(int64_t(FBuckets.size()) - 1, (to - FFirstTime) / FSliceMs + 1);
+    // Minimum and maximum at one time, ending with the one nearer the last
+    // value, where the line goes on from.
+    auto emit = [&out](int64_t t, double low, double high, double lastValue) {
+        const bool highLast = std::abs(lastValue - high) < std::abs(lastValue - low);
+        out.push_back(At(t, highLast ? low : high));
+        if (low != high)
+            out.push_back(At(t, highLast ? high : low));
+    };
     int64_t column = std::numeric_limits<int64_t>::min();
     int64_t columnStart = 0;
-    double low = None, high = -None;
+    double low = None, high = -None, lastValue = 0;
     for (int64_t i = first; i <= last; ++i) {
         const TBucket& b = FBuckets[std::size_t(i)];
         if (!b.Used())
             continue;
         const int64_t start = FFirstTime + i * FSliceMs;
         if (perBucket) {
-            emit(start, b.Min, b.Max);
+            emit(start, b.Min, b.Max, b.Last);
             continue;
         }
-        const int64_t c = int64_t(std::floor(double(start - from) / columnMs));
+        const int64_t c = int64_t(std::floor((double(start) - grid) / columnMs));
         if (c != column) {
             if (low <= high)
-                emit(columnStart, low, high);
+                emit(columnStart, low, high, lastValue);
             column = c;
             columnStart = start;
             low = None;
@@ -225,9 +238,10 @@ void TCurveStore::QueryBuckets(int64_t from, int64_t to, double columnMs,
         }
         low = std::min(low, b.Min);
         high = std::max(high, b.Max);
+        lastValue = b.Last;
     }
     if (!perBucket && low <= high)
-        emit(columnStart, low, high);
+        emit(columnStart, low, high, lastValue);
 }
 
 void TCurveStore::Export(int64_t fromMs, int64_t toMs, std::vector<TPlotPoint>& out) const {

@@ -53,12 +53,16 @@ public:
     bool ValueAt(int64_t timeMs, double& value) const;
 
     // What to draw for [fromMs, toMs] on columns pixel columns, in time
-    // order, replacing out's contents: every point where there are few,
-    // otherwise per column its first, smallest, largest and last point, or
-    // where the slices are narrow enough, its slices' minimum and maximum. One
+    // order, replacing out's contents: per column every point where it has
+    // few, otherwise its first, smallest, largest and last point, or where
+    // the slices are narrow enough, its slices' minimum and maximum. One
     // point on either side beyond the range is included so lines reach the
     // edges.
     void Query(int64_t fromMs, int64_t toMs, int columns, std::vector<TPlotPoint>& out) const;
+    // The same for columns columnMs wide counted from gridMs: any part of a
+    // picture asked for again gets in each column what the whole picture got.
+    void QueryColumns(double gridMs, double columnMs, int64_t fromMs, int64_t toMs,
+                      std::vector<TPlotPoint>& out) const;
 
     // Every value held for [fromMs, toMs] in time order: the recorded points,
     // and for the thinned part each slice's minimum and maximum at the
@@ -99,8 +103,9 @@ private:
     std::size_t RawLowerBound(int64_t t) const;
     void AddToBuckets(int64_t t, double v);
     void MergeBuckets();
-    void QueryRaw(int64_t from, int64_t to, double columnMs, std::vector<TPlotPoint>& out) const;
-    void QueryBuckets(int64_t from, int64_t to, double columnMs, std::vector<TPlotPoint>& out) const;
+    void QueryRaw(int64_t from, int64_t to, double grid, double columnMs, std::vector<TPlotPoint>& out) const;
+    void QueryBuckets(int64_t from, int64_t to, double grid, double columnMs,
+                      std::vector<TPlotPoint>& out) const;
 
     TLimits FLimits;
     std::vector<TRawPoint> FRaw; // ring, FRaw.size() == capacity once used

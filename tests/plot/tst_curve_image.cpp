@@ -16,22 +16,16 @@ constexpr double WindowMs = 6000.0;
 constexpr double ColumnMs = WindowMs / Width;
 
 // The live view's left edge for values up to lastMs, on the column grid.
-double LiveOrigin(double lastMs) {
-    return std::ceil((std::max(lastMs, WindowMs) - WindowMs) / ColumnMs) * ColumnMs;
+double LiveOrigin(double lastMs, double windowMs = WindowMs) {
+    const double columnMs = windowMs / Width;
+    return std::max(0.0, std::floor((lastMs - windowMs) / columnMs) + 1) * columnMs;
 }
 
-// Pixels of a that b has neither there nor a row above or below: a line
-// thinned over a few columns or over all of them may fall a pixel apart.
-int Unmatched(const QImage& a, const QImage& b) {
+int DifferentPixels(const QImage& a, const QImage& b) {
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            bool found = false;
-            for (int dy = -1; dy <= 1 && !found; ++dy)
-                found = b.rect().contains(x, y + dy) && b.pixel(x, y + dy) == p;
-            n += !found;
-        }
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
     return n;
 }
 
@@ -49,15 +43,20 @@ void TCurveImageTest::LiveStepsDrawWhatAFullDrawingDraws_data() {
     QTest::addColumn<int>("stepMs"); // between values
     QTest::addColumn<bool>("sweep"); // a sawtooth through the whole range within each column
     QTest::addColumn<bool>("autoRange");
-    QTest::newRow("a value every 3 columns") << 60 << false << false;
-    QTest::newRow("a value per millisecond, sweeping") << 1 << true << false;
-    QTest::newRow("automatic range, values rising") << 7 << false << true;
+    QTest::addColumn<double>("windowMs");
+    QTest::newRow("a value every 3 columns") << 60 << false << false << WindowMs;
+    QTest::newRow("a value per millisecond, sweeping") << 1 << true << false << WindowMs;
+    QTest::newRow("automatic range, values rising") << 7 << false << true << WindowMs;
+    // Columns of 100 ms: drawn from the store's time slices.
+    QTest::newRow("sweeping, a minute shown") << 1 << true << false << 30000.0;
 }
 
 void TCurveImageTest::LiveStepsDrawWhatAFullDrawingDraws() {
     QFETCH(int, stepMs);
     QFETCH(bool, sweep);
     QFETCH(bool, autoRange);
+    QFETCH(double, windowMs);
+    const double columnMs = windowMs / Width;
     TCurveStore a, b;
     std::vector<TCurveImageCurve> curves(2);
     curves[0] = {&a, QColor(200, 40, 40), autoRange, 0.0, 255.0};
@@ -65,29 +64,29 @@ void TCurveImageTest::LiveStepsDrawWhatAFullDrawingDraws() {
     TCurveImage live;
     int64_t t = 0;
     int partial = 0;
-    // 30 s in steps of 50 ms, as a redraw timer would see them.
-    for (int step = 1; step <= 600; ++step) {
+    // 30 s in steps of 50 ms, as a redraw timer would see them, then 10 s more.
+    for (int step = 1; step <= 800; ++step) {
         for (; t < step * 50; t += stepMs) {
             a.Append(t, sweep ? double(t % 256) : double(t / 20 % 256));
             b.Append(t, 90.0 * std::sin(double(t) / 700.0) + (autoRange ? double(t) / 100.0 : 0.0));
         }
-        live.Update(QSize(Width, Height), LiveOrigin(double(t - stepMs)), ColumnMs, curves);
+        live.Update(QSize(Width, Height), LiveOrigin(double(t - stepMs), windowMs), columnMs, curves);
         // Once the window is full, a step draws only the newest columns...
-        if (step > WindowMs / 50 && live.DrawnFrom() > Width - 10)
+        if (step > windowMs / 50 && live.DrawnFrom() > Width - 10)
             ++partial;
     }
     // ...and a rising value with an automatic range asks for a new scale
     // only now and then.
-    QVERIFY2(partial > (autoRange ? 440 : 479), qPrintable(QString::number(partial)));
+    const int steps = 800 - int(windowMs / 50);
+    QVERIFY2(partial > (autoRange ? steps * 9 / 10 : steps - 1), qPrintable(QString::number(partial)));
     // ...and the picture is the one a full drawing at the same scales gives.
     for (int i = 0; i < 2; ++i)
         curves[std::size_t(i)] = {curves[std::size_t(i)].Store, curves[std::size_t(i)].Color, false,
                                   live.Low(i), live.High(i)};
     TCurveImage full;
-    full.Update(QSize(Width, Height), LiveOrigin(double(t - stepMs)), ColumnMs, curves);
+    full.Update(QSize(Width, Height), LiveOrigin(double(t - stepMs), windowMs), columnMs, curves);
     QCOMPARE(full.DrawnFrom(), 0);
-    QCOMPARE(Unmatched(live.Picture(), full.Picture()), 0);
-    QCOMPARE(Unmatched(full.Picture(), live.Picture()), 0);
+    QCOMPARE(DifferentPixels(live.Picture(), full.Picture()), 0);
 }
 
 void TCurveImageTest::AnythingButAppendingDrawsEveryColumn() {
@@ -101,10 +100,10 @@ void TCurveImageTest::AnythingButAppendingDrawsEveryColumn() {
     QCOMPARE(image.DrawnFrom(), 0);
     // Nothing new, nothing moved: nothing to draw.
     QVERIFY(!image.Update(size, 0.0, ColumnMs, curves));
-    // New values: from the column of the last one drawn.
+    // New values: from the column before the last one drawn.
     store.Append(6010, 50.0);
     QVERIFY(image.Update(size, 0.0, ColumnMs, curves));
-    QCOMPARE(image.DrawnFrom(), int(5990 / ColumnMs));
+    QCOMPARE(image.DrawnFrom(), int(5990 / ColumnMs) - 1);
     // Moved on by two columns: only those.
     QVERIFY(image.Update(size, 2 * ColumnMs, ColumnMs, curves));
     QCOMPARE(image.DrawnFrom(), Width - 2);
