@@ -37,6 +37,9 @@ public:
     // The picture as an image of its own, left edge first.
     QImage Picture() const;
     QSize Size() const { return FImage.size(); }
+    // The view of the last update.
+    double Origin() const { return FOriginMs; }
+    double ColumnMs() const { return FColumnMs; }
     // The value range a curve is drawn with: its own, or with an automatic
     // range what its visible values span plus a margin.
     double Low(int curve) const { return FStates[std::size_t(curve)].Low; }

@@ -313,7 +313,13 @@ void TSignalverlaufForm::RebuildAxes() {
         axis->setTickLabelColor(color);
         axis->setLabelColor(color);
         axis->setLabel(CurveCaption(s));
-        axis->setVisible(FCurves.Count() <= AllAxesUpTo || i == selected || (selected < 0 && i == 0));
+        const bool shown = FCurves.Count() <= AllAxesUpTo || i == selected || (selected < 0 && i == 0);
+        axis->setVisible(shown);
+        // A hidden axis still works out its ticks at every redraw unless it has none.
+        axis->setTicks(shown);
+        axis->setTickLabels(shown);
+        if (!shown)
+            axis->grid()->setVisible(false);
         FAxes.push_back(axis);
     }
     Plot->yAxis->setVisible(FCurves.Count() == 0);
@@ -457,6 +463,19 @@ void TSignalverlaufForm::Tick() {
         return;
     }
     const bool legendDue = !FSinceLegend.isValid() || FSinceLegend.elapsed() >= LegendMs;
+    if (FDirty && !FPaused && FSinceRedraw.isValid() && FSinceRedraw.elapsed() < MaxStillMs &&
+        FCurveImage.Size() == Plot->axisRect()->rect().size()) {
+        // Live, until the view moves on by a column a redraw would only let
+        // the newest column grow: it waits for the next one.
+        double origin = 0, columnMs = 0;
+        ViewGrid(FCurveImage.Size().width(), origin, columnMs);
+        if (origin == FCurveImage.Origin() && columnMs == FCurveImage.ColumnMs()) {
+            ReportFailures();
+            if (legendDue && isVisible())
+                UpdateLegendValues();
+            return;
+        }
+    }
     QElapsedTimer took;
     took.start();
     if (Refresh(legendDue)) {
@@ -519,24 +538,29 @@ bool TSignalverlaufForm::Refresh(bool legendValues) {
     return true;
 }
 
+void TSignalverlaufForm::ViewGrid(int columns, double& originMs, double& columnMs) const {
+    if (FPaused) {
+        columnMs = double(FViewTo - FViewFrom) / columns;
+        originMs = double(FViewFrom);
+        return;
+    }
+    // Live, the view steps by whole columns on a fixed grid, so the picture
+    // moves by whole columns and only the newest ones are drawn again: the
+    // first value in the first column until the window is full, then the
+    // newest in the last column.
+    columnMs = double(FWindowMs) / columns;
+    originMs = 0;
+    int64_t first = 0, last = 0;
+    if (FCurves.TimeSpan(first, last))
+        originMs = std::max(std::floor(double(first) / columnMs),
+                            std::floor(double(last - FWindowMs) / columnMs) + 1) *
+                   columnMs;
+}
+
 void TSignalverlaufForm::DrawCurves() {
     const QSize size = Plot->axisRect()->rect().size().expandedTo(QSize(1, 1));
-    // Live, the view steps by whole columns on a fixed grid, so the picture
-    // moves by whole columns and only the newest ones are drawn again.
     double columnMs = 0, origin = 0;
-    if (FPaused) {
-        columnMs = double(FViewTo - FViewFrom) / size.width();
-        origin = double(FViewFrom);
-    } else {
-        columnMs = double(FWindowMs) / size.width();
-        // The first value in the first column until the window is full, then
-        // the newest in the last column.
-        int64_t first = 0, last = 0;
-        if (FCurves.TimeSpan(first, last))
-            origin = std::max(std::floor(double(first) / columnMs),
-                              std::floor(double(last - FWindowMs) / columnMs) + 1) *
-                     columnMs;
-    }
+    ViewGrid(size.width(), origin, columnMs);
     FImageCurves.resize(std::size_t(FCurves.Count()));
     for (int i = 0; i < FCurves.Count(); ++i) {
         const TCurveSetup& s = FCurves[i].Setup;

@@ -31,6 +31,9 @@ public:
     // milliseconds at a full bus.
     static constexpr int RedrawShare = 25;
     static constexpr int MaxRedrawGapMs = 1000;
+    // Live, new values in the newest column are drawn at the latest after
+    // this long even while the view has not moved on by a column.
+    static constexpr int MaxStillMs = 250;
     // The legend's values are text for people: a few times a second is enough.
     static constexpr int LegendMs = 250;
 
@@ -98,6 +101,8 @@ private:
     void RebuildAxes();
     // The curves' picture for the view, and the axes to match it.
     void DrawCurves();
+    // The view's left edge and column width for a picture columns wide.
+    void ViewGrid(int columns, double& originMs, double& columnMs) const;
     void UpdateLegend();
     int SelectedCurve() const;
     void BoxZoom(const QRect& pixels);
