@@ -30,6 +30,7 @@ public:
     bool Update(QSize size, double originMs, double columnMs, const std::vector<TCurveImageCurve>& curves);
     // The next update draws everything.
     void Invalidate() { FValid = false; }
+    bool Valid() const { return FValid; }
 
     // Paints the picture with its left edge at x (its columns live in a
     // ring, so moving on costs no copying).

@@ -428,6 +428,7 @@ void TSignalverlaufForm::SetCursorEnabled(bool on) {
     CursorAction->setChecked(on);
     Legend->horizontalHeaderItem(1)->setText(on ? QStringLiteral("Wert bei Cursor") : QStringLiteral("Wert"));
     FDirty = true;
+    Plot->replot(QCustomPlot::rpQueuedRefresh);
 }
 
 void TSignalverlaufForm::SetCursorTime(double seconds) {
@@ -463,10 +464,10 @@ void TSignalverlaufForm::Tick() {
         return;
     }
     const bool legendDue = !FSinceLegend.isValid() || FSinceLegend.elapsed() >= LegendMs;
-    if (FDirty && !FPaused && FSinceRedraw.isValid() && FSinceRedraw.elapsed() < MaxStillMs &&
+    if (FDirty && FSinceRedraw.isValid() && FSinceRedraw.elapsed() < MaxStillMs && FCurveImage.Valid() &&
         FCurveImage.Size() == Plot->axisRect()->rect().size()) {
-        // Live, until the view moves on by a column a redraw would only let
-        // the newest column grow: it waits for the next one.
+        // Until the view moves on by a column (live) or is moved (paused), a
+        // redraw would only let the newest column grow: it waits for the next.
         double origin = 0, columnMs = 0;
         ViewGrid(FCurveImage.Size().width(), origin, columnMs);
         if (origin == FCurveImage.Origin() && columnMs == FCurveImage.ColumnMs()) {

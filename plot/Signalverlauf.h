@@ -31,8 +31,8 @@ public:
     // milliseconds at a full bus.
     static constexpr int RedrawShare = 25;
     static constexpr int MaxRedrawGapMs = 1000;
-    // Live, new values in the newest column are drawn at the latest after
-    // this long even while the view has not moved on by a column.
+    // New values in the newest column are drawn at the latest after this
+    // long even while the view has not moved on by a column.
     static constexpr int MaxStillMs = 250;
     // The legend's values are text for people: a few times a second is enough.
     static constexpr int LegendMs = 250;
