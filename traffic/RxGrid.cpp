@@ -139,35 +139,44 @@ bool TRxGrid::CellAt(const QPoint& pos, int& column, qsizetype& row) const {
     return false;
 }
 
-void TRxGrid::paintEvent(QPaintEvent*) {
+void TRxGrid::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     const QPalette& pal = palette();
-    const int width = viewport()->width();
+    const QRect area = event->rect(); // the throttle asks for changed rows only
     const qsizetype first = verticalScrollBar()->value();
     const qsizetype last = std::min<qsizetype>(FRows, first + VisibleRows() + 1);
-    p.fillRect(viewport()->rect(), pal.color(QPalette::Base));
-    const QColor lines = pal.color(QPalette::Mid);
+    p.fillRect(area, pal.color(QPalette::Base));
+    // Every cell's lines in one go after the cells: a cell paints inside them.
+    FLines.clear();
 
     for (qsizetype row = first; row < last; ++row) {
         const int top = RowHeight + static_cast<int>(row - first) * RowHeight;
+        if (top > area.bottom() || top + RowHeight <= area.top())
+            continue;
         for (int c = 0; c < ColumnCount(); ++c) {
             if (!FColumns[c].Visible)
                 continue;
             const QRect cell(ColumnLeft(c), top, FColumns[c].Width, RowHeight);
-            if (cell.right() < 0 || cell.left() > width)
+            if (!cell.intersects(area))
                 continue;
             const QRect inner = cell.adjusted(0, 0, -1, -1);
             const bool focused = hasFocus() && row == FCurrentRow && c == FCurrentColumn;
-            p.fillRect(inner, pal.color(focused ? QPalette::Highlight : QPalette::Base));
+            if (focused)
+                p.fillRect(inner, pal.color(QPalette::Highlight));
             p.setPen(pal.color(focused ? QPalette::HighlightedText : QPalette::Text));
             if (FPainter)
                 FPainter(p, inner, c, static_cast<int>(row));
-            p.setPen(lines);
-            p.drawLine(cell.topRight(), cell.bottomRight());
-            p.drawLine(cell.bottomLeft(), cell.bottomRight());
+            FLines.emplace_back(cell.topRight(), cell.bottomRight());
+            FLines.emplace_back(cell.bottomLeft(), cell.bottomRight());
         }
     }
+    if (!FLines.empty()) {
+        p.setPen(pal.color(QPalette::Mid));
+        p.drawLines(FLines.data(), int(FLines.size()));
+    }
     // Title row last, fixed above the scrolled rows.
+    if (area.top() >= RowHeight)
+        return;
     for (int c = 0; c < ColumnCount(); ++c) {
         if (!FColumns[c].Visible)
             continue;

@@ -76,6 +76,7 @@ private:
     TCellPainter FPainter;
     TToolTipProvider FToolTips;
     TCellTextPainter FText;
+    std::vector<QLine> FLines; // kept: no allocation per paint
     qsizetype FRows = 1;
     int FCurrentColumn = 0;
     qsizetype FCurrentRow = 0;

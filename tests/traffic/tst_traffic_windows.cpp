@@ -271,6 +271,38 @@ private slots:
         QCOMPARE(form.ByteHighlight(0, 0), 0);
     }
 
+    // The throttle repaints changed rows only: painting a part of the list
+    // alone gives the pixels a paint of the whole list gives there.
+    void partOfTheListPaintsAsTheWhole() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.resize(700, 300);
+        form.show();
+        // One frame each: no changed byte fading while the pictures are taken.
+        for (uint32_t id = 0x100; id < 0x106; ++id)
+            Receive(form, id, 1000, 3, {0x01, uint8_t(id), 0x42});
+        QTRY_COMPARE(form.Grid()->RowCount(), qsizetype(6));
+        QWidget* viewport = form.Grid()->viewport();
+        form.Grid()->setFocus();
+        form.Grid()->SetCurrentCell(TEmpfangForm::ColD0 + 1, 2);
+        QImage whole(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        viewport->render(&whole);
+        const QRect parts[] = {
+            form.Grid()->CellRect(TEmpfangForm::ColD0 + 1, 2),                  // the focused cell
+            QRect(0, form.Grid()->CellRect(0, 3).top(), viewport->width(), 40), // rows, cut
+            QRect(30, 0, 200, TRxGrid::RowHeight + 5),                          // the title row and a bit
+        };
+        for (const QRect& part : parts) {
+            QImage alone = whole.copy();
+            alone.fill(Qt::magenta);
+            viewport->render(&alone, part.topLeft(), QRegion(part));
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x)
+                    if (alone.pixel(x, y) != whole.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+
     void timingHealth() {
         TFakeMainServices services;
         TEmpfangForm form(services);
