@@ -10,6 +10,7 @@
 #include "app/Wiedergabe.h"
 #include "app/core/IniFile.h"
 #include "app/core/StatusTexts.h"
+#include "displays/FrameGridTimer.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -78,13 +79,14 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
 
     FStatus = new TStatusPanels(this);
     setStatusBar(FStatus);
-    FCounterRefresh = new QTimer(this);
+    // On the display controls' frame grid, so the status bar repaints in
+    // their paint pass.
+    FCounterRefresh = new TFrameGridTimer(this);
     FCounterRefresh->setInterval(100);
-    connect(FCounterRefresh, &QTimer::timeout, this, &TMainForm::RefreshCounters);
-    auto* busLoadTimer = new QTimer(this);
-    busLoadTimer->setInterval(1000);
-    connect(busLoadTimer, &QTimer::timeout, this, &TMainForm::RefreshBusLoad);
-    busLoadTimer->start();
+    connect(FCounterRefresh, &TFrameGridTimer::timeout, this, &TMainForm::RefreshCounters);
+    auto* busLoadTimer = new TFrameGridTimer(this);
+    connect(busLoadTimer, &TFrameGridTimer::timeout, this, &TMainForm::RefreshBusLoad);
+    busLoadTimer->start(1000);
     FBusLoadClock.start();
     StartSoakStats();
 

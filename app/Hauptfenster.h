@@ -27,7 +27,7 @@
 
 class QDialog;
 class QMdiArea;
-class QTimer;
+class TFrameGridTimer;
 
 class QToolButton;
 class TChildWindowRegistry;
@@ -196,7 +196,7 @@ private:
     QObject FOrderContext;
     int32_t FTxCount = 0;
     TRxLossWatch FLossWatch;
-    QTimer* FCounterRefresh = nullptr;
+    TFrameGridTimer* FCounterRefresh = nullptr;
     TBusLoadMeter FBusLoad;
     TCountingTransmitPort FTransmitPort{*FBrellCAN, FBusLoad};
     TLastFrames FLastFrames;

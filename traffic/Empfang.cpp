@@ -3,6 +3,7 @@
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
 #include "app/core/TrafficLog.h"
+#include "displays/FrameGridTimer.h"
 #include "displays/RepaintThrottle.h"
 #include "filters/FilterBar.h"
 #include "logfiles/core/LogFile.h"
@@ -124,9 +125,9 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
         else
             FHeldBackTimer->stop();
     });
-    FHeldBackTimer = new QTimer(this);
+    FHeldBackTimer = new TFrameGridTimer(this);
     FHeldBackTimer->setInterval(HeldBackRefreshMs);
-    connect(FHeldBackTimer, &QTimer::timeout, this, [this] { FFilterBar->SetHeldBack(FHeldBack); });
+    connect(FHeldBackTimer, &TFrameGridTimer::timeout, this, [this] { FFilterBar->SetHeldBack(FHeldBack); });
     auto* find = new QShortcut(QKeySequence::Find, this, this, &TEmpfangForm::OpenSearch);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     auto* next = new QShortcut(QKeySequence::FindNext, this, this, [this] {
@@ -140,8 +141,9 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     });
     previous->setContext(Qt::WidgetWithChildrenShortcut);
 
-    FRefreshTimer = new QTimer(this);
-    connect(FRefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
+    // The periodic repaints fall on the display controls' frame grid too.
+    FRefreshTimer = new TFrameGridTimer(this);
+    connect(FRefreshTimer, &TFrameGridTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
     FFollowTimer = new QTimer(this);
     FFollowTimer->setSingleShot(true);
     FFollowTimer->setTimerType(Qt::PreciseTimer);
@@ -292,8 +294,8 @@ void TEmpfangForm::UpdateTimingColumns() {
     FGrid->SetColumnVisible(ColMax, on);
     // Overdue rows turn grey while no frame comes, so something must repaint.
     if (!FTimingTimer) {
-        FTimingTimer = new QTimer(this);
-        connect(FTimingTimer, &QTimer::timeout, this, [this] { FGrid->viewport()->update(); });
+        FTimingTimer = new TFrameGridTimer(this);
+        connect(FTimingTimer, &TFrameGridTimer::timeout, this, [this] { FGrid->viewport()->update(); });
     }
     if (on)
         FTimingTimer->start(TimingRefreshMs);

@@ -16,6 +16,7 @@ class TProtokollSuche;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class TFrameGridTimer;
 class TRxGrid;
 class TSignalPane;
 struct TMessage;
@@ -121,14 +122,14 @@ private:
     QCheckBox* FZeitverhaltenCheck = nullptr;
     // Wall clock of byte changes and of the bus time while no frame comes.
     QElapsedTimer FClock;
-    QTimer* FRefreshTimer = nullptr;
+    TFrameGridTimer* FRefreshTimer = nullptr;
     QTimer* FFollowTimer = nullptr;
     TCellTextPainter FAsciiText;                                            // in the fixed font
     QFont FFixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont); // asked once, not per cell
-    QTimer* FTimingTimer = nullptr;
+    TFrameGridTimer* FTimingTimer = nullptr;
     TFilterBar* FFilterBar = nullptr;
     TProtokollSuche* FSuche = nullptr;
-    QTimer* FHeldBackTimer = nullptr;
+    TFrameGridTimer* FHeldBackTimer = nullptr;
     uint64_t FHeldBack = 0;
     uint64_t FFoundSeq = ~uint64_t(0);
     bool FFollowEveryMessage = true;

@@ -33,6 +33,7 @@
 #include "traffic/Empfang.h"
 #include "traffic/TrafficWindows.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -161,6 +162,16 @@ private:
     std::vector<pid_t> FPids;
 };
 
+// Paint-and-flush passes of a window: each begins with an update request.
+class PaintPasses : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        Count += event->type() == QEvent::UpdateRequest;
+        return false;
+    }
+};
+
 // Runs the event loop as the application would, sleeping while idle.
 void Wait(int ms) {
     QEventLoop loop;
@@ -281,6 +292,13 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
         hogs = std::make_unique<CpuHogs>(hogsPerCore * static_cast<int>(std::thread::hardware_concurrency()));
     Wait(1000); // the windows settle, the hogs get going
 
+    // Each time the GUI thread goes to sleep, a wake-up ends it.
+    int wakeUps = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &form,
+                     [&] { wakeUps += measuring; });
+    PaintPasses passes;
+    form.installEventFilter(&passes);
+
     measuring = true;
     const double cpu0 = CpuSeconds();
     const int64_t wall0 = SteadyNs();
@@ -288,6 +306,7 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     const double cpu = CpuSeconds() - cpu0;
     const double wall = static_cast<double>(SteadyNs() - wall0) / 1e9;
     measuring = false;
+    const int passCount = passes.Count;
     hogs.reset();
 
     // Close the adapter, let everything queued arrive, then count.
@@ -327,6 +346,8 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
             static_cast<unsigned long long>(idList->HeldBack()));
     std::printf("  CPU %.1f %% of one core over %.1f s (%.0f frames/s measured)\n", 100.0 * cpu / wall, wall,
                 static_cast<double>(delays.Count()) / wall);
+    std::printf("  GUI thread: %.0f wake-ups/s, main window %.1f paint passes/s\n", wakeUps / wall,
+                passCount / wall);
     std::printf("  delay stamp -> handler: median %.1f ms, 99th percentile %.1f ms, max %.1f ms\n",
                 delays.PercentileMs(0.5), delays.PercentileMs(0.99), delays.MaxMs());
     std::printf(

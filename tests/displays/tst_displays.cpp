@@ -3,6 +3,7 @@
 #include "displays/A3nalogGauge.h"
 #include "displays/CaptionLed.h"
 #include "displays/ColorMapping.h"
+#include "displays/FrameGridTimer.h"
 #include "displays/LEDDisplay.h"
 #include "displays/QuietScrollBar.h"
 #include "displays/RepaintThrottle.h"
@@ -17,8 +18,11 @@
 #include <QScreen>
 #include <QtMath>
 #include <QtTest>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -112,6 +116,7 @@ private slots:
     void captionLedStateRepaintsKeepTheCaption();
     void scrollBarRepaintsOnlyWhenItLooksDifferent();
     void rapidChangesPaintFewTimesAndEndOnTheLastValue();
+    void periodicTimersTickOnTheFrameGrid();
     void colourMapping_data();
     void colourMapping();
 };
@@ -592,6 +597,47 @@ void TestDisplays::rapidChangesPaintFewTimesAndEndOnTheLastValue() {
              qPrintable(QStringLiteral("%1 paints, %2 allowed").arg(gauge->Paints).arg(allowed)));
     QVERIFY2(display->Paints <= allowed && display->Paints < changes,
              qPrintable(QStringLiteral("%1 paints, %2 allowed").arg(display->Paints).arg(allowed)));
+}
+
+// Periodic repaints tick on the throttled controls' frame grid, so they share
+// one paint pass with them, and as often as their period asks on average; a
+// period shorter than a frame keeps its own pace.
+void TestDisplays::periodicTimersTickOnTheFrameGrid() {
+    struct Run {
+        int PeriodMs;
+        int Ticks = 0, OnGrid = 0;
+    };
+    std::array<Run, 3> runs{Run{100}, Run{250}, Run{10}};
+    std::vector<std::unique_ptr<TFrameGridTimer>> timers;
+    QElapsedTimer clock;
+    clock.start();
+    for (Run& run : runs) {
+        timers.push_back(std::make_unique<TFrameGridTimer>());
+        QObject::connect(timers.back().get(), &TFrameGridTimer::timeout, [&run] {
+            ++run.Ticks;
+            // Just past a frame of the grid (a busy machine may be a little late).
+            run.OnGrid += TRepaintThrottle::MsToNextFrame() >= TRepaintThrottle::MinIntervalMs - 8;
+        });
+        timers.back()->start(run.PeriodMs);
+    }
+    QTest::qWait(1200);
+    for (auto& t : timers)
+        t->stop();
+    const qint64 elapsed = clock.elapsed();
+    for (const Run& run : runs) {
+        const QString what = QStringLiteral("%1 ms: %2 ticks, %3 on the grid in %4 ms")
+                                 .arg(run.PeriodMs)
+                                 .arg(run.Ticks)
+                                 .arg(run.OnGrid)
+                                 .arg(elapsed);
+        if (run.PeriodMs < TRepaintThrottle::MinIntervalMs) {
+            QVERIFY2(run.Ticks > elapsed / TRepaintThrottle::MinIntervalMs, qPrintable(what));
+            continue;
+        }
+        const qint64 expected = elapsed / run.PeriodMs;
+        QVERIFY2(run.Ticks >= expected - 2 && run.Ticks <= expected + 1, qPrintable(what));
+        QVERIFY2(run.OnGrid * 4 >= run.Ticks * 3, qPrintable(what));
+    }
 }
 
 void TestDisplays::colourMapping_data() {
