@@ -12,10 +12,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QtMath>
 #include <QtTest>
 #include <array>
@@ -620,7 +622,10 @@ void TestDisplays::periodicTimersTickOnTheFrameGrid() {
         });
         timers.back()->start(run.PeriodMs);
     }
-    QTest::qWait(1200);
+    // Not QTest::qWait: it sleeps between turns of the event loop.
+    QEventLoop loop;
+    QTimer::singleShot(1200, &loop, &QEventLoop::quit);
+    loop.exec();
     for (auto& t : timers)
         t->stop();
     const qint64 elapsed = clock.elapsed();
