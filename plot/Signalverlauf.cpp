@@ -2,6 +2,7 @@
 
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "displays/FrameGridTimer.h"
 #include "displays/QuietScrollBar.h"
 #include "displays/RepaintThrottle.h"
 #include "filters/FilterBar.h"
@@ -191,16 +192,11 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     connect(Plot, &QCustomPlot::mousePress, this, cursorAt);
     connect(Plot, &QCustomPlot::mouseMove, this, cursorAt);
 
-    // On the frame grid the other windows repaint on, so that one paint and
-    // one flush to the screen serve them all.
-    FTimer = new QTimer(this);
-    FTimer->setSingleShot(true);
-    FTimer->setTimerType(Qt::PreciseTimer);
-    connect(FTimer, &QTimer::timeout, this, [this] {
-        Tick();
-        FTimer->start(TRepaintThrottle::MsToNextFrame());
-    });
-    FTimer->start(TRepaintThrottle::MsToNextFrame());
+    // Every frame of the grid the other windows repaint on, so that one
+    // paint and one flush to the screen serve them all.
+    FTimer = new TFrameGridTimer(this);
+    connect(FTimer, &TFrameGridTimer::timeout, this, &TSignalverlaufForm::Tick);
+    FTimer->start(TRepaintThrottle::MinIntervalMs);
     SetWindowMs(FWindowMs);
     UpdateLegend();
 }

@@ -18,8 +18,8 @@ class QCPItemStraightLine;
 class QCustomPlot;
 class QScrollBar;
 class QTableWidget;
-class QTimer;
 class TFilterBar;
+class TFrameGridTimer;
 
 class TSignalverlaufForm : public TEmpfangPrototypForm {
     Q_OBJECT
@@ -122,7 +122,7 @@ private:
     TCurveLayer* FCurveLayer = nullptr; // owned by the plot
     std::vector<QCPAxis*> FAxes;        // each curve's value axis
     QCPItemStraightLine* FCursorLine = nullptr;
-    QTimer* FTimer;
+    TFrameGridTimer* FTimer;
     int FWindowMs = 10000;
     bool FPaused = false;
     bool FValuesZoomed = false; // a drawn box set the value axes
