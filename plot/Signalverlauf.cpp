@@ -462,11 +462,16 @@ void TSignalverlaufForm::Tick() {
     const bool legendDue = !FSinceLegend.isValid() || FSinceLegend.elapsed() >= LegendMs;
     if (FDirty && FSinceRedraw.isValid() && FSinceRedraw.elapsed() < MaxStillMs && FCurveImage.Valid() &&
         FCurveImage.Size() == Plot->axisRect()->rect().size()) {
-        // Until the view moves on by a column (live) or is moved (paused), a
-        // redraw would only let the newest column grow: it waits for the next.
+        // Until the view moves on by a column (live) or is moved (paused),
+        // or values reach a column further on, a redraw would only let the
+        // newest column grow: it waits for the next.
         double origin = 0, columnMs = 0;
         ViewGrid(FCurveImage.Size().width(), origin, columnMs);
-        if (origin == FCurveImage.Origin() && columnMs == FCurveImage.ColumnMs()) {
+        int64_t first = 0, last = 0;
+        FCurves.TimeSpan(first, last);
+        const bool sameColumn = std::floor((double(last) - origin) / columnMs) ==
+                                std::floor((double(FDrawnLastMs) - origin) / columnMs);
+        if (origin == FCurveImage.Origin() && columnMs == FCurveImage.ColumnMs() && sameColumn) {
             ReportFailures();
             if (legendDue && isVisible())
                 UpdateLegendValues();
@@ -570,6 +575,8 @@ void TSignalverlaufForm::DrawCurves() {
         c.High = FValuesZoomed ? FAxes[std::size_t(i)]->range().upper : s.High;
     }
     FCurveImage.Update(size, origin, columnMs, FImageCurves);
+    int64_t first = 0;
+    FCurves.TimeSpan(first, FDrawnLastMs);
     for (int i = 0; i < FCurves.Count(); ++i)
         FAxes[std::size_t(i)]->setRange(FCurveImage.Low(i), FCurveImage.High(i));
     Plot->xAxis->setRange(origin / 1000.0, (origin + columnMs * size.width()) / 1000.0);

@@ -29,7 +29,7 @@ public:
     // GUI thread, which also takes every frame. Live, a redraw draws only the
     // newest columns; all of them (a new scale, zooming) may take tens of
     // milliseconds at a full bus.
-    static constexpr int RedrawShare = 25;
+    static constexpr int RedrawShare = 50;
     static constexpr int MaxRedrawGapMs = 1000;
     // New values in the newest column are drawn at the latest after this
     // long even while the view has not moved on by a column.
@@ -134,8 +134,9 @@ private:
     QElapsedTimer FSinceRedraw;
     QElapsedTimer FSinceLegend;
     bool FLegendStale = false;
-    qint64 FRedrawGapMs = 0; // after the last redraw, from its duration
-    bool FDrawing = false;   // our own axis changes are no user zoom
+    qint64 FRedrawGapMs = 0;  // after the last redraw, from its duration
+    int64_t FDrawnLastMs = 0; // the newest value's time at the last redraw
+    bool FDrawing = false;    // our own axis changes are no user zoom
     QString FCsvFile;
     QString FPngFile;
     QStringList FReportedMissing; // said once each until found again
