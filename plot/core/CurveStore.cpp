@@ -25,9 +25,12 @@ void TCurveStore::Append(int64_t timeMs, double value) {
         FBlocks.resize(FRaw.size() / BlockPoints + 2);
         FFirstTime = timeMs;
     }
+    // No division per value: 20 curves at a full bus append 170,000 a second.
     {
         const std::size_t seq = FTotal;
-        TBlock& b = FBlocks[(seq / BlockPoints) % FBlocks.size()];
+        if (seq % BlockPoints == 0 && seq > 0 && ++FBlockSlot == FBlocks.size())
+            FBlockSlot = 0;
+        TBlock& b = FBlocks[FBlockSlot];
         if (seq % BlockPoints == 0)
             b = {value, value, seq, seq};
         if (value < b.Min) {
@@ -40,11 +43,15 @@ void TCurveStore::Append(int64_t timeMs, double value) {
         }
     }
     if (FRawCount < FRaw.size()) {
-        FRaw[(FRawHead + FRawCount) % FRaw.size()] = {timeMs, value};
+        std::size_t at = FRawHead + FRawCount;
+        if (at >= FRaw.size())
+            at -= FRaw.size();
+        FRaw[at] = {timeMs, value};
         ++FRawCount;
     } else {
         FRaw[FRawHead] = {timeMs, value};
-        FRawHead = (FRawHead + 1) % FRaw.size();
+        if (++FRawHead == FRaw.size())
+            FRawHead = 0;
     }
     AddToBuckets(timeMs, value);
     ++FTotal;
@@ -57,14 +64,19 @@ void TCurveStore::Clear() {
 }
 
 void TCurveStore::AddToBuckets(int64_t t, double v) {
-    std::size_t index = std::size_t((t - FFirstTime) / FSliceMs);
-    while (index >= std::size_t(FLimits.BucketCapacity)) {
-        MergeBuckets();
-        index = std::size_t((t - FFirstTime) / FSliceMs);
+    if (t < FBucketStart || t >= FBucketEnd) {
+        std::size_t index = std::size_t((t - FFirstTime) / FSliceMs);
+        while (index >= std::size_t(FLimits.BucketCapacity)) {
+            MergeBuckets();
+            index = std::size_t((t - FFirstTime) / FSliceMs);
+        }
+        while (FBuckets.size() <= index)
+            FBuckets.push_back(TBucket{None, -None, 0.0});
+        FBucket = index;
+        FBucketStart = FFirstTime + int64_t(index) * FSliceMs;
+        FBucketEnd = FBucketStart + FSliceMs;
     }
-    while (FBuckets.size() <= index)
-        FBuckets.push_back(TBucket{None, -None, 0.0});
-    TBucket& b = FBuckets[index];
+    TBucket& b = FBuckets[FBucket];
     b.Min = std::min(b.Min, v);
     b.Max = std::max(b.Max, v);
     b.Last = v;

@@ -117,6 +117,11 @@ private:
     int64_t FSliceMs;
     std::size_t FTotal = 0;
     uint64_t FGeneration = 0;
+    std::size_t FBlockSlot = 0; // the block of the newest point
+    // The slice the newest point fell into (none yet: an empty span).
+    std::size_t FBucket = 0;
+    int64_t FBucketStart = 1;
+    int64_t FBucketEnd = 0;
 };
 
 // Turns the frames' millisecond time stamps into plot times that never go
