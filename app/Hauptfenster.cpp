@@ -11,6 +11,7 @@
 #include "app/core/IniFile.h"
 #include "app/core/StatusTexts.h"
 #include "displays/FrameGridTimer.h"
+#include "displays/RepaintThrottle.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -329,6 +330,14 @@ void TMainForm::SetUpDriver() {
     FBrellCAN->SetPnPEnable(false);
     FBrellCAN->SetRxDFifoSize(10000);
     FBrellCAN->SetOpenStr(QStringLiteral("TimeStampMode=4"));
+    // The windows show received frames only at the display frames: at a full
+    // bus the frames are taken out just before each of them, one wake-up of
+    // the GUI thread per frame instead of eight.
+    FBrellCAN->SetDrainSchedule([] {
+        constexpr int LeadMs = 2;
+        const int ms = TRepaintThrottle::MsToNextFrame() - LeadMs;
+        return ms >= 1 ? ms : ms + TRepaintThrottle::MinIntervalMs;
+    });
     if (!FSetup.LibraryPath.isEmpty())
         FBrellCAN->SetLibraryPath(FSetup.LibraryPath);
     connect(FBrellCAN.get(), &TBrellCAN::OnCanRxDEvent, this, &TMainForm::BrellCANCanRxDEvent,

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -106,7 +107,7 @@ QByteArray TBrellCAN::BuildOpenString() const {
 TBrellCAN::TBrellCAN(QObject* parent, std::size_t queueFrames)
     : QObject(parent), FQueue(std::make_unique<TCanEventQueue>(queueFrames)) {
     FDrainTimer.setSingleShot(true);
-    FDrainTimer.setInterval(DrainPeriodMs);
+    FDrainTimer.setTimerType(Qt::PreciseTimer); // a schedule may keep to a grid
     connect(&FDrainTimer, &QTimer::timeout, this, &TBrellCAN::ServiceHandOver);
     // Woken through an eventfd: writing it never blocks the library's thread,
     // and a nested event loop (a modal box) watches it like the outer one.
@@ -387,7 +388,7 @@ void TBrellCAN::ServiceHandOver() {
         return; // idle: the next push wakes us
     // Busy: look again after a short while rather than at every callback.
     FWakePosted.store(true, std::memory_order_relaxed);
-    FDrainTimer.start(FQueue->Empty() ? DrainPeriodMs : 0);
+    FDrainTimer.start(!FQueue->Empty() ? 0 : FDrainSchedule ? std::max(FDrainSchedule(), 1) : DrainPeriodMs);
 }
 
 void TBrellCAN::Dispatch(const TCanEvent& ev, const TCanMsg* frames) {

@@ -24,6 +24,7 @@ class QSocketNotifier;
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -126,6 +127,9 @@ public:
     TRxLoss RxLoss();
     // Events waiting for the GUI thread.
     bool EventsPending() const { return !FQueue->Empty(); }
+    // While events keep coming, the GUI thread looks at the queue again
+    // after the milliseconds this returns (by default every 5 ms).
+    void SetDrainSchedule(std::function<int()> msToNextDrain) { FDrainSchedule = std::move(msToNextDrain); }
 
     // The callbacks registered with the library. Public so that tests and
     // benchmarks can call them the way a library thread does.
@@ -179,6 +183,7 @@ private:
     std::unique_ptr<TCanEventQueue> FQueue;
     std::atomic<bool> FWakePosted{false};
     QTimer FDrainTimer;
+    std::function<int()> FDrainSchedule;
     int FWakeFd = -1;
     QSocketNotifier* FWakeNotifier = nullptr;
     // One frame buffer per nesting level of the dispatch (a handler that

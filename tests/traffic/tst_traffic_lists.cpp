@@ -120,11 +120,20 @@ private slots:
         store.Receive(Msg(0x400, 6));
         QCOMPARE(AverageInterval(store.Row(2)), 1u);
         QVERIFY(IsOverdue(store.Row(2), 10));
-        // Bus time runs on from the last frame with the wall clock.
+        // Bus time runs on from the last frame with the wall clock, but stands
+        // at the last frame while the next batch of frames may still come.
         TIdListStore clock;
         QCOMPARE(clock.BusNowMs(500), 0u);
         clock.Receive(Msg(0x1, 2000), 100);
         QCOMPARE(clock.BusNowMs(350), 2250u);
+        QCOMPARE(clock.BusNowMs(100 + TIdListStore::BatchGapMs), 2000u);
+        QCOMPARE(clock.BusNowMs(101 + TIdListStore::BatchGapMs), uint32_t(2001 + TIdListStore::BatchGapMs));
+        // A 10 ms row a batch behind is not overdue; after the gap it is.
+        clock.Receive(Msg(0x2, 1990), 100);
+        clock.Receive(Msg(0x2, 2000), 100);
+        clock.Receive(Msg(0x1, 2000), 100);
+        QVERIFY(!IsOverdue(clock.Row(1), clock.BusNowMs(140)));
+        QVERIFY(IsOverdue(clock.Row(1), clock.BusNowMs(200)));
     }
 
     void asciiColumn() {

@@ -87,10 +87,17 @@ public:
     bool Fading(int64_t wallNowMs) const {
         return FLastChangeMs != NeverChanged && wallNowMs - FLastChangeMs < ChangeFadeMs;
     }
+    // Frames reach the list in batches, one per display frame while the bus
+    // is busy: until a batch is this late, the bus is taken to stand at the
+    // last frame, or rows whose frames wait in the next batch would look silent.
+    static constexpr int64_t BatchGapMs = 50;
     // The bus time now: the last frame's time stamp plus the wall time since
-    // it arrived.
+    // it arrived, once that is longer than a batch gap.
     uint32_t BusNowMs(int64_t wallNowMs) const {
-        return FRows.empty() ? 0 : uint32_t(FLastTimeMs + uint32_t(wallNowMs - FLastArrivalMs));
+        if (FRows.empty())
+            return 0;
+        const int64_t since = wallNowMs - FLastArrivalMs;
+        return uint32_t(FLastTimeMs + uint32_t(since <= BatchGapMs ? 0 : since));
     }
 
 private:
