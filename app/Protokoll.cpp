@@ -1,23 +1,11 @@
 #include "app/Protokoll.h"
 
 #include "app/ChildWindowRegistry.h"
-#include "displays/QuietScrollBar.h"
+#include "displays/LineLog.h"
 #include "displays/RepaintThrottle.h"
 
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
-
 TProtokollForm::TProtokollForm(TMainServices& services, QWidget* parent)
-    : TChildForm(services, QStringLiteral("Protokoll"), parent), FMemo(new QPlainTextEdit(this)) {
-    FMemo->setReadOnly(true);
-    FMemo->setVerticalScrollBar(new TQuietScrollBar(Qt::Vertical));
-    FMemo->setHorizontalScrollBar(new TQuietScrollBar(Qt::Horizontal));
-    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The document drops its first blocks itself once the cap is reached.
-    FMemo->setMaximumBlockCount(MaxLines);
+    : TChildForm(services, QStringLiteral("Protokoll"), parent), FMemo(new TLineLog(MaxLines, this)) {
     FShowTimer.setSingleShot(true);
     FShowTimer.setTimerType(Qt::PreciseTimer);
     connect(&FShowTimer, &QTimer::timeout, this, &TProtokollForm::ShowPending);
@@ -39,24 +27,18 @@ void TProtokollForm::ShowPending() {
     FShowTimer.stop();
     if (FPending.isEmpty())
         return;
-    FMemo->appendPlainText(FPending.join(QLatin1Char('\n')));
+    FMemo->AddLines(FPending);
     FPending.clear();
 }
 
-QPlainTextEdit* TProtokollForm::Memo() {
+TLineLog* TProtokollForm::Memo() {
     ShowPending();
     return FMemo;
 }
 
 QStringList TProtokollForm::Lines() {
     ShowPending();
-    QStringList out;
-    const QTextDocument* doc = FMemo->document();
-    if (doc->isEmpty())
-        return out;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        out << b.text();
-    return out;
+    return FMemo->Lines();
 }
 
 void RegisterProtokollWindow(TChildWindowRegistry& registry) {

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
-class QPlainTextEdit;
+class TLineLog;
 
 class TProtokollForm : public TChildForm {
     Q_OBJECT
@@ -21,12 +21,12 @@ public:
     void AddLine(const QString& line);
     // Both show every line added so far, those waiting for the frame included.
     QStringList Lines();
-    QPlainTextEdit* Memo();
+    TLineLog* Memo();
 
 private:
     void ShowPending();
 
-    QPlainTextEdit* FMemo;
+    TLineLog* FMemo;
     QStringList FPending;
     QTimer FShowTimer;
 };

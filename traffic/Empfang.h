@@ -2,7 +2,7 @@
 // Receive list window: received traffic by identifier or in arrival order.
 
 #include "app/EmpfangPrototyp.h"
-#include "traffic/CellTextPainter.h"
+#include "displays/CellTextPainter.h"
 #include "traffic/core/ReceiveStores.h"
 
 #include <QElapsedTimer>

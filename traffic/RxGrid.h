@@ -3,7 +3,7 @@
 // of one height, and a painter callback per cell. Nothing is stored per row,
 // so it shows millions of rows at the cost of the visible ones.
 
-#include "traffic/CellTextPainter.h"
+#include "displays/CellTextPainter.h"
 
 #include <QAbstractScrollArea>
 #include <QPoint>

@@ -5,18 +5,21 @@
 #include "displays/ColorMapping.h"
 #include "displays/FrameGridTimer.h"
 #include "displays/LEDDisplay.h"
+#include "displays/LineLog.h"
 #include "displays/QuietScrollBar.h"
 #include "displays/RepaintThrottle.h"
 #include "displays/RoundLed.h"
 #include "tests/support/PaintCounter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtMath>
 #include <QtTest>
@@ -119,6 +122,7 @@ private slots:
     void scrollBarRepaintsOnlyWhenItLooksDifferent();
     void rapidChangesPaintFewTimesAndEndOnTheLastValue();
     void periodicTimersTickOnTheFrameGrid();
+    void lineLogKeepsItsBoundViewAndSelection();
     void colourMapping_data();
     void colourMapping();
 };
@@ -663,6 +667,55 @@ void TestDisplays::colourMapping() {
     QFETCH(uint, color);
     QFETCH(QColor, expected);
     QCOMPARE(ToQColor(color, QPalette()), expected);
+}
+
+void TestDisplays::lineLogKeepsItsBoundViewAndSelection() {
+    TLineLog log(10);
+    log.resize(200, 4 * log.fontMetrics().lineSpacing() + 2 * log.frameWidth() +
+                        log.horizontalScrollBar()->sizeHint().height());
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    auto numbered = [](int from, int to) {
+        QStringList lines;
+        for (int i = from; i <= to; ++i)
+            lines << QStringLiteral("Senden Nr.: %1").arg(i);
+        return lines;
+    };
+    // A batch beyond the bound keeps its newest lines; the view follows the bottom.
+    log.AddLines(numbered(0, 14));
+    QCOMPARE(log.Lines(), numbered(5, 14));
+    QCOMPARE(log.FirstVisibleLine() + log.viewport()->height() / log.fontMetrics().lineSpacing(), 10);
+
+    // Scrolled back, the view and a selection stay on their lines while older
+    // ones are dropped, until the selection's own lines are gone.
+    log.verticalScrollBar()->setValue(4); // "Senden Nr.: 9" at the top
+    QTest::mouseClick(log.viewport(), Qt::LeftButton, {}, QPoint(10, 2));
+    QTest::mouseClick(log.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(10, log.fontMetrics().lineSpacing() + 2));
+    QCOMPARE(log.SelectedText(), numbered(9, 10).join('\n'));
+    log.AddLines(numbered(15, 17));
+    QCOMPARE(log.Lines().at(log.FirstVisibleLine()), QStringLiteral("Senden Nr.: 9"));
+    QCOMPARE(log.SelectedText(), numbered(9, 10).join('\n'));
+    QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), numbered(9, 10).join('\n'));
+    log.AddLines(numbered(18, 19));
+    QCOMPARE(log.Lines().first(), QStringLiteral("Senden Nr.: 10"));
+    QCOMPARE(log.FirstVisibleLine(), 0);
+    QCOMPARE(log.SelectedText(), QStringLiteral("Senden Nr.: 10"));
+    log.AddLines(numbered(20, 20));
+    QCOMPARE(log.SelectedText(), QString());
+
+    // Painting a part of the view gives the pixels of painting it whole.
+    QTest::keyClick(&log, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(log.SelectedText(), numbered(11, 20).join('\n'));
+    QImage whole(log.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    log.viewport()->render(&whole);
+    QImage parts = whole;
+    parts.fill(Qt::black);
+    const int half = log.fontMetrics().lineSpacing() * 3 / 2; // through a line
+    log.viewport()->render(&parts, QPoint(), QRegion(0, 0, whole.width(), half));
+    log.viewport()->render(&parts, QPoint(0, half), QRegion(0, half, whole.width(), whole.height() - half));
+    QCOMPARE(parts, whole);
 }
 
 QTEST_MAIN(TestDisplays)

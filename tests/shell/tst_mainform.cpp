@@ -6,6 +6,7 @@
 #include "app/Einstellungen.h"
 #include "app/Info.h"
 #include "app/StatusPanels.h"
+#include "displays/LineLog.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
 #include "tests/support/SmallDbc.h"
@@ -24,8 +25,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -606,14 +605,15 @@ void TestMainForm::protocolCapAndReset() {
     for (int i = 1; i <= 300; ++i)
         form->ProtokollAddLine(QStringLiteral("Zeile %1").arg(i));
     // The lines reach the memo in one go at the next frame, unasked.
-    const QTextDocument* memo = form->ProtocolWindow()->findChild<QPlainTextEdit*>()->document();
-    QTRY_COMPARE(memo->lastBlock().text(), QString("Zeile 300"));
-    QCOMPARE(memo->blockCount(), 256);
-    QCOMPARE(memo->firstBlock().text(), QString("Zeile 45"));
+    const TLineLog* memo = form->ProtocolWindow()->findChild<TLineLog*>();
+    auto lastLine = [memo] { return memo->Lines().value(memo->Lines().size() - 1); };
+    QTRY_COMPARE(lastLine(), QString("Zeile 300"));
+    QCOMPARE(memo->Lines().size(), 256);
+    QCOMPARE(memo->Lines().first(), QString("Zeile 45"));
     // A batch onto a full memo, then one read before its frame.
     for (int i = 301; i <= 400; ++i)
         form->ProtokollAddLine(QStringLiteral("Zeile %1").arg(i));
-    QTRY_COMPARE(memo->lastBlock().text(), QString("Zeile 400"));
+    QTRY_COMPARE(lastLine(), QString("Zeile 400"));
     for (int i = 401; i <= 410; ++i)
         form->ProtokollAddLine(QStringLiteral("Zeile %1").arg(i));
     QStringList lines = form->ProtocolWindow()->Lines();

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -77,7 +76,7 @@ private slots:
         QCOMPARE(list->Kept[255].Data[0], uint8_t(255));
         QCOMPARE(player->ProgressBar()->value(), player->ProgressBar()->maximum());
         QCOMPARE(player->ProgressBar()->text(), QStringLiteral("3,0 s / 3,0 s"));
-        QVERIFY(qobject_cast<TProtokollForm*>(protocol)->Memo()->toPlainText().contains(
+        QVERIFY(qobject_cast<TProtokollForm*>(protocol)->Lines().join("\n").contains(
             QStringLiteral("drive.log: 300 fehlerhafte Zeilen übersprungen")));
 
         // The frames count into the bus load per second of log time, however
@@ -194,7 +193,7 @@ private slots:
         QVERIFY(!player->PlayButton()->isEnabled());
         player->Play();
         QVERIFY(!player->Playback().Playing());
-        QVERIFY(form->ProtocolWindow()->Memo()->toPlainText().contains(
+        QVERIFY(form->ProtocolWindow()->Lines().join("\n").contains(
             QStringLiteral("Log-Wiedergabe angehalten")));
 
         form->FActVerbinden->trigger();

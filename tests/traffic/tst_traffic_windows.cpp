@@ -5,7 +5,7 @@
 #include "tests/support/PaintCounter.h"
 #include "tests/support/Records.h"
 #include "tests/support/SmallDbc.h"
-#include "traffic/CellTextPainter.h"
+#include "displays/CellTextPainter.h"
 #include "traffic/Empfang.h"
 #include "traffic/RxGrid.h"
 #include "traffic/SendGrid.h"

@@ -1,4 +1,4 @@
-#include "traffic/CellTextPainter.h"
+#include "displays/CellTextPainter.h"
 
 #include <QPainter>
 
