@@ -15,7 +15,7 @@ TProtokollForm::TProtokollForm(TMainServices& services, QWidget* parent)
 
 void TProtokollForm::AddLine(const QString& line) {
     // Automatic sending adds hundreds of lines a second: one append per
-    // frame instead of one per line, each of which would lay out the memo.
+    // frame instead of one per line, each of which would move the view.
     FPending << line;
     if (FPending.size() > MaxLines)
         FPending.removeFirst();
