@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -128,18 +129,8 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FHeldBackTimer = new TFrameGridTimer(this);
     FHeldBackTimer->setInterval(HeldBackRefreshMs);
     connect(FHeldBackTimer, &TFrameGridTimer::timeout, this, [this] { FFilterBar->SetHeldBack(FHeldBack); });
-    auto* find = new QShortcut(QKeySequence::Find, this, this, &TEmpfangForm::OpenSearch);
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, this, &TEmpfangForm::OpenSearch);
     find->setContext(Qt::WidgetWithChildrenShortcut);
-    auto* next = new QShortcut(QKeySequence::FindNext, this, this, [this] {
-        if (FSuche && FSuche->isVisible())
-            FSuche->FindNext();
-    });
-    next->setContext(Qt::WidgetWithChildrenShortcut);
-    auto* previous = new QShortcut(QKeySequence::FindPrevious, this, this, [this] {
-        if (FSuche && FSuche->isVisible())
-            FSuche->FindPrevious();
-    });
-    previous->setContext(Qt::WidgetWithChildrenShortcut);
 
     // The periodic repaints fall on the display controls' frame grid too.
     FRefreshTimer = new TFrameGridTimer(this);
@@ -171,6 +162,31 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
 }
 
 TEmpfangForm::~TEmpfangForm() = default;
+
+namespace {
+// F3 and Shift+F3 while the search bar is open (other modifiers are not ours).
+bool IsSearchKey(const QKeyEvent& key) {
+    return key.key() == Qt::Key_F3 && (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+}
+} // namespace
+
+bool TEmpfangForm::event(QEvent* event) {
+    // F3 is also the main window's "Öffnen...": while the search bar is open
+    // the list claims the key before any shortcut sees it, so neither side
+    // is left ambiguous. Elsewhere F3 stays the main window's.
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (key && FSuche && FSuche->isVisible() && IsSearchKey(*static_cast<QKeyEvent*>(event))) {
+        if (event->type() == QEvent::KeyPress) {
+            if (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier)
+                FSuche->FindPrevious();
+            else
+                FSuche->FindNext();
+        }
+        event->accept();
+        return true;
+    }
+    return TEmpfangPrototypForm::event(event);
+}
 
 void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
     // Frames the filter holds back are not kept: the memory goes to what is shown.

@@ -90,6 +90,9 @@ public:
     QCheckBox* AenderungenCheck() const { return FAenderungenCheck; }
     QCheckBox* ZeitverhaltenCheck() const { return FZeitverhaltenCheck; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void PaintCell(QPainter& p, const QRect& rect, int column, int row);
     void ScheduleRefresh();
