@@ -3,6 +3,7 @@
 
 #include <QMdiSubWindow>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class TMainServices;
@@ -24,6 +25,16 @@ public:
     virtual void RxSettingsChanged() {}
     // Databases were loaded or removed: names are resolved again.
     virtual void DatabasesChanged() {}
+
+    // The window's name=value lines in its section of the settings file
+    // (none by default: the window comes back by type, position and size).
+    virtual void SaveState(QStringList& lines) { (void)lines; }
+    // Reads the lines it knows. Returns false when a value could not be read
+    // and loading stopped early.
+    virtual bool LoadState(const QStringList& lines) {
+        (void)lines;
+        return true;
+    }
 
     // Changes the caption and the "Fenster" entry with it.
     void SetCaption(const QString& caption);

@@ -20,11 +20,6 @@ public:
     // into their own store (no allocation per frame) and leave owned alone.
     // owned stays in the interface for receivers that take over heap records.
     virtual void ReceiveMessage(TNachricht* msg, bool& owned);
-    // Appends the window's name=value lines.
-    virtual void SaveState(QStringList& lines);
-    // Reads the lines it knows. Returns false when a value could not be read
-    // and loading stopped early.
-    virtual bool LoadState(const QStringList& lines);
     // Instrument windows apply an instrument file opened from the main window.
     virtual void ApplyInstrumentFile(const TIniFile& file);
 };

@@ -854,9 +854,8 @@ void TMainForm::RestoreChildWindows() {
             continue;
         w->move(section.Left, section.Top);
         w->resize(QSize(section.Width, section.Height).expandedTo(w->minimumSizeHint()));
-        if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(w))
-            if (!receiver->LoadState(section.Lines))
-                incomplete << w->windowTitle();
+        if (!w->LoadState(section.Lines))
+            incomplete << w->windowTitle();
     }
     ShowDatabaseLines(databaseLines, databases.Problems > 0);
     if (!incomplete.isEmpty())
@@ -882,8 +881,7 @@ bool TMainForm::WriteSettings() {
         s.Top = w->y();
         s.Width = w->width();
         s.Height = w->height();
-        if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(w))
-            receiver->SaveState(s.Lines);
+        w->SaveState(s.Lines);
         windows.push_back(std::move(s));
     }
     WriteChildWindowSections(file, windows);

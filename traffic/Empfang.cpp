@@ -38,6 +38,9 @@ constexpr int TimingRefreshMs = 250;
 // How often the count of frames the filter held back is shown anew.
 constexpr int HeldBackRefreshMs = 500;
 const QString FilterKey = QStringLiteral("Filter");
+// Written only for the "Protokoll" view: a section without it opens as "ID Liste".
+const QString AnsichtKey = QStringLiteral("Ansicht");
+const QString ProtokollValue = QStringLiteral("Protokoll");
 // The highlight of a byte that has just changed.
 const QColor ChangeColor(255, 176, 64);
 
@@ -213,12 +216,19 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
 }
 
 void TEmpfangForm::SaveState(QStringList& lines) {
-    // Only a window with a filter writes the key: older files stay as they were.
+    // Only what differs from a new window writes a key: older files stay as they were.
+    if (FAnsicht == TAnsicht::Protokoll)
+        lines << AnsichtKey + u'=' + ProtokollValue;
     if (!FFilterBar->AppliedText().isEmpty())
         lines << FilterKey + u'=' + FFilterBar->AppliedText();
 }
 
 bool TEmpfangForm::LoadState(const QStringList& lines) {
+    // A restored window is new, in the "ID Liste" view: only the other view is said.
+    if (ReadStateString(lines, AnsichtKey, QString())
+            .trimmed()
+            .compare(ProtokollValue, Qt::CaseInsensitive) == 0)
+        SetAnsicht(TAnsicht::Protokoll);
     // A filter that names what no database loaded yet knows stays in the
     // field with its error until the databases come.
     FFilterBar->Apply(ReadStateString(lines, FilterKey, QString()));

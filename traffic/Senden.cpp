@@ -5,6 +5,7 @@
 #include "signals/SignalPicker.h"
 #include "traffic/SendGrid.h"
 #include "traffic/SignalEditor.h"
+#include "traffic/core/SendListLayout.h"
 #include "traffic/core/SignalRows.h"
 #include "traffic/core/TimerThread.h"
 #include "traffic/core/TrafficCsv.h"
@@ -268,14 +269,30 @@ void TSendenForm::LadenBtnClick() {
         return;
     Services().LastSendListFile() = path;
     TSendListLoad load = ReadSendListFile(path);
+    ReplaceRows(std::move(load.Rows));
+    if (!load.Error.isEmpty())
+        dialogs.ShowError(this, load.Error);
+}
+
+void TSendenForm::ReplaceRows(std::vector<TSendeNachricht> rows) {
     FModel->BeginReset();
-    FRows = std::move(load.Rows);
+    FRows = std::move(rows);
     FRowKeys.clear();
     FCounters.clear();
     FModel->EndReset();
     RowsReplaced();
-    if (!load.Error.isEmpty())
-        dialogs.ShowError(this, load.Error);
+}
+
+void TSendenForm::SaveState(QStringList& lines) {
+    SaveSendListLayout(FRows, lines);
+}
+
+bool TSendenForm::LoadState(const QStringList& lines) {
+    TSendListLayout layout = LoadSendListLayout(lines);
+    // Without the rows' keys the window stays as new, with its blank row.
+    if (layout.Present)
+        ReplaceRows(std::move(layout.Rows));
+    return layout.Error.isEmpty();
 }
 
 void TSendenForm::DatabasesChanged() {

@@ -27,6 +27,9 @@ public:
     QString ClassName() const override { return QStringLiteral("TSendenForm"); }
     void DisplaySettingsChanged() override;
     void DatabasesChanged() override;
+    // The rows, kept with the layout.
+    void SaveState(QStringList& lines) override;
+    bool LoadState(const QStringList& lines) override;
 
     void NachrichtSenden(std::size_t index);
     void HinzufuegenBtnClick();
@@ -60,6 +63,7 @@ public:
 private:
     void Toggle(int row, int column);
     void RowsReplaced();
+    void ReplaceRows(std::vector<TSendeNachricht> rows);
     // Gives the send thread the rows as they now stand.
     void PublishRows();
     // Gives rows appended or dropped by direct access keys at the end.

@@ -1,5 +1,6 @@
 // Receive log and send list files.
 #include "tests/support/Records.h"
+#include "traffic/core/SendListLayout.h"
 #include "traffic/core/TrafficCsv.h"
 
 #include <QFile>
@@ -147,6 +148,40 @@ private slots:
         WriteFile(path, "ID;DLC"); // header only
         QVERIFY(ReadSendListFile(path).Rows.empty());
         QVERIFY(ReadSendListFile(dir.filePath("missing.csv")).Error.contains("missing.csv"));
+    }
+
+    // The send list's rows in the layout: what a damaged section gives.
+    void sendListLayout_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QList<uint32_t>>("ids");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no rows key") << QStringList{"Typ=TSendenForm", "Zeile0=5"} << false
+                                     << QList<uint32_t>{} << QString();
+        QTest::newRow("emptied list") << QStringList{"Zeilen=0"} << true << QList<uint32_t>{} << QString();
+        QTest::newRow("any case, first key counts")
+            << QStringList{"zeilen=2", "ZEILE1=7", "Zeile0=5;1;2", "Zeile0=6", "Zeile01x=9"} << true
+            << QList<uint32_t>{5, 7} << QString();
+        QTest::newRow("row missing") << QStringList{"Zeilen=3", "Zeile0=5", "Zeile2=7"} << true
+                                     << QList<uint32_t>{5} << QStringLiteral("Zeile1 fehlt");
+        QTest::newRow("bad field") << QStringList{"Zeilen=2", "Zeile0=5", "Zeile1=12abc;1"} << true
+                                   << QList<uint32_t>{5}
+                                   << QStringLiteral("Zeile1: '12abc' is not a valid integer value");
+        QTest::newRow("count far beyond the rows") << QStringList{"Zeilen=2000000000", "Zeile0=5"} << true
+                                                   << QList<uint32_t>{5} << QStringLiteral("Zeile1 fehlt");
+    }
+    void sendListLayout() {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, present);
+        QFETCH(QList<uint32_t>, ids);
+        QFETCH(QString, error);
+        const TSendListLayout layout = LoadSendListLayout(lines);
+        QCOMPARE(layout.Present, present);
+        QList<uint32_t> read;
+        for (const TSendeNachricht& row : layout.Rows)
+            read << row.Id;
+        QCOMPARE(read, ids);
+        QCOMPARE(layout.Error, error);
     }
 
     void writeAndReportFailure() {
