@@ -114,8 +114,15 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     setMinimumSize(QSize(476, 160).expandedTo(minimumSizeHint()));
     resize(560, 320);
 
-    connect(FIdListRadio, &QRadioButton::clicked, this, [this] { SetAnsicht(TAnsicht::IdListe); });
-    connect(FProtokollRadio, &QRadioButton::clicked, this, [this] { SetAnsicht(TAnsicht::Protokoll); });
+    // Toggled, not clicked: screen readers and keys toggle without a click.
+    connect(FIdListRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            SetAnsicht(TAnsicht::IdListe);
+    });
+    connect(FProtokollRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            SetAnsicht(TAnsicht::Protokoll);
+    });
     connect(FListeLeerenBtn, &QPushButton::clicked, this, &TEmpfangForm::ListeLeeren);
     connect(FSpeichernBtn, &QPushButton::clicked, this, &TEmpfangForm::SpeichernBtnClick);
     connect(FAenderungenCheck, &QCheckBox::toggled, this, &TEmpfangForm::SetHighlightChanges);

@@ -1,11 +1,11 @@
 // Receive list and send list windows with the fake main-window services.
+#include "displays/CellTextPainter.h"
 #include "displays/RepaintThrottle.h"
 #include "logfiles/core/LogFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/Records.h"
 #include "tests/support/SmallDbc.h"
-#include "displays/CellTextPainter.h"
 #include "traffic/Empfang.h"
 #include "traffic/RxGrid.h"
 #include "traffic/SendGrid.h"
@@ -13,6 +13,7 @@
 #include "traffic/SignalPane.h"
 #include "traffic/core/TimerThread.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -181,6 +182,25 @@ private slots:
         QCOMPARE(form.CellText(TEmpfangForm::ColZeit, 0), QStringLiteral("4000"));
         form.IdListRadio()->click();
         QCOMPARE(form.Count(), std::size_t(0));
+    }
+
+    // Screen readers and test tools press a radio button by its first
+    // accessible action, which toggles it without a click.
+    void viewButtonsSwitchThroughTheAccessibilityInterface() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        auto press = [](QRadioButton* button) {
+            QAccessibleActionInterface* actions =
+                QAccessible::queryAccessibleInterface(button)->actionInterface();
+            QVERIFY(actions && !actions->actionNames().isEmpty());
+            actions->doAction(actions->actionNames().first());
+        };
+        press(form.ProtokollRadio());
+        QVERIFY(form.ProtokollRadio()->isChecked());
+        QCOMPARE(form.Ansicht(), TEmpfangForm::TAnsicht::Protokoll);
+        press(form.IdListRadio());
+        QCOMPARE(form.Ansicht(), TEmpfangForm::TAnsicht::IdListe);
+        QVERIFY(!form.ProtokollRadio()->isChecked());
     }
 
     void listsOwnTheirRows() {
