@@ -358,6 +358,16 @@ void TMainForm::ProtokollAddLine(const QString& line) {
         FProtocolWindow->AddLine(line);
 }
 
+void TMainForm::ProtokollAddWarning(const QString& line) {
+    if (FProtocolWindow)
+        FProtocolWindow->AddLine(line, TLogLineKind::Warning);
+}
+
+void TMainForm::ProtokollAddError(const QString& line) {
+    if (FProtocolWindow)
+        FProtocolWindow->AddLine(line, TLogLineKind::Error);
+}
+
 void TMainForm::IncrementTxCount() {
     AddTxCount(1);
 }
@@ -399,7 +409,7 @@ int32_t TMainForm::SendMessages(int32_t index, TCanMsg* msgs, int32_t count) {
 void TMainForm::ConnectAdapter() {
     uint32_t count = 0;
     if (!FSetup.Adapters->DeviceCount(count)) {
-        ProtokollAddLine(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
+        ProtokollAddError(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
         return;
     }
     if (count == 0) {
@@ -420,7 +430,8 @@ void TMainForm::ConnectAdapter() {
     if (FSettings.BaudIndex >= 0 && FSettings.BaudIndex < BaudRateCount)
         FBrellCAN->SetCanSpeed(TCanSpeed(FSettings.BaudIndex));
     const int started = FBrellCAN->StartDriver();
-    ShowLibraryNotices();
+    // Why it did not open, or what the adapter's own settings differ in.
+    ShowLibraryNotices(started != 0 ? TLogLineKind::Error : TLogLineKind::Warning);
     if (started != 0)
         return;
     FBrellCAN->SelectMode(0, FSettings.ListenOnly ? 4 : 1, 0x0FFF);
@@ -555,7 +566,7 @@ void TMainForm::ResetMnuClick() {
     ResetCounters();
 }
 
-void TMainForm::ShowLibraryNotices() {
+void TMainForm::ShowLibraryNotices(TLogLineKind kind) {
     const QStringList lines = FBrellCAN->TakeNotices();
     if (lines.isEmpty())
         return;
@@ -564,7 +575,7 @@ void TMainForm::ShowLibraryNotices() {
     if (!FProtocolWindow)
         OpenChildWindow(ProtocolClass);
     for (const QString& line : lines)
-        ProtokollAddLine(line);
+        FProtocolWindow->AddLine(line, kind);
 }
 
 void TMainForm::RefreshTrafficWindows() {
@@ -609,8 +620,9 @@ void TMainForm::DistributeFrames(const TCanMsg* msg, int32_t count) {
 }
 
 void TMainForm::BrellCANCanStatusEvent(uint32_t, TDeviceStatus status) {
-    ShowLibraryNotices();
     const TStatusReaction reaction = FConnection.TakeStatus(status.DriverState, status.CanState);
+    // The library's word on a lost adapter is the one line that says why.
+    ShowLibraryNotices(reaction.AdapterLost ? TLogLineKind::Error : TLogLineKind::Warning);
     if (reaction.AdapterLost)
         DisconnectAdapter();
     if (reaction.Running) {
@@ -722,7 +734,7 @@ void TMainForm::actDatenbankLadenExecute() {
 }
 
 void TMainForm::LoadDatabases(const QStringList& paths) {
-    QStringList lines;
+    std::vector<TLoadedDatabases::TLine> lines;
     const TLoadedDatabases::TOutcome outcome = FDatabases.Load(paths, lines);
     ShowDatabaseLines(lines, outcome.Problems > 0);
     if (outcome.Loaded > 0)
@@ -762,12 +774,21 @@ void TMainForm::NotifyDatabasesChanged() {
         w->DatabasesChanged();
 }
 
-void TMainForm::ShowDatabaseLines(const QStringList& lines, bool problems) {
-    // Problems need to be seen: the protocol window opens for them.
-    if (problems && !FProtocolWindow)
+void TMainForm::ShowDatabaseLines(const std::vector<TLoadedDatabases::TLine>& lines, bool open) {
+    if (open && !FProtocolWindow)
         OpenChildWindow(ProtocolClass);
-    for (const QString& line : lines)
-        ProtokollAddLine(line);
+    for (const TLoadedDatabases::TLine& line : lines) {
+        switch (line.Kind) {
+        case TLoadedDatabases::TLine::Error:
+            ProtokollAddError(line.Text);
+            break;
+        case TLoadedDatabases::TLine::Warning:
+            ProtokollAddWarning(line.Text);
+            break;
+        default:
+            ProtokollAddLine(line.Text);
+        }
+    }
 }
 
 TWiedergabeForm* TMainForm::PlaybackWindow() const {
@@ -838,9 +859,11 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::RestoreChildWindows() {
     const TIniFile file(FSetup.SettingsFile);
     // The databases first, so the windows find them when they are created;
-    // what went wrong is told once the protocol window may be there.
-    QStringList databaseLines;
-    const TLoadedDatabases::TOutcome databases = FDatabases.Load(ReadDatabaseFiles(file), databaseLines);
+    // what went wrong is told once the protocol window may be there. Their
+    // warnings were listed when the user loaded them: now a summary per file.
+    std::vector<TLoadedDatabases::TLine> databaseLines;
+    const TLoadedDatabases::TOutcome databases =
+        FDatabases.Load(ReadDatabaseFiles(file), databaseLines, TLoadedDatabases::TDetail::Summary);
     FDatabaseRemoveMenu->menuAction()->setEnabled(!FDatabases.Set().Empty());
     if (!FDatabases.Files().isEmpty())
         FLastDatabaseFile = FDatabases.Files().last();
@@ -857,7 +880,8 @@ void TMainForm::RestoreChildWindows() {
         if (!w->LoadState(section.Lines))
             incomplete << w->windowTitle();
     }
-    ShowDatabaseLines(databaseLines, databases.Problems > 0);
+    // Warnings alone were seen before; a file gone or statements left out are news.
+    ShowDatabaseLines(databaseLines, databases.Errors > 0);
     if (!incomplete.isEmpty())
         Dialogs().ShowError(this, QStringLiteral("Diese Fenster konnten nicht vollständig wiederhergestellt "
                                                  "werden:\n%1")

@@ -59,6 +59,8 @@ public:
     const TDisplaySettings& DisplaySettings() const override { return FDisplay; }
     TUserDialogs& Dialogs() override { return FSetup.Dialogs ? *FSetup.Dialogs : FQtDialogs; }
     void ProtokollAddLine(const QString& line) override;
+    void ProtokollAddWarning(const QString& line) override;
+    void ProtokollAddError(const QString& line) override;
     void IncrementTxCount() override;
     void AddTxCount(uint32_t count) override;
     TTransmitPort& TransmitPort() override { return FTransmitPort; }
@@ -79,8 +81,9 @@ public:
     void ConnectAdapter();
     void DisconnectAdapter();
     void ResetMnuClick();
-    // The adapter library's lines for the user, into the protocol window.
-    void ShowLibraryNotices();
+    // The adapter library's lines for the user, into the protocol window,
+    // which opens for them; all are warnings or errors.
+    void ShowLibraryNotices(TLogLineKind kind = TLogLineKind::Warning);
     void DongleListPopupPopup();
     void OnPopupMenuItemClick(uint32_t deviceNumber);
     void UpdateIdFormatActions();
@@ -177,7 +180,8 @@ private:
     void ShowLoss();
     void ResetCounters();
     void NotifyDatabasesChanged();
-    void ShowDatabaseLines(const QStringList& lines, bool problems);
+    // Opens the protocol window first if open.
+    void ShowDatabaseLines(const std::vector<TLoadedDatabases::TLine>& lines, bool open);
     void FillDatabaseRemoveMenu();
 
     TMainFormSetup FSetup;

@@ -28,7 +28,14 @@ public:
     // Message boxes, file dialogs and modal dialogs, all through this one seam.
     virtual TUserDialogs& Dialogs() = 0;
 
+    // A routine line of the protocol window ("Senden Nr.: 3"); the oldest
+    // routine lines go once 256 are held.
     virtual void ProtokollAddLine(const QString& line) = 0;
+    // A warning or an error (why an adapter failed to open or was lost, a
+    // damaged file): marked, and kept apart from routine lines, so it stays
+    // however many of them follow.
+    virtual void ProtokollAddWarning(const QString& line) { ProtokollAddLine(line); }
+    virtual void ProtokollAddError(const QString& line) { ProtokollAddLine(line); }
     virtual void IncrementTxCount() = 0;
     // Adds count sends at once (sends made by another thread, collected).
     virtual void AddTxCount(uint32_t count) {

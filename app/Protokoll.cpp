@@ -5,30 +5,33 @@
 #include "displays/RepaintThrottle.h"
 
 TProtokollForm::TProtokollForm(TMainServices& services, QWidget* parent)
-    : TChildForm(services, QStringLiteral("Protokoll"), parent), FMemo(new TLineLog(MaxLines, this)) {
+    : TChildForm(services, QStringLiteral("Protokoll"), parent),
+      FMemo(new TLineLog(MaxLines, MaxNotableLines, this)) {
     FShowTimer.setSingleShot(true);
     FShowTimer.setTimerType(Qt::PreciseTimer);
     connect(&FShowTimer, &QTimer::timeout, this, &TProtokollForm::ShowPending);
+    FMemo->setAccessibleName(QStringLiteral("Protokoll"));
     setWidget(FMemo);
     resize(420, 260);
 }
 
-void TProtokollForm::AddLine(const QString& line) {
+void TProtokollForm::AddLine(const QString& line, TLogLineKind kind) {
     // Automatic sending adds hundreds of lines a second: one append per
     // frame instead of one per line, each of which would move the view.
-    FPending << line;
-    if (FPending.size() > MaxLines)
-        FPending.removeFirst();
+    FPending.Append(line, kind);
+    // Bounded while the frame is late (a long repaint, a modal dialog).
+    if (FPending.Size() > 2 * (MaxLines + MaxNotableLines))
+        FPending.Trim();
     if (!FShowTimer.isActive())
         FShowTimer.start(TRepaintThrottle::MsToNextFrame());
 }
 
 void TProtokollForm::ShowPending() {
     FShowTimer.stop();
-    if (FPending.isEmpty())
+    if (FPending.IsEmpty())
         return;
     FMemo->AddLines(FPending);
-    FPending.clear();
+    FPending.Clear();
 }
 
 TLineLog* TProtokollForm::Memo() {

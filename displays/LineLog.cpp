@@ -1,5 +1,6 @@
 #include "displays/LineLog.h"
 
+#include "displays/LineLogAccessible.h"
 #include "displays/QuietScrollBar.h"
 
 #include <QApplication>
@@ -11,9 +12,22 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <optional>
 
-TLineLog::TLineLog(int maxLines, QWidget* parent)
-    : QAbstractScrollArea(parent), FMaxLines(std::max(1, maxLines)) {
+QColor TLineLog::KindColor(TLogLineKind kind, const QPalette& palette) {
+    switch (kind) {
+    case TLogLineKind::Error:
+        return QColor(190, 0, 20);
+    case TLogLineKind::Warning:
+        return QColor(160, 95, 0);
+    default:
+        return palette.color(QPalette::Text);
+    }
+}
+
+TLineLog::TLineLog(int maxLines, int maxNotable, QWidget* parent)
+    : QAbstractScrollArea(parent), FLines(maxLines, maxNotable) {
+    InstallLineLogAccessible();
     setVerticalScrollBar(new TQuietScrollBar(Qt::Vertical));
     setHorizontalScrollBar(new TQuietScrollBar(Qt::Horizontal));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -39,7 +53,7 @@ int TLineLog::FirstVisibleLine() const {
 
 void TLineLog::UpdateScrollBars() {
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, int(FLines.size()) - VisibleLines()));
+    bar->setRange(0, std::max(0, int(FLines.Size()) - VisibleLines()));
     bar->setPageStep(VisibleLines());
     QScrollBar* across = horizontalScrollBar();
     across->setRange(0, std::max(0, FWidest + 2 * Margin - viewport()->width()));
@@ -49,50 +63,107 @@ void TLineLog::UpdateScrollBars() {
 void TLineLog::AddLines(const QStringList& lines) {
     if (lines.isEmpty())
         return;
+    TLogLines batch(int(lines.size()), 0);
+    for (const QString& line : lines)
+        batch.Append(line);
+    AddLines(batch);
+}
+
+void TLineLog::AddLines(const TLogLines& lines) {
+    if (lines.IsEmpty())
+        return;
+    // A copy for the accessibility events only while someone listens.
+    std::optional<TLogLines> before;
+    if (FWatched)
+        before = FLines;
     QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum();
-    FLines.append(lines);
-    const qsizetype excess = FLines.size() - FMaxLines;
-    if (excess > 0) {
-        FLines.remove(0, excess); // the list only moves its start
-        FDropped += excess;
-    }
+    const int64_t firstShown =
+        FLines.IsEmpty() ? 0 : FLines.Number(std::min<qsizetype>(bar->value(), FLines.Size() - 1));
+    FLines.Append(lines);
+    FLines.Trim();
+    ++FRevision;
     // Lines repeat ("Senden Nr.: 3"): measure only one that might be wider.
     const QFontMetrics metrics = fontMetrics();
-    for (const QString& line : lines)
+    for (const QString& line : lines.Texts())
         if (line.size() * metrics.maxWidth() > FWidest)
             FWidest = std::max(FWidest, metrics.horizontalAdvance(line));
-    const int kept = bar->value() - int(std::max<qsizetype>(excess, 0));
     UpdateScrollBars();
-    bar->setValue(atBottom ? bar->maximum() : std::max(0, kept));
+    bar->setValue(atBottom ? bar->maximum() : int(FLines.IndexOf(firstShown)));
     viewport()->update();
+    if (before)
+        TLineLogAccessible::LinesChanged(this, *before);
 }
 
 bool TLineLog::Selection(int& first, int& last) const {
-    if (FAnchor < 0)
+    if (FAnchor < 0 || FLines.IsEmpty())
         return false;
-    const qint64 from = std::min(FAnchor, FCursor) - FDropped;
-    const qint64 to = std::max(FAnchor, FCursor) - FDropped;
-    if (to < 0 || FLines.isEmpty())
-        return false;
-    first = int(std::max<qint64>(from, 0));
-    last = int(std::min<qint64>(to, FLines.size() - 1));
+    first = int(FLines.IndexOf(std::min(FAnchor, FCursor)));
+    last = int(FLines.IndexOf(std::max(FAnchor, FCursor) + 1)) - 1;
     return first <= last;
+}
+
+int TLineLog::CursorLine() const {
+    if (FCursor < 0)
+        return -1;
+    const qsizetype i = FLines.IndexOf(FCursor);
+    return i < FLines.Size() && FLines.Number(i) == FCursor ? int(i) : -1;
+}
+
+void TLineLog::SelectLines(int first, int last) {
+    if (FLines.IsEmpty())
+        return;
+    const int end = int(FLines.Size()) - 1;
+    FAnchor = FLines.Number(std::clamp(first, 0, end));
+    FCursor = FLines.Number(std::clamp(last, 0, end));
+    ShowLine(std::clamp(last, 0, end));
+    viewport()->update();
+    SelectionChanged();
+}
+
+void TLineLog::ClearSelection() {
+    if (FAnchor < 0)
+        return;
+    FAnchor = FCursor = -1;
+    viewport()->update();
+    SelectionChanged();
+}
+
+void TLineLog::ShowLine(int line) {
+    QScrollBar* bar = verticalScrollBar();
+    if (line < bar->value())
+        bar->setValue(line);
+    else if (line >= bar->value() + VisibleLines())
+        bar->setValue(line - VisibleLines() + 1);
+}
+
+QRect TLineLog::LineRect(int line) const {
+    return QRect(0, (line - FirstVisibleLine()) * LineHeight(), viewport()->width(), LineHeight());
+}
+
+int TLineLog::TextLeft() const {
+    return Margin - horizontalScrollBar()->value();
+}
+
+void TLineLog::SelectionChanged() {
+    if (FWatched)
+        TLineLogAccessible::SelectionChanged(this);
 }
 
 QString TLineLog::SelectedText() const {
     int first, last;
     if (!Selection(first, last))
         return {};
-    return FLines.mid(first, last - first + 1).join(QLatin1Char('\n'));
+    return Lines().mid(first, last - first + 1).join(QLatin1Char('\n'));
 }
 
 void TLineLog::SelectAll() {
-    if (FLines.isEmpty())
+    if (FLines.IsEmpty())
         return;
-    FAnchor = FDropped;
-    FCursor = FDropped + FLines.size() - 1;
+    FAnchor = FLines.Number(0);
+    FCursor = FLines.Number(FLines.Size() - 1);
     viewport()->update();
+    SelectionChanged();
 }
 
 void TLineLog::CopySelection() const {
@@ -107,18 +178,21 @@ void TLineLog::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect();
     p.fillRect(area, pal.color(QPalette::Base));
     const int height = LineHeight();
-    const int left = Margin - horizontalScrollBar()->value();
+    const int left = TextLeft();
     int selFirst = 0, selLast = -1;
     Selection(selFirst, selLast);
-    for (int i = FirstVisibleLine(), top = 0; i < FLines.size() && top <= area.bottom(); ++i, top += height) {
+    for (int i = FirstVisibleLine(), top = 0; i < FLines.Size() && top <= area.bottom(); ++i, top += height) {
         if (top + height <= area.top())
             continue;
         const bool selected = i >= selFirst && i <= selLast;
+        const TLogLineKind kind = FLines.Kind(i);
         if (selected)
             p.fillRect(QRect(area.left(), top, area.width(), height), pal.color(QPalette::Highlight));
-        p.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        if (kind != TLogLineKind::Routine)
+            p.fillRect(QRect(0, top, Margin - 1, height), KindColor(kind, pal));
+        p.setPen(selected ? pal.color(QPalette::HighlightedText) : KindColor(kind, pal));
         // A box wider than any line: nothing is cut.
-        FText.Draw(p, QRect(left, top, FWidest + height, height), FLines[i]);
+        FText.Draw(p, QRect(left, top, FWidest + height, height), FLines.Text(i));
     }
 }
 
@@ -141,29 +215,26 @@ void TLineLog::changeEvent(QEvent* event) {
         return;
     FWidest = 0;
     const QFontMetrics metrics = fontMetrics();
-    for (const QString& line : std::as_const(FLines))
+    for (const QString& line : Lines())
         FWidest = std::max(FWidest, metrics.horizontalAdvance(line));
     UpdateScrollBars();
 }
 
 int TLineLog::LineAt(const QPoint& pos) const {
     const int line = FirstVisibleLine() + (pos.y() < 0 ? -1 : pos.y() / LineHeight());
-    return std::clamp(line, 0, std::max(0, int(FLines.size()) - 1));
+    return std::clamp(line, 0, std::max(0, int(FLines.Size()) - 1));
 }
 
 void TLineLog::MoveCursor(int line, bool extend) {
-    if (FLines.isEmpty())
+    if (FLines.IsEmpty())
         return;
-    line = std::clamp(line, 0, int(FLines.size()) - 1);
-    FCursor = FDropped + line;
+    line = std::clamp(line, 0, int(FLines.Size()) - 1);
+    FCursor = FLines.Number(line);
     if (!extend || FAnchor < 0)
         FAnchor = FCursor;
-    QScrollBar* bar = verticalScrollBar();
-    if (line < bar->value())
-        bar->setValue(line);
-    else if (line >= bar->value() + VisibleLines())
-        bar->setValue(line - VisibleLines() + 1);
+    ShowLine(line);
     viewport()->update();
+    SelectionChanged();
 }
 
 void TLineLog::mousePressEvent(QMouseEvent* event) {
@@ -197,7 +268,7 @@ void TLineLog::keyPressEvent(QKeyEvent* event) {
         SelectAll();
         return;
     }
-    const int current = FCursor >= FDropped ? int(FCursor - FDropped) : FirstVisibleLine();
+    const int current = CursorLine() >= 0 ? CursorLine() : FirstVisibleLine();
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Up:
@@ -216,7 +287,7 @@ void TLineLog::keyPressEvent(QKeyEvent* event) {
         MoveCursor(0, extend);
         break;
     case Qt::Key_End:
-        MoveCursor(int(FLines.size()) - 1, extend);
+        MoveCursor(int(FLines.Size()) - 1, extend);
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
@@ -230,6 +301,6 @@ void TLineLog::contextMenuEvent(QContextMenuEvent* event) {
     copy->setEnabled(!SelectedText().isEmpty());
     QAction* all = menu.addAction(QStringLiteral("Alles markieren"), this, &TLineLog::SelectAll);
     all->setShortcut(QKeySequence::SelectAll);
-    all->setEnabled(!FLines.isEmpty());
+    all->setEnabled(!FLines.IsEmpty());
     menu.exec(event->globalPos());
 }

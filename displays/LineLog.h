@@ -1,25 +1,34 @@
 #pragma once
-// A read-only log of text lines, the newest at the bottom, at most a fixed
-// number kept. Automatic sending adds hundreds of lines a second: adding one
-// lays nothing out, only the visible lines are painted, and a text met
-// before is painted from its kept glyphs. Whole lines are selected with the
-// mouse or Shift and the keys, and copied.
+// A read-only log of text lines, the newest at the bottom. Automatic sending
+// adds hundreds of lines a second: adding one lays nothing out, only the
+// visible lines are painted, and a text met before is painted from its kept
+// glyphs. Routine lines are bounded apart from warnings and errors, which
+// are marked and stay while routine lines come and go. Whole lines are
+// selected with the mouse or Shift and the keys, and copied. Screen readers
+// and test tools read the lines as one read-only text (TLineLogAccessible).
 
+#include "app/core/LogLines.h"
 #include "displays/CellTextPainter.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QStringList>
 
 class TLineLog : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit TLineLog(int maxLines, QWidget* parent = nullptr);
+    // maxLines bounds the routine lines, maxNotable the warnings and errors.
+    explicit TLineLog(int maxLines, int maxNotable = 0, QWidget* parent = nullptr);
 
-    // Appends lines, dropping the oldest beyond the bound. A view at the
+    // Appends lines, dropping the oldest beyond the bounds. A view at the
     // bottom stays there; one scrolled back keeps showing the same lines.
     void AddLines(const QStringList& lines);
-    const QStringList& Lines() const { return FLines; }
-    int MaxLines() const { return FMaxLines; }
+    void AddLines(const TLogLines& lines);
+    const QStringList& Lines() const { return FLines.Texts(); }
+    const TLogLines& Entries() const { return FLines; }
+    int MaxLines() const { return FLines.MaxRoutine(); }
+    // Counts every change of the lines, for those who keep a copy.
+    uint64_t Revision() const { return FRevision; }
 
     // The selected lines, one per line; empty without a selection.
     QString SelectedText() const;
@@ -27,6 +36,24 @@ public:
     void CopySelection() const;
     // Index of the first line shown.
     int FirstVisibleLine() const;
+    // The selection as line indices; false without one.
+    bool Selection(int& first, int& last) const;
+    // The line the keys move from; -1 before any was chosen.
+    int CursorLine() const;
+    // Selects lines first..last (clamped) and shows the last.
+    void SelectLines(int first, int last);
+    void ClearSelection();
+    // Scrolls so that the line is shown.
+    void ShowLine(int line);
+    // Where a line is painted, in viewport coordinates.
+    QRect LineRect(int line) const;
+    // Line index under a viewport position, clamped to the lines held.
+    int LineAt(const QPoint& pos) const;
+    // Warnings and errors are marked by their colour: in the text, and as a
+    // bar in the margin, which stays put when the view scrolls sideways.
+    static QColor KindColor(TLogLineKind kind, const QPalette& palette);
+    // Where the lines' text begins, in viewport coordinates.
+    int TextLeft() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,23 +67,23 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    friend class TLineLogAccessible;
     static constexpr int Margin = 4;
     int LineHeight() const;
     int VisibleLines() const;
     void UpdateScrollBars();
-    // Line index under a viewport position, clamped to the lines held.
-    int LineAt(const QPoint& pos) const;
-    // The selection as line indices; false without one.
-    bool Selection(int& first, int& last) const;
     void MoveCursor(int line, bool extend);
+    void SelectionChanged();
 
-    QStringList FLines;
-    int FMaxLines;
-    // Lines dropped from the top so far: the selection counts from the first
-    // line ever added, so it stays on its lines while older ones go.
-    qint64 FDropped = 0;
-    qint64 FAnchor = -1;
-    qint64 FCursor = -1;
+    TLogLines FLines;
+    // The selection's ends as line numbers (TLogLines::Number), so it stays
+    // on its lines while older ones go.
+    int64_t FAnchor = -1;
+    int64_t FCursor = -1;
     int FWidest = 0; // widest line met, for the horizontal range
+    uint64_t FRevision = 0;
+    // Set once an assistive tool has asked for the log's accessible
+    // interface: only then do changes go out as events.
+    bool FWatched = false;
     TCellTextPainter FText;
 };

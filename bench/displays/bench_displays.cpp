@@ -6,6 +6,7 @@
 #include "displays/A3nalogGauge.h"
 #include "displays/CaptionLed.h"
 #include "displays/LEDDisplay.h"
+#include "displays/LineLog.h"
 #include "tests/support/PaintCounter.h"
 
 #include <QApplication>
@@ -152,6 +153,27 @@ int main(int argc, char** argv) {
         std::printf("21000 frames/s for 1 s, 1 ms batches, into gauge + display:\n"
                     "  %.0f ms wall, %.1f ms cpu (%.1f %% of one core), %d gauge paints, %d display paints\n",
                     wallMs, cpuMs, 100.0 * cpuMs / wallMs, gaugePaints.Count, displayPaints.Count);
+    }
+    {
+        // The protocol window at 1,000 lines a second: a display frame's 40
+        // lines added, then the view painted, as the window does every 40 ms.
+        TLineLog log(256);
+        log.resize(420, 260);
+        QImage image(log.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        int n = 0;
+        Report("line log: 40 lines + paint (1,000 lines/s)", rounds, [&](int) {
+            QStringList lines;
+            for (int k = 0; k < 40; ++k)
+                lines << QStringLiteral("Senden Nr.: %1").arg(n++ % 5);
+            log.AddLines(lines);
+            log.viewport()->render(&image);
+        });
+        Report("line log: 40 lines added, no paint", rounds, [&](int) {
+            QStringList lines;
+            for (int k = 0; k < 40; ++k)
+                lines << QStringLiteral("Senden Nr.: %1").arg(n++ % 5);
+            log.AddLines(lines);
+        });
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "signals/core/DbcReader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,50 +12,74 @@ QString Native(const QString& path) {
 }
 } // namespace
 
-TLoadedDatabases::TOutcome TLoadedDatabases::Load(const QStringList& paths, QStringList& lines) {
+TLoadedDatabases::TOutcome TLoadedDatabases::Load(const QStringList& paths, std::vector<TLine>& lines,
+                                                  TDetail detail) {
     TOutcome outcome;
     for (const QString& path : paths)
-        if (LoadOne(QFileInfo(path).absoluteFilePath(), lines, outcome.Problems))
+        if (LoadOne(QFileInfo(path).absoluteFilePath(), lines, detail, outcome))
             ++outcome.Loaded;
     return outcome;
 }
 
-bool TLoadedDatabases::LoadOne(const QString& path, QStringList& lines, int& problems) {
+bool TLoadedDatabases::LoadOne(const QString& path, std::vector<TLine>& lines, TDetail detail,
+                               TOutcome& outcome) {
     if (!QFileInfo(path).isFile()) {
-        lines << QStringLiteral("Datenbank nicht gefunden: %1").arg(Native(path));
-        ++problems;
+        lines.push_back(
+            {TLine::Error, QCoreApplication::translate("TLoadedDatabases", "Datenbank nicht gefunden: %1")
+                               .arg(Native(path))});
+        ++outcome.Problems;
+        ++outcome.Errors;
         return false;
     }
     TDbcReadResult result = ReadDbcFile(path);
+    int warnings = 0, errors = 0;
+    auto tell = [&](const TDiagnostic& d) {
+        const bool error = d.Severity == TDiagnostic::Error;
+        ++(error ? errors : warnings);
+        if (detail == TDetail::Every)
+            lines.push_back({error ? TLine::Error : TLine::Warning, d.ToString()});
+    };
+    // Where the user finds what a summary only counts.
+    auto listedBy = [&] {
+        return detail == TDetail::Summary && errors + warnings > 0
+                   ? QCoreApplication::translate("TLoadedDatabases",
+                                                 "; einzeln aufgelistet von: can-quarvel-log check \"%1\"")
+                         .arg(Native(path))
+                   : QString();
+    };
     for (const TDiagnostic& d : result.Diagnostics)
-        lines << d.ToString();
-    problems += int(result.Diagnostics.size());
+        tell(d);
     if (!result.Database) {
-        lines << QStringLiteral("Datenbank nicht lesbar: %1").arg(Native(path));
-        ++problems;
+        outcome.Problems += warnings + errors + 1;
+        outcome.Errors += errors + 1;
+        lines.push_back(
+            {TLine::Error,
+             QCoreApplication::translate("TLoadedDatabases", "Datenbank nicht lesbar: %1").arg(Native(path)) +
+                 listedBy()});
         return false;
     }
     Remove(path);
     std::vector<TDiagnostic> clashes;
     FSet.Add(result.Database, clashes);
     for (const TDiagnostic& d : clashes)
-        lines << d.ToString();
-    problems += int(clashes.size());
+        tell(d);
+    outcome.Problems += warnings + errors;
+    outcome.Errors += errors;
     FEntries.push_back({path, result.Database});
 
     int signalCount = 0;
     for (const TMessage& m : result.Database->Messages)
         signalCount += int(m.Signals.size());
-    int warnings = 0, errors = 0;
-    for (const TDiagnostic& d : result.Diagnostics)
-        ++(d.Severity == TDiagnostic::Error ? errors : warnings);
-    warnings += int(clashes.size());
-    lines << QStringLiteral("Datenbank geladen: %1 (%2 Botschaften, %3 Signale, %4 Fehler, %5 Warnungen)")
-                 .arg(Native(path))
-                 .arg(result.Database->Messages.size())
-                 .arg(signalCount)
-                 .arg(errors)
-                 .arg(warnings);
+    QString summary =
+        QCoreApplication::translate(
+            "TLoadedDatabases", "Datenbank geladen: %1 (%2 Botschaften, %3 Signale, %4 Fehler, %5 Warnungen)")
+            .arg(Native(path))
+            .arg(result.Database->Messages.size())
+            .arg(signalCount)
+            .arg(errors)
+            .arg(warnings);
+    summary += listedBy();
+    lines.push_back({errors > 0 ? TLine::Error : warnings > 0 ? TLine::Warning : TLine::Info, summary});
     return true;
 }
 

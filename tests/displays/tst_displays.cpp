@@ -6,11 +6,13 @@
 #include "displays/FrameGridTimer.h"
 #include "displays/LEDDisplay.h"
 #include "displays/LineLog.h"
+#include "displays/LineLogAccessible.h"
 #include "displays/QuietScrollBar.h"
 #include "displays/RepaintThrottle.h"
 #include "displays/RoundLed.h"
 #include "tests/support/PaintCounter.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -95,6 +97,39 @@ protected:
     }
 };
 
+// The text an assistive tool knows of, kept up to date by the events it
+// hears, as a screen reader keeps it.
+QString& HeardText() {
+    static QString text;
+    return text;
+}
+
+void HearTextEvent(QAccessibleEvent* event) {
+    QString& text = HeardText();
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+        text.insert(e->changePosition(), e->textInserted());
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+        if (text.mid(e->changePosition(), e->textRemoved().size()) != e->textRemoved())
+            text = QStringLiteral("<removed what was not there>");
+        else
+            text.remove(e->changePosition(), e->textRemoved().size());
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+        text.replace(e->changePosition(), e->textRemoved().size(), e->textInserted());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 class TestDisplays : public QObject {
@@ -123,6 +158,8 @@ private slots:
     void rapidChangesPaintFewTimesAndEndOnTheLastValue();
     void periodicTimersTickOnTheFrameGrid();
     void lineLogKeepsItsBoundViewAndSelection();
+    void lineLogKeepsWarningsAndMarksThem();
+    void lineLogReadsAsTextToAssistiveTools();
     void colourMapping_data();
     void colourMapping();
 };
@@ -716,6 +753,91 @@ void TestDisplays::lineLogKeepsItsBoundViewAndSelection() {
     log.viewport()->render(&parts, QPoint(), QRegion(0, 0, whole.width(), half));
     log.viewport()->render(&parts, QPoint(0, half), QRegion(0, half, whole.width(), whole.height() - half));
     QCOMPARE(parts, whole);
+}
+
+// Routine lines push out only routine lines; a warning or an error stays
+// until as many of its kind follow, and is painted in its colour.
+void TestDisplays::lineLogKeepsWarningsAndMarksThem() {
+    TLineLog log(4, 2);
+    log.resize(300, 8 * log.fontMetrics().lineSpacing());
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    TLogLines lines(10, 10);
+    lines.Append(QStringLiteral("Senden Nr.: 0"));
+    lines.Append(QStringLiteral("Adapter verloren"), TLogLineKind::Error);
+    log.AddLines(lines);
+    for (int i = 1; i <= 1000; ++i)
+        log.AddLines(QStringList{QStringLiteral("Senden Nr.: %1").arg(i)});
+    QCOMPARE(log.Lines(), QStringList({"Adapter verloren", "Senden Nr.: 997", "Senden Nr.: 998",
+                                       "Senden Nr.: 999", "Senden Nr.: 1000"}));
+    QCOMPARE(log.Entries().Kind(0), TLogLineKind::Error);
+    QImage image(log.viewport()->size(), QImage::Format_RGB32);
+    log.viewport()->render(&image);
+    const QColor error = TLineLog::KindColor(TLogLineKind::Error, log.palette());
+    const int height = log.fontMetrics().lineSpacing();
+    auto hasColor = [&](int line) {
+        for (int y = line * height; y < (line + 1) * height; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == error)
+                    return true;
+        return false;
+    };
+    QVERIFY(hasColor(0));
+    QVERIFY(!hasColor(1));
+}
+
+// The lines read as one text, kept in step by the events a screen reader
+// hears, whether lines go from the top or from among kept warnings.
+void TestDisplays::lineLogReadsAsTextToAssistiveTools() {
+    TLineLog log(3, 1);
+    log.resize(300, 200);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&log);
+    QVERIFY(iface);
+    QAccessibleTextInterface* text = iface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QVERIFY(iface->state().readOnly && iface->state().multiLine);
+    HeardText().clear();
+    const TLineLogAccessible::TEventSink previous = TLineLogAccessible::SetEventSink(HearTextEvent);
+    auto batch = [](std::initializer_list<std::pair<const char*, TLogLineKind>> lines) {
+        TLogLines b(100, 100);
+        for (const auto& [line, kind] : lines)
+            b.Append(QString::fromUtf8(line), kind);
+        return b;
+    };
+    const TLogLineKind routine = TLogLineKind::Routine, warning = TLogLineKind::Warning;
+    const std::vector<TLogLines> steps = {
+        batch({{"a", routine}, {"b", routine}}),
+        batch({{"W1", warning}, {"c", routine}, {"d", routine}}),                // "a" goes from the top
+        batch({{"e", routine}}),                                                 // "b" goes from below "W1"
+        batch({{"W2", warning}, {"f", routine}}),                                // "W1" and "c" go
+        batch({{"g", routine}, {"h", routine}, {"i", routine}, {"j", routine}}), // more than the bound
+    };
+    for (const TLogLines& step : steps) {
+        log.AddLines(step);
+        const QString all = log.Lines().join('\n');
+        QCOMPARE(text->text(0, -1), all);
+        QCOMPARE(text->characterCount(), int(all.size()));
+        QCOMPARE(HeardText(), all);
+    }
+    QCOMPARE(log.Lines(), QStringList({"W2", "h", "i", "j"}));
+
+    // Offsets select whole lines, as the mouse does.
+    text->setSelection(0, 3, 6); // from "h" into "i"
+    QCOMPARE(log.SelectedText(), QStringLiteral("h\ni"));
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), QStringLiteral("h\ni"));
+    QCOMPARE(text->cursorPosition(), 5);
+    int from = -1, to = -1;
+    QVERIFY(text->attributes(1, &from, &to).startsWith(QStringLiteral("color:rgb(")));
+    QCOMPARE(QPair(from, to), QPair(0, 3));
+    QCOMPARE(text->attributes(3, &from, &to), QString());
+    text->removeSelection(0);
+    QCOMPARE(text->selectionCount(), 0);
+    TLineLogAccessible::SetEventSink(previous);
 }
 
 QTEST_MAIN(TestDisplays)

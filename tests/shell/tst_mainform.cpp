@@ -97,6 +97,7 @@ private slots:
     void instrumentOpening_data();
     void instrumentOpening();
     void databasesLoadedRememberedAndRemoved();
+    void databaseWarningsAtStartAreOneLinePerFile();
 };
 
 void TestMainForm::firstStartDefaults() {
@@ -940,4 +941,44 @@ void TestMainForm::databasesLoadedRememberedAndRemoved() {
     QVERIFY(!form->DatabaseRemoveMenu()->menuAction()->isEnabled());
     QVERIFY(form->WriteSettings());
     QVERIFY(!TIniFile(fx.SettingsPath()).SectionExists("Datenbanken")); // none loaded: no section
+}
+
+// What a file's warnings are was told when the user loaded it: at a start,
+// one line per file counts them and says where to see them; loading the file
+// again lists them one by one. Warnings alone do not open the window.
+void TestMainForm::databaseWarningsAtStartAreOneLinePerFile() {
+    TShellFixture fx;
+    const QString warned = fx.Dir.filePath("warned.dbc");
+    {
+        QFile f(warned);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(SmallDbcText()) + "CM_ BO_ 901 \"a\";\nCM_ BO_ 902 \"b\";\nCM_ BO_ 903 \"c\";\n");
+    }
+    fx.WriteSettings(
+        QStringLiteral("[Allgemein]\r\nLizenz=0\r\n[Datenbanken]\r\nDatei0=%1\r\n").arg(warned).toUtf8());
+    auto form = fx.Create();
+    form->show();
+    QVERIFY(form->Databases().Find(EngineId, false));
+    QVERIFY(!form->ProtocolWindow());
+    form->close();
+
+    fx.WriteSettings(QStringLiteral("[Allgemein]\r\nLizenz=0\r\n[MDIFormular0]\r\nTyp=TProtokollForm\r\n"
+                                    "[Datenbanken]\r\nDatei0=%1\r\n")
+                         .arg(warned)
+                         .toUtf8());
+    form = fx.Create();
+    form->show();
+    QVERIFY(form->ProtocolWindow());
+    QStringList lines = form->ProtocolWindow()->Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains("3 Warnungen") &&
+                 lines[0].contains(QStringLiteral("can-quarvel-log check \"%1\"").arg(warned)),
+             qPrintable(lines[0]));
+    QCOMPARE(form->ProtocolWindow()->Memo()->Entries().Kind(0), TLogLineKind::Warning);
+
+    fx.Dialogs->OpenManyAnswers.push_back({warned});
+    form->FActDatenbankLaden->trigger();
+    lines = form->ProtocolWindow()->Lines();
+    QCOMPARE(lines.filter(QStringLiteral("%1:").arg(warned)).size(), 3);
+    QVERIFY(!lines.last().contains("can-quarvel-log"));
 }

@@ -6,6 +6,7 @@
 
 #include "app/Einstellungen.h"
 #include "app/StatusPanels.h"
+#include "displays/LineLog.h"
 #include "instruments/InstrumentWindows.h"
 #include "tests/can/CanTestSupport.h"
 #include "tests/support/FakeServices.h"
@@ -228,8 +229,18 @@ void TestShellAdapter::serialLineAdapterAndItsLinesForTheUser() {
     device.Vanish();
     QTRY_VERIFY(!form->Connected());
     QCOMPARE(form->StatusPanels()->PanelText(4), QString("Port kann nicht geöffnet werden"));
-    QVERIFY(form->ProtocolWindow()->Lines().contains(QString("Das slcan-Gerät %1 ist nicht mehr erreichbar.")
-                                                         .arg(QString::fromStdString(device.SlavePath()))));
+    // Both lines that say why stay, marked, however many routine lines follow.
+    for (int i = 0; i < 2000; ++i)
+        form->ProtokollAddLine(QStringLiteral("Senden Nr.: %1").arg(i % 5));
+    const TLogLines& entries = form->ProtocolWindow()->Memo()->Entries();
+    for (const QString& why : {QString("Das serielle Gerät /dev/ttyQUARVEL9 ist nicht vorhanden."),
+                               QString("Das slcan-Gerät %1 ist nicht mehr erreichbar.")
+                                   .arg(QString::fromStdString(device.SlavePath()))}) {
+        const qsizetype at = entries.Texts().indexOf(why);
+        QVERIFY2(at >= 0, qPrintable(why));
+        QCOMPARE(entries.Kind(at), TLogLineKind::Error);
+    }
+    QCOMPARE(entries.Texts().filter("Senden Nr.").size(), TProtokollForm::MaxLines);
     form->BrellCAN().StopDriver();
     QVERIFY(dialogs.Errors.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "app/core/ActivationOrder.h"
 #include "app/core/ConnectionStatus.h"
 #include "app/core/IniFile.h"
+#include "app/core/LogLines.h"
 #include "app/core/MessageDistributor.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/StatusTexts.h"
@@ -66,6 +67,8 @@ private slots:
     void childSectionsRestoreOrderAndRewrite();
     void databaseFilesRoundTrip();
     void settingsPathFallsBackWhenNotWritable();
+    void logLinesKeepWarningsApart_data();
+    void logLinesKeepWarningsApart();
 };
 
 void TestShellCore::activationOrder_data() {
@@ -309,6 +312,51 @@ void TestShellCore::settingsPathFallsBackWhenNotWritable() {
         QCOMPARE(SettingsFilePath(exe, "/config"), QString("/config/can-quarvel.ini"));
     QCOMPARE(SettingsFilePath("/nonexistent-dir/can-quarvel", "/config"), QString("/config/can-quarvel.ini"));
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestShellCore::logLinesKeepWarningsApart_data() {
+    QTest::addColumn<int>("maxRoutine");
+    QTest::addColumn<int>("maxNotable");
+    QTest::addColumn<QString>("kinds");   // one line each: r routine, w warning, e error
+    QTest::addColumn<QList<int>>("kept"); // numbers of the lines kept, in order
+    QTest::newRow("routine only") << 3 << 2 << "rrrrr" << QList<int>{2, 3, 4};
+    QTest::newRow("an error outlives a flood") << 3 << 2 << "rerrrrrr" << QList<int>{1, 5, 6, 7};
+    QTest::newRow("warnings bounded on their own") << 3 << 2 << "ewerw" << QList<int>{2, 3, 4};
+    QTest::newRow("both bounds at once") << 2 << 1 << "rerwrr" << QList<int>{3, 4, 5};
+    QTest::newRow("under the bounds") << 3 << 2 << "wrer" << QList<int>{0, 1, 2, 3};
+}
+
+// Whether trimmed after each line or once after all, the log keeps the
+// newest routine lines and, apart from them, the newest warnings and errors.
+void TestShellCore::logLinesKeepWarningsApart() {
+    QFETCH(int, maxRoutine);
+    QFETCH(int, maxNotable);
+    QFETCH(QString, kinds);
+    QFETCH(QList<int>, kept);
+    auto kindOf = [](QChar c) {
+        return c == 'e' ? TLogLineKind::Error : c == 'w' ? TLogLineKind::Warning : TLogLineKind::Routine;
+    };
+    TLogLines each(maxRoutine, maxNotable), once(maxRoutine, maxNotable), batch(kinds.size(), kinds.size());
+    for (int i = 0; i < kinds.size(); ++i) {
+        const QString text = kinds[i] + QString::number(i);
+        each.Append(text, kindOf(kinds[i]));
+        each.Trim();
+        batch.Append(text, kindOf(kinds[i]));
+    }
+    once.Append(batch);
+    QCOMPARE(once.Trim(), qsizetype(kinds.size() - kept.size()));
+    for (const TLogLines* lines : {&each, &once}) {
+        QList<int> numbers;
+        for (qsizetype i = 0; i < lines->Size(); ++i) {
+            numbers << int(lines->Number(i));
+            QCOMPARE(lines->Text(i), kinds[numbers.last()] + QString::number(numbers.last()));
+            QCOMPARE(lines->Kind(i), kindOf(kinds[numbers.last()]));
+        }
+        QCOMPARE(numbers, kept);
+        // A number no longer held finds the line after it.
+        QCOMPARE(lines->IndexOf(kept.first() - 1), qsizetype(0));
+        QCOMPARE(lines->IndexOf(kept.last() + 1), lines->Size());
+    }
 }
 
 void TestShellCore::bitRateNames_data() {
