@@ -384,6 +384,8 @@ public:
                 continue;
             }
             const QByteArrayView word = FTok.Text;
+            if (IsKeyword(word))
+                ++FStatements;
             if (word != "SG_")
                 FCurrent = -1;
             if (word == "SG_")
@@ -427,6 +429,7 @@ public:
         TDbcReadResult result;
         result.Database = std::move(FDb);
         result.Diagnostics = std::move(FDiagnostics);
+        result.Statements = FStatements;
         return result;
     }
 
@@ -1295,6 +1298,7 @@ private:
     QHash<uint64_t, int> FByKey;     // id | extended << 32 -> message
     QHash<QString, double> FDefaults;
     int FCurrent = -1; // the message SG_ lines belong to
+    int FStatements = 0;
     bool FSkippingSignals = false;
     int FImplicitExtended = 0;
     int FImplicitExtendedLine = 0;

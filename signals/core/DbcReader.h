@@ -14,6 +14,9 @@
 struct TDbcReadResult {
     std::shared_ptr<const TDatabase> Database; // null only when the file could not be read at all
     std::vector<TDiagnostic> Diagnostics;
+    // Statements of the format found (known keywords): 0 means the file holds
+    // no database at all, whatever else it holds.
+    int Statements = 0;
 
     bool HasErrors() const;
 };
