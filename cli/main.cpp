@@ -1,11 +1,9 @@
 // can-quarvel-log: decodes logs with a CAN database, checks databases and
-// converts logs between formats.
-//   can-quarvel-log decode [--json] DATABASE.dbc [LOG ...]
-//   can-quarvel-log check DATABASE.dbc
-//   can-quarvel-log convert INPUT OUTPUT
+// converts logs between formats (can-quarvel-log --help).
 
 #include "candump/CandumpLine.h"
 #include "cli/core/LogFormat.h"
+#include "cli/core/StreamLines.h"
 #include "logfiles/core/ConvertLog.h"
 #include "signals/core/DbcReader.h"
 
@@ -14,11 +12,59 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 const char* const Usage = "usage: can-quarvel-log decode [--json] DATABASE.dbc [LOG ...]\n"
                           "       can-quarvel-log check DATABASE.dbc\n"
-                          "       can-quarvel-log convert INPUT OUTPUT\n";
+                          "       can-quarvel-log convert INPUT OUTPUT\n"
+                          "       can-quarvel-log --help | --version\n";
+
+const char* const Help =
+    "can-quarvel-log: decode, check and convert CAN logs.\n"
+    "\n"
+    "can-quarvel-log decode [--json] DATABASE.dbc [LOG ...]\n"
+    "    Prints every frame of the logs with its message and signals from the\n"
+    "    database, one frame a line:\n"
+    "        (12.345678) 0C9 EngineData  EngineRPM=2780 rpm  Gear=3 \"third\"\n"
+    "    An identifier the database does not know shows ? and its bytes.\n"
+    "    Control characters in the database's names and units are escaped.\n"
+    "    --json  one JSON object a frame instead:\n"
+    "        {\"time\": 12.345678, \"id\": 201, \"extended\": false, \"remote\": false,\n"
+    "         \"dlc\": 8, \"data\": \"00ae0d0000000000\", \"message\": \"EngineData\",\n"
+    "         \"signals\": {\"EngineRPM\": {\"raw\": 11120, \"phys\": 2780.0,\n"
+    "         \"unit\": \"rpm\", \"label\": null}}}\n"
+    "        time: seconds as the log gives them (candump and BLF since 1970, ASC\n"
+    "        since its start), null for a receive-log row without time.\n"
+    "    Standard input is read when no LOG or - is given: candump lines, each\n"
+    "    printed as soon as it arrives (candump -L can0 | can-quarvel-log decode\n"
+    "    car.dbc). Lines longer than 4096 bytes are skipped as malformed.\n"
+    "\n"
+    "can-quarvel-log check DATABASE.dbc\n"
+    "    Prints the database's errors and warnings (file:line: warning: ...)\n"
+    "    and a summary of its messages and signals.\n"
+    "\n"
+    "can-quarvel-log convert INPUT OUTPUT\n"
+    "    Writes the frames of INPUT into OUTPUT in the format OUTPUT's extension\n"
+    "    names, and prints how many. OUTPUT is never INPUT, also not through a\n"
+    "    link, and is written completely or not at all.\n"
+    "\n"
+    "Formats, chosen by the file's extension:\n"
+    "    .log  candump lines (1717547797.692310) can0 0C1#0011, 123#R   read, written\n"
+    "    .asc  ASC traces                                            read, written\n"
+    "    .blf  binary logs (zlib or stored containers)               read only\n"
+    "    .csv  the receive log of CAN-Quarvel (ID;DLC;D0;..;D7;Rem.;Zeit;Interval;\n"
+    "          Zeit in ms, written from the first frame on)           read, written\n"
+    "    A log of another name is read as candump or receive-log lines; convert\n"
+    "    refuses to write one. Error frames, CAN FD frames and malformed lines are\n"
+    "    skipped and counted on standard error.\n"
+    "\n"
+    "Exit status:\n"
+    "    0  done\n"
+    "    1  check found errors or no database at all; a log held no frame\n"
+    "    2  a file could not be read or written, a log is damaged (the frames\n"
+    "       before the damage are decoded or converted), or the command line is\n"
+    "       wrong\n";
 
 enum { ExitOk = 0, ExitErrors = 1, ExitUnreadable = 2 };
 
@@ -28,13 +74,27 @@ void Print(FILE* stream, const QString& text) {
     std::fputc('\n', stream);
 }
 
+void Say(const QString& text) {
+    Print(stderr, QStringLiteral("can-quarvel-log: ") + text);
+}
+
+int UsageError(const QString& text) {
+    Say(text);
+    std::fputs(Usage, stderr);
+    return ExitUnreadable;
+}
+
 // The database, or null after saying on stderr why it could not be read.
 TDbcReadResult Load(const QString& path) {
     TDbcReadResult read = ReadDbcFile(path);
     if (!read.Database)
         for (const TDiagnostic& d : read.Diagnostics)
-            Print(stderr, QStringLiteral("can-quarvel-log: ") + d.ToString());
+            Say(d.ToString());
     return read;
+}
+
+QString NoDatabase(const QString& path) {
+    return QStringLiteral("%1: holds no CAN database (no DBC statement)").arg(path);
 }
 
 int Check(const QString& path) {
@@ -48,6 +108,11 @@ int Check(const QString& path) {
     }
     std::printf("%s: %s; %d errors, %d warnings\n", qPrintable(path), DatabaseSummary(*read.Database).c_str(),
                 errors, warnings);
+    if (read.Statements == 0) {
+        std::fflush(stdout);
+        Say(NoDatabase(path));
+        return ExitErrors;
+    }
     return errors > 0 ? ExitErrors : ExitOk;
 }
 
@@ -78,6 +143,10 @@ QString StopReason(const QString& path, int64_t damagedAt, const QString& error)
     return {};
 }
 
+QString NoFrame(const QString& path) {
+    return QStringLiteral("%1: no frame read; is it a log in the format its name gives?").arg(path);
+}
+
 struct TDecodeRun {
     TFrameFormatter* Formatter = nullptr;
     bool Json = false;
@@ -96,38 +165,53 @@ struct TDecodeRun {
     }
 };
 
-// Line by line, so that a live candump piped in shows at once.
-void DecodeStandardInput(TDecodeRun& run) {
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    ssize_t length;
-    while ((length = getline(&line, &capacity, stdin)) >= 0) {
-        const QByteArrayView text = QByteArrayView(line, length).trimmed();
-        if (text.isEmpty())
+// Line by line as it arrives, so that a live candump piped in shows at once.
+int DecodeStandardInput(TDecodeRun& run) {
+    TStreamLines lines(STDIN_FILENO, candump::MaxLineLength);
+    uint64_t frames = 0;
+    std::string_view text;
+    bool overlong;
+    while (lines.Next(text, overlong)) {
+        if (overlong) {
+            ++run.Counts.Skipped;
+            continue;
+        }
+        const QByteArrayView trimmed = QByteArrayView(text.data(), qsizetype(text.size())).trimmed();
+        if (trimmed.isEmpty())
             continue;
         TLogFrame frame;
-        if (candump::ParseLine(std::string_view(text.data(), std::size_t(text.size())), frame.TimeUs,
+        if (candump::ParseLine(std::string_view(trimmed.data(), std::size_t(trimmed.size())), frame.TimeUs,
                                frame.Msg) != candump::TLine::Frame) {
             ++run.Counts.Skipped;
             continue;
         }
+        ++frames;
         run.Print(frame);
         run.Flush();
         std::fflush(stdout);
     }
-    std::free(line);
+    if (lines.Failed()) {
+        Say(QStringLiteral("standard input: read error: %1").arg(qt_error_string(lines.Error())));
+        return ExitUnreadable;
+    }
+    if (frames == 0) {
+        Say(NoFrame(QStringLiteral("standard input")));
+        return ExitErrors;
+    }
+    return ExitOk;
 }
 
-// A log file in the format its extension names; false when it could not be
-// read to its end.
-bool DecodeFile(const QString& path, TDecodeRun& run) {
+// A log file in the format its extension names.
+int DecodeFile(const QString& path, TDecodeRun& run) {
     const auto reader = OpenLogReader(path);
     if (reader->OpenFailed()) {
-        Print(stderr, QStringLiteral("can-quarvel-log: %1: %2").arg(path, reader->Error()));
-        return false;
+        Say(QStringLiteral("%1: %2").arg(path, reader->Error()));
+        return ExitUnreadable;
     }
     TLogFrame frame;
+    uint64_t frames = 0;
     while (reader->Next(frame)) {
+        ++frames;
         run.Print(frame);
         if (run.Out.size() > 1 << 16)
             run.Flush();
@@ -135,27 +219,27 @@ bool DecodeFile(const QString& path, TDecodeRun& run) {
     run.Flush();
     AddCounts(run.Counts, reader->Counts());
     const QString stopped = StopReason(path, reader->DamagedAt(), reader->Error());
-    if (!stopped.isEmpty())
+    if (!stopped.isEmpty()) {
         Print(stderr, stopped);
-    return stopped.isEmpty();
+        return ExitUnreadable;
+    }
+    if (frames == 0) {
+        Say(NoFrame(path));
+        return ExitErrors;
+    }
+    return ExitOk;
 }
 
-int Decode(const QStringList& args) {
-    bool json = false;
-    QStringList rest;
-    for (const QString& a : args) {
-        if (a == QLatin1String("--json"))
-            json = true;
-        else
-            rest << a;
-    }
-    if (rest.isEmpty()) {
-        std::fputs(Usage, stderr);
-        return ExitUnreadable;
-    }
-    const TDbcReadResult read = Load(rest.takeFirst());
+int Decode(bool json, QStringList files) {
+    const QString databasePath = files.takeFirst();
+    const TDbcReadResult read = Load(databasePath);
     if (!read.Database)
         return ExitUnreadable;
+    if (read.Statements == 0) {
+        // Likely the arguments in the wrong order: a log given as database.
+        Say(NoDatabase(databasePath));
+        return ExitUnreadable;
+    }
     for (const TDiagnostic& d : read.Diagnostics)
         if (d.Severity == TDiagnostic::Error)
             Print(stderr, d.ToString());
@@ -167,14 +251,11 @@ int Decode(const QStringList& args) {
     run.Formatter = &formatter;
     run.Json = json;
     int status = ExitOk;
-    if (rest.isEmpty())
-        rest << QStringLiteral("-");
-    for (const QString& log : rest) {
-        if (log == QLatin1String("-"))
-            DecodeStandardInput(run);
-        else if (!DecodeFile(log, run))
-            status = ExitUnreadable;
-    }
+    if (files.isEmpty())
+        files << QStringLiteral("-");
+    for (const QString& log : files)
+        status =
+            std::max(status, log == QLatin1String("-") ? DecodeStandardInput(run) : DecodeFile(log, run));
     std::fflush(stdout);
     PrintSkipped(run.Counts);
     return status;
@@ -185,54 +266,104 @@ int Convert(const QString& input, const QString& output) {
     // should not quietly give one.
     const QString suffix = QFileInfo(output).suffix().toLower();
     if (suffix == QLatin1String("blf")) {
-        Print(stderr,
-              QStringLiteral("can-quarvel-log: %1: BLF is read only; write .log, .asc or .csv").arg(output));
+        Say(QStringLiteral("%1: BLF is read only; write .log, .asc or .csv").arg(output));
         return ExitUnreadable;
     }
     if (suffix != QLatin1String("log") && suffix != QLatin1String("asc") && suffix != QLatin1String("csv")) {
-        Print(stderr, QStringLiteral("can-quarvel-log: %1: unknown output format; name it .log, .asc or .csv")
-                          .arg(output));
+        Say(QStringLiteral("%1: unknown output format; name it .log, .asc or .csv").arg(output));
         return ExitUnreadable;
     }
     const TConvertResult result = ConvertLog(input, output);
+    const QString stopped = StopReason(input, result.DamagedAt, result.Stopped);
     switch (result.Failure) {
     case TConvertFailure::None:
         break;
     case TConvertFailure::BlfOutput: // checked above
     case TConvertFailure::SameFile:
-        Print(stderr, QStringLiteral("can-quarvel-log: %1: input and output are the same file").arg(output));
+        Say(QStringLiteral("%1: input and output are the same file").arg(output));
         return ExitUnreadable;
     case TConvertFailure::InputUnreadable:
-        Print(stderr, QStringLiteral("can-quarvel-log: %1: %2").arg(input, result.Reason));
+        Say(QStringLiteral("%1: %2").arg(input, result.Reason));
         return ExitUnreadable;
     case TConvertFailure::OutputFailed:
-        Print(stderr, QStringLiteral("can-quarvel-log: cannot write %1: %2").arg(output, result.Reason));
+        Say(QStringLiteral("cannot write %1: %2").arg(output, result.Reason));
         return ExitUnreadable;
+    case TConvertFailure::NoFrames:
+        PrintSkipped(result.Counts);
+        if (!stopped.isEmpty())
+            Print(stderr, stopped);
+        else
+            Say(NoFrame(input));
+        Say(QStringLiteral("%1: not written").arg(output));
+        return stopped.isEmpty() ? ExitErrors : ExitUnreadable;
     }
     PrintSkipped(result.Counts);
     std::printf("%s: %llu frames\n", qPrintable(output), static_cast<unsigned long long>(result.Frames));
-    const QString stopped = StopReason(input, result.DamagedAt, result.Stopped);
     if (stopped.isEmpty())
         return ExitOk;
     Print(stderr, stopped);
     return ExitUnreadable;
 }
+
+// Options and file names of one command; "--" ends the options, "-" alone
+// is a file name (standard input).
+struct TCommandLine {
+    QString Command;
+    bool Json = false;
+    QStringList Files;
+};
+
+int Run(const QStringList& args) {
+    bool optionsEnd = false;
+    for (const QString& a : args) { // anywhere before "--"
+        if (a == QLatin1String("--"))
+            break;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(Help, stdout);
+            return ExitOk;
+        }
+        if (a == QLatin1String("--version") || a == QLatin1String("-V")) {
+            std::printf("can-quarvel-log %s\n", QUARVEL_VERSION);
+            return ExitOk;
+        }
+    }
+    TCommandLine line;
+    for (const QString& a : args) {
+        if (!optionsEnd && a == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (!optionsEnd && a.startsWith(QLatin1Char('-')) && a != QLatin1String("-")) {
+            if (a == QLatin1String("--json") && line.Command == QLatin1String("decode"))
+                line.Json = true;
+            else
+                return UsageError(QStringLiteral("unknown option %1").arg(a));
+        } else if (line.Command.isEmpty()) {
+            line.Command = a;
+        } else {
+            line.Files << a;
+        }
+    }
+    if (line.Command.isEmpty())
+        return UsageError(QStringLiteral("no command given"));
+    if (line.Command == QLatin1String("decode")) {
+        if (line.Files.isEmpty())
+            return UsageError(QStringLiteral("decode: no database given"));
+        return Decode(line.Json, line.Files);
+    }
+    if (line.Command == QLatin1String("check")) {
+        if (line.Files.size() != 1)
+            return UsageError(QStringLiteral("check takes one database"));
+        return Check(line.Files.front());
+    }
+    if (line.Command == QLatin1String("convert")) {
+        if (line.Files.size() != 2)
+            return UsageError(QStringLiteral("convert takes an input and an output"));
+        return Convert(line.Files[0], line.Files[1]);
+    }
+    return UsageError(QStringLiteral("unknown command %1").arg(line.Command));
+}
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const QString command = args.isEmpty() ? QString() : args.takeFirst();
-    if (command == QLatin1String("decode"))
-        return Decode(args);
-    if (command == QLatin1String("check") && args.size() == 1)
-        return Check(args.front());
-    if (command == QLatin1String("convert") && args.size() == 2)
-        return Convert(args[0], args[1]);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        std::fputs(Usage, stdout);
-        return ExitOk;
-    }
-    std::fputs(Usage, stderr);
-    return ExitUnreadable;
+    return Run(app.arguments().mid(1));
 }

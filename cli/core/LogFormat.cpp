@@ -13,16 +13,48 @@ void AppendHex(std::string& out, uint32_t value, int digits, bool upper) {
         out += hex[(value >> (4 * k)) & 0xF];
 }
 
-void AppendStamp(std::string& out, int64_t timeUs) {
+// Seconds with all six decimals: "12.345678".
+void AppendSeconds(std::string& out, int64_t timeUs) {
+    const uint64_t magnitude = timeUs < 0 ? 0 - uint64_t(timeUs) : uint64_t(timeUs);
     char text[48];
-    const int n = std::snprintf(text, sizeof text, "(%lld.%06lld)", static_cast<long long>(timeUs / 1000000),
-                                static_cast<long long>(timeUs % 1000000));
+    const int n = std::snprintf(text, sizeof text, "%s%llu.%06llu", timeUs < 0 ? "-" : "",
+                                static_cast<unsigned long long>(magnitude / 1000000),
+                                static_cast<unsigned long long>(magnitude % 1000000));
     out.append(text, std::size_t(n));
 }
 
-void AppendUtf8(std::string& out, const QString& text) {
+// C1 controls (U+0080..U+009F, 0xC2 0x80..0x9F in UTF-8): some terminals
+// take them as escape sequences.
+bool IsC1(const QByteArray& utf8, qsizetype i) {
+    return static_cast<unsigned char>(utf8[i]) == 0xC2 && i + 1 < utf8.size() &&
+           static_cast<unsigned char>(utf8[i + 1]) >= 0x80 && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+}
+
+// A database's text where output lines are made of it: a line end or a
+// terminal control sequence in a unit must not reach the terminal as such.
+void AppendPrintable(std::string& out, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    out.append(bytes.constData(), std::size_t(bytes.size()));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        char esc[8];
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(esc, sizeof esc, "\\x%02x", unsigned(c));
+            out += esc;
+        } else if (IsC1(bytes, i)) {
+            std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(static_cast<unsigned char>(bytes[++i])));
+            out += esc;
+        } else {
+            out += char(c);
+        }
+    }
 }
 
 void AppendRaw(std::string& out, const TSignal& signal, uint64_t raw) {
@@ -42,14 +74,32 @@ int Dlc(const TLogFrame& frame) {
     return int(frame.Msg.Flags & CanMsgDlcMask);
 }
 
+// Decimals that show a number to nine significant digits, or fewer where
+// it ends sooner: 0.25 two, 1e-12 twelve.
 int DecimalsOfNumber(double value) {
     value = std::fabs(value);
-    for (int d = 0; d < 10; ++d) {
-        if (std::fabs(value - std::round(value)) <= 1e-9 * std::max(1.0, value))
-            return d;
+    if (!(value > 0) || !std::isfinite(value))
+        return 0;
+    int d = 0; // ends by the time the scaled value passes 5e8
+    while (std::round(value) == 0 || std::fabs(value - std::round(value)) > 1e-9 * value) {
         value *= 10;
+        ++d;
     }
-    return 10;
+    return d;
+}
+
+// The decimals a factor's steps need. DecimalsOf serves a display with room
+// for ten and takes factors below 1e-8 for whole numbers; beyond that, the
+// exact decimals where the factor has a short form, else one digit below
+// its first significant one.
+int FactorDecimals(const TSignal& signal) {
+    const double f = std::fabs(signal.Factor);
+    const int display = DecimalsOf(signal);
+    if (!(f > 0) || !std::isfinite(f) || (display < 10 && f >= 1e-8))
+        return display;
+    const int exact = DecimalsOfNumber(f);
+    const int significant = exact + int(std::floor(std::log10(f))) + 1;
+    return significant <= 6 ? exact : int(std::ceil(-std::log10(f))) + 1;
 }
 } // namespace
 
@@ -68,8 +118,19 @@ std::string HumanNumber(const TSignal& signal, uint64_t raw, double phys) {
                            : std::to_chars(text, text + sizeof text, phys);
         return std::string(text, r.ptr);
     }
-    const int decimals = std::max(DecimalsOf(signal), DecimalsOfNumber(signal.Offset));
-    auto r = std::to_chars(text, text + sizeof text, phys, std::chars_format::fixed, decimals);
+    const int decimals = std::max(FactorDecimals(signal), DecimalsOfNumber(signal.Offset));
+    if (phys == 0)
+        return "0";
+    std::to_chars_result r;
+    if (decimals > 10) {
+        // Tiny steps: as many significant digits as those decimals hold at
+        // this value's magnitude, in exponent form (5e-12, 1.234e-09).
+        const int magnitude = int(std::floor(std::log10(std::fabs(phys))));
+        const int digits = std::clamp(decimals + magnitude + 1, 1, 17);
+        r = std::to_chars(text, text + sizeof text, phys, std::chars_format::general, digits);
+        return std::string(text, r.ptr);
+    }
+    r = std::to_chars(text, text + sizeof text, phys, std::chars_format::fixed, decimals);
     if (r.ec != std::errc())
         r = std::to_chars(text, text + sizeof text, phys);
     std::string s(text, r.ptr);
@@ -100,7 +161,8 @@ std::string JsonNumber(double value) {
 void AppendJsonString(std::string& out, const QString& text) {
     out += '"';
     const QByteArray bytes = text.toUtf8();
-    for (const char c : bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
         switch (c) {
         case '"':
             out += "\\\"";
@@ -118,9 +180,13 @@ void AppendJsonString(std::string& out, const QString& text) {
             out += "\\t";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
                 char esc[8];
                 std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(c));
+                out += esc;
+            } else if (IsC1(bytes, i)) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(static_cast<unsigned char>(bytes[++i])));
                 out += esc;
             } else {
                 out += c;
@@ -143,13 +209,14 @@ void TFrameFormatter::Human(const TLogFrame& frame, std::string& out) {
     const TMessage* msg = nullptr;
     const int n = Decode(frame, msg);
     if (frame.Timed) { // a receive-log row of the "ID Liste" view has no time
-        AppendStamp(out, frame.TimeUs);
-        out += ' ';
+        out += '(';
+        AppendSeconds(out, frame.TimeUs);
+        out += ") ";
     }
     AppendHex(out, frame.Msg.Id, Extended(frame) ? 8 : 3, true);
     out += ' ';
     if (msg)
-        AppendUtf8(out, msg->Name);
+        AppendPrintable(out, msg->Name);
     else
         out += '?';
     if (Remote(frame)) {
@@ -164,12 +231,12 @@ void TFrameFormatter::Human(const TLogFrame& frame, std::string& out) {
         const TSignalValue& v = FValues[std::size_t(k)];
         const TSignal& sig = msg->Signals[v.Signal];
         out += "  ";
-        AppendUtf8(out, sig.Name);
+        AppendPrintable(out, sig.Name);
         out += '=';
         out += HumanNumber(sig, v.Raw, v.Phys);
         if (!sig.Unit.isEmpty()) {
             out += ' ';
-            AppendUtf8(out, sig.Unit);
+            AppendPrintable(out, sig.Unit);
         }
         if (const QString* label = LabelOf(sig, v.Raw)) {
             out += ' ';
@@ -183,9 +250,17 @@ void TFrameFormatter::Json(const TLogFrame& frame, std::string& out) {
     const TMessage* msg = nullptr;
     const int n = Decode(frame, msg);
     char text[32];
-    out += "{\"id\": ";
+    // The time as text with all its digits: a double would round the last
+    // microseconds of a time since 1970.
+    out += "{\"time\": ";
+    if (frame.Timed)
+        AppendSeconds(out, frame.TimeUs);
+    else
+        out += "null";
+    out += ", \"id\": ";
     out.append(text, std::to_chars(text, text + sizeof text, frame.Msg.Id).ptr);
-    out += Extended(frame) ? ", \"extended\": true, \"dlc\": " : ", \"extended\": false, \"dlc\": ";
+    out += Extended(frame) ? ", \"extended\": true" : ", \"extended\": false";
+    out += Remote(frame) ? ", \"remote\": true, \"dlc\": " : ", \"remote\": false, \"dlc\": ";
     out.append(text, std::to_chars(text, text + sizeof text, unsigned(Dlc(frame))).ptr);
     out += ", \"data\": \"";
     if (!Remote(frame))

@@ -13,9 +13,11 @@ class TFrameFormatter {
 public:
     explicit TFrameFormatter(const TDatabaseSet& databases) : FDatabases(databases) {}
 
-    // "(12.345678) 0C9 EngineData  EngineRPM=2780 rpm  Gear=3 "third"" and a line end.
+    // "(12.345678) 0C9 EngineData  EngineRPM=2780 rpm  Gear=3 "third"" and a line end;
+    // control characters in the database's names and units escaped ("\n", "\x1b").
     void Human(const TLogFrame& frame, std::string& out);
-    // {"id": 201, "extended": false, "dlc": 8, "data": "..", "message": .., "signals": {..}} and a line end.
+    // {"time": 12.345678, "id": 201, "extended": false, "remote": false, "dlc": 8,
+    //  "data": "..", "message": .., "signals": {..}} and a line end.
     void Json(const TLogFrame& frame, std::string& out);
 
 private:
@@ -25,8 +27,9 @@ private:
     std::vector<TSignalValue> FValues;
 };
 
-// A physical value for people: as many decimals as factor and offset have;
-// the raw value itself where factor 1 and offset 0 leave it unchanged.
+// A physical value for people: as many decimals as factor and offset have
+// (beyond ten, significant digits in exponent form: 5e-12); the raw value
+// itself where factor 1 and offset 0 leave it unchanged.
 std::string HumanNumber(const TSignal& signal, uint64_t raw, double phys);
 // The shortest text that reads back to the same double; integers keep a
 // ".0"; NaN and infinities are null (JSON has no words for them).

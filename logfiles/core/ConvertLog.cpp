@@ -2,6 +2,21 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// The file a path names, through symbolic links; a file still to be
+// written is named by its folder's real path.
+QString RealPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
 TConvertResult ConvertLog(const QString& input, const QString& output) {
     TConvertResult result;
     if (LogFormatOf(output) == TLogFormat::Blf) {
@@ -9,7 +24,7 @@ TConvertResult ConvertLog(const QString& input, const QString& output) {
         result.Failure = TConvertFailure::BlfOutput;
         return result;
     }
-    if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath()) {
+    if (RealPath(input) == RealPath(output)) {
         result.Error = QStringLiteral("Eingabe und Ausgabe sind dieselbe Datei: \"%1\"").arg(output);
         result.Failure = TConvertFailure::SameFile;
         return result;
@@ -22,25 +37,34 @@ TConvertResult ConvertLog(const QString& input, const QString& output) {
         result.Reason = reader->Error();
         return result;
     }
-    const auto writer = OpenLogWriter(output);
+    // A receive log written here is read by other programs: its own header's
+    // columns, and times that fit it whatever the input counts from.
+    const auto writer = OpenLogWriter(output, TRxLogStyle::Exchange);
     TLogFrame frame;
     int64_t lastUs = 0;
-    bool started = false;
-    while (reader->Next(frame)) {
+    bool started = false, written = true;
+    while (written && reader->Next(frame)) {
         // A receive-log row without time keeps the one before.
         const int64_t t = frame.Timed || !started ? frame.TimeUs : lastUs;
         started = true;
         lastUs = t;
-        writer->Write(t, frame.Msg);
+        written = writer->Write(t, frame.Msg);
         ++result.Frames;
     }
     result.Counts = reader->Counts();
     result.Stopped = reader->Error();
     result.DamagedAt = reader->DamagedAt();
+    if (result.Frames == 0) {
+        // Nothing worth a file: an old output stays as it was.
+        result.Error = QStringLiteral("Die Datei \"%1\" enthält keinen Frame").arg(input);
+        result.Failure = TConvertFailure::NoFrames;
+        return result;
+    }
     result.Error = writer->Finish();
     if (!result.Error.isEmpty()) {
         result.Failure = TConvertFailure::OutputFailed;
         result.Reason = writer->Reason();
+        result.Frames = 0;
     }
     return result;
 }

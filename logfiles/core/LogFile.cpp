@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -105,20 +107,58 @@ private:
     TAscState FState;
 };
 
+// Why an existing file cannot be replaced: the toolkit only says "not
+// writable", where the system knows whether the file system is read-only
+// or permission is missing.
+QString NotWritableReason(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::access(name.constData(), W_OK) != 0)
+        return qt_error_string(errno);
+    return {};
+}
+
+constexpr int64_t MaxRxLogMs = 0xFFFFFFFF;
+
 // Lines collected in a buffer and written in large pieces.
 class TTextWriter : public TLogWriter {
 public:
-    TTextWriter(const QString& path, TLogFormat format) : FFile(path), FFormat(format) {
+    TTextWriter(const QString& path, TLogFormat format, TRxLogStyle style)
+        : FFile(path), FFormat(format), FStyle(style) {
         FOpened = FFile.open(QIODevice::WriteOnly);
+        if (!FOpened) {
+            FReason = QFileInfo::exists(path) ? NotWritableReason(path) : QString();
+            if (FReason.isEmpty())
+                FReason = FFile.errorString();
+        }
         FBuffer.reserve(BufferSize + 256);
         if (format == TLogFormat::Csv)
             FBuffer += "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
     }
 
-    void Write(int64_t timeUs, const TCanMsg& msg) override {
+    bool Write(int64_t timeUs, const TCanMsg& msg) override {
+        if (!FOpened || !FWriteOk)
+            return false;
         switch (FFormat) {
         case TLogFormat::Csv:
-            FBuffer += RxLogRow(uint32_t(std::clamp<int64_t>(timeUs / 1000, 0, 0xFFFFFFFF)), msg);
+            if (FStyle == TRxLogStyle::Exchange) {
+                if (!FStarted) {
+                    FStarted = true;
+                    FOriginUs = timeUs;
+                }
+                const int64_t ms = std::max<int64_t>(timeUs - FOriginUs, 0) / 1000;
+                if (ms > MaxRxLogMs) {
+                    FWriteOk = false;
+                    FReason =
+                        QStringLiteral("a frame lies more than 4294967295 ms (49.7 days) after the first; "
+                                       "a receive log cannot hold its time");
+                    return false;
+                }
+                QByteArray row = RxLogRow(uint32_t(ms), msg);
+                row.chop(2); // the receive list's two fields beyond its header
+                FBuffer += row;
+            } else {
+                FBuffer += RxLogRow(uint32_t(std::clamp<int64_t>(timeUs / 1000, 0, MaxRxLogMs)), msg);
+            }
             FBuffer += "\r\n";
             break;
         case TLogFormat::Asc:
@@ -142,6 +182,7 @@ public:
         }
         if (FBuffer.size() >= BufferSize)
             Flush();
+        return FWriteOk;
     }
 
     QString Finish() override {
@@ -153,29 +194,41 @@ public:
         Flush();
         if (!FOpened)
             return QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
-                .arg(FFile.fileName(), FFile.errorString());
-        if (!FWriteOk || !FFile.commit())
-            return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
-                .arg(FFile.fileName(), FFile.errorString());
-        return {};
+                .arg(FFile.fileName(), FReason);
+        if (FWriteOk && !FFile.commit())
+            FReason = FFile.errorString();
+        else if (FWriteOk)
+            return {};
+        return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
+            .arg(FFile.fileName(), FReason);
     }
 
-    QString Reason() const override { return FFile.errorString(); }
+    QString Reason() const override { return FReason; }
 
 private:
     static constexpr qsizetype BufferSize = 1 << 20;
 
     void Flush() {
-        if (FOpened && FWriteOk && !FBuffer.isEmpty())
-            FWriteOk = FFile.write(FBuffer) == FBuffer.size();
+        // A short write is retried: only the write that fails outright
+        // leaves the system's reason (a full disk) in the file's error.
+        for (qsizetype done = 0; FOpened && FWriteOk && done < FBuffer.size();) {
+            const qint64 n = FFile.write(FBuffer.constData() + done, FBuffer.size() - done);
+            if (n <= 0) {
+                FWriteOk = false;
+                FReason = FFile.errorString();
+            }
+            done += qsizetype(std::max<qint64>(n, 0));
+        }
         FBuffer.resize(0);
     }
 
     QSaveFile FFile;
     TLogFormat FFormat;
+    TRxLogStyle FStyle;
     bool FOpened = false, FWriteOk = true, FStarted = false;
     int64_t FOriginUs = 0;
     QByteArray FBuffer;
+    QString FReason;
 };
 
 } // namespace
@@ -206,13 +259,14 @@ std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format
     }
 }
 
-std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path) {
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TRxLogStyle style) {
     // Any other name gets the receive log, as the receive list always wrote it.
     const TLogFormat format = LogFormatOf(path);
     const bool candump = QFileInfo(path).suffix().compare(QLatin1String("log"), Qt::CaseInsensitive) == 0;
-    return OpenLogWriter(path, format == TLogFormat::Candump && !candump ? TLogFormat::Csv : format);
+    return OpenLogWriter(path, format == TLogFormat::Candump && !candump ? TLogFormat::Csv : format, style);
 }
 
-std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format) {
-    return std::make_unique<TTextWriter>(path, format == TLogFormat::Blf ? TLogFormat::Candump : format);
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format, TRxLogStyle style) {
+    return std::make_unique<TTextWriter>(path, format == TLogFormat::Blf ? TLogFormat::Candump : format,
+                                         style);
 }

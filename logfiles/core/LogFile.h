@@ -67,12 +67,22 @@ std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format
 class TLogWriter {
 public:
     virtual ~TLogWriter() = default;
-    virtual void Write(int64_t timeUs, const TCanMsg& msg) = 0;
+    // False once the file cannot be written (Finish() then says why); later
+    // frames are dropped.
+    virtual bool Write(int64_t timeUs, const TCanMsg& msg) = 0;
     // Commits the file; the German error naming the file, or empty.
     virtual QString Finish() = 0;
-    // After a failed Finish(): the system's reason alone.
+    // After a failed Finish(): the system's reason alone, as it was when the
+    // first write failed.
     virtual QString Reason() const = 0;
 };
 
-std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path);
-std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format);
+// How receive-log rows are written. ReceiveList: as the receive list saves
+// them (times in ms as given, the fields it has always written). Exchange:
+// for a log from elsewhere, whose times may count from 1970: times in ms
+// from the first frame, and exactly the header's thirteen fields.
+enum class TRxLogStyle { ReceiveList, Exchange };
+
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TRxLogStyle style = TRxLogStyle::ReceiveList);
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format,
+                                          TRxLogStyle style = TRxLogStyle::ReceiveList);

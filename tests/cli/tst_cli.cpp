@@ -6,6 +6,7 @@
 #include "signals/core/DbcReader.h"
 #include "tests/signals/SignalCorpus.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <sys/resource.h>
 
 namespace {
 QString Tool() {
@@ -71,6 +73,42 @@ TRun Run(const QStringList& args, const QByteArray& input = {}) {
 
 QString Db(const char* name) {
     return SignalCorpus::DatabasePath(QLatin1String(name));
+}
+
+QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// JSON lines split into their times (microseconds, read from the text) and
+// the rest of each line.
+struct TJsonFrames {
+    QList<int64_t> Us;
+    QList<QByteArray> Rest;
+};
+
+TJsonFrames SplitTimes(const TRun& run) {
+    TJsonFrames frames;
+    if (run.Status != 0)
+        return frames;
+    for (const QByteArray& line : run.Out.split('\n')) {
+        const qsizetype b = line.indexOf("\"time\": "), e = line.indexOf(',');
+        if (b != 1 || e < 0)
+            continue;
+        const QByteArray seconds = line.mid(b + 8, e - b - 8);
+        const qsizetype dot = seconds.indexOf('.');
+        frames.Us << seconds.left(dot).toLongLong() * 1000000 + seconds.mid(dot + 1).toLongLong();
+        frames.Rest << line.mid(e);
+    }
+    return frames;
 }
 } // namespace
 
@@ -135,7 +173,9 @@ private slots:
             QJsonParseError error;
             const QJsonObject got = QJsonDocument::fromJson(line, &error).object();
             QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
-            QCOMPARE(got.keys().size(), 6);
+            QCOMPARE(got.keys().size(), 8);
+            QVERIFY(line.startsWith("{\"time\": 0.000000, "));
+            QCOMPARE(got.value(QLatin1String("remote")), QJsonValue(false));
             for (const char* key : {"id", "extended", "dlc", "data", "message"})
                 QCOMPARE(got.value(QLatin1String(key)), ref.value(QLatin1String(key)));
             const QJsonObject gotSignals = got.value(QLatin1String("signals")).toObject();
@@ -159,7 +199,7 @@ private slots:
         const QString log = dir.filePath(QStringLiteral("edge.log"));
         QFile f(log);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("(1.000000) can0 202#2FF51B\n"
+        f.write("(1717547797.692310) can0 202#2FF51B\n"
                 "(1.500000) can0 200#A752B0256311F7C5\n"
                 "this is no frame\n"
                 "\n"
@@ -176,7 +216,7 @@ private slots:
         QCOMPARE(human.Status, 0);
         QCOMPARE(QString::fromUtf8(human.Out),
                  QStringLiteral(
-                     "(1.000000) 202 Dlc3  D3_A=383.5  D3_B=5  D3_C=27\n"
+                     "(1717547797.692310) 202 Dlc3  D3_A=383.5  D3_B=5  D3_C=27\n"
                      "(1.500000) 200 Scaling  Milli=21.159 V  SciFactor=0.176 A  Kelvin=-192.65 "
                      "degC  NegFactor=-11  BigOffset=-119 rpm  TinyFactor=0.4767\n"
                      "(2.000001) 00000000 ExtIdZero  S64_Intel=-1 \"Minus one\"\n"
@@ -193,26 +233,35 @@ private slots:
         QCOMPARE(json.Status, 0);
         const QList<QByteArray> lines = json.Out.split('\n');
         QCOMPARE(lines.size(), 10); // nine frames and the last line end
-        QCOMPARE(lines[0],
-                 QByteArray("{\"id\": 514, \"extended\": false, \"dlc\": 3, \"data\": \"2ff51b\", "
-                            "\"message\": \"Dlc3\", \"signals\": "
-                            "{\"D3_A\": {\"raw\": 767, \"phys\": 383.5, \"unit\": \"\", \"label\": null}, "
-                            "\"D3_B\": {\"raw\": 5, \"phys\": 5.0, \"unit\": \"\", \"label\": null}, "
-                            "\"D3_C\": {\"raw\": 27, \"phys\": 27.0, \"unit\": \"\", \"label\": null}}}"));
-        QCOMPARE(lines[2], QByteArray("{\"id\": 0, \"extended\": true, \"dlc\": 8, \"data\": "
-                                      "\"ffffffffffffffff\", \"message\": \"ExtIdZero\", "
-                                      "\"signals\": {\"S64_Intel\": {\"raw\": -1, \"phys\": -1.0, \"unit\": "
-                                      "\"\", \"label\": \"Minus one\"}}}"));
-        QCOMPARE(lines[4], QByteArray("{\"id\": 1963, \"extended\": false, \"dlc\": 2, \"data\": \"0102\", "
-                                      "\"message\": null, \"signals\": {}}"));
-        QCOMPARE(lines[5], QByteArray("{\"id\": 513, \"extended\": false, \"dlc\": 0, \"data\": \"\", "
-                                      "\"message\": \"FirstBytesOnly\", \"signals\": {}}"));
+        QCOMPARE(
+            lines[0],
+            QByteArray("{\"time\": 1717547797.692310, \"id\": 514, \"extended\": false, \"remote\": false, "
+                       "\"dlc\": 3, \"data\": \"2ff51b\", "
+                       "\"message\": \"Dlc3\", \"signals\": "
+                       "{\"D3_A\": {\"raw\": 767, \"phys\": 383.5, \"unit\": \"\", \"label\": null}, "
+                       "\"D3_B\": {\"raw\": 5, \"phys\": 5.0, \"unit\": \"\", \"label\": null}, "
+                       "\"D3_C\": {\"raw\": 27, \"phys\": 27.0, \"unit\": \"\", \"label\": null}}}"));
+        QCOMPARE(lines[2],
+                 QByteArray("{\"time\": 2.000001, \"id\": 0, \"extended\": true, \"remote\": false, "
+                            "\"dlc\": 8, \"data\": "
+                            "\"ffffffffffffffff\", \"message\": \"ExtIdZero\", "
+                            "\"signals\": {\"S64_Intel\": {\"raw\": -1, \"phys\": -1.0, \"unit\": "
+                            "\"\", \"label\": \"Minus one\"}}}"));
+        QCOMPARE(lines[4],
+                 QByteArray("{\"time\": 4.000000, \"id\": 1963, \"extended\": false, \"remote\": false, "
+                            "\"dlc\": 2, \"data\": \"0102\", "
+                            "\"message\": null, \"signals\": {}}"));
+        QCOMPARE(lines[5],
+                 QByteArray("{\"time\": 5.000000, \"id\": 513, \"extended\": false, \"remote\": true, "
+                            "\"dlc\": 0, \"data\": \"\", "
+                            "\"message\": \"FirstBytesOnly\", \"signals\": {}}"));
     }
 
     // Standard input, read live: "-" or no log at all.
     void decodesStandardInput() {
         const QByteArray input = "(0.000001) can0 1FFFFFFF#FFFFFFFFFFFFFFFF\n";
-        const QByteArray expected = "{\"id\": 536870911, \"extended\": true, \"dlc\": 8, \"data\": "
+        const QByteArray expected = "{\"time\": 0.000001, \"id\": 536870911, \"extended\": true, "
+                                    "\"remote\": false, \"dlc\": 8, \"data\": "
                                     "\"ffffffffffffffff\", \"message\": \"MaxExtId_U64\", "
                                     "\"signals\": {\"U64_Intel\": {\"raw\": 18446744073709551615, \"phys\": "
                                     "18446744073709551616.0, \"unit\": \"\", "
@@ -229,8 +278,9 @@ private slots:
     }
 
     // The same traffic as candump, ASC from two writers, BLF and converted
-    // logs decodes to the same frames (JSON carries no time: the formats
-    // count it from different origins).
+    // logs decodes to the same frames at the same times, counted from the
+    // first frame (the formats count from different origins; a receive log
+    // keeps milliseconds).
     void decodesEveryFormat() {
         QTemporaryDir dir;
         const QString original = Fixture("camaro-slice.log");
@@ -243,16 +293,261 @@ private slots:
             QVERIFY2(convert.Out.contains(" frames\n"), convert.Out.constData());
             logs << out;
         }
-        const TRun expected =
-            Run({QStringLiteral("decode"), QStringLiteral("--json"), Db("tesla_can.dbc"), original});
-        QCOMPARE(expected.Status, 0);
-        QVERIFY(expected.Out.count('\n') > 100);
+        const TJsonFrames expected = SplitTimes(
+            Run({QStringLiteral("decode"), QStringLiteral("--json"), Db("tesla_can.dbc"), original}));
+        QVERIFY(expected.Rest.size() > 100);
         for (const QString& log : logs) {
-            const TRun run =
-                Run({QStringLiteral("decode"), QStringLiteral("--json"), Db("tesla_can.dbc"), log});
-            QCOMPARE(run.Status, 0);
-            QVERIFY2(run.Out == expected.Out, qPrintable(log));
+            const TJsonFrames run = SplitTimes(
+                Run({QStringLiteral("decode"), QStringLiteral("--json"), Db("tesla_can.dbc"), log}));
+            QVERIFY2(run.Rest == expected.Rest, qPrintable(log));
+            // The BLF writer of the fixtures cut its nanoseconds: a microsecond;
+            // a receive log cuts to milliseconds.
+            const int64_t tolerance = log.endsWith(QLatin1String(".csv")) ? 1001 : 1;
+            for (qsizetype i = 0; i < run.Us.size(); ++i) {
+                const int64_t got = run.Us[i] - run.Us[0], want = expected.Us[i] - expected.Us[0];
+                QVERIFY2(
+                    got <= want + 1 && got >= want - tolerance,
+                    qPrintable(log + QStringLiteral(": frame %1: %2 us, not %3").arg(i).arg(got).arg(want)));
+            }
         }
+    }
+
+    // A value keeps its digits however small the factor; the text reads
+    // back to the value.
+    void humanNumbers_data() {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("quarter") << 0.25 << 0.0 << qint64(3) << QByteArray("0.75");
+        QTest::newRow("offset decimals") << 0.1 << -273.15 << qint64(1000) << QByteArray("-173.15");
+        QTest::newRow("no short form") << 100.0 / 255 << 0.0 << qint64(255) << QByteArray("100");
+        QTest::newRow("ten decimals") << 1e-10 << 0.0 << qint64(5) << QByteArray("0.0000000005");
+        QTest::newRow("pico") << 1e-12 << 0.0 << qint64(5) << QByteArray("5e-12");
+        QTest::newRow("pico, four digits") << 1e-12 << 0.0 << qint64(1234) << QByteArray("1.234e-09");
+        QTest::newRow("small step") << 2.5e-11 << 0.0 << qint64(3) << QByteArray("7.5e-11");
+        QTest::newRow("pico zero") << 1e-12 << 0.0 << qint64(0) << QByteArray("0");
+        QTest::newRow("tiny offset") << 1.0 << 1e-12 << qint64(2) << QByteArray("2.000000000001");
+    }
+
+    void humanNumbers() {
+        QFETCH(double, factor);
+        QFETCH(double, offset);
+        QFETCH(qint64, raw);
+        QFETCH(QByteArray, text);
+        TSignal signal;
+        signal.Length = 16;
+        signal.Factor = factor;
+        signal.Offset = offset;
+        const double phys = double(raw) * factor + offset;
+        QCOMPARE(QByteArray::fromStdString(HumanNumber(signal, uint64_t(raw), phys)), text);
+        QVERIFY(std::fabs(text.toDouble() - phys) <= 1e-9 * std::fabs(phys));
+    }
+
+    // A database's names, units and labels cannot make output lines or
+    // terminal sequences of their own.
+    void humanEscapesDatabaseText() {
+        const QByteArray dbc = "VERSION \"\"\n"
+                               "BO_ 256 Msg: 8 X\n"
+                               " SG_ Forged : 0|8@1+ (1,0) [0|255] \"rpm\n(9.000000) 100 Msg  Forged=1\" X\n"
+                               " SG_ Painted : 8|8@1+ (1,0) [0|255] \"\x1b[2J\xc2\x9b"
+                               "31m\\x\" X\n"
+                               "VAL_ 256 Painted 7 \"\x1b]0;title\x07\" ;\n";
+        const TDbcReadResult read = ReadDbc(dbc, QStringLiteral("forged.dbc"));
+        QVERIFY(read.Database);
+        QCOMPARE(read.Database->Messages.size(), std::size_t(1));
+        TDatabaseSet set;
+        std::vector<TDiagnostic> ignored;
+        set.Add(read.Database, ignored);
+        TFrameFormatter formatter(set);
+        TLogFrame frame;
+        frame.TimeUs = 1;
+        frame.Msg.Id = 256;
+        frame.Msg.Flags = 8;
+        frame.Msg.Data[0] = 1;
+        frame.Msg.Data[1] = 7;
+        std::string human, json;
+        formatter.Human(frame, human);
+        formatter.Json(frame, json);
+        QCOMPARE(QByteArray::fromStdString(human),
+                 QByteArray("(0.000001) 100 Msg  Forged=1 rpm\\n(9.000000) 100 Msg  Forged=1  "
+                            "Painted=7 \\x1b[2J\\u009b31m\\\\x \"\\u001b]0;title\\u0007\"\n"));
+        QVERIFY(json.find('\x1b') == std::string::npos && json.find("\xc2\x9b") == std::string::npos);
+        QVERIFY(QJsonDocument::fromJson(QByteArray::fromStdString(json)).isObject());
+    }
+
+    // A wrong command line is refused with the usage, whatever it looks like;
+    // --help and --version answer on standard output.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        const QString db = Db("tesla_can.dbc"), log = Fixture("camaro-slice.log");
+        QTest::newRow("mistyped option") << QStringList{"decode", "--jsn", db, log} << 2 << QByteArray()
+                                         << QByteArray("unknown option --jsn\nusage: ");
+        QTest::newRow("option of another command")
+            << QStringList{"check", "--json", db} << 2 << QByteArray() << QByteArray("unknown option --json");
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << QByteArray()
+                                         << QByteArray("unknown command frobnicate\nusage: ");
+        QTest::newRow("nothing") << QStringList{} << 2 << QByteArray() << QByteArray("usage: ");
+        QTest::newRow("check without database")
+            << QStringList{"check"} << 2 << QByteArray() << QByteArray("usage: ");
+        QTest::newRow("convert one file")
+            << QStringList{"convert", log} << 2 << QByteArray() << QByteArray("usage: ");
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QByteArray("can-quarvel-log 2.")
+                                 << QByteArray();
+        QTest::newRow("help after a command")
+            << QStringList{"decode", "--help"} << 0 << QByteArray("can-quarvel-log decode [--json]")
+            << QByteArray();
+        QTest::newRow("dash dash ends options")
+            << QStringList{"check", "--", "--help"} << 2 << QByteArray() << QByteArray("--help: ");
+    }
+
+    void commandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        const TRun run = Run(args);
+        QCOMPARE(run.Status, status);
+        QVERIFY2(out.isEmpty() ? run.Out.isEmpty() : run.Out.startsWith(out) || run.Out.contains(out),
+                 run.Out.constData());
+        QVERIFY2(err.isEmpty() ? run.Err.isEmpty() : run.Err.contains(err), run.Err.constData());
+    }
+
+    void helpExplainsEverything() {
+        const TRun help = Run({QStringLiteral("--help")});
+        QCOMPARE(help.Status, 0);
+        for (const char* word :
+             {"decode [--json]", "check DATABASE", "convert INPUT OUTPUT", "--json", "Standard input", ".log",
+              ".asc", ".blf", ".csv", "read only", "Exit status", "\"time\"", "\"remote\""})
+            QVERIFY2(help.Out.contains(word), word);
+    }
+
+    // A file that holds nothing of what its name promises is an error, not
+    // an empty success; convert then writes nothing and leaves an old file.
+    void nothingReadIsAnError_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray random(3000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < random.size(); ++i)
+            random[i] = char((i * 7919 + 13) % 251);
+        QTest::newRow("random bytes") << QByteArray("r.log") << random;
+        QTest::newRow("empty") << QByteArray("e.log") << QByteArray();
+        const QString asc =
+            QStringLiteral("date Wed Jun 5 00:36:37 2024\nbase hex  timestamps absolute\n"
+                           "   0.000000 1  C1              Rx   d 8 00 00 00 00 00 00 00 00\n");
+        QByteArray utf16;
+        for (const QChar c : asc)
+            utf16 += char(c.unicode()) + QByteArray(1, '\0');
+        QTest::newRow("utf-16 asc") << QByteArray("u.asc") << QByteArray("\xff\xfe") + utf16;
+        QTest::newRow("trc file") << QByteArray("t.trc")
+                                  << QByteArray(
+                                         ";$FILEVERSION=1.1\n;$STARTTIME=45000.5\n"
+                                         "     1)         1.0  Rx         0C1  8  00 00 00 00 00 00 00 00\n");
+    }
+
+    void nothingReadIsAnError() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, name.constData(), bytes);
+        const TRun decode = Run({QStringLiteral("decode"), Db("tesla_can.dbc"), path});
+        QCOMPARE(decode.Status, 1);
+        QVERIFY2(decode.Err.contains(": no frame read"), decode.Err.constData());
+        const QString out = WriteFile(dir, "old.csv", "kept");
+        const TRun convert = Run({QStringLiteral("convert"), path, out});
+        QCOMPARE(convert.Status, 1);
+        QVERIFY2(convert.Err.contains(": no frame read"), convert.Err.constData());
+        QCOMPARE(ReadFile(out), QByteArray("kept"));
+        QCOMPARE(Run({QStringLiteral("decode"), Db("tesla_can.dbc")}, bytes).Status, 1);
+    }
+
+    // Standard input is held to the files' line limit (an endless line
+    // cannot fill the memory), and its read errors are errors.
+    void standardInputBounds() {
+        QByteArray input(64 << 20, 'x');
+        input += "\n(1.000000) can0 0C1#00\n";
+        QProcess p;
+        p.setChildProcessModifier([] {
+            const rlimit limit{32 << 20, 32 << 20};
+            setrlimit(RLIMIT_DATA, &limit);
+        });
+        p.start(Tool(), {QStringLiteral("decode"), Db("tesla_can.dbc")});
+        QVERIFY(p.waitForStarted());
+        p.write(input);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardOutput().startsWith("(1.000000) 0C1 "));
+        QVERIFY(p.readAllStandardError().contains("1 malformed log lines skipped"));
+
+        QProcess folder;
+        folder.setStandardInputFile(QStringLiteral("/"));
+        folder.start(Tool(), {QStringLiteral("decode"), Db("tesla_can.dbc"), QStringLiteral("-")});
+        QVERIFY(folder.waitForFinished(60000));
+        QCOMPARE(folder.exitCode(), 2);
+        QVERIFY(folder.readAllStandardError().contains("standard input: read error: "));
+    }
+
+    // Not a database: check says so with status 1; decode refuses it (a log
+    // given in the database's place, say).
+    void noDatabaseStatement() {
+        QTemporaryDir dir;
+        const QString garbage = WriteFile(dir, "garbage.dbc", "garbage\n");
+        const TRun check = Run({QStringLiteral("check"), garbage});
+        QCOMPARE(check.Status, 1);
+        QVERIFY2(check.Err.contains("holds no CAN database"), check.Err.constData());
+        const TRun swapped =
+            Run({QStringLiteral("decode"), Fixture("camaro-slice.log"), Db("tesla_can.dbc")});
+        QCOMPARE(swapped.Status, 2);
+        QVERIFY(swapped.Out.isEmpty());
+        const QString empty = WriteFile(dir, "empty.dbc", "VERSION \"\"\nNS_ :\nBS_:\nBU_:\n");
+        QCOMPARE(Run({QStringLiteral("check"), empty}).Status, 0);
+    }
+
+    // The receive log from a log since 1970: times from the first frame in
+    // milliseconds, and no more fields than its header names.
+    void convertsToReceiveLog() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("x.csv"));
+        QCOMPARE(Run({QStringLiteral("convert"), Fixture("camaro-slice.log"), out}).Status, 0);
+        const QList<QByteArray> lines = ReadFile(out).split('\n');
+        QCOMPARE(lines.size(), 508); // header, 506 rows, the last line end
+        QCOMPARE(lines[0], QByteArray("ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r"));
+        for (qsizetype i = 0; i < lines.size() - 1; ++i)
+            QCOMPARE(lines[i].count(';'), 12);
+        QCOMPARE(lines[1], QByteArray("193;8;0;0;0;0;0;0;0;0;0;0;\r"));
+        QCOMPARE(lines[506], QByteArray("0;8;0;17;34;51;68;85;102;119;0;608;\r")); // 0.608315 s later
+
+        // More than 2^32 ms after the first frame: refused, not clamped.
+        const QString longLog =
+            WriteFile(dir, "long.log", "(0.000000) can0 0C1#00\n(4294968.000000) can0 0C1#01\n");
+        const TRun tooLong =
+            Run({QStringLiteral("convert"), longLog, dir.filePath(QStringLiteral("long.csv"))});
+        QCOMPARE(tooLong.Status, 2);
+        QVERIFY2(tooLong.Err.contains("49.7 days"), tooLong.Err.constData());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("long.csv"))));
+    }
+
+    // The system's reason for a full disk and a read-only file system, in a
+    // mount namespace of its own (skipped where none can be made).
+    void writeErrorsGiveTheReason() {
+        QTemporaryDir dir;
+        const QString script = QStringLiteral(
+            "set -e; d=%1/m; mkdir $d; mount -t tmpfs -o size=64k none $d || exit 99; "
+            "for i in 1 2 3 4 5 6 7 8; do cat %2; done > %1/big.log; "
+            "%3 convert %1/big.log $d/full.asc 2>&1 || true; rm -f $d/*; "
+            "echo old > $d/old.asc; mount -o remount,ro $d; %3 convert %2 $d/old.asc 2>&1 || true");
+        QProcess p;
+        p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                            script.arg(dir.path(), Fixture("camaro-slice.log"), Tool())});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            QSKIP("no mount namespace here");
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY2(out.contains("full.asc: No space left on device\n"), out.constData());
+        QVERIFY2(out.contains("old.asc: Read-only file system\n"), out.constData());
     }
 
     // What convert refuses, and a damaged input: the frames up to the damage
@@ -278,7 +573,18 @@ private slots:
             QVERIFY2(run.Err.contains(c.Error), run.Err.constData());
             QVERIFY(!QFile::exists(c.Output) || c.Output == log);
         }
-        QCOMPARE(Run({QStringLiteral("convert"), log}).Status, 2);
+        // The output a symbolic link to the input, also by another path.
+        const QString copy = dir.filePath(QStringLiteral("in.log"));
+        QVERIFY(QFile::copy(log, copy));
+        QVERIFY(QFile::link(copy, dir.filePath(QStringLiteral("link.csv"))));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        for (const QString& output :
+             {dir.filePath(QStringLiteral("link.csv")), dir.filePath(QStringLiteral("sub/../link.csv"))}) {
+            const TRun run = Run({QStringLiteral("convert"), copy, output});
+            QCOMPARE(run.Status, 2);
+            QVERIFY2(run.Err.contains("input and output are the same file"), run.Err.constData());
+            QCOMPARE(ReadFile(copy), ReadFile(log));
+        }
 
         QFile whole(blf);
         QVERIFY(whole.open(QIODevice::ReadOnly));
