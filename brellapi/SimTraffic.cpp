@@ -244,11 +244,13 @@ std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string
                 firstBadTime = lineNo;
             continue;
         }
-        if (kind == candump::TLine::NoFrame) {
+        if (kind != candump::TLine::Frame) { // error frames and CAN FD frames too
             if (std::any_of(line.begin(), line.end(), [](char c) { return !IsBlank(c); }) && skipped++ == 0)
                 firstSkipped = lineNo;
             continue;
         }
+        if ((m.Flags & CanMsgDlcMask) > 8) // the library hands out DLCs of 0..8
+            m.Flags = (m.Flags & ~uint32_t(CanMsgDlcMask)) | 8;
         // Spacing from the line before: a step back keeps the order, and a
         // long pause (or a wrong digit in one stamp) is shortened, so no
         // stamp can keep the rest of the log waiting.

@@ -47,7 +47,7 @@ void SetFrame(TCanMsg& msg, uint32_t id, bool extended, bool remote, uint8_t dlc
     msg.Id = id;
     msg.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
     if (!remote)
-        std::memcpy(msg.Data, data, dlc);
+        std::memcpy(msg.Data, data, std::min<uint8_t>(dlc, 8));
 }
 
 } // namespace
@@ -62,7 +62,7 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg) {
+TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx) {
     if (line.size() > MaxLineLength)
         return TLine::NoFrame;
     std::size_t begin = 0, end = line.size();
@@ -80,19 +80,31 @@ TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg) {
     if (stamp != TLine::Frame)
         return stamp;
 
-    // The frame is the last word, after the interface name.
-    std::size_t start = end;
-    while (start > close + 1 && !IsBlank(line[start - 1]))
-        --start;
-    std::size_t ifaceEnd = start;
-    while (ifaceEnd > close + 1 && IsBlank(line[ifaceEnd - 1]))
-        --ifaceEnd;
-    if (ifaceEnd == close + 1 || start == close + 1)
+    // The words after the stamp, from the end: an optional direction, the
+    // frame, the interface name.
+    const auto lastWord = [&](std::size_t to, std::size_t& from) {
+        while (to > close + 1 && IsBlank(line[to - 1]))
+            --to;
+        from = to;
+        while (from > close + 1 && !IsBlank(line[from - 1]))
+            --from;
+        return to;
+    };
+    std::size_t start;
+    std::size_t frameEnd = lastWord(end, start);
+    bool sent = false;
+    if (frameEnd - start == 1 &&
+        (line[start] == 'R' || line[start] == 'T' || line[start] == 'r' || line[start] == 't')) {
+        sent = line[start] == 'T' || line[start] == 't';
+        frameEnd = lastWord(start, start);
+    }
+    std::size_t ifaceStart;
+    if (start == close + 1 || lastWord(start, ifaceStart) == ifaceStart)
         return TLine::NoFrame; // no interface name before the frame
-    const std::string_view frame = line.substr(start, end - start);
+    const std::string_view frame = line.substr(start, frameEnd - start);
     const std::size_t hash = frame.find('#');
     if (hash != 3 && hash != 8)
-        return TLine::NoFrame; // no identifier of 3 or 8 digits (or a CAN FD frame's "##")
+        return TLine::NoFrame; // no identifier of 3 or 8 digits
     uint32_t id = 0;
     for (std::size_t k = 0; k < hash; ++k) {
         const int h = HexDigitValue(frame[k]);
@@ -101,14 +113,37 @@ TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg) {
         id = (id << 4) | uint32_t(h);
     }
     const bool extended = hash == 8;
+    std::string_view data = frame.substr(hash + 1);
+    if (!data.empty() && data[0] == '#')
+        return data.size() >= 2 && HexDigitValue(data[1]) >= 0 ? TLine::CanFd : TLine::NoFrame;
+    bool error = false;
+    if (extended && (id & ~0x1FFFFFFFu) == 0x20000000u) {
+        error = true; // candump writes an error frame with this flag
+        id &= 0x1FFFFFFFu;
+    }
     if (id > (extended ? 0x1FFFFFFFu : 0x7FFu))
         return TLine::NoFrame; // an identifier beyond its width is not this log's
-    const std::string_view data = frame.substr(hash + 1);
+    // A DLC of 9..F after eight bytes: "_" and its digit.
+    uint8_t rawDlc = 0;
+    if (data.size() >= 2 && data[data.size() - 2] == '_') {
+        const int d = HexDigitValue(data.back());
+        if (d <= 8)
+            return TLine::NoFrame;
+        rawDlc = uint8_t(d);
+        data.remove_suffix(2);
+    }
     if (!data.empty() && (data[0] == 'R' || data[0] == 'r')) {
         if (data.size() > 2 || (data.size() == 2 && (data[1] < '0' || data[1] > '8')))
             return TLine::NoFrame;
-        SetFrame(msg, id, extended, true, data.size() == 2 ? uint8_t(data[1] - '0') : 0, nullptr);
+        const uint8_t length = data.size() == 2 ? uint8_t(data[1] - '0') : 0;
+        if (rawDlc && length != 8)
+            return TLine::NoFrame;
+        if (error)
+            return TLine::ErrorFrame;
+        SetFrame(msg, id, extended, true, rawDlc ? rawDlc : length, nullptr);
         timeUs = t;
+        if (tx)
+            *tx = sent;
         return TLine::Frame;
     }
     uint8_t bytes[8] = {};
@@ -124,12 +159,18 @@ TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg) {
         bytes[count++] = uint8_t(hi << 4 | lo);
         k += 2;
     }
-    SetFrame(msg, id, extended, false, count, bytes);
+    if (rawDlc && count != 8)
+        return TLine::NoFrame;
+    if (error)
+        return TLine::ErrorFrame;
+    SetFrame(msg, id, extended, false, rawDlc ? rawDlc : count, bytes);
     timeUs = t;
+    if (tx)
+        *tx = sent;
     return TLine::Frame;
 }
 
-std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanMsg& msg) {
+std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanMsg& msg, bool tx) {
     static const char Hex[] = "0123456789ABCDEF";
     char* p = out;
     const auto number = [&p](uint64_t v, int digits) {
@@ -156,7 +197,8 @@ std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const 
     const bool extended = msg.Flags & CanMsgExtended;
     hex(msg.Id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended ? 8 : 3);
     *p++ = '#';
-    const uint8_t dlc = std::min<uint8_t>(msg.Flags & CanMsgDlcMask, 8);
+    const uint8_t rawDlc = msg.Flags & CanMsgDlcMask;
+    const uint8_t dlc = std::min<uint8_t>(rawDlc, 8);
     if (msg.Flags & CanMsgRemote) {
         *p++ = 'R';
         if (dlc)
@@ -166,6 +208,14 @@ std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const 
             *p++ = Hex[msg.Data[k] >> 4];
             *p++ = Hex[msg.Data[k] & 0xF];
         }
+    }
+    if (rawDlc > 8) {
+        *p++ = '_';
+        *p++ = Hex[rawDlc];
+    }
+    if (tx) {
+        *p++ = ' ';
+        *p++ = 'T';
     }
     return std::size_t(p - out);
 }

@@ -17,19 +17,26 @@ constexpr int64_t MaxSeconds = 0xFFFFFFFF;
 // Room for the longest line FormatLine writes with a short interface name.
 constexpr std::size_t MaxFormattedLength = 96;
 
-enum class TLine { Frame, NoFrame, BadTime };
+enum class TLine { Frame, NoFrame, BadTime, ErrorFrame, CanFd };
 
 // An identifier of exactly 3 (standard, up to 7FF) or 8 (extended, up to
 // 1FFFFFFF) hexadecimal digits, then up to eight bytes as digit pairs ("."
-// allowed between bytes), or "R" and an optional length 0..8. The interface
-// name is required. BadTime: more than MaxSeconds whole seconds. Anything
-// else, CAN FD frames included, is NoFrame.
-TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg);
+// allowed between bytes), or "R" and an optional length 0..8. Eight bytes
+// (or "R8") may be followed by "_" and a DLC of 9..F, which the frame keeps
+// (its DLC nibble; the bytes stay eight). The interface name is required;
+// a last word "R" or "T" after the frame gives its direction (*tx: sent by
+// the logging node). BadTime: more than MaxSeconds whole seconds.
+// ErrorFrame: an identifier with the error flag 20000000. CanFd: "ID##..".
+// Anything else is NoFrame.
+TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx = nullptr);
 
 // The line candump writes for msg, without line end; a remote frame as "R"
-// followed by its length when that is not 0. Returns the length written into
-// out (at least MaxFormattedLength bytes, iface at most 16 characters).
-std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanMsg& msg);
+// followed by its length when that is not 0, a DLC above 8 as "_" and its
+// digit after the eight bytes, a sent frame (tx) with " T" at the end.
+// Returns the length written into out (at least MaxFormattedLength bytes,
+// iface at most 16 characters).
+std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanMsg& msg,
+                       bool tx = false);
 
 int HexDigitValue(char c);
 

@@ -1,29 +1,70 @@
 #pragma once
 // What every log reader owes any file: it reads to its end or to where the
 // file is damaged, without failing, in bounded memory; frames are sound and
-// the counts add up.
+// the counts add up; the frames read, written as candump and ASC, read back
+// as themselves (an ASC trace from its first frame on).
 
 #include "fuzz/FuzzSupport.h"
 #include "logfiles/core/LogFile.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace fuzz {
+
+inline bool SameFrame(const TLogFrame& a, const TLogFrame& b) {
+    const uint8_t bytes = std::min<uint8_t>(a.Msg.Flags & CanMsgDlcMask, 8);
+    return a.Msg.Id == b.Msg.Id && a.Msg.Flags == b.Msg.Flags && a.Tx == b.Tx &&
+           ((a.Msg.Flags & CanMsgRemote) || std::memcmp(a.Msg.Data, b.Msg.Data, bytes) == 0);
+}
+
+inline void CheckWrittenReadsBack(const std::vector<TLogFrame>& frames, const QString& base) {
+    for (const char* suffix : {".log", ".asc"}) {
+        const QString path = base + QLatin1String(suffix);
+        const auto writer = OpenLogWriter(path);
+        for (const TLogFrame& f : frames)
+            writer->Write(f);
+        FUZZ_CHECK(writer->Finish().isEmpty());
+        const auto reader = OpenLogReader(path);
+        TLogFrame back;
+        std::size_t i = 0;
+        const bool asc = suffix[1] == 'a';
+        // A trace dated by the clock (first stamp before 2000) keeps the spacing.
+        const bool dated = !asc || frames.empty() || frames[0].TimeUs >= int64_t(946'684'800) * 1'000'000;
+        int64_t shift = 0;
+        for (; reader->Next(back); ++i) {
+            FUZZ_CHECK(i < frames.size());
+            FUZZ_CHECK(SameFrame(back, frames[i]));
+            if (i == 0 && !dated)
+                shift = back.TimeUs - frames[0].TimeUs;
+            if (!asc || frames[i].TimeUs >= frames[0].TimeUs)
+                FUZZ_CHECK(back.TimeUs == frames[i].TimeUs + shift);
+        }
+        FUZZ_CHECK(i == frames.size() && reader->Error().isEmpty());
+        QFile::remove(path);
+    }
+}
 
 inline void CheckLogReader(const QString& path, TLogFormat format) {
     const auto reader = OpenLogReader(path, format);
     FUZZ_CHECK(!reader->OpenFailed());
     TLogFrame frame;
     uint64_t frames = 0;
+    std::vector<TLogFrame> kept;
     while (reader->Next(frame)) {
         ++frames;
         FUZZ_CHECK((frame.Msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
-        FUZZ_CHECK((frame.Msg.Flags & CanMsgDlcMask) <= 8);
         FUZZ_CHECK(frame.Msg.Id <= ((frame.Msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
-        FUZZ_CHECK(frame.TimeUs >= 0);
+        FUZZ_CHECK(frame.TimeUs >= 0 && frame.TimeUs <= MaxLogTimeUs);
+        if (kept.size() < 256)
+            kept.push_back(frame);
     }
     FUZZ_CHECK(!reader->Next(frame));
     const TLogCounts& c = reader->Counts();
     FUZZ_CHECK(frames + c.Skipped + c.ErrorFrames + c.Unsupported <= c.Lines);
     FUZZ_CHECK(reader->BytesDone() <= reader->BytesTotal());
+    CheckWrittenReadsBack(kept, path + QLatin1String("-out"));
 }
 
 } // namespace fuzz

@@ -24,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         FUZZ_CHECK(t >= 0 && t <= candump::MaxSeconds * 1'000'000 + 999'999);
         FUZZ_CHECK((msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
-        FUZZ_CHECK((msg.Flags & CanMsgDlcMask) <= 8);
         FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
     }
 
@@ -46,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(out.size() <= MaxReplayFramesPerCall);
         for (const TimedFrame& f : out) {
             FUZZ_CHECK(f.ReadyNs >= last && f.ReadyNs <= now);
+            FUZZ_CHECK((f.Msg.Flags & CanMsgDlcMask) <= 8);
             last = f.ReadyNs;
         }
     }

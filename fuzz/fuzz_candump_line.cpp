@@ -1,24 +1,27 @@
 // The shared candump line reader against its writer: a line that reads is a
 // sound frame and, written again, reads back as itself; any frame the
-// writer writes (every length, remote, both widths) reads back as itself.
+// writer writes (every length and DLC, remote, both widths, both
+// directions) reads back as itself.
 // Input: lines; the first 15 bytes also make a frame.
 
 #include "candump/CandumpLine.h"
 #include "fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-void CheckReadsBack(int64_t timeUs, const TCanMsg& msg) {
+void CheckReadsBack(int64_t timeUs, const TCanMsg& msg, bool tx) {
     char line[candump::MaxFormattedLength];
-    const std::size_t n = candump::FormatLine(line, timeUs, "can0", msg);
+    const std::size_t n = candump::FormatLine(line, timeUs, "can0", msg, tx);
     FUZZ_CHECK(n < sizeof line);
     int64_t back = -1;
     TCanMsg again{};
-    FUZZ_CHECK(candump::ParseLine(std::string_view(line, n), back, again) == candump::TLine::Frame);
-    FUZZ_CHECK(back == timeUs);
+    bool sent = !tx;
+    FUZZ_CHECK(candump::ParseLine(std::string_view(line, n), back, again, &sent) == candump::TLine::Frame);
+    FUZZ_CHECK(back == timeUs && sent == tx);
     FUZZ_CHECK(again.Id == msg.Id && again.Flags == msg.Flags);
     FUZZ_CHECK(std::memcmp(again.Data, msg.Data, sizeof msg.Data) == 0);
 }
@@ -33,13 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             end = text.size();
         int64_t t = -1;
         TCanMsg msg{};
-        if (candump::ParseLine(text.substr(pos, end - pos), t, msg) == candump::TLine::Frame) {
+        bool tx = false;
+        if (candump::ParseLine(text.substr(pos, end - pos), t, msg, &tx) == candump::TLine::Frame) {
             FUZZ_CHECK(end - pos <= candump::MaxLineLength);
             FUZZ_CHECK(t >= 0 && t <= candump::MaxSeconds * 1'000'000 + 999'999);
             FUZZ_CHECK((msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
-            FUZZ_CHECK((msg.Flags & CanMsgDlcMask) <= 8);
             FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
-            CheckReadsBack(t, msg);
+            FUZZ_CHECK((msg.Flags & CanMsgRemote) || (msg.Flags & CanMsgDlcMask) > 8 ||
+                       std::all_of(msg.Data + (msg.Flags & CanMsgDlcMask), msg.Data + 8,
+                                   [](uint8_t b) { return b == 0; }));
+            CheckReadsBack(t, msg, tx);
         }
         pos = end + 1;
     }
@@ -49,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TCanMsg msg{};
         std::memcpy(&msg.Id, data, 4);
         const bool extended = data[4] & 0x80, remote = data[4] & 0x40;
-        const uint8_t dlc = uint8_t(data[4] % 9);
+        const uint8_t dlc = uint8_t(data[4] & 0x0F);
         msg.Id &= extended ? 0x1FFFFFFFu : 0x7FFu;
         msg.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
         if (!remote)
-            std::memcpy(msg.Data, data + 5, dlc);
+            std::memcpy(msg.Data, data + 5, std::min<uint8_t>(dlc, 8));
         const int64_t t =
             (int64_t(data[13]) << 8 | data[14]) * 65'537'000'000 % (candump::MaxSeconds * 1'000'000);
-        CheckReadsBack(t, msg);
+        CheckReadsBack(t, msg, data[4] & 0x10);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "candump/CandumpLine.h"
 #include "fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK((msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
         FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
         const uint8_t dlc = msg.Flags & CanMsgDlcMask;
-        FUZZ_CHECK(dlc <= 8);
         const uint8_t flags =
             uint8_t(((msg.Flags & CanMsgExtended) ? 0x10 : 0) | ((msg.Flags & CanMsgRemote) ? 0x20 : 0));
         const QByteArray line = CandumpLineOf(uint32_t(t / 1000), msg.Id, flags, dlc, msg.Data);
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       again) == candump::TLine::Frame);
         FUZZ_CHECK(back == t / 1000 * 1000);
         FUZZ_CHECK(again.Id == msg.Id && again.Flags == msg.Flags);
-        FUZZ_CHECK((msg.Flags & CanMsgRemote) || std::memcmp(again.Data, msg.Data, dlc) == 0);
+        FUZZ_CHECK((msg.Flags & CanMsgRemote) ||
+                   std::memcmp(again.Data, msg.Data, std::min<uint8_t>(dlc, 8)) == 0);
     }
     return 0;
 }

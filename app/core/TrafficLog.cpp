@@ -11,11 +11,11 @@
 QByteArray CandumpLineOf(uint32_t timeMs, uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t* data) {
     TCanMsg msg{};
     const bool extended = (flags & 0x10) || id > 0x7FF, remote = flags & 0x20;
-    dlc = std::min<uint8_t>(dlc, 8);
     msg.Id = id;
-    msg.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
+    msg.Flags =
+        uint8_t((dlc & CanMsgDlcMask) | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
     if (!remote)
-        std::copy(data, data + dlc, msg.Data);
+        std::copy(data, data + std::min<uint8_t>(dlc, 8), msg.Data);
     char buf[candump::MaxFormattedLength];
     return QByteArray(buf, qsizetype(candump::FormatLine(buf, int64_t(timeMs) * 1000, "can0", msg)));
 }

@@ -1,5 +1,6 @@
 #include "logfiles/core/BlfReader.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
@@ -18,6 +19,9 @@ constexpr uint32_t ObjCanFdMessage64 = 101;
 constexpr uint32_t BaseHeaderSize = 16;
 // Containers hold about 128 KiB; far more is damage, not data.
 constexpr uint32_t MaxContainerSize = 64u << 20;
+// Objects are small (a CAN FD frame some 150 bytes); one that claims more
+// would have every following container kept for it.
+constexpr uint32_t MaxObjectSize = 1u << 20;
 
 uint16_t U16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -44,7 +48,10 @@ TBlfReader::TBlfReader(const QString& path) : FFile(path) {
 }
 
 bool TBlfReader::Damaged(int64_t at, const QString& what) {
-    FError = QStringLiteral("BLF-Datei beschädigt bei Byte %1: %2; gelesen bis dahin").arg(at).arg(what);
+    FError =
+        QCoreApplication::translate("TBlfReader", "BLF-Datei beschädigt bei Byte %1: %2; gelesen bis dahin")
+            .arg(at)
+            .arg(what);
     FDamagedAt = at;
     FEnd = true;
     return false;
@@ -53,17 +60,19 @@ bool TBlfReader::Damaged(int64_t at, const QString& what) {
 bool TBlfReader::ReadHeader() {
     uint8_t h[144];
     const qint64 got = FFile.read(reinterpret_cast<char*>(h), 144);
-    if (got < 72 || std::memcmp(h, "LOGG", 4) != 0)
-        return Damaged(0, QStringLiteral("kein BLF-Dateikopf"));
+    if (got < 8 || std::memcmp(h, "LOGG", 4) != 0)
+        return Damaged(0, QCoreApplication::translate("TBlfReader", "kein BLF-Dateikopf"));
     const uint32_t headerSize = U32(h + 4);
     if (headerSize < 72 || headerSize > 4096)
-        return Damaged(4, QStringLiteral("unmögliche Kopfgröße"));
+        return Damaged(4, QCoreApplication::translate("TBlfReader", "unmögliche Kopfgröße"));
+    if (got < 72 || FFile.size() < headerSize)
+        return Damaged(got, QCoreApplication::translate("TBlfReader", "Datei endet im Dateikopf"));
     // The start as a SYSTEMTIME: year, month, weekday, day, hour, minute, second, ms.
     const uint8_t* st = h + 40;
     const QDate date(U16(st), U16(st + 2), U16(st + 6));
     const QTime time(U16(st + 8), U16(st + 10), U16(st + 12), U16(st + 14));
     if (date.isValid() && time.isValid())
-        FStartUs = std::max<int64_t>(QDateTime(date, time).toMSecsSinceEpoch() * 1000, 0);
+        FStartUs = std::clamp<int64_t>(QDateTime(date, time).toMSecsSinceEpoch() * 1000, 0, MaxLogTimeUs);
     FFile.seek(headerSize);
     FBytesDone = headerSize;
     return true;
@@ -78,21 +87,22 @@ bool TBlfReader::NextContainer() {
         if (got == 0) {
             FEnd = true;
             if (FData.size() - FPos >= BaseHeaderSize)
-                return Damaged(at, QStringLiteral("letztes Objekt unvollständig"));
+                return Damaged(at, QCoreApplication::translate("TBlfReader", "letztes Objekt unvollständig"));
             return false;
         }
         if (got < qint64(BaseHeaderSize))
-            return Damaged(at, QStringLiteral("Datei endet im Objektkopf"));
+            return Damaged(at, QCoreApplication::translate("TBlfReader", "Datei endet im Objektkopf"));
         if (std::memcmp(base, "LOBJ", 4) != 0)
-            return Damaged(at, QStringLiteral("kein Objekt"));
+            return Damaged(at, QCoreApplication::translate("TBlfReader", "kein Objekt"));
         const uint32_t size = U32(base + 8);
         const uint32_t type = U32(base + 12);
         if (size < BaseHeaderSize || size > MaxContainerSize)
-            return Damaged(at, QStringLiteral("unmögliche Objektgröße %1").arg(size));
+            return Damaged(at,
+                           QCoreApplication::translate("TBlfReader", "unmögliche Objektgröße %1").arg(size));
         FCompressed.resize(size - BaseHeaderSize);
         if (FFile.read(reinterpret_cast<char*>(FCompressed.data()), qint64(FCompressed.size())) !=
             qint64(FCompressed.size()))
-            return Damaged(at, QStringLiteral("Datei endet im Objekt"));
+            return Damaged(at, QCoreApplication::translate("TBlfReader", "Datei endet im Objekt"));
         FFile.seek(FFile.pos() + size % 4);
         FBytesDone = FFile.pos();
         if (type != ObjLogContainer) {
@@ -102,13 +112,14 @@ bool TBlfReader::NextContainer() {
         }
         // Container: compression method, 6 bytes, uncompressed size, 4 bytes, data.
         if (FCompressed.size() < 16)
-            return Damaged(at, QStringLiteral("Container zu kurz"));
+            return Damaged(at, QCoreApplication::translate("TBlfReader", "Container zu kurz"));
         const uint16_t method = U16(FCompressed.data());
         const uint32_t plain = U32(FCompressed.data() + 8);
         const uint8_t* payload = FCompressed.data() + 16;
         const std::size_t payloadSize = FCompressed.size() - 16;
         if (plain > MaxContainerSize)
-            return Damaged(at, QStringLiteral("unmögliche Containergröße %1").arg(plain));
+            return Damaged(
+                at, QCoreApplication::translate("TBlfReader", "unmögliche Containergröße %1").arg(plain));
         // Keep an object that goes on from the container before.
         FData.erase(FData.begin(), FData.begin() + std::ptrdiff_t(FPos));
         FPos = 0;
@@ -121,10 +132,12 @@ bool TBlfReader::NextContainer() {
             const int rc = uncompress(FData.data() + keep, &out, payload, uLong(payloadSize));
             if (rc != Z_OK || out != plain) {
                 FData.resize(keep);
-                return Damaged(at, QStringLiteral("komprimierte Daten fehlerhaft"));
+                return Damaged(at,
+                               QCoreApplication::translate("TBlfReader", "komprimierte Daten fehlerhaft"));
             }
         } else {
-            return Damaged(at, QStringLiteral("unbekannte Kompression %1").arg(method));
+            return Damaged(
+                at, QCoreApplication::translate("TBlfReader", "unbekannte Kompression %1").arg(method));
         }
         return true;
     }
@@ -139,20 +152,30 @@ bool TBlfReader::Next(TLogFrame& frame) {
              skipped < 8 && FPos + 4 <= FData.size() && std::memcmp(FData.data() + FPos, "LOBJ", 4) != 0;
              ++skipped)
             ++FPos;
+        // An object may go on in the next container, but none is larger than MaxObjectSize.
+        if (FPos + BaseHeaderSize <= FData.size()) {
+            const uint8_t* o = FData.data() + FPos;
+            if (std::memcmp(o, "LOBJ", 4) != 0)
+                return Damaged(FBytesDone,
+                               QCoreApplication::translate("TBlfReader", "kein Objekt im Container"));
+            if (U32(o + 8) > MaxObjectSize)
+                return Damaged(
+                    FBytesDone,
+                    QCoreApplication::translate("TBlfReader", "unmögliche Objektgröße %1").arg(U32(o + 8)));
+        }
         if (FPos + BaseHeaderSize > FData.size() || FPos + U32(FData.data() + FPos + 8) > FData.size()) {
             if (!NextContainer())
                 return false;
             continue;
         }
         const uint8_t* o = FData.data() + FPos;
-        if (std::memcmp(o, "LOBJ", 4) != 0)
-            return Damaged(FBytesDone, QStringLiteral("kein Objekt im Container"));
         const uint16_t headerSize = U16(o + 4);
         const uint16_t headerVersion = U16(o + 6);
         const uint32_t size = U32(o + 8);
         const uint32_t type = U32(o + 12);
         if (size < BaseHeaderSize || headerSize > size)
-            return Damaged(FBytesDone, QStringLiteral("unmögliche Objektgröße %1").arg(size));
+            return Damaged(FBytesDone,
+                           QCoreApplication::translate("TBlfReader", "unmögliche Objektgröße %1").arg(size));
         FPos += size;
         ++FCounts.Lines;
         const uint32_t payloadAt = headerVersion == 1 ? 32 : headerVersion == 2 ? 40 : 0;
@@ -173,7 +196,7 @@ bool TBlfReader::Next(TLogFrame& frame) {
             const uint8_t msgFlags = p[2];
             const uint8_t dlc = p[3];
             const uint32_t id = U32(p + 4);
-            if (dlc > 8) {
+            if (dlc > 15) {
                 ++FCounts.Skipped;
                 continue;
             }
@@ -187,11 +210,16 @@ bool TBlfReader::Next(TLogFrame& frame) {
             }
             frame.Msg.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
             if (!remote)
-                std::memcpy(frame.Msg.Data, p + 8, dlc);
-            // Stamps in 10 us or in ns.
-            const int64_t offsetUs =
-                flags == 1 ? int64_t(stamp % (uint64_t(1) << 59)) * 10 : int64_t(stamp / 1000);
-            frame.TimeUs = FStartUs + offsetUs;
+                std::memcpy(frame.Msg.Data, p + 8, std::min<uint8_t>(dlc, 8));
+            frame.Tx = msgFlags & 0x01;
+            // Stamps in 10 us or in ns (rounded to the nearest us).
+            const uint64_t offsetUs = flags == 1 ? std::min<uint64_t>(stamp, uint64_t(1) << 59) * 10
+                                                 : stamp / 1000 + (stamp % 1000 >= 500 ? 1 : 0);
+            if (offsetUs > uint64_t(MaxLogTimeUs - FStartUs)) {
+                ++FCounts.Skipped;
+                continue;
+            }
+            frame.TimeUs = FStartUs + int64_t(offsetUs);
             return true;
         }
         case ObjCanError:

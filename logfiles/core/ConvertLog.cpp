@@ -45,10 +45,11 @@ TConvertResult ConvertLog(const QString& input, const QString& output) {
     bool started = false, written = true;
     while (written && reader->Next(frame)) {
         // A receive-log row without time keeps the one before.
-        const int64_t t = frame.Timed || !started ? frame.TimeUs : lastUs;
+        if (!frame.Timed && started)
+            frame.TimeUs = lastUs;
         started = true;
-        lastUs = t;
-        written = writer->Write(t, frame.Msg);
+        lastUs = frame.TimeUs;
+        written = writer->Write(frame);
         ++result.Frames;
     }
     result.Counts = reader->Counts();

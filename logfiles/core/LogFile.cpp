@@ -5,10 +5,13 @@
 #include "logfiles/core/LineSource.h"
 #include "logfiles/core/TextLogs.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 #include <unistd.h>
+
+static_assert(MaxLogTimeUs == candump::MaxSeconds * 1'000'000 + 999'999);
 
 namespace {
 
@@ -59,16 +62,25 @@ public:
             if (b == line.size())
                 continue;
             frame = TLogFrame{};
-            bool ok;
             if (line[b] == '(') {
-                ok = candump::ParseLine(std::string_view(line.data(), std::size_t(line.size())), frame.TimeUs,
-                                        frame.Msg) == candump::TLine::Frame;
-            } else {
-                if (line.sliced(b).startsWith("ID;"))
-                    continue; // the receive log's header
-                ok = ParseRxLogLine(line, frame.TimeUs, frame.Timed, frame.Msg);
+                switch (candump::ParseLine(std::string_view(line.data(), std::size_t(line.size())),
+                                           frame.TimeUs, frame.Msg, &frame.Tx)) {
+                case candump::TLine::Frame:
+                    return true;
+                case candump::TLine::ErrorFrame:
+                    ++FCounts.ErrorFrames;
+                    break;
+                case candump::TLine::CanFd:
+                    ++FCounts.Unsupported;
+                    break;
+                default:
+                    ++FCounts.Skipped;
+                }
+                continue;
             }
-            if (ok)
+            if (line.sliced(b).startsWith("ID;"))
+                continue; // the receive log's header
+            if (ParseRxLogLine(line, frame.TimeUs, frame.Timed, frame.Msg))
                 return true;
             ++FCounts.Skipped;
         }
@@ -83,8 +95,7 @@ public:
     bool Next(TLogFrame& frame) override {
         QByteArrayView line;
         while (NextLine(line)) {
-            frame = TLogFrame{};
-            switch (ParseAscLine(line, FState, frame.TimeUs, frame.Msg)) {
+            switch (ParseAscLine(line, FState, frame)) {
             case TAscLine::Frame:
                 return true;
             case TAscLine::Header:
@@ -135,7 +146,9 @@ public:
             FBuffer += "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
     }
 
-    bool Write(int64_t timeUs, const TCanMsg& msg) override {
+    bool Write(const TLogFrame& frame) override {
+        const int64_t timeUs = frame.TimeUs;
+        const TCanMsg& msg = frame.Msg;
         if (!FOpened || !FWriteOk)
             return false;
         switch (FFormat) {
@@ -163,20 +176,22 @@ public:
             break;
         case TLogFormat::Asc:
             if (!FStarted) {
-                // A stamp since 1970 (a candump log) becomes the trace's date;
-                // smaller ones count from the start already.
+                // A stamp since 1970 (a candump log, a dated trace) dates the
+                // trace; smaller ones count from the start already.
                 FStarted = true;
-                const bool calendar = timeUs >= int64_t(946'684'800) * 1'000'000;
-                FOriginUs = calendar ? timeUs : 0;
-                FBuffer += AscHeader(calendar ? QDateTime::fromMSecsSinceEpoch(timeUs / 1000)
-                                              : QDateTime::currentDateTime());
+                const bool calendar = frame.TimeUs >= int64_t(946'684'800) * 1'000'000;
+                const int64_t startMs =
+                    calendar ? AscStartMs(frame.TimeUs) : QDateTime::currentMSecsSinceEpoch();
+                FOriginUs = calendar ? startMs * 1000 : 0;
+                FBuffer += AscHeader(startMs);
             }
-            FBuffer += AscFrameLine(timeUs - FOriginUs, msg);
+            FBuffer += AscFrameLine(frame.TimeUs - FOriginUs, frame.Msg, frame.Tx);
             FBuffer += '\n';
             break;
         default: {
             char line[candump::MaxFormattedLength];
-            FBuffer.append(line, qsizetype(candump::FormatLine(line, timeUs, "can0", msg)));
+            FBuffer.append(line,
+                           qsizetype(candump::FormatLine(line, frame.TimeUs, "can0", frame.Msg, frame.Tx)));
             FBuffer += '\n';
         }
         }
@@ -188,7 +203,7 @@ public:
     QString Finish() override {
         if (FFormat == TLogFormat::Asc) {
             if (!FStarted)
-                FBuffer += AscHeader(QDateTime::currentDateTime());
+                FBuffer += AscHeader(QDateTime::currentMSecsSinceEpoch());
             FBuffer += AscFooter();
         }
         Flush();

@@ -16,10 +16,18 @@ enum class TLogFormat { Candump, Csv, Asc, Blf };
 // receive log, as before.
 TLogFormat LogFormatOf(const QString& path);
 
+// No reader hands out a later time (4294967295.999999 s, since 1970 or
+// since the log's start), so every writer can write every frame read: a
+// frame stamped later is skipped as malformed.
+constexpr int64_t MaxLogTimeUs = int64_t(0xFFFFFFFF) * 1'000'000 + 999'999;
+
 struct TLogFrame {
-    int64_t TimeUs = 0; // as the file has it: candump and BLF since 1970, ASC since its start
+    int64_t TimeUs = 0; // as the file has it: since 1970, or since the log's start when it names no date
     bool Timed = true;  // false: a receive-log row without time (the "ID Liste" view)
-    TCanMsg Msg{};      // TimeSec/TimeUSec not set
+    bool Tx = false;    // sent by the logging node ("Tx", " T"), not received
+    // TimeSec/TimeUSec not set. The DLC nibble is the frame's DLC as the log
+    // gives it: a classic frame's 9..15 mean eight bytes.
+    TCanMsg Msg{};
 };
 
 struct TLogCounts {
@@ -67,9 +75,17 @@ std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format
 class TLogWriter {
 public:
     virtual ~TLogWriter() = default;
-    // False once the file cannot be written (Finish() then says why); later
-    // frames are dropped.
-    virtual bool Write(int64_t timeUs, const TCanMsg& msg) = 0;
+    // At frame.TimeUs (Timed is not looked at); the direction where the
+    // format holds it (candump, ASC), the DLC as the frame has it. False
+    // once the file cannot be written (Finish() then says why); later frames
+    // are dropped.
+    virtual bool Write(const TLogFrame& frame) = 0;
+    bool Write(int64_t timeUs, const TCanMsg& msg) {
+        TLogFrame frame;
+        frame.TimeUs = timeUs;
+        frame.Msg = msg;
+        return Write(frame);
+    }
     // Commits the file; the German error naming the file, or empty.
     virtual QString Finish() = 0;
     // After a failed Finish(): the system's reason alone, as it was when the

@@ -2,6 +2,7 @@
 
 #include "candump/CandumpLine.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <algorithm>
 #include <cstdio>
@@ -111,9 +112,6 @@ bool Seconds(QByteArrayView s, int64_t& us) {
     return true;
 }
 
-// Relative stamps add up to at most about 30,000 years.
-constexpr int64_t MaxTraceUs = int64_t(1) << 60;
-
 bool StartsWith(QByteArrayView s, const char* word) {
     return s.startsWith(QByteArrayView(word));
 }
@@ -136,7 +134,8 @@ bool ParseRxLogLine(QByteArrayView line, int64_t& timeUs, bool& hasTime, TCanMsg
         return false;
     uint32_t id, dlc, remote;
     uint8_t data[8];
-    if (!Decimal(fields[0], 0x1FFFFFFF, id) || !Decimal(fields[1], 8, dlc) || !Decimal(fields[10], 1, remote))
+    if (!Decimal(fields[0], 0x1FFFFFFF, id) || !Decimal(fields[1], 15, dlc) ||
+        !Decimal(fields[10], 1, remote))
         return false;
     for (int k = 0; k < 8; ++k) {
         uint32_t b;
@@ -167,10 +166,19 @@ QByteArray RxLogRow(uint32_t timeMs, const TCanMsg& msg) {
     return QByteArray(buf, n);
 }
 
-TAscLine ParseAscLine(QByteArrayView line, TAscState& state, int64_t& timeUs, TCanMsg& msg) {
+TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame) {
     QByteArrayView rest = Trimmed(line);
-    if (rest.isEmpty() || StartsWith(rest, "//") || StartsWith(rest, "date ") ||
-        StartsWith(rest, "Begin Triggerblock") || StartsWith(rest, "End TriggerBlock") ||
+    if (StartsWith(rest, "date ") || StartsWith(rest, "Begin Triggerblock")) {
+        const bool trigger = rest[0] == 'B';
+        int64_t start;
+        if (!state.Started && (trigger || !state.TriggerDated) &&
+            ParseAscDate(rest.sliced(trigger ? 18 : 5), start)) {
+            state.OriginUs = start;
+            state.TriggerDated = trigger;
+        }
+        return TAscLine::Header;
+    }
+    if (rest.isEmpty() || StartsWith(rest, "//") || StartsWith(rest, "End TriggerBlock") ||
         StartsWith(rest, "End Triggerblock") || rest == "internal events logged" ||
         rest == "no internal events logged")
         return TAscLine::Header;
@@ -188,9 +196,9 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, int64_t& timeUs, TC
     int64_t t = 0;
     if (!Seconds(Word(rest), t))
         return TAscLine::Unknown;
-    if (state.Relative)
-        t = std::min<int64_t>(t + state.LastUs, MaxTraceUs);
-    state.LastUs = t;
+    if (state.Relative) // stays far from overflow, and beyond any time a frame may have
+        t = std::min(t + state.StampUs, MaxLogTimeUs + 1);
+    state.StampUs = t;
     if (Trimmed(rest) == "Start of measurement")
         return TAscLine::Header;
     const QByteArrayView channel = Word(rest);
@@ -198,7 +206,7 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, int64_t& timeUs, TC
         return TAscLine::CanFd;
     uint32_t ignored;
     if (!Number(channel, true, 0xFFFF, ignored))
-        return TAscLine::Unknown; // "Start of measurement", statistics, other buses
+        return TAscLine::Unknown; // statistics, other buses
     QByteArrayView idWord = Word(rest);
     if (idWord == "ErrorFrame")
         return TAscLine::ErrorFrame;
@@ -215,13 +223,14 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, int64_t& timeUs, TC
     uint32_t dlc = 0;
     uint8_t bytes[8] = {};
     if (kind == "r") {
-        const QByteArrayView length = Word(rest);
-        if (!length.isEmpty() && !Number(length, false, 8, dlc))
-            return TAscLine::Unknown;
+        // An optional DLC; what follows ("Length = .. BitCount = ..") is not needed.
+        QByteArrayView after = rest;
+        if (Number(Word(after), state.Decimal, 15, dlc))
+            rest = after;
     } else if (kind == "d") {
-        if (!Number(Word(rest), false, 8, dlc))
+        if (!Number(Word(rest), state.Decimal, 15, dlc))
             return TAscLine::Unknown;
-        for (uint32_t k = 0; k < dlc; ++k) {
+        for (uint32_t k = 0; k < std::min<uint32_t>(dlc, 8); ++k) {
             uint32_t b;
             if (!Number(Word(rest), state.Decimal, 255, b))
                 return TAscLine::Unknown;
@@ -230,16 +239,139 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, int64_t& timeUs, TC
     } else {
         return TAscLine::Unknown;
     }
-    SetFrame(msg, id, extended, kind == "r", uint8_t(dlc), bytes);
-    timeUs = t;
+    if (state.OriginUs + t > MaxLogTimeUs)
+        return TAscLine::Unknown;
+    state.Started = true;
+    frame = TLogFrame{};
+    SetFrame(frame.Msg, id, extended, kind == "r", uint8_t(dlc), bytes);
+    frame.TimeUs = state.OriginUs + t;
+    frame.Tx = dir == "Tx";
     return TAscLine::Frame;
 }
 
-QByteArray AscHeader(const QDateTime& start) {
+namespace {
+
+const char* const Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int MonthOf(QByteArrayView word) {
+    for (int m = 0; m < 12; ++m)
+        if (word.compare(QByteArrayView(Months[m]), Qt::CaseInsensitive) == 0)
+            return m + 1;
+    // German names where they differ, as a German measurement tool writes them.
+    static const struct {
+        const char* Name;
+        int Month;
+    } german[] = {{"M\xc3\xa4r", 3}, {"M\xe4r", 3}, {"Mrz", 3}, {"Mai", 5}, {"Okt", 10}, {"Dez", 12}};
+    for (const auto& g : german)
+        if (word.compare(QByteArrayView(g.Name), Qt::CaseInsensitive) == 0)
+            return g.Month;
+    return 0;
+}
+
+// "h:m:s" or "h:m:s.fraction"; the fraction's first six digits are the microseconds.
+bool ClockTime(QByteArrayView word, int& h, int& m, int& s, int64_t& us) {
+    int parts[3] = {};
+    int part = 0, digits = 0;
+    qsizetype i = 0;
+    for (; i < word.size() && word[i] != '.'; ++i) {
+        if (word[i] == ':') {
+            if (digits == 0 || ++part > 2)
+                return false;
+            digits = 0;
+        } else if (IsDigit(word[i]) && digits < 2) {
+            parts[part] = parts[part] * 10 + (word[i] - '0');
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    if (part != 2 || digits == 0)
+        return false;
+    us = 0;
+    if (i < word.size()) {
+        const QByteArrayView f = word.sliced(i + 1);
+        if (f.isEmpty() || f.size() > 9)
+            return false;
+        for (qsizetype k = 0; k < 6; ++k) {
+            if (k < f.size() && !IsDigit(f[k]))
+                return false;
+            us = us * 10 + (k < f.size() ? f[k] - '0' : 0);
+        }
+        for (qsizetype k = 6; k < f.size(); ++k)
+            if (!IsDigit(f[k]))
+                return false;
+    }
+    h = parts[0], m = parts[1], s = parts[2];
+    return true;
+}
+
+int64_t LocalMs(const QDate& date, const QTime& time) {
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local.toMSecsSinceEpoch();
+    // A time the clocks skipped when they went forward: with the offset of the day before.
+    const int64_t naive = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+    return naive - int64_t(QDateTime::fromMSecsSinceEpoch(naive - 86'400'000).offsetFromUtc()) * 1000;
+}
+
+} // namespace
+
+bool ParseAscDate(QByteArrayView text, int64_t& epochUs) {
+    QByteArrayView rest = text;
+    QByteArrayView word = Word(rest);
+    int month = MonthOf(word);
+    if (month == 0) { // the weekday
+        word = Word(rest);
+        month = MonthOf(word);
+        if (month == 0)
+            return false;
+    }
+    uint32_t day = 0, year = 0;
+    if (!Decimal(Word(rest), 31, day))
+        return false;
+    int h, m, s;
+    int64_t us;
+    if (!ClockTime(Word(rest), h, m, s, us))
+        return false;
+    word = Word(rest);
+    const bool am = word.compare(QByteArrayView("AM"), Qt::CaseInsensitive) == 0;
+    const bool pm = word.compare(QByteArrayView("PM"), Qt::CaseInsensitive) == 0;
+    if (am || pm) {
+        if (h < 1 || h > 12)
+            return false;
+        h = h % 12 + (pm ? 12 : 0);
+        word = Word(rest);
+    }
+    if (!Decimal(word, 9999, year) || !Trimmed(rest).isEmpty())
+        return false;
+    const QDate date(int(year), month, int(day));
+    const QTime time(h, m, s);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    epochUs = std::max<int64_t>(LocalMs(date, time), 0) * 1000 + us;
+    return true;
+}
+
+QByteArray AscDate(int64_t epochMs) {
     // English names whatever the locale: the tools that read traces expect them.
-    const QLocale c = QLocale::c();
-    const QString date = c.toString(start, QStringLiteral("ddd MMM dd hh:mm:ss.zzz AP yyyy"));
-    const QByteArray d = date.toLatin1();
+    return QLocale::c()
+        .toString(QDateTime::fromMSecsSinceEpoch(epochMs), QStringLiteral("ddd MMM dd hh:mm:ss.zzz AP yyyy"))
+        .toLatin1();
+}
+
+int64_t AscStartMs(int64_t firstUs) {
+    int64_t ms = firstUs / 1000;
+    for (int k = 0; k < 3; ++k, ms -= 3'600'000) {
+        int64_t back;
+        if (ParseAscDate(AscDate(ms), back) && back == ms * 1000)
+            break;
+    }
+    return std::max<int64_t>(ms, 0);
+}
+
+QByteArray AscHeader(int64_t startMs) {
+    const QByteArray d = AscDate(startMs);
     return "date " + d + "\nbase hex  timestamps absolute\nno internal events logged\nBegin Triggerblock " +
            d + "\n   0.000000 Start of measurement\n";
 }
@@ -248,20 +380,20 @@ QByteArray AscFooter() {
     return "End TriggerBlock\n";
 }
 
-QByteArray AscFrameLine(int64_t timeUs, const TCanMsg& msg) {
+QByteArray AscFrameLine(int64_t stampUs, const TCanMsg& msg, bool tx) {
     static const char Hex[] = "0123456789ABCDEF";
     char buf[128];
     const bool extended = msg.Flags & CanMsgExtended;
     const bool remote = msg.Flags & CanMsgRemote;
-    const unsigned dlc = std::min<unsigned>(msg.Flags & CanMsgDlcMask, 8);
-    timeUs = std::max<int64_t>(timeUs, 0);
+    const unsigned dlc = msg.Flags & CanMsgDlcMask;
+    stampUs = std::clamp<int64_t>(stampUs, 0, MaxLogTimeUs);
     char id[16];
     std::snprintf(id, sizeof id, extended ? "%Xx" : "%X", msg.Id & (extended ? 0x1FFFFFFFu : 0x7FFu));
     int n =
-        std::snprintf(buf, sizeof buf, "%4lld.%06lld 1  %-15s Rx   %c %u", (long long)(timeUs / 1'000'000),
-                      (long long)(timeUs % 1'000'000), id, remote ? 'r' : 'd', dlc);
+        std::snprintf(buf, sizeof buf, "%4lld.%06lld 1  %-15s %s   %c %X", (long long)(stampUs / 1'000'000),
+                      (long long)(stampUs % 1'000'000), id, tx ? "Tx" : "Rx", remote ? 'r' : 'd', dlc);
     if (!remote)
-        for (unsigned k = 0; k < dlc; ++k) {
+        for (unsigned k = 0; k < std::min(dlc, 8u); ++k) {
             buf[n++] = ' ';
             buf[n++] = Hex[msg.Data[k] >> 4];
             buf[n++] = Hex[msg.Data[k] & 0xF];

@@ -3,16 +3,16 @@
 // list's CSV rows and ASC trace lines, each as one line read or written.
 
 #include "brellapi/brellapi.h"
+#include "logfiles/core/LogFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QDateTime>
 #include <cstdint>
 
 // One row of a receive log "ID;DLC;D0;..;D7;Rem.;Zeit;Interval". hasTime is
 // false when the row has no time stamp (a log saved in the "ID Liste" view).
 // Identifiers above 0x7FF are taken as extended, as the log does not say.
-// A DLC above 8 is malformed.
+// A DLC of 9..15 is kept (eight bytes); above 15 the row is malformed.
 bool ParseRxLogLine(QByteArrayView line, int64_t& timeUs, bool& hasTime, TCanMsg& msg);
 // The receive list's "Protokoll" row for a frame at timeMs, without line end.
 QByteArray RxLogRow(uint32_t timeMs, const TCanMsg& msg);
@@ -22,17 +22,35 @@ enum class TAscLine { Frame, Header, ErrorFrame, CanFd, Unknown };
 struct TAscState {
     bool Decimal = false;  // "base dec"
     bool Relative = false; // "timestamps relative": each stamp counts from the one before
-    int64_t LastUs = 0;
+    int64_t StampUs = 0;   // the last stamp, from the trace's start
+    // The trace's start since 1970 (0 while no date is known): the date of
+    // "Begin Triggerblock", else of the "date" line, as it stands at the first frame.
+    int64_t OriginUs = 0;
+    bool TriggerDated = false;
+    bool Started = false; // a frame was read: the start stays
 };
-// A frame line "   0.012345 1  123x  Rx   d 8 11 22 ..": time in seconds,
-// channel, identifier in the declared base ("x": extended), Rx or Tx, "d"
-// with DLC and bytes or "r" with an optional DLC; anything after the bytes
-// is ignored. Header lines update state.
-TAscLine ParseAscLine(QByteArrayView line, TAscState& state, int64_t& timeUs, TCanMsg& msg);
+// A frame line "   0.012345 1  123x  Rx   d 8 11 22 ..": time in seconds
+// from the start, channel, identifier in the declared base ("x": extended),
+// Rx or Tx, "d" with DLC (0..F; bytes up to eight) and bytes or "r" with an
+// optional DLC; anything after the bytes is ignored. frame.TimeUs is the
+// start plus the stamp. Header lines update state.
+TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame);
 
-// The header of an ASC trace that starts at start (local time), with the
-// "Begin Triggerblock" line; lines end in "\n".
-QByteArray AscHeader(const QDateTime& start);
+// A trace's date, in local time with English names as the tools that read
+// traces expect them: "Wed Jun 05 12:36:37.692 AM 2024".
+QByteArray AscDate(int64_t epochMs);
+// An ASC date read as local time: the form above, a 24-hour clock without
+// AM/PM, seconds without milliseconds, German month names; the weekday is
+// not checked.
+bool ParseAscDate(QByteArrayView text, int64_t& epochUs);
+// The start a trace whose first frame is at firstUs (since 1970) is dated
+// with: the millisecond before, or an hour earlier where that local time
+// would read back as another (the hour repeated when clocks go back).
+int64_t AscStartMs(int64_t firstUs);
+
+// The header of an ASC trace dated startMs, with the "Begin Triggerblock"
+// line; lines end in "\n".
+QByteArray AscHeader(int64_t startMs);
 QByteArray AscFooter();
 // A frame line (hex base, absolute stamps), without line end.
-QByteArray AscFrameLine(int64_t timeUs, const TCanMsg& msg);
+QByteArray AscFrameLine(int64_t stampUs, const TCanMsg& msg, bool tx);

@@ -46,9 +46,16 @@ TTrafficLog Played(const QByteArray& log) {
 }
 
 bool SameFrame(const TCanMsg& a, const TCanMsg& b) {
-    const uint8_t dlc = a.Flags & CanMsgDlcMask;
+    const uint8_t dlc = std::min<uint8_t>(a.Flags & CanMsgDlcMask, 8);
     return a.Id == b.Id && a.Flags == b.Flags &&
            ((a.Flags & CanMsgRemote) || std::memcmp(a.Data, b.Data, dlc) == 0);
+}
+
+// The adapter library hands out DLCs of 0..8: a classic frame's 9..15 become 8.
+TCanMsg AsTheLibraryHandsItOut(TCanMsg msg) {
+    if ((msg.Flags & CanMsgDlcMask) > 8)
+        msg.Flags = (msg.Flags & ~uint32_t(CanMsgDlcMask)) | 8;
+    return msg;
 }
 
 // A valid line made longer than the limit by blanks before the frame.
@@ -70,44 +77,69 @@ private slots:
         QTest::addColumn<uint>("id");
         QTest::addColumn<uint>("flags");
         QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("tx");
         const int frame = int(TLine::Frame), none = int(TLine::NoFrame), badTime = int(TLine::BadTime);
         const uint ext = CanMsgExtended, rtr = CanMsgRemote;
         QTest::newRow("standard") << QByteArray("(1717547797.692310) can0 0C1#00112233\r") << frame
                                   << qint64(1717547797692310) << 0x0C1u << 4u
-                                  << QByteArray("\x00\x11\x22\x33", 4);
+                                  << QByteArray("\x00\x11\x22\x33", 4) << false;
         QTest::newRow("extended") << QByteArray("(0.000001) vcan1 18FF0100#AABB") << frame << qint64(1)
-                                  << 0x18FF0100u << (ext | 2) << QByteArray("\xAA\xBB");
+                                  << 0x18FF0100u << (ext | 2) << QByteArray("\xAA\xBB") << false;
         QTest::newRow("largest extended") << QByteArray("(1.0) can0 1FFFFFFF#") << frame << qint64(1000000)
-                                          << 0x1FFFFFFFu << ext << QByteArray();
+                                          << 0x1FFFFFFFu << ext << QByteArray() << false;
         QTest::newRow("remote") << QByteArray("(2.5) can0 3C1#R") << frame << qint64(2500000) << 0x3C1u << rtr
-                                << QByteArray();
+                                << QByteArray() << false;
         QTest::newRow("remote with length") << QByteArray("(2.5) can0 3C1#R3") << frame << qint64(2500000)
-                                            << 0x3C1u << (rtr | 3) << QByteArray();
-        QTest::newRow("byte separators") << QByteArray("(3.123456789) can0 123#11.22.33") << frame
-                                         << qint64(3123456) << 0x123u << 3u << QByteArray("\x11\x22\x33");
+                                            << 0x3C1u << (rtr | 3) << QByteArray() << false;
+        QTest::newRow("byte separators")
+            << QByteArray("(3.123456789) can0 123#11.22.33") << frame << qint64(3123456) << 0x123u << 3u
+            << QByteArray("\x11\x22\x33") << false;
         QTest::newRow("eight bytes") << QByteArray("(3.0) can0 7FF#0102030405060708") << frame
-                                     << qint64(3000000) << 0x7FFu << 8u << QByteArray("\1\2\3\4\5\6\7\x08");
+                                     << qint64(3000000) << 0x7FFu << 8u << QByteArray("\1\2\3\4\5\6\7\x08")
+                                     << false;
         QTest::newRow("largest time") << QByteArray("(4294967295.999999) can0 123#") << frame
-                                      << qint64(4294967295999999) << 0x123u << 0u << QByteArray();
-        QTest::newRow("impossible time")
-            << QByteArray("(4294967296.000000) can0 123#11") << badTime << 0ll << 0u << 0u << QByteArray();
-        QTest::newRow("18 billion seconds")
-            << QByteArray("(18000000000.000000) can0 123#11") << badTime << 0ll << 0u << 0u << QByteArray();
+                                      << qint64(4294967295999999) << 0x123u << 0u << QByteArray() << false;
+        QTest::newRow("impossible time") << QByteArray("(4294967296.000000) can0 123#11") << badTime << 0ll
+                                         << 0u << 0u << QByteArray() << false;
+        QTest::newRow("18 billion seconds") << QByteArray("(18000000000.000000) can0 123#11") << badTime
+                                            << 0ll << 0u << 0u << QByteArray() << false;
         QTest::newRow("line at the limit") << LongLine(candump::MaxLineLength) << frame << qint64(1000000)
-                                           << 0x123u << 1u << QByteArray("\x11");
+                                           << 0x123u << 1u << QByteArray("\x11") << false;
+        // As can-utils' asc2log and python-can write them: the direction last.
+        QTest::newRow("received") << QByteArray("(1.0) can0 0C1#0011 R") << frame << qint64(1000000) << 0x0C1u
+                                  << 2u << QByteArray("\x00\x11", 2) << false;
+        QTest::newRow("sent") << QByteArray("(1.0) can0 18DAF110#R3 T\r") << frame << qint64(1000000)
+                              << 0x18DAF110u << (ext | rtr | 3) << QByteArray() << true;
+        QTest::newRow("sent, blanks") << QByteArray("(1.0)  can0\t123#  t ") << frame << qint64(1000000)
+                                      << 0x123u << 0u << QByteArray() << true;
+        // A classic frame's DLC above 8, after its eight bytes.
+        QTest::newRow("DLC E") << QByteArray("(1.0) can0 123#1122334455667788_E") << frame << qint64(1000000)
+                               << 0x123u << 14u << QByteArray("\x11\x22\x33\x44\x55\x66\x77\x88") << false;
+        QTest::newRow("remote DLC 9") << QByteArray("(1.0) can0 123#R8_9 R") << frame << qint64(1000000)
+                                      << 0x123u << (rtr | 9) << QByteArray() << false;
+        QTest::newRow("error frame") << QByteArray("(1.0) can0 20000080#0000000000000000")
+                                     << int(TLine::ErrorFrame) << 0ll << 0u << 0u << QByteArray() << false;
+        QTest::newRow("error frame, python-can")
+            << QByteArray("(1.0) can0 20000080#") << int(TLine::ErrorFrame) << 0ll << 0u << 0u << QByteArray()
+            << false;
+        QTest::newRow("can fd") << QByteArray("(1.0) can0 123##100 R") << int(TLine::CanFd) << 0ll << 0u << 0u
+                                << QByteArray() << false;
         // Each of these was played by one reader and skipped by the other.
         const char* malformed[] = {
             "(1.000000) can0 FFF#11", "(1.000000) can0 800#", "(1.000000) can0 FFFFFFFF#22",
-            "(1.000000) can0 20000000#", "(1.000000)123#11", "(1.000000) 123#11",
+            "(1.000000)123#11", "(1.000000) 123#11",
             // and these by neither
             "can0 123#00", "(1.0) can0 12#00", "(1.0) can0 1234#11", "(1.0) can0 123#0",
-            "(1.0) can0 123#112233445566778899", "(1.0) can0 123##100", "(1.0) can0 12G#00",
-            "(1.0) can0 123#R9", "(1.0) can0 123#........", "(1.0) can0 123#11..22", "# (1.0) can0 123#11",
-            "(-1.0) can0 123#11", "(1.) can0 123#11", "(.5) can0 123#00", "(1.x) can0 123#00", ""};
+            "(1.0) can0 123#112233445566778899", "(1.0) can0 123##", "(1.0) can0 12G#00", "(1.0) can0 123#R9",
+            "(1.0) can0 123#........", "(1.0) can0 123#11..22", "# (1.0) can0 123#11", "(-1.0) can0 123#11",
+            "(1.) can0 123#11", "(.5) can0 123#00", "(1.x) can0 123#00", "",
+            "(1.0) can0 123#11223344556677_E", "(1.0) can0 123#1122334455667788_8", "(1.0) can0 123#R7_9",
+            "(1.0) can0 123#_E", "(1.0) can0 123#11 X", "(1.0) 123#11 R", "(1.0) can0 123#11 RT",
+            "(1.0) can0 60000000#"};
         for (const char* line : malformed)
-            QTest::newRow(line) << QByteArray(line) << none << 0ll << 0u << 0u << QByteArray();
+            QTest::newRow(line) << QByteArray(line) << none << 0ll << 0u << 0u << QByteArray() << false;
         QTest::newRow("line beyond the limit")
-            << LongLine(candump::MaxLineLength + 1) << none << 0ll << 0u << 0u << QByteArray();
+            << LongLine(candump::MaxLineLength + 1) << none << 0ll << 0u << 0u << QByteArray() << false;
     }
 
     // The line reader, and both readers of whole logs with it.
@@ -118,13 +150,16 @@ private slots:
         QFETCH(uint, id);
         QFETCH(uint, flags);
         QFETCH(QByteArray, data);
+        QFETCH(bool, tx);
         int64_t t = -1;
         TCanMsg msg{};
-        QCOMPARE(int(candump::ParseLine(line.toStdString(), t, msg)), kind);
+        bool sent = !tx;
+        QCOMPARE(int(candump::ParseLine(line.toStdString(), t, msg, &sent)), kind);
         if (kind == int(TLine::Frame)) {
             QCOMPARE(qint64(t), timeUs);
             QCOMPARE(uint(msg.Id), id);
             QCOMPARE(uint(msg.Flags), flags);
+            QCOMPARE(sent, tx);
             QCOMPARE(QByteArray(reinterpret_cast<const char*>(msg.Data), data.size()), data);
         }
 
@@ -136,7 +171,7 @@ private slots:
         QCOMPARE(replayed.size(), expected);
         QCOMPARE(played.Frames.size(), expected);
         for (std::size_t i = 0; i < expected; ++i)
-            QVERIFY(SameFrame(replayed[i], played.Frames[i]));
+            QVERIFY(SameFrame(replayed[i], AsTheLibraryHandsItOut(played.Frames[i])));
     }
 
     // Too long is too long wherever the line falls, across the playback's
@@ -158,26 +193,39 @@ private slots:
         QCOMPARE(Replayed(LongLine(5000).toStdString() + "\n").size(), std::size_t(0));
     }
 
-    // What the writer writes reads back as the same frame: every length,
-    // remote frames and both identifier widths.
+    // What the writer writes reads back as the same frame: every length and
+    // DLC, remote frames, both identifier widths, both directions.
     void writtenLinesReadBack() {
         const uint8_t bytes[8] = {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4};
         for (const bool extended : {false, true})
             for (const bool remote : {false, true})
-                for (uint8_t dlc = 0; dlc <= 8; ++dlc) {
-                    TCanMsg msg{};
-                    msg.Id = extended ? 0x1ABCDEF0 : 0x7FF;
-                    msg.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
-                    if (!remote)
-                        std::memcpy(msg.Data, bytes, dlc);
-                    char line[candump::MaxFormattedLength];
-                    const std::size_t n = candump::FormatLine(line, 4294967295999999, "can0", msg);
-                    int64_t t = 0;
-                    TCanMsg back{};
-                    QCOMPARE(candump::ParseLine(std::string_view(line, n), t, back), TLine::Frame);
-                    QCOMPARE(t, int64_t(4294967295999999));
-                    QVERIFY(SameFrame(back, msg));
-                }
+                for (const bool tx : {false, true})
+                    for (uint8_t dlc = 0; dlc <= 15; ++dlc) {
+                        TCanMsg msg{};
+                        msg.Id = extended ? 0x1ABCDEF0 : 0x7FF;
+                        msg.Flags =
+                            uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
+                        if (!remote)
+                            std::memcpy(msg.Data, bytes, std::min<uint8_t>(dlc, 8));
+                        char line[candump::MaxFormattedLength];
+                        const std::size_t n = candump::FormatLine(line, 4294967295999999, "can0", msg, tx);
+                        int64_t t = 0;
+                        TCanMsg back{};
+                        bool sent = !tx;
+                        QCOMPARE(candump::ParseLine(std::string_view(line, n), t, back, &sent), TLine::Frame);
+                        QCOMPARE(t, int64_t(4294967295999999));
+                        QVERIFY(SameFrame(back, msg));
+                        QCOMPARE(sent, tx);
+                    }
+        // Received frames are written as candump writes them, without a direction.
+        TCanMsg msg{};
+        msg.Id = 0x123;
+        msg.Flags = 13;
+        char line[candump::MaxFormattedLength];
+        QCOMPARE(std::string_view(line, candump::FormatLine(line, 1000000, "can0", msg)),
+                 std::string_view("(0000000001.000000) can0 123#0000000000000000_D"));
+        QCOMPARE(std::string_view(line, candump::FormatLine(line, 1000000, "can0", msg, true)),
+                 std::string_view("(0000000001.000000) can0 123#0000000000000000_D T"));
     }
 
     void writesAsCandumpDoes() {
@@ -194,14 +242,15 @@ private slots:
             QCOMPARE(CandumpLineOf(c.timeMs, c.id, c.flags, c.dlc, data), QByteArray(c.line));
     }
 
-    // A receive-log row with a DLC above 8 is skipped, not played as DLC 12
-    // and written back as 8.
+    // A receive-log row keeps a DLC of 9..15 (eight bytes), as the list
+    // shows and writes it; above 15 it is skipped.
     void receiveLogDlcAboveEight() {
         const TTrafficLog played =
-            Played("291;12;1;2;3;4;5;6;7;8;0;1500;;;\r\n291;8;1;2;3;4;5;6;7;8;0;1500;;;\r\n");
+            Played("291;12;1;2;3;4;5;6;7;8;0;1500;;;\r\n291;16;1;2;3;4;5;6;7;8;0;1500;;;\r\n");
         QCOMPARE(played.Skipped, uint64_t(1));
         QCOMPARE(played.Frames.size(), std::size_t(1));
-        QCOMPARE(played.Frames[0].Flags & CanMsgDlcMask, 8);
+        QCOMPARE(played.Frames[0].Flags & CanMsgDlcMask, 12);
+        QCOMPARE(played.Frames[0].Data[7], uint8_t(8));
     }
 };
 

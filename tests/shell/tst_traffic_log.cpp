@@ -174,7 +174,8 @@ private slots:
         QTest::newRow("too few fields") << QByteArray("291;3;1;2;3;0;0;0;0;0") << false << false << 0;
         QTest::newRow("byte 256") << QByteArray("291;3;256;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
         QTest::newRow("hex") << QByteArray("$123;3;1;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
-        QTest::newRow("dlc 9") << QByteArray("291;9;1;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
+        QTest::newRow("dlc 9, eight bytes")
+            << QByteArray("291;9;1;2;3;0;0;0;0;0;0;1;;;") << true << true << 9;
         QTest::newRow("dlc 16") << QByteArray("291;16;1;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
         QTest::newRow("bad time") << QByteArray("291;3;1;2;3;0;0;0;0;0;0;x;;;") << false << false << 0;
     }

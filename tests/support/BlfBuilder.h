@@ -44,6 +44,9 @@ public:
         std::memcpy(o + header, payload, size);
     }
 
+    // Bytes as they are, as one more object (or a broken one).
+    void Raw(const QByteArray& bytes) { FObjects.insert(FObjects.end(), bytes.begin(), bytes.end()); }
+
     // The whole file: containers of up to containerSize object bytes
     // (objects may go on in the next container).
     QByteArray File(bool compress, std::size_t containerSize = 128 * 1024) const {
