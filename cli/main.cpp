@@ -180,9 +180,13 @@ int DecodeStandardInput(TDecodeRun& run) {
         if (trimmed.isEmpty())
             continue;
         TLogFrame frame;
-        if (candump::ParseLine(std::string_view(trimmed.data(), std::size_t(trimmed.size())), frame.TimeUs,
-                               frame.Msg) != candump::TLine::Frame) {
-            ++run.Counts.Skipped;
+        const candump::TLine kind =
+            candump::ParseLine(std::string_view(trimmed.data(), std::size_t(trimmed.size())), frame.TimeUs,
+                               frame.Msg, &frame.Tx);
+        if (kind != candump::TLine::Frame) {
+            ++(kind == candump::TLine::ErrorFrame ? run.Counts.ErrorFrames
+               : kind == candump::TLine::CanFd    ? run.Counts.Unsupported
+                                                  : run.Counts.Skipped);
             continue;
         }
         ++frames;

@@ -257,9 +257,11 @@ private slots:
                             "\"message\": \"FirstBytesOnly\", \"signals\": {}}"));
     }
 
-    // Standard input, read live: "-" or no log at all.
+    // Standard input, read live: "-" or no log at all; error frames and FD
+    // frames counted as what they are.
     void decodesStandardInput() {
-        const QByteArray input = "(0.000001) can0 1FFFFFFF#FFFFFFFFFFFFFFFF\n";
+        const QByteArray input = "(0.000001) can0 1FFFFFFF#FFFFFFFFFFFFFFFF R\n(0.000002) can0 20000080#\n"
+                                 "(0.000003) can0 123##1AABB\n";
         const QByteArray expected = "{\"time\": 0.000001, \"id\": 536870911, \"extended\": true, "
                                     "\"remote\": false, \"dlc\": 8, \"data\": "
                                     "\"ffffffffffffffff\", \"message\": \"MaxExtId_U64\", "
@@ -273,7 +275,8 @@ private slots:
                 input);
             QCOMPARE(run.Status, 0);
             QCOMPARE(run.Out, expected);
-            QVERIFY(run.Err.isEmpty());
+            QCOMPARE(run.Err, QByteArray("can-quarvel-log: 1 error frames skipped\n"
+                                         "can-quarvel-log: 1 CAN FD frames skipped (not supported)\n"));
         }
     }
 
@@ -300,13 +303,12 @@ private slots:
             const TJsonFrames run = SplitTimes(
                 Run({QStringLiteral("decode"), QStringLiteral("--json"), Db("tesla_can.dbc"), log}));
             QVERIFY2(run.Rest == expected.Rest, qPrintable(log));
-            // The BLF writer of the fixtures cut its nanoseconds: a microsecond;
-            // a receive log cuts to milliseconds.
-            const int64_t tolerance = log.endsWith(QLatin1String(".csv")) ? 1001 : 1;
+            // A receive log cuts to milliseconds.
+            const int64_t tolerance = log.endsWith(QLatin1String(".csv")) ? 999 : 0;
             for (qsizetype i = 0; i < run.Us.size(); ++i) {
                 const int64_t got = run.Us[i] - run.Us[0], want = expected.Us[i] - expected.Us[0];
                 QVERIFY2(
-                    got <= want + 1 && got >= want - tolerance,
+                    got <= want && got >= want - tolerance,
                     qPrintable(log + QStringLiteral(": frame %1: %2 us, not %3").arg(i).arg(got).arg(want)));
             }
         }
