@@ -22,7 +22,9 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/can-quarvel.1.gz DESTINATION ${CMAKE
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${_pkg}/copyright DESTINATION ${_docdir})
 install(FILES ${_pkg}/can-quarvel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME can-quarvel.xml)
-install(FILES ${_pkg}/can-quarvel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Named after the component's id, as AppStream looks it up.
+install(FILES ${_pkg}/can-quarvel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME io.github.canquarvel.CanQuarvel.metainfo.xml)
 # The command-line tool, where this tree builds it.
 if(TARGET can-quarvel-log)
   install(TARGETS can-quarvel-log RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

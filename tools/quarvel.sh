@@ -14,7 +14,7 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n zlib1g-dev
           libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
-          libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales gnuplot-nox tzdata)
+          libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales gnuplot-nox tzdata appstream)
 
 install_missing() {
     local missing=()

@@ -117,11 +117,18 @@ void WriteDatabaseFiles(TIniFile& file, const QStringList& paths) {
     }
 }
 
+bool IsInstalledCopy(const QString& executablePath) {
+    const QFileInfo exe(executablePath);
+    return QFileInfo(exe.absolutePath() + QStringLiteral("/../share/can-quarvel")).isDir();
+}
+
 QString SettingsFilePath(const QString& executablePath, const QString& configDir) {
     const QFileInfo exe(executablePath);
     const QString name = exe.fileName() + QStringLiteral(".ini");
     const QFileInfo dir(exe.absolutePath());
-    if (dir.isDir() && dir.isWritable())
+    // An installed copy keeps out of the program folder even where it may
+    // write there: a run as root would leave a file no package owns in /usr/bin.
+    if (dir.isDir() && dir.isWritable() && !IsInstalledCopy(executablePath))
         return exe.absoluteFilePath() + QStringLiteral(".ini");
     return QDir(configDir).filePath(name);
 }

@@ -44,6 +44,10 @@ void WriteChildWindowSections(TIniFile& file, const std::vector<TChildWindowSect
 QStringList ReadDatabaseFiles(const TIniFile& file);
 void WriteDatabaseFiles(TIniFile& file, const QStringList& paths);
 
+// An installed copy: the executable's folder has the data folder
+// "../share/can-quarvel" beside it (/usr/bin and /usr/share/can-quarvel).
+bool IsInstalledCopy(const QString& executablePath);
 // Where the settings file lives: the executable's path with ".ini" appended;
-// when that folder is not writable, the same name in configDir.
+// when that folder is not writable, or the copy is installed (also for
+// root), the same name in configDir.
 QString SettingsFilePath(const QString& executablePath, const QString& configDir);

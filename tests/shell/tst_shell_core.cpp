@@ -312,6 +312,12 @@ void TestShellCore::settingsPathFallsBackWhenNotWritable() {
         QCOMPARE(SettingsFilePath(exe, "/config"), QString("/config/can-quarvel.ini"));
     QCOMPARE(SettingsFilePath("/nonexistent-dir/can-quarvel", "/config"), QString("/config/can-quarvel.ini"));
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Installed (bin/ with share/can-quarvel/ beside it): never the program
+    // folder, though it is writable here, and for root too.
+    QVERIFY(QDir(dir.path()).mkpath("bin") && QDir(dir.path()).mkpath("share/can-quarvel"));
+    QCOMPARE(SettingsFilePath(dir.filePath("bin/can-quarvel"), "/config"),
+             QString("/config/can-quarvel.ini"));
 }
 
 void TestShellCore::logLinesKeepWarningsApart_data() {
