@@ -911,11 +911,11 @@ bool TMainForm::WriteSettings() {
     WriteChildWindowSections(file, windows);
     WriteDatabaseFiles(file, FDatabases.Files());
     QDir().mkpath(QFileInfo(FSetup.SettingsFile).absolutePath());
-    QString error;
-    if (file.UpdateFile(&error))
+    QString reason;
+    if (file.UpdateFile(nullptr, &reason))
         return true;
-    Dialogs().ShowError(this, QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n%1")
-                                  .arg(QDir::toNativeSeparators(FSetup.SettingsFile)));
+    Dialogs().ShowError(this, tr("Die Einstellungen konnten nicht gespeichert werden: %1\n%2")
+                                  .arg(reason, QDir::toNativeSeparators(FSetup.SettingsFile)));
     return false;
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/Pictures.h"
 #include "app/UserDialogs.h"
-#include "app/core/FileErrors.h"
 #include "displays/RoundLed.h"
+#include "logfiles/core/FileErrors.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "instruments/AnalogKonfig.h"
 #include "instruments/InstrumentWindowSupport.h"
 #include "instruments/core/InstrumentFile.h"
+#include "logfiles/core/FileErrors.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -190,12 +191,15 @@ void TOszillogrammForm::SpeichernBtnClick() {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         Services().Dialogs().ShowError(
-            this, QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden.").arg(fileName));
+            this, tr("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(fileName, FileErrorReason(file)));
         return;
     }
-    if (!WriteDataLog(file, FMesswerte) || !file.commit())
+    TFileError error;
+    if (!WriteDataLog(file, FMesswerte))
+        error = FileErrorOf(file);
+    if (error.Kind != QFileDevice::NoError || !CommitWhole(file, &error))
         Services().Dialogs().ShowError(
-            this, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
+            this, tr("Die Datei \"%1\" konnte nicht geschrieben werden: %2").arg(fileName, error.German()));
 }
 
 void TOszillogrammForm::SaveState(QStringList& lines) {

@@ -6,6 +6,7 @@
 #include "displays/QuietScrollBar.h"
 #include "displays/RepaintThrottle.h"
 #include "filters/FilterBar.h"
+#include "logfiles/core/FileErrors.h"
 #include "plot/KurveDialog.h"
 #include "plot/core/PlotCsv.h"
 #include "signals/SignalPicker.h"
@@ -596,9 +597,12 @@ void TSignalverlaufForm::ExportCsv() {
     for (int i = 0; i < FCurves.Count(); ++i)
         curves.push_back({CurveCaption(FCurves[i].Setup), &FCurves[i].Store});
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !WritePlotCsv(file, curves, FViewFrom, FViewTo) || !file.commit())
+    TFileError error;
+    if (!file.open(QIODevice::WriteOnly) || !WritePlotCsv(file, curves, FViewFrom, FViewTo))
+        error = FileErrorOf(file);
+    if (error.Kind != QFileDevice::NoError || !CommitWhole(file, &error))
         Services().Dialogs().ShowError(
-            this, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
+            this, tr("Die Datei \"%1\" konnte nicht geschrieben werden: %2").arg(fileName, error.German()));
 }
 
 void TSignalverlaufForm::ExportPng() {

@@ -1,5 +1,8 @@
 #include "IniFile.h"
 
+#include "logfiles/core/FileErrors.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -315,7 +318,7 @@ void TIniFile::DeleteKey(const QString& section, const QString& key) {
     }
 }
 
-bool TIniFile::UpdateFile(QString* errorText) {
+bool TIniFile::UpdateFile(QString* errorText, QString* reason) {
     if (!FDirty)
         return true;
     QByteArray bytes;
@@ -326,15 +329,21 @@ bool TIniFile::UpdateFile(QString* errorText) {
     // New file beside the old one, synced, then renamed over it: a failure
     // leaves the old file as it was.
     QSaveFile file(FFileName);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
-              ::fsync(file.handle()) == 0;
-    if (ok)
-        ok = file.commit();
+    TFileError error;
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (!ok)
+        error = FileErrorOf(file);
     else
-        file.cancelWriting();
+        ok = WriteWhole(file, bytes) && CommitWhole(file, &error);
     if (!ok) {
+        if (error.Kind == QFileDevice::NoError) // the write failed, the file is still open
+            error = FileErrorOf(file);
         if (errorText)
-            *errorText = QStringLiteral("Unable to write to %1").arg(FFileName);
+            *errorText = QCoreApplication::translate("TIniFile",
+                                                     "Die Datei \"%1\" konnte nicht geschrieben werden: %2")
+                             .arg(FFileName, error.German());
+        if (reason)
+            *reason = error.German();
         return false;
     }
     // Make the rename itself survive a power loss.

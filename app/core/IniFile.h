@@ -46,8 +46,9 @@ public:
     void DeleteKey(const QString& section, const QString& key);
 
     // Writes the file if anything changed. On failure returns false and sets
-    // errorText to "Unable to write to <file>".
-    bool UpdateFile(QString* errorText = nullptr);
+    // errorText to a German message naming the file and the system's reason,
+    // and reason to the reason alone.
+    bool UpdateFile(QString* errorText = nullptr, QString* reason = nullptr);
 
 private:
     QString FFileName;

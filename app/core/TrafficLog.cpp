@@ -1,7 +1,7 @@
 #include "app/core/TrafficLog.h"
 
-#include "app/core/FileErrors.h"
 #include "candump/CandumpLine.h"
+#include "logfiles/core/FileErrors.h"
 #include "logfiles/core/LogFile.h"
 
 #include <QFile>

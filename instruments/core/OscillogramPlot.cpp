@@ -1,5 +1,7 @@
 #include "instruments/core/OscillogramPlot.h"
 
+#include "logfiles/core/FileErrors.h"
+
 #include <QIODevice>
 #include <algorithm>
 #include <cmath>
@@ -91,5 +93,5 @@ bool WriteDataLog(QIODevice& device, const TSampleStore& samples) {
         text += QByteArray::number(samples[i].Datenwert);
         text += "\r\n";
     }
-    return device.write(text) == text.size();
+    return WriteWhole(device, text);
 }

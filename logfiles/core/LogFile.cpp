@@ -2,6 +2,7 @@
 
 #include "candump/CandumpLine.h"
 #include "logfiles/core/BlfReader.h"
+#include "logfiles/core/FileErrors.h"
 #include "logfiles/core/LineSource.h"
 #include "logfiles/core/TextLogs.h"
 
@@ -137,6 +138,7 @@ public:
         : FFile(path), FFormat(format), FStyle(style) {
         FOpened = FFile.open(QIODevice::WriteOnly);
         if (!FOpened) {
+            FError = FileErrorOf(FFile);
             FReason = QFileInfo::exists(path) ? NotWritableReason(path) : QString();
             if (FReason.isEmpty())
                 FReason = FFile.errorString();
@@ -209,13 +211,13 @@ public:
         Flush();
         if (!FOpened)
             return QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
-                .arg(FFile.fileName(), FReason);
-        if (FWriteOk && !FFile.commit())
-            FReason = FFile.errorString();
+                .arg(FFile.fileName(), GermanReason());
+        if (FWriteOk && !CommitWhole(FFile, &FError))
+            FReason = FError.System();
         else if (FWriteOk)
             return {};
         return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
-            .arg(FFile.fileName(), FReason);
+            .arg(FFile.fileName(), GermanReason());
     }
 
     QString Reason() const override { return FReason; }
@@ -223,16 +225,19 @@ public:
 private:
     static constexpr qsizetype BufferSize = 1 << 20;
 
+    // The system's reason in German for the application; a reason of the
+    // writer's own (a time the format cannot hold) as it stands.
+    QString GermanReason() const {
+        return FError.Kind != QFileDevice::NoError || FError.Number != 0 ? FError.German() : FReason;
+    }
+
     void Flush() {
         // A short write is retried: only the write that fails outright
         // leaves the system's reason (a full disk) in the file's error.
-        for (qsizetype done = 0; FOpened && FWriteOk && done < FBuffer.size();) {
-            const qint64 n = FFile.write(FBuffer.constData() + done, FBuffer.size() - done);
-            if (n <= 0) {
-                FWriteOk = false;
-                FReason = FFile.errorString();
-            }
-            done += qsizetype(std::max<qint64>(n, 0));
+        if (FOpened && FWriteOk && !WriteWhole(FFile, FBuffer)) {
+            FWriteOk = false;
+            FError = FileErrorOf(FFile);
+            FReason = FFile.errorString();
         }
         FBuffer.resize(0);
     }
@@ -244,6 +249,7 @@ private:
     int64_t FOriginUs = 0;
     QByteArray FBuffer;
     QString FReason;
+    TFileError FError;
 };
 
 } // namespace

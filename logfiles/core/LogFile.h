@@ -86,7 +86,8 @@ public:
         frame.Msg = msg;
         return Write(frame);
     }
-    // Commits the file; the German error naming the file, or empty.
+    // Commits the file; the German error naming the file and the reason
+    // (the system's in German), or empty.
     virtual QString Finish() = 0;
     // After a failed Finish(): the system's reason alone, as it was when the
     // first write failed.

@@ -1,5 +1,7 @@
 #include "plot/core/PlotCsv.h"
 
+#include "logfiles/core/FileErrors.h"
+
 #include <QIODevice>
 #include <limits>
 
@@ -38,10 +40,10 @@ bool WritePlotCsv(QIODevice& device, const std::vector<TCsvCurve>& curves, int64
         }
         text += QLatin1Char('\n');
         if (text.size() > 1 << 20) {
-            if (device.write(text.toUtf8()) < 0)
+            if (!WriteWhole(device, text.toUtf8()))
                 return false;
             text.clear();
         }
     }
-    return device.write(text.toUtf8()) >= 0;
+    return WriteWhole(device, text.toUtf8());
 }

@@ -484,7 +484,9 @@ void TestBitIndicator::saveFailureIsShown() {
     const QString path = FDir.filePath(QStringLiteral("kein/ordner/x.qvm"));
     dialogs.SaveAnswers.push_back(path);
     d.SpeichernBtnClick();
-    QCOMPARE(dialogs.Errors, QStringList({QStringLiteral("Unable to write to %1").arg(path)}));
+    QCOMPARE(dialogs.Errors, QStringList({QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: "
+                                                         "Datei oder Ordner nicht vorhanden")
+                                              .arg(path)}));
 }
 
 void TestBitIndicator::sameFileOpenedTwiceGivesEqualWindows() {

@@ -281,13 +281,18 @@ void TestIniFile::eraseSection() {
 
 void TestIniFile::failedWrite_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("missing directory") << "missing";
-    QTest::newRow("read-only directory") << "readonly";
-    QTest::newRow("write fails midway") << "sizelimit";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing directory") << "missing"
+                                       << "Datei oder Ordner nicht vorhanden";
+    QTest::newRow("read-only directory") << "readonly"
+                                         << "Keine Berechtigung";
+    QTest::newRow("write fails midway") << "sizelimit"
+                                        << "Die Datei ist zu groß";
 }
 
 void TestIniFile::failedWrite() {
     QFETCH(QString, how);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QString path = dir.filePath("settings.ini");
     WriteBytes(path, Fixture);
@@ -321,7 +326,8 @@ void TestIniFile::failedWrite() {
         ok = ini.UpdateFile(&error);
     }
     QVERIFY(!ok);
-    QCOMPARE(error, QStringLiteral("Unable to write to %1").arg(path));
+    // The system's reason, in German, not lost on the way.
+    QCOMPARE(error, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2").arg(path, reason));
     QCOMPARE(ReadBytes(dir.filePath("settings.ini")), Fixture);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"settings.ini"}));
     // The changes stay in memory; a later write can still succeed.

@@ -508,7 +508,8 @@ private slots:
         loading.SpeichernBtnClick();
         QCOMPARE(dialogs.SaveRequests[1].FileName, QStringLiteral("Motor"));
         QCOMPARE(dialogs.Errors.size(), 1);
-        QVERIFY(dialogs.Errors[0].startsWith("Unable to write to"));
+        QVERIFY(
+            dialogs.Errors[0].endsWith("konnte nicht geschrieben werden: Datei oder Ordner nicht vorhanden"));
     }
 
     // A value display saved over a scale file keeps the scale keys; loading

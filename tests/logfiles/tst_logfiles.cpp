@@ -4,19 +4,44 @@
 
 #include "app/core/TrafficLog.h"
 #include "logfiles/core/ConvertLog.h"
+#include "logfiles/core/FileErrors.h"
 #include "logfiles/core/LogFile.h"
 #include "logfiles/core/TextLogs.h"
 #include "tests/support/BlfBuilder.h"
 #include "traffic/core/TrafficCsv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <sys/resource.h>
 
 namespace {
+
+// Runs work while files may grow to 4 KB only, as if the disk filled up
+// while writing: a write comes back short, the next one fails.
+void WithFileSizeLimit(const std::function<void()>& work) {
+    rlimit old;
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    work();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+// A file whose error the toolkit reported with this text.
+class TFailedFile : public QFile {
+public:
+    explicit TFailedFile(const QString& text) { setErrorString(text); }
+};
 
 QString Fixture(const char* name) {
     return QStringLiteral(QUARVEL_SOURCE_DIR "/tests/logfiles/fixtures/") + QLatin1String(name);
@@ -91,6 +116,79 @@ class TstLogFiles : public QObject {
 private slots:
     // The fixtures were written where local time is UTC.
     void initTestCase() { SetTimeZone("UTC"); }
+    // The toolkit says some reasons in fixed English, others in the user's
+    // language; either way the application says them in German.
+    void fileErrorsInGerman_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("german");
+        QTest::addColumn<QString>("system");
+        QTest::newRow("full disk") << ENOSPC << "Kein Speicherplatz mehr auf dem Gerät"
+                                   << "No space left on device";
+        QTest::newRow("read-only") << EROFS << "Schreibgeschütztes Dateisystem"
+                                   << "Read-only file system";
+        QTest::newRow("no permission") << EACCES << "Keine Berechtigung"
+                                       << "Permission denied";
+        QTest::newRow("too large") << EFBIG << "Die Datei ist zu groß"
+                                   << "File too large";
+    }
+    void fileErrorsInGerman() {
+        QFETCH(int, number);
+        QFETCH(QString, german);
+        QFETCH(QString, system);
+        for (const QString& text : {system, QString::fromLocal8Bit(std::strerror(number))}) {
+            const TFileError error = FileErrorOf(TFailedFile(text));
+            QCOMPARE(error.Number, number);
+            QCOMPARE(error.German(), german);
+            QCOMPARE(error.System(), system);
+        }
+        // A text that names no system error is passed on; none at all is unknown.
+        QCOMPARE(FileErrorOf(TFailedFile("Gerät klemmt")).German(), QStringLiteral("Gerät klemmt"));
+        QCOMPARE(FileErrorOf(TFailedFile("Unknown error")).German(), QStringLiteral("Unbekannter Fehler"));
+    }
+
+    // Every save of the application says why it failed when the disk fills
+    // up midway (the system reports a short write first, then the error),
+    // and leaves the file it would have replaced as it was.
+    void savesSayWhyTheyFail_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("receive log CSV") << "log.csv";
+        QTest::newRow("candump log") << "log.log";
+        QTest::newRow("ASC log") << "log.asc";
+    }
+    void savesSayWhyTheyFail() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("alt\n");
+        }
+        TCanMsg msg{0x123, 8, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0};
+        QString error, reason;
+        WithFileSizeLimit([&] {
+            if (name.endsWith(".csv")) {
+                error = WriteCsvFile(path, RxLogHeader, 5000, [](std::size_t i) {
+                    return QByteArray::number(qulonglong(i)) + ";8;1;2;3;4;5;6;7;8;0;0;0";
+                });
+                return;
+            }
+            const auto writer = OpenLogWriter(path);
+            for (int i = 0; i < 5000; ++i)
+                writer->Write(int64_t(i) * 1000, msg);
+            error = writer->Finish();
+            reason = writer->Reason();
+        });
+        QCOMPARE(error,
+                 QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: Die Datei ist zu groß")
+                     .arg(path));
+        if (!name.endsWith(".csv"))
+            QCOMPARE(reason, QStringLiteral("File too large"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("alt\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({name}));
+    }
 
     void formatFollowsExtension() {
         QCOMPARE(LogFormatOf(QStringLiteral("a/b.ASC")), TLogFormat::Asc);

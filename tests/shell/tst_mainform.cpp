@@ -826,7 +826,11 @@ void TestMainForm::unwritableSettingsFileIsReportedAndCloses() {
     QVERIFY(form->close());
     QVERIFY(!form->isVisible());
     QCOMPARE(dialogs.Errors.size(), 1);
-    QVERIFY(dialogs.Errors[0].contains("nicht gespeichert"));
+    // With the system's reason (renaming the new file over a folder).
+    QCOMPARE(dialogs.Errors[0],
+             QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: Das ist ein "
+                            "Ordner\n%1")
+                 .arg(QDir::toNativeSeparators(fx.SettingsPath())));
     form->close();
     QCOMPARE(dialogs.Errors.size(), 1);
 }

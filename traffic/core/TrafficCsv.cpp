@@ -1,7 +1,7 @@
 #include "traffic/core/TrafficCsv.h"
 
-#include "app/core/FileErrors.h"
 #include "candump/CandumpLine.h"
+#include "logfiles/core/FileErrors.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -179,14 +179,18 @@ QString WriteCsvFile(const QString& path, const char* header, std::size_t count,
     for (std::size_t i = 0; i < count && ok; ++i) {
         block.append(line(i)).append(lineEnd);
         if (block.size() >= (1 << 16) - 128) {
-            ok = file.write(block) == block.size();
+            ok = WriteWhole(file, block);
             block.clear();
         }
     }
+    TFileError error;
     if (ok)
-        ok = file.write(block) == block.size();
-    if (!ok || !file.commit())
+        ok = WriteWhole(file, block) && CommitWhole(file, &error);
+    if (!ok) {
+        if (error.Kind == QFileDevice::NoError) // a write failed, the file is still open
+            error = FileErrorOf(file);
         return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
-            .arg(path, FileErrorReason(file));
+            .arg(path, error.German());
+    }
     return QString();
 }
