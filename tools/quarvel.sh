@@ -15,6 +15,8 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n zlib1g-dev
           libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales gnuplot-nox tzdata appstream)
+# The real-kernel tests: the virtual machine and the other nodes of its bus.
+packages+=(qemu-system-x86 busybox-static can-utils iproute2 cpio kmod xz-utils)
 
 install_missing() {
     local missing=()
@@ -72,6 +74,9 @@ run)
     ;;
 test)
     configure_and_build "$build"
+    # Debian's kernel for the SocketCAN tests in a virtual machine, downloaded
+    # once into the build tree; without it those tests fail and say why.
+    bash "$root/tools/kernel-vm.sh" fetch "$build/kernel-vm" || true
     ctest --test-dir "$build" --output-on-failure -j2
     # Threaded paths again under the sanitizers; each sanitizer tree builds
     # only what its tests run.

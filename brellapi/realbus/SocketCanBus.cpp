@@ -218,6 +218,10 @@ bool SocketCanBus::Service(short revents) {
     }
     lock.unlock();
 
+    // Removing an interface takes it down first, and its sockets learn only
+    // of that.
+    if (report && error == ENETDOWN && !FQuery(FConfig.InterfaceName).Exists)
+        error = ENODEV;
     Report(FSink, FBatch, states, lost, report ? GoneText(error) : "");
     return !gone;
 }

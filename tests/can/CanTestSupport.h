@@ -90,6 +90,7 @@ struct SimLibrary {
     const char* (*HwInfo)(uint32_t) = nullptr;
     int32_t (*TakeNotice)(char*, int32_t) = nullptr;
     int32_t (*ListAdapters)(const char*, TBrellAdapterInfo*, int32_t) = nullptr;
+    int32_t (*TransmitCyclic)(uint32_t, uint32_t, const TCanMsg*, uint32_t) = nullptr;
 
     // borrowed: the library is in use by someone else (a driver component);
     // only look at it, do not shut it down.
@@ -116,6 +117,7 @@ struct SimLibrary {
         Resolve(HwInfo, "CanDrvHwInfo");
         Resolve(TakeNotice, "CanTakeNotice");
         Resolve(ListAdapters, "CanListAdapters");
+        Resolve(TransmitCyclic, "CanTransmitCyclic");
     }
     ~SimLibrary() {
         if (handle) {

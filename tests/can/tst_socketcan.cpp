@@ -543,19 +543,24 @@ private slots:
 
     void anInterfaceGoingAwayIsGone_data() {
         QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("stillThere");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("down") << int(ENETDOWN) << "abgeschaltet (down)";
-        QTest::newRow("removed") << int(ENODEV) << "gibt es nicht mehr";
-        QTest::newRow("other") << int(EIO) << "meldet einen Fehler";
+        QTest::newRow("down") << int(ENETDOWN) << true << "abgeschaltet (down)";
+        QTest::newRow("removed") << int(ENODEV) << false << "gibt es nicht mehr";
+        QTest::newRow("removed, down first") << int(ENETDOWN) << false << "gibt es nicht mehr";
+        QTest::newRow("other") << int(EIO) << true << "meldet einen Fehler";
     }
 
     void anInterfaceGoingAwayIsGone() {
         QFETCH(int, error);
+        QFETCH(bool, stillThere);
         QFETCH(QString, reason);
         Rig rig;
         std::string text;
         QVERIFY(rig.bus->Open(500, text));
         QVERIFY(rig.bus->Start(false, text));
+        if (!stillThere)
+            rig.info = InterfaceInfo{};
         rig.Feed(KFrame(0, {}), error);
         QVERIFY(rig.sink.WaitFor([&] { return rig.sink.GoneLocked() == 1; }));
         QVERIFY(QString::fromStdString(rig.sink.GoneReasons()[0]).contains(reason));
