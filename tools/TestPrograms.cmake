@@ -6,6 +6,12 @@
 cmake_minimum_required(VERSION 3.22)
 
 function(add_test name program)
+  # A test run by a script (the kernel's virtual machine): its program is the last argument.
+  get_filename_component(_runner "${program}" NAME)
+  if(_runner STREQUAL "bash")
+    math(EXPR _last "${ARGC} - 1")
+    set(program "${ARGV${_last}}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY quarvel_tests "${name}")
   set_property(GLOBAL PROPERTY "quarvel_program_${name}" "${program}")
 endfunction()
