@@ -5,8 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
-TStreamLines::TStreamLines(int fd, std::size_t maxLineLength)
-    : FFd(fd), FMax(maxLineLength), FBuffer(std::max<std::size_t>(maxLineLength + 1, 1 << 16)) {}
+TStreamLines::TStreamLines(int fd, std::size_t maxLineLength, std::size_t bufferSize)
+    : FFd(fd), FMax(maxLineLength), FBuffer(std::max(maxLineLength + 1, bufferSize)) {}
 
 bool TStreamLines::Fill() {
     // Keep the start of the line being read; a line that fills the buffer

@@ -10,7 +10,8 @@
 
 class TStreamLines {
 public:
-    TStreamLines(int fd, std::size_t maxLineLength);
+    // bufferSize: how much one read takes (at least maxLineLength + 1).
+    TStreamLines(int fd, std::size_t maxLineLength, std::size_t bufferSize = 1 << 16);
     // The next line without its line end; false at the end of the stream
     // or on a read error (Failed()). A last line without line end counts.
     bool Next(std::string_view& line, bool& overlong);
