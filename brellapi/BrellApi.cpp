@@ -558,7 +558,7 @@ void CanDownDriver(void) {
     std::unique_lock lock(d.FMutex);
     if (d.FOpen)
         d.CloseLocked(BrellDrvLoaded);
-    d.FRxFifo.Clear(); // nobody is left to hand it to
+    d.FRxFifo.DropAsLost(); // nobody is left to hand it to
     d.FInitialised = false;
     d.FEnabled = 0;
     d.CloseBusesLocked(lock, true);
@@ -650,7 +650,7 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
     d.FOpen = true;
     d.FMode = 0;
     d.FOpenedAt = Clock::now();
-    d.FRxFifo.Clear();
+    d.FRxFifo.DropAsLost(); // the last opening's frames nobody took
     d.FRxFifo.ClearOverrun();
     d.FFaultUnplugDone = d.FFaultWarnDone = d.FFaultPassiveDone = d.FFaultBusOffDone = d.FFaultStallDone =
         false;

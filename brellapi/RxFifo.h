@@ -54,6 +54,12 @@ public:
     }
 
     void Clear() { FHead = FSize = 0; }
+    // Empties the FIFO where nobody will take its frames any more: they
+    // count as lost, so every frame the bus carried is received or lost.
+    void DropAsLost() {
+        FLost += static_cast<uint32_t>(FSize);
+        Clear();
+    }
     std::size_t Size() const { return FSize; }
     bool Empty() const { return FSize == 0; }
 

@@ -236,13 +236,34 @@ void TBrellCAN::StopDriver() {
     }
     ApplyEventMasks(TEventMasks{});
     const bool idle = WaitLibraryIdle();
-    if (FLibraryOverrun)
-        ReadLibraryLoss(false);
-    FLibraryOverrun = false;
+    if (idle)
+        TakeRemainingFrames(*e);
     e->CanDownDriver();
+    // Its figure includes what it dropped going down.
+    ReadLibraryLoss(false);
+    FLibraryOverrun = false;
     // A library whose event delivery never went idle may still run code of
     // its own: it stays mapped.
     FLibrary.Unload(!idle);
+}
+
+void TBrellCAN::TakeRemainingFrames(const TBrellEntryPoints& e) {
+    // What the library still holds was received before the stop; it joins
+    // the queue like a callback's batch. Bounded by what is there now, in
+    // case the adapter is still open and the bus goes on.
+    TCanMsg batch[256];
+    uint32_t left = e.CanReceiveGetCount(0);
+    bool any = false;
+    while (left > 0) {
+        const int32_t n = e.CanReceive(0, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
+        if (n <= 0)
+            break;
+        FQueue->PushRx(0, batch, n);
+        left -= std::min(left, uint32_t(n));
+        any = true;
+    }
+    if (any)
+        Wake();
 }
 
 int32_t TBrellCAN::CloseAdapter() {

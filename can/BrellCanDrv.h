@@ -101,7 +101,7 @@ public:
     int StartDriver();
     // Switches the events off, waits for the library's event delivery to go
     // idle and unloads it. Handles no event while it waits; what was queued
-    // before is still delivered afterwards.
+    // before, and the frames the library still held, are delivered afterwards.
     void StopDriver();
     int32_t CloseAdapter();
     int32_t SelectMode(int32_t index, uint8_t mode, uint16_t command);
@@ -150,6 +150,7 @@ private:
     void Dispatch(const TCanEvent& event, const TCanMsg* frames);
     void TakeFifoState(uint8_t fifoState);
     void ReadLibraryLoss(bool overrunBegins);
+    void TakeRemainingFrames(const TBrellEntryPoints& e);
     bool WaitLibraryIdle();
 
     QString FTreiberName;

@@ -303,6 +303,33 @@ private slots:
         c.StopDriver();
     }
 
+    // What the library still holds when the driver stops was received all the
+    // same: it is handed over afterwards, not dropped with the library.
+    void stopDriverHandsOverWhatTheLibraryHolds() {
+        TBrellCAN c;
+        // The worker stops handing frames over; a transmit still moves the bus.
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=load\nStallAfterMs=50\nStallForMs=5000\n");
+        c.SetCanSpeed(CAN_1M_BIT);
+        long frames = 0;
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this,
+                [&](uint32_t, const TCanMsg*, int32_t n) { frames += n; });
+        QCOMPARE(c.StartDriver(), 0);
+        QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
+        QTest::qWait(150);
+        TCanMsg m{0x7FF, 0, {}, 0, 0};
+        QCOMPARE(c.SendMessages(0, &m, 1), 0);
+        QCOMPARE(c.CloseAdapter(), 0);
+        SimLibrary lib(StandInLibraryPath(), true);
+        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        QVERIFY2(lib.ReceiveGetCount(0) > 1000, qPrintable(QString::number(lib.ReceiveGetCount(0))));
+        {
+            Watchdog dog(10, "StopDriver with a stalled worker");
+            c.StopDriver();
+        }
+        QTRY_COMPARE(frames, long(onBus));
+        QCOMPARE(c.RxLoss().Frames(), 0u);
+    }
+
     // A queue that overflows counts what it could not take, in one episode;
     // stopping and destroying the component with a full queue do not hang.
     void shutdownWithAFullQueue() {

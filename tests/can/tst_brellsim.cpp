@@ -286,6 +286,34 @@ private slots:
         QCOMPARE(lib.Status().FifoState, uint8_t(0));
     }
 
+    // Frames nobody takes out any more, because the library goes down or the
+    // adapter is opened again, count as lost: every frame carried is either
+    // received or lost.
+    void framesNobodyTookCountAsLost_data() {
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("library down") << false;
+        QTest::newRow("adapter opened again") << true;
+    }
+    void framesNobodyTookCountAsLost() {
+        QFETCH(bool, reopen);
+        SimLibrary lib;
+        const QByteArray ini = "[Adapter1]\nSerial=SIM00001\nSource=load\n";
+        QCOMPARE(Open(lib, ini, 1000), 0);
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        QThread::msleep(30);
+        QCOMPARE(lib.DeviceClose(0), 0);
+        TCanMsg some[10];
+        QCOMPARE(lib.Receive(0, some, 10), 10); // a close still hands them over
+        const uint32_t carried = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        QVERIFY2(carried > 100, qPrintable(QString::number(carried)));
+        QCOMPARE(lib.Counter(BRELL_OBJ_RX_FIFO_LOST), 0u);
+        if (reopen)
+            QCOMPARE(lib.DeviceOpen(0, "Snr=SIM00001"), 0);
+        else
+            lib.DownDriver();
+        QCOMPARE(lib.Counter(BRELL_OBJ_RX_FIFO_LOST) + 10, carried);
+    }
+
     // Frames the application sends take their turn at a frame boundary; the
     // load fills every gap, so the bus stays full.
     void sendingKeepsTheBusFull() {

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // Error boxes are modal: while one is open its event loop runs.
@@ -37,9 +39,15 @@ public:
 
 // Waits until everything received has been handed to the windows.
 void Drain(TMainForm& form) {
-    // The library has handed over everything (its FIFO empty, no callback
-    // under way), then the application has taken it all.
+    // The bus has stopped (its count stands still between two looks), the
+    // library has handed over everything (its FIFO empty, no callback under
+    // way), then the application has taken it all.
     SimLibrary lib(StandInLibraryPath(), true);
+    auto busStill = [&lib, last = UINT32_MAX]() mutable {
+        const uint32_t now = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        return std::exchange(last, now) == now;
+    };
+    QTRY_VERIFY(busStill());
     QTRY_VERIFY(lib.ReceiveGetCount(0) == 0 && lib.EventStatus() != 0);
     QTRY_VERIFY(!form.BrellCAN().EventsPending());
     QTest::qWait(50);
