@@ -1,16 +1,19 @@
-// Stand-in adapter library: simulated adapters on a simulated bus, and real
-// ones (SocketCAN interfaces, serial-line adapters) through realbus/.
+// Stand-in adapter library: simulated adapters on simulated buses, and real
+// ones (SocketCAN interfaces, serial-line adapters) through realbus/, up to
+// MaxAdapters of them open at once, each under the index the application
+// opened it with.
 //
-// One worker thread moves the simulated bus forward, fills the receive FIFO
-// and delivers the events; a real bus fills the FIFO from its own reader
-// thread. A real bus is opened, started, reset and closed without the lock
-// held, as it reports back under the lock while it does so. The lock is
-// never held while calling back, so the application may call any entry
-// point from inside a handler; a shutdown from inside a handler does not
-// join the thread it runs on.
+// One worker thread moves the simulated buses forward, fills the receive
+// FIFOs and delivers the events; a real bus fills its adapter's FIFO from
+// its own reader thread. A real bus is opened, started, reset and closed
+// without the lock held, as it reports back under the lock while it does
+// so. The lock is never held while calling back, so the application may
+// call any entry point from inside a handler; a shutdown from inside a
+// handler does not join the thread it runs on.
 
 #include "brellapi/brellapi.h"
 #include "brellapi/BrellSimObjects.h"
+#include "brellapi/FrameRecord.h"
 #include "brellapi/NoticeQueue.h"
 #include "brellapi/OptionString.h"
 #include "brellapi/RxFifo.h"
@@ -21,6 +24,7 @@
 #include "brellapi/realbus/SocketCanInterface.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -34,6 +38,7 @@
 #include <string>
 #include <thread>
 #include <time.h>
+#include <type_traits>
 #include <vector>
 
 using namespace brellsim;
@@ -43,6 +48,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t EvPnP = 0x01, EvStatus = 0x02, EvRxFilter = 0x04, EvRx = 0x08;
+constexpr uint32_t MaxAdapters = BRELL_MAX_ADAPTERS;
+constexpr uint32_t MaxNominalKbits = 1000, MaxDataKbits = 10000;
 
 // Problems with the configuration or a replay log go to the standard error
 // stream, each text once per process however often it is met again.
@@ -94,23 +101,93 @@ std::vector<AdapterConfig> AttachedAdapters(const std::string& iniPath) {
     return list;
 }
 
-using BusList = std::vector<std::unique_ptr<realbus::RealBus>>;
+std::string Kbits(uint32_t kbits) {
+    return std::to_string(kbits) + " kBit/s";
+}
+
+class Driver;
+struct Slot;
+
+// What a real bus reports, taken under the lock. Each bus has its own, so
+// a bus that was retired cannot report into the adapter opened after it.
+class RealSink final : public realbus::BusSink {
+public:
+    RealSink(Driver& d, Slot& s) : FD(d), FS(s) {}
+    void Received(const TCanFdMsg* msgs, std::size_t count) override;
+    void CanState(uint8_t state) override;
+    void Lost(uint32_t frames) override;
+    void Gone(const std::string& why) override;
+    void Notice(const std::string& line) override;
+
+private:
+    bool Current() const;
+    bool Opening() const;
+    Driver& FD;
+    Slot& FS;
+};
+
+struct RealAdapter {
+    RealAdapter(Driver& d, Slot& s) : Sink(d, s) {}
+    RealSink Sink;
+    std::unique_ptr<realbus::RealBus> Bus; // after the sink: it goes first, its thread reports to the sink
+};
+
+using RealList = std::vector<std::unique_ptr<RealAdapter>>;
 
 // Closing a bus waits for its reader thread, which may wait for the lock.
-void CloseBuses(BusList& buses) {
+void CloseBuses(RealList& buses) {
     for (auto& b : buses)
-        b->Close();
+        if (b->Bus)
+            b->Bus->Close();
     buses.clear();
 }
+
+// One adapter index: what the application set for it, and the adapter
+// opened under it. Lives as long as the library.
+struct Slot {
+    explicit Slot(uint32_t index) : Index(index) {}
+    const uint32_t Index;
+
+    // Set by the application for the next opening (and the open adapter).
+    uint32_t Kbits = 125;
+    bool DataKbitsSet = false; // else the configuration's DataBitRate
+    uint32_t DataKbits = 0;
+    RxFifo Fifo;
+    uint32_t TxRefused = 0;
+
+    // The open adapter.
+    bool Open = false;
+    AdapterConfig Adapter;
+    Clock::time_point OpenedAt;
+    uint8_t Mode = 0; // 0 stopped, 1 normal, 4 listen-only
+    bool FaultUnplugDone = false, FaultWarnDone = false, FaultPassiveDone = false, FaultBusOffDone = false;
+    bool FaultStallDone = false;
+    bool FdLossNoticed = false;
+    std::shared_ptr<SimBus> Bus; // simulated adapters, maybe shared with others
+    SimBus::Node Node;
+    TBrellDeviceStatusRecord Status{BrellDrvLoaded, {}, BrellCanOk, 0, {}};
+    std::deque<TBrellDeviceStatusRecord> StatusEvents;
+    std::deque<int32_t> PnpEvents;
+    // A real bus being opened: the adapter is not open yet, the CAN state
+    // it reports is kept for the opening.
+    RealAdapter* RealOpening = nullptr;
+    uint8_t OpeningCanState = BrellCanOk;
+    std::unique_ptr<RealAdapter> Real; // last: its thread reports to the members above
+
+    uint32_t DataKbitsFor(const AdapterConfig& a) const { return DataKbitsSet ? DataKbits : a.DataBitRate; }
+    bool CarriesFd() const { return Bus ? Bus->IsFd() : Real && Real->Bus->CarriesFd(); }
+};
 
 class Driver {
 public:
     std::mutex FMutex;
     std::condition_variable FWake;
-    std::condition_variable FIdle; // callbacksInProgress dropped to 0
+    std::condition_variable FIdle;                 // callbacksInProgress dropped to 0
+    const Clock::time_point FEpoch = Clock::now(); // the simulated buses' clock
 
     // Set up by CanInitDriver.
     bool FInitialised = false;
+    uint32_t FRxFifoSize = 4096;
     uint32_t FTxFifoSize = 255;
     uint32_t FRxBatch = 50;
     bool FComUsb = true;
@@ -123,63 +200,91 @@ public:
     TCanPnPEventCallback FPnpCallback = nullptr;
     TCanStatusEventCallback FStatusCallback = nullptr;
     TCanRxEventCallback FRxCallback = nullptr;
+    TCanRxFdEventCallback FRxFdCallback = nullptr;
     uint16_t FEnabled = 0;
     int FCallbacksInProgress = 0;
     uint32_t FCallbackMaxUs = 0, FCallbacksOver1ms = 0, FCallbackMaxCpuUs = 0;
-
-    uint16_t FKbits = 125;
     uint32_t FSetSpeedCalls = 0, FSetEventsCalls = 0;
-    uint32_t FTxRefused = 0;
-
-    // The open adapter.
-    bool FOpen = false;
-    AdapterConfig FAdapter;
-    Clock::time_point FOpenedAt;
-    uint8_t FMode = 0; // 0 stopped, 1 normal, 4 listen-only
-    bool FFaultUnplugDone = false, FFaultWarnDone = false, FFaultPassiveDone = false,
-         FFaultBusOffDone = false;
-    bool FFaultStallDone = false;
-    SimBus FBus;
-    RxFifo FRxFifo;
-    TBrellDeviceStatusRecord FStatus{BrellDrvLoaded, {}, BrellCanOk, 0, {}};
-    std::deque<TBrellDeviceStatusRecord> FStatusEvents;
-    std::deque<int32_t> FPnpEvents;
 
     std::thread FWorker;
     std::vector<std::thread> FFinished; // stopped workers not joined yet
     uint64_t FGeneration = 0;
 
     NoticeQueue FNotices;
-    // Reports of a real bus that is being opened: the adapter is not open
-    // yet, its CAN state is kept for the opening.
-    bool FRealOpening = false;
-    uint8_t FOpeningCanState = BrellCanOk;
+    RealList FRetired; // closed or lost, not yet shut down
 
-    int64_t NowNs() const {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - FOpenedAt).count();
+    // Slots are made on first use and kept, so pointers to them stay valid.
+    std::array<std::unique_ptr<Slot>, MaxAdapters> FSlots;
+
+    Slot* SlotAt(uint32_t index) {
+        if (index >= MaxAdapters)
+            return nullptr;
+        if (!FSlots[index]) {
+            FSlots[index] = std::make_unique<Slot>(index);
+            FSlots[index]->Fifo.SetCapacity(FRxFifoSize);
+        }
+        return FSlots[index].get();
+    }
+    // The open adapter at index, or null.
+    Slot* OpenAt(uint32_t index) {
+        Slot* s = index < MaxAdapters ? FSlots[index].get() : nullptr;
+        return s && s->Open ? s : nullptr;
+    }
+    template <typename F> void ForSlots(F f) {
+        for (auto& s : FSlots)
+            if (s)
+                f(*s);
     }
 
-    void SetStatusLocked(uint8_t driverState, uint8_t canState) {
-        if (FStatus.DriverState == driverState && FStatus.CanState == canState)
+    int64_t BusNowNs() const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - FEpoch).count();
+    }
+    int64_t SinceOpeningNs(const Slot& s) const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - s.OpenedAt).count();
+    }
+
+    void SetStatusLocked(Slot& s, uint8_t driverState, uint8_t canState) {
+        if (s.Status.DriverState == driverState && s.Status.CanState == canState)
             return;
-        FStatus.DriverState = driverState;
-        FStatus.CanState = canState;
-        FStatusEvents.push_back(FStatus);
+        if (s.Bus)
+            s.Bus->Advance(BusNowNs()); // what the bus carried so far, in the state it was in
+        s.Status.DriverState = driverState;
+        s.Status.CanState = canState;
+        s.StatusEvents.push_back(s.Status);
+        UpdateNodeLocked(s);
+    }
+
+    // A simulated adapter takes part in its bus while started and not bus off.
+    void UpdateNodeLocked(Slot& s) {
+        s.Node.Receiving = s.Open && s.Bus && s.Mode != 0 && s.Status.CanState != BrellCanBusOff;
     }
 
     // The FIFO state follows the receive FIFO; each change is reported.
-    void SyncFifoStateLocked() {
-        const uint8_t fifo = FRxFifo.Overrun() ? BrellFifoOverrun : 0;
-        if ((FStatus.FifoState & BrellFifoOverrun) == fifo)
+    void SyncFifoStateLocked(Slot& s) {
+        const uint8_t fifo = s.Fifo.Overrun() ? BrellFifoOverrun : 0;
+        if ((s.Status.FifoState & BrellFifoOverrun) == fifo)
             return;
-        FStatus.FifoState = static_cast<uint8_t>((FStatus.FifoState & ~BrellFifoOverrun) | fifo);
-        FStatusEvents.push_back(FStatus);
+        s.Status.FifoState = static_cast<uint8_t>((s.Status.FifoState & ~BrellFifoOverrun) | fifo);
+        s.StatusEvents.push_back(s.Status);
     }
 
     // Frames left the FIFO: an overrun ends once it is empty.
-    void FifoTakenLocked() {
-        FRxFifo.SettleOverrun();
-        SyncFifoStateLocked();
+    void FifoTakenLocked(Slot& s) {
+        s.Fifo.SettleOverrun();
+        SyncFifoStateLocked(s);
+    }
+
+    // FD frames that a classic receiver cannot take: lost, and the user is
+    // told why once per opening.
+    void FdFramesLostLocked(Slot& s, uint32_t count) {
+        if (count == 0)
+            return;
+        s.Fifo.CountUnhandled(count);
+        if (s.FdLossNoticed)
+            return;
+        s.FdLossNoticed = true;
+        FNotices.Add("CAN-FD-Nachrichten von " + s.Adapter.Serial +
+                     " gehen verloren: die Anwendung nimmt nur klassische CAN-Nachrichten an.");
     }
 
     void StartWorkerLocked() {
@@ -232,70 +337,80 @@ public:
 
     // What the FIFO holds was received before the close: it is still handed
     // over, so a close never drops a frame the bus carried uncounted.
-    void CloseLocked(uint8_t newDriverState) {
-        if (FRealBus)
-            FRetiredBuses.push_back(std::move(FRealBus));
-        FOpen = false;
-        FMode = 0;
-        FBus.Close();
-        FRxFifo.ClearOverrun();
-        SetStatusLocked(newDriverState, BrellCanOk);
-        FStatus.FifoState = 0;
+    void CloseLocked(Slot& s, uint8_t newDriverState) {
+        if (s.Real)
+            FRetired.push_back(std::move(s.Real));
+        if (s.Bus)
+            s.Bus->Detach(s.Node, BusNowNs());
+        s.Bus.reset();
+        s.Open = false;
+        s.Mode = 0;
+        s.Fifo.ClearOverrun();
+        SetStatusLocked(s, newDriverState, BrellCanOk);
+        s.Status.FifoState = 0;
     }
 
-    void FaultsLocked(int64_t nowNs) {
-        if (!FOpen)
+    void FaultsLocked(Slot& s) {
+        if (!s.Open || s.Real)
             return;
-        const int64_t ms = nowNs / 1'000'000;
-        if (FAdapter.UnplugAfterMs && !FFaultUnplugDone && ms >= FAdapter.UnplugAfterMs) {
-            FFaultUnplugDone = true;
-            CloseLocked(BrellDrvPortFailed);
-            FPnpEvents.push_back(0);
+        const AdapterConfig& a = s.Adapter;
+        const int64_t ms = SinceOpeningNs(s) / 1'000'000;
+        if (a.UnplugAfterMs && !s.FaultUnplugDone && ms >= a.UnplugAfterMs) {
+            s.FaultUnplugDone = true;
+            CloseLocked(s, BrellDrvPortFailed);
+            s.PnpEvents.push_back(0);
             return;
         }
-        const uint8_t drv = FStatus.DriverState;
-        if (FAdapter.ErrorWarningAfterMs && !FFaultWarnDone && ms >= FAdapter.ErrorWarningAfterMs) {
-            FFaultWarnDone = true;
-            SetStatusLocked(drv, BrellCanErrorWarning);
+        const uint8_t drv = s.Status.DriverState;
+        if (a.ErrorWarningAfterMs && !s.FaultWarnDone && ms >= a.ErrorWarningAfterMs) {
+            s.FaultWarnDone = true;
+            SetStatusLocked(s, drv, BrellCanErrorWarning);
         }
-        if (FAdapter.ErrorPassiveAfterMs && !FFaultPassiveDone && ms >= FAdapter.ErrorPassiveAfterMs) {
-            FFaultPassiveDone = true;
-            SetStatusLocked(drv, BrellCanErrorPassive);
+        if (a.ErrorPassiveAfterMs && !s.FaultPassiveDone && ms >= a.ErrorPassiveAfterMs) {
+            s.FaultPassiveDone = true;
+            SetStatusLocked(s, drv, BrellCanErrorPassive);
         }
-        if (FAdapter.BusOffAfterMs && !FFaultBusOffDone && ms >= FAdapter.BusOffAfterMs) {
-            FFaultBusOffDone = true;
-            FBus.ClearQueue();
-            SetStatusLocked(drv, BrellCanBusOff);
+        if (a.BusOffAfterMs && !s.FaultBusOffDone && ms >= a.BusOffAfterMs) {
+            s.FaultBusOffDone = true;
+            SetStatusLocked(s, drv, BrellCanBusOff);
+            s.Bus->ClearQueue(s.Node);
         }
     }
 
     // The worker stops for a while, as a thread the system does not run; the
-    // bus goes on meanwhile. False if the worker is to end instead.
+    // buses go on meanwhile. False if the worker is to end instead.
     bool StallLocked(std::unique_lock<std::mutex>& lock, uint64_t gen) {
-        if (!FOpen || FFaultStallDone || !FAdapter.StallForMs || NowNs() / 1'000'000 < FAdapter.StallAfterMs)
-            return true;
-        FFaultStallDone = true;
-        return !FWake.wait_for(lock, std::chrono::milliseconds(FAdapter.StallForMs),
-                               [&] { return FGeneration != gen; });
+        for (auto& p : FSlots) {
+            Slot* s = p.get();
+            if (!s || !s->Open || s->FaultStallDone || !s->Adapter.StallForMs ||
+                SinceOpeningNs(*s) / 1'000'000 < s->Adapter.StallAfterMs)
+                continue;
+            s->FaultStallDone = true;
+            if (FWake.wait_for(lock, std::chrono::milliseconds(s->Adapter.StallForMs),
+                               [&] { return FGeneration != gen; }))
+                return false;
+        }
+        return true;
     }
 
     void Run(uint64_t gen) {
         pthread_setname_np(pthread_self(), "brellapi");
-        std::vector<TCanMsg> batch;
+        std::vector<TCanFdMsg> batch;
+        std::vector<TCanMsg> classic;
         std::unique_lock lock(FMutex);
         batch.resize(std::max<uint32_t>(FRxBatch, 1));
+        classic.resize(batch.size());
         while (FGeneration == gen) {
             if (!StallLocked(lock, gen))
                 break;
-            if (FOpen && !FRealBus) {
-                const int64_t now = NowNs();
-                FaultsLocked(now);
-                if (FOpen) {
-                    FBus.Advance(now, FMode != 0 && FStatus.CanState != BrellCanBusOff, FRxFifo);
-                    SyncFifoStateLocked();
-                }
-            }
-            DeliverLocked(lock, gen, batch);
+            ForSlots([&](Slot& s) { FaultsLocked(s); });
+            const int64_t now = BusNowNs();
+            ForSlots([&](Slot& s) {
+                if (s.Open && s.Bus)
+                    s.Bus->Advance(now);
+            });
+            ForSlots([&](Slot& s) { SyncFifoStateLocked(s); });
+            DeliverLocked(lock, gen, batch, classic);
             if (FGeneration != gen)
                 break;
             FWake.wait_for(lock, TickLocked());
@@ -305,13 +420,18 @@ public:
     // How long the worker may sleep. A bus kept full by its source fills a
     // batch in a few milliseconds: the worker waits for that (at most
     // MaxBatchWait) instead of waking every millisecond for a few frames.
-    std::chrono::nanoseconds TickLocked() const {
+    std::chrono::nanoseconds TickLocked() {
         constexpr int64_t Tick = 1'000'000, MaxBatchWait = 5'000'000;
-        const int64_t frameNs = FOpen && FMode != 0 ? FBus.FillFrameNs() : 0;
-        if (frameNs == 0)
-            return std::chrono::nanoseconds(Tick);
-        const int64_t missing = static_cast<int64_t>(FRxBatch) - static_cast<int64_t>(FRxFifo.Size());
-        return std::chrono::nanoseconds(std::clamp(missing * frameNs, Tick, MaxBatchWait));
+        int64_t wait = -1;
+        ForSlots([&](Slot& s) {
+            const int64_t frameNs = s.Open && s.Bus ? s.Bus->FillFrameNs() : 0;
+            if (frameNs == 0)
+                return;
+            const int64_t missing = static_cast<int64_t>(FRxBatch) - static_cast<int64_t>(s.Fifo.Size());
+            const int64_t w = std::clamp(missing * frameNs, Tick, MaxBatchWait);
+            wait = wait < 0 ? w : std::min(wait, w);
+        });
+        return std::chrono::nanoseconds(wait < 0 ? Tick : wait);
     }
 
     // Calls back without holding the lock; callbacksInProgress tells CanEventStatus.
@@ -333,98 +453,86 @@ public:
             FIdle.notify_all();
     }
 
-    void DeliverLocked(std::unique_lock<std::mutex>& lock, uint64_t gen, std::vector<TCanMsg>& batch) {
-        while (FGeneration == gen && !FPnpEvents.empty()) {
-            const int32_t st = FPnpEvents.front();
-            FPnpEvents.pop_front();
-            if ((FEnabled & EvPnP) && FPnpCallback)
-                CallBackLocked(lock, [cb = FPnpCallback, st] { cb(0, st); });
-        }
-        while (FGeneration == gen && !FStatusEvents.empty()) {
-            const TBrellDeviceStatusRecord rec = FStatusEvents.front();
-            FStatusEvents.pop_front();
-            if ((FEnabled & EvStatus) && FStatusCallback)
-                CallBackLocked(lock, [cb = FStatusCallback, &rec] { cb(0, &rec); });
-        }
+    // Hands one batch of the adapter's FIFO to the receive callback; false
+    // when there was nothing to hand over or nobody to take it.
+    bool DeliverBatchLocked(std::unique_lock<std::mutex>& lock, Slot& s, std::vector<TCanFdMsg>& batch,
+                            std::vector<TCanMsg>& classic) {
+        if (s.Fifo.Empty() || !(FEnabled & (EvRx | EvRxFilter)) || (!FRxFdCallback && !FRxCallback))
+            return false;
         const std::size_t maxBatch = std::min<std::size_t>(FRxBatch ? FRxBatch : 1, batch.size());
-        while (FGeneration == gen && !FRxFifo.Empty() && (FEnabled & (EvRx | EvRxFilter)) && FRxCallback) {
-            const std::size_t n = FRxFifo.Pop(batch.data(), maxBatch);
-            FifoTakenLocked();
-            CallBackLocked(lock,
-                           [cb = FRxCallback, &batch, n] { cb(0, batch.data(), static_cast<int32_t>(n)); });
+        const std::size_t n = s.Fifo.Pop(batch.data(), maxBatch);
+        const uint32_t index = s.Index;
+        if (FRxFdCallback) {
+            FifoTakenLocked(s);
+            CallBackLocked(lock, [cb = FRxFdCallback, &batch, n, index] {
+                cb(index, batch.data(), static_cast<int32_t>(n));
+            });
+            return true;
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            kept += ToClassic(batch[i], classic[kept]) ? 1 : 0;
+        FdFramesLostLocked(s, static_cast<uint32_t>(n - kept));
+        FifoTakenLocked(s);
+        if (kept)
+            CallBackLocked(lock, [cb = FRxCallback, &classic, kept, index] {
+                cb(index, classic.data(), static_cast<int32_t>(kept));
+            });
+        return true;
+    }
+
+    void DeliverLocked(std::unique_lock<std::mutex>& lock, uint64_t gen, std::vector<TCanFdMsg>& batch,
+                       std::vector<TCanMsg>& classic) {
+        for (auto& p : FSlots) {
+            Slot* s = p.get();
+            while (s && FGeneration == gen && !s->PnpEvents.empty()) {
+                const int32_t st = s->PnpEvents.front();
+                s->PnpEvents.pop_front();
+                if ((FEnabled & EvPnP) && FPnpCallback)
+                    CallBackLocked(lock, [cb = FPnpCallback, i = s->Index, st] { cb(i, st); });
+            }
+        }
+        for (auto& p : FSlots) {
+            Slot* s = p.get();
+            while (s && FGeneration == gen && !s->StatusEvents.empty()) {
+                const TBrellDeviceStatusRecord rec = s->StatusEvents.front();
+                s->StatusEvents.pop_front();
+                if ((FEnabled & EvStatus) && FStatusCallback)
+                    CallBackLocked(lock, [cb = FStatusCallback, i = s->Index, &rec] { cb(i, &rec); });
+            }
+        }
+        // A batch of each adapter in turn, until all are empty.
+        for (bool more = true; more && FGeneration == gen;) {
+            more = false;
+            for (auto& p : FSlots)
+                if (p && FGeneration == gen)
+                    more = DeliverBatchLocked(lock, *p, batch, classic) || more;
         }
     }
 
     // The open real adapter is lost: as with the simulated unplugging.
-    void RealBusLostLocked() {
-        CloseLocked(BrellDrvPortFailed);
-        FPnpEvents.push_back(0);
+    void RealBusLostLocked(Slot& s) {
+        CloseLocked(s, BrellDrvPortFailed);
+        s.PnpEvents.push_back(0);
         FWake.notify_all();
     }
 
-    // Shuts down the buses no longer in use (with all, the open adapter's
+    // Shuts down the buses no longer in use (with all, the open adapters'
     // too), letting go of the lock meanwhile.
     void CloseBusesLocked(std::unique_lock<std::mutex>& lock, bool all) {
-        BusList buses = std::move(FRetiredBuses);
-        FRetiredBuses.clear();
-        if (all && FRealBus)
-            buses.push_back(std::move(FRealBus));
+        RealList buses = std::move(FRetired);
+        FRetired.clear();
+        if (all)
+            ForSlots([&](Slot& s) {
+                if (s.Real)
+                    buses.push_back(std::move(s.Real));
+            });
         if (buses.empty())
             return;
         lock.unlock();
         CloseBuses(buses);
         lock.lock();
     }
-
-    // What a real bus reports, taken under the lock.
-    class RealSink final : public realbus::BusSink {
-    public:
-        explicit RealSink(Driver& d) : FD(d) {}
-
-        void Received(const TCanMsg* msgs, std::size_t count) override {
-            std::lock_guard lock(FD.FMutex);
-            if (!FD.FOpen || !FD.FRealBus)
-                return;
-            for (std::size_t i = 0; i < count; ++i)
-                FD.FRxFifo.Push(msgs[i]);
-            FD.SyncFifoStateLocked();
-            FD.FWake.notify_all();
-        }
-        void CanState(uint8_t state) override {
-            std::lock_guard lock(FD.FMutex);
-            if (FD.FRealOpening)
-                FD.FOpeningCanState = state;
-            else if (FD.FOpen && FD.FRealBus)
-                FD.SetStatusLocked(FD.FStatus.DriverState, state);
-            FD.FWake.notify_all();
-        }
-        void Lost(uint32_t frames) override {
-            std::lock_guard lock(FD.FMutex);
-            if (!FD.FOpen || !FD.FRealBus)
-                return;
-            FD.FRxFifo.CountLost(frames);
-            FD.SyncFifoStateLocked();
-            FD.FWake.notify_all();
-        }
-        void Gone(const std::string& why) override {
-            std::lock_guard lock(FD.FMutex);
-            FD.FNotices.Add(why);
-            if (FD.FOpen && FD.FRealBus)
-                FD.RealBusLostLocked();
-        }
-        void Notice(const std::string& line) override {
-            std::lock_guard lock(FD.FMutex);
-            FD.FNotices.Add(line);
-        }
-
-    private:
-        Driver& FD;
-    };
-    RealSink FRealSink{*this};
-
-    // Last, so that they go first: their threads report to the members above.
-    std::unique_ptr<realbus::RealBus> FRealBus; // the open adapter's, if it is a real one
-    BusList FRetiredBuses;                      // closed or lost, not yet shut down
 };
 
 // The driver lives as long as the library; at the end a worker that is still
@@ -441,6 +549,53 @@ struct DriverHolder {
 Driver& Drv() {
     static DriverHolder holder;
     return *holder.FDriver;
+}
+
+bool RealSink::Current() const {
+    return FS.Open && FS.Real && &FS.Real->Sink == this;
+}
+bool RealSink::Opening() const {
+    return FS.RealOpening && &FS.RealOpening->Sink == this;
+}
+
+void RealSink::Received(const TCanFdMsg* msgs, std::size_t count) {
+    std::lock_guard lock(FD.FMutex);
+    if (!Current())
+        return;
+    for (std::size_t i = 0; i < count; ++i)
+        FS.Fifo.Push(msgs[i]);
+    FD.SyncFifoStateLocked(FS);
+    FD.FWake.notify_all();
+}
+
+void RealSink::CanState(uint8_t state) {
+    std::lock_guard lock(FD.FMutex);
+    if (Opening())
+        FS.OpeningCanState = state;
+    else if (Current())
+        FD.SetStatusLocked(FS, FS.Status.DriverState, state);
+    FD.FWake.notify_all();
+}
+
+void RealSink::Lost(uint32_t frames) {
+    std::lock_guard lock(FD.FMutex);
+    if (!Current())
+        return;
+    FS.Fifo.CountLost(frames);
+    FD.SyncFifoStateLocked(FS);
+    FD.FWake.notify_all();
+}
+
+void RealSink::Gone(const std::string& why) {
+    std::lock_guard lock(FD.FMutex);
+    FD.FNotices.Add(why);
+    if (Current())
+        FD.RealBusLostLocked(FS);
+}
+
+void RealSink::Notice(const std::string& line) {
+    std::lock_guard lock(FD.FMutex);
+    FD.FNotices.Add(line);
 }
 
 void CopyText(const std::string& s, void* data, int32_t size, int32_t& result) {
@@ -462,26 +617,27 @@ template <typename T> void CopyValue(T v, void* data, int32_t size, int32_t& res
 // CanSetMode on a real adapter. The bus does its work without the lock; it
 // stays alive meanwhile, as a lost bus is only retired, and retired buses
 // are shut down by the application's own calls.
-int32_t SetRealMode(Driver& d, std::unique_lock<std::mutex>& lock, uint8_t mode, uint16_t command) {
-    realbus::RealBus* bus = d.FRealBus.get();
+int32_t SetRealMode(Driver& d, Slot& s, std::unique_lock<std::mutex>& lock, uint8_t mode, uint16_t command) {
+    RealAdapter* real = s.Real.get();
+    realbus::RealBus* bus = real->Bus.get();
     const auto unlocked = [&](auto work) {
         lock.unlock();
         work();
         lock.lock();
-        return d.FOpen && d.FRealBus.get() == bus; // not lost meanwhile
+        return s.Open && s.Real.get() == real; // not lost meanwhile
     };
     switch (mode) {
     case 0:
         if (!unlocked([&] { bus->Stop(); }))
             return -1;
-        d.FMode = 0;
-        d.SetStatusLocked(BrellDrvOnline, d.FStatus.CanState);
+        s.Mode = 0;
+        d.SetStatusLocked(s, BrellDrvOnline, s.Status.CanState);
         return 0;
     case 1:
     case 4: {
         if (command & 0x0001) {
-            d.FRxFifo.Clear();
-            d.FifoTakenLocked();
+            s.Fifo.Clear();
+            d.FifoTakenLocked(s);
         }
         std::string error;
         bool started = false;
@@ -490,11 +646,11 @@ int32_t SetRealMode(Driver& d, std::unique_lock<std::mutex>& lock, uint8_t mode,
         if (!started) {
             // The device refused to take part in the bus: it cannot be used.
             d.FNotices.Add(error);
-            d.RealBusLostLocked();
+            d.RealBusLostLocked(s);
             return -5;
         }
-        d.FMode = mode;
-        d.SetStatusLocked(BrellDrvRunning, d.FStatus.CanState);
+        s.Mode = mode;
+        d.SetStatusLocked(s, BrellDrvRunning, s.Status.CanState);
         d.FWake.notify_all();
         return 0;
     }
@@ -504,12 +660,112 @@ int32_t SetRealMode(Driver& d, std::unique_lock<std::mutex>& lock, uint8_t mode,
         // The bus reports the CAN state the reset leaves.
         if (!unlocked([&] { bus->Reset(); }))
             return -1;
-        d.FRxFifo.ClearOverrun();
-        d.FStatus.FifoState = 0;
+        s.Fifo.ClearOverrun();
+        s.Status.FifoState = 0;
         return 0;
     default:
         return -1;
     }
+}
+
+// The simulated bus a simulated adapter goes on: the one of an open adapter
+// with the same bus name, or a bus of its own. Null (and a notice) when the
+// shared bus runs at other bit rates.
+std::shared_ptr<SimBus> BusFor(Driver& d, const Slot& s, const AdapterConfig& a, uint32_t dataKbits) {
+    if (!a.BusName.empty()) {
+        for (auto& p : d.FSlots) {
+            if (!p || !p->Open || !p->Bus || Lower(p->Adapter.BusName) != Lower(a.BusName))
+                continue;
+            if (p->Bus->NominalKbits() != s.Kbits || p->Bus->DataKbits() != dataKbits) {
+                d.FNotices.Add("Der simulierte Bus „" + a.BusName + "“ läuft mit " +
+                               Kbits(p->Bus->NominalKbits()) +
+                               (p->Bus->IsFd() ? " und der Datenrate " + Kbits(p->Bus->DataKbits()) : "") +
+                               "; " + a.Serial + " ist auf " + Kbits(s.Kbits) +
+                               (dataKbits ? " und " + Kbits(dataKbits) : "") + " eingestellt.");
+                return nullptr;
+            }
+            return p->Bus;
+        }
+    }
+    return std::make_shared<SimBus>(s.Kbits, dataKbits);
+}
+
+// Why the rates cannot be used (empty: they can).
+std::string RateProblem(uint32_t nominalKbits, uint32_t dataKbits) {
+    if (nominalKbits == 0 || nominalKbits > MaxNominalKbits)
+        return "Die Bitrate " + Kbits(nominalKbits) + " ist nicht möglich (1 bis " + Kbits(MaxNominalKbits) +
+               ").";
+    if (dataKbits != 0 && (dataKbits < nominalKbits || dataKbits > MaxDataKbits))
+        return "Die Datenrate " + Kbits(dataKbits) + " ist nicht möglich (0 = nur klassisches CAN, sonst " +
+               Kbits(nominalKbits) + " bis " + Kbits(MaxDataKbits) + ").";
+    return {};
+}
+
+// Queues frames for the open adapter (CanTransmit, CanTransmitFd).
+template <typename Frame> int32_t TransmitLocked(Driver& d, Slot& s, const Frame* msgs, int32_t count) {
+    if (s.Mode != 1 || s.Status.CanState == BrellCanBusOff) {
+        // Listen-only (or a stopped bus): nothing goes out.
+        s.TxRefused += static_cast<uint32_t>(count);
+        return -3;
+    }
+    const int64_t now = d.BusNowNs();
+    // The bus as it stands when the frame is queued: it waits behind what is
+    // on the bus now, not behind what came since the worker last looked.
+    if (s.Bus) {
+        s.Bus->Advance(now);
+        d.SyncFifoStateLocked(s);
+    }
+    const bool fdBus = s.CarriesFd();
+    for (int32_t i = 0; i < count; ++i) {
+        TCanFdMsg m;
+        if constexpr (std::is_same_v<Frame, TCanMsg>)
+            m = Normalized(FromClassic(msgs[i]));
+        else
+            m = Normalized(msgs[i]);
+        const int result = IsFd(m) && !fdBus                                ? realbus::TxNoFd
+                           : s.Real                                         ? s.Real->Bus->Transmit(m)
+                           : s.Bus->Transmit(s.Node, m, now, d.FTxFifoSize) ? realbus::TxQueued
+                                                                            : realbus::TxQueueFull;
+        if (result != realbus::TxQueued) {
+            s.TxRefused += static_cast<uint32_t>(count - i);
+            return result;
+        }
+    }
+    d.FWake.notify_all();
+    return 0;
+}
+
+int32_t TransmitCyclicLocked(Slot& s, uint32_t slot, const TCanFdMsg* msg, uint32_t intervalUs) {
+    if (!s.Real || (intervalUs && !msg))
+        return -1; // the simulated bus has no timer of its own: the caller repeats
+    if (intervalUs == 0)
+        return s.Real->Bus->TransmitCyclic(slot, TCanFdMsg{}, 0);
+    if (s.Mode != 1 || s.Status.CanState == BrellCanBusOff)
+        return -3;
+    const TCanFdMsg m = Normalized(*msg);
+    if (IsFd(m) && !s.CarriesFd())
+        return realbus::TxNoFd;
+    return s.Real->Bus->TransmitCyclic(slot, m, intervalUs);
+}
+
+// Takes frames out of the adapter's FIFO for CanReceive (classic: FD frames
+// are counted lost) or CanReceiveFd.
+template <typename Frame> int32_t ReceiveLocked(Driver& d, uint32_t index, Frame* msgs, int32_t count) {
+    if (index >= MaxAdapters || !msgs || count < 0)
+        return -1;
+    Slot* s = d.SlotAt(index);
+    int32_t n = 0;
+    if constexpr (std::is_same_v<Frame, TCanFdMsg>) {
+        n = static_cast<int32_t>(s->Fifo.Pop(msgs, static_cast<std::size_t>(count)));
+    } else {
+        uint32_t fd = 0;
+        TCanFdMsg m;
+        while (n < count && s->Fifo.Pop(&m, 1) == 1)
+            ToClassic(m, msgs[n]) ? ++n : ++fd;
+        d.FdFramesLostLocked(*s, fd);
+    }
+    d.FifoTakenLocked(*s);
+    return n;
 }
 
 } // namespace
@@ -524,15 +780,17 @@ int32_t CanInitDriver(const char* init) {
     if (o.Number("SimRefuseInit", 0) != 0)
         return -1;
     if (d.FInitialised) {
-        d.CloseLocked(BrellDrvLoaded);
+        d.ForSlots([&](Slot& s) {
+            if (s.Open)
+                d.CloseLocked(s, BrellDrvLoaded);
+        });
         d.StopWorkerLocked(lock);
     }
     d.CloseBusesLocked(lock, true);
     d.FInitString = init ? init : "";
     const InitSettings settings = ReadInitString(o);
     ReportOnce(settings.Problems);
-    d.FRxFifo.SetCapacity(settings.RxFifoSize);
-    d.FRxFifo.ResetLost();
+    d.FRxFifoSize = settings.RxFifoSize;
     d.FTxFifoSize = settings.TxFifoSize;
     d.FRxBatch = settings.RxBatch;
     d.FComUsb = settings.ComUsb;
@@ -541,12 +799,23 @@ int32_t CanInitDriver(const char* init) {
     d.FPnpCallback = nullptr;
     d.FStatusCallback = nullptr;
     d.FRxCallback = nullptr;
-    d.FStatus = {BrellDrvLoaded, {}, BrellCanOk, 0, {}};
-    d.FStatusEvents.clear();
-    d.FPnpEvents.clear();
-    d.FSetSpeedCalls = d.FSetEventsCalls = d.FTxRefused = 0;
+    d.FRxFdCallback = nullptr;
+    // Every index starts afresh: the application sets its rates again.
+    d.ForSlots([&](Slot& s) {
+        s.Fifo.SetCapacity(settings.RxFifoSize);
+        s.Fifo.ResetLost();
+        s.Fifo.SetFilter(0, 0);
+        s.Kbits = 125;
+        s.DataKbitsSet = false;
+        s.DataKbits = 0;
+        s.TxRefused = 0;
+        s.Node.ResetCounters();
+        s.Status = {BrellDrvLoaded, {}, BrellCanOk, 0, {}};
+        s.StatusEvents.clear();
+        s.PnpEvents.clear();
+    });
+    d.FSetSpeedCalls = d.FSetEventsCalls = 0;
     d.FCallbackMaxUs = d.FCallbacksOver1ms = d.FCallbackMaxCpuUs = 0;
-    d.FBus.ResetCounters();
     d.FInitialised = true;
     d.StartWorkerLocked();
     return 0;
@@ -556,14 +825,16 @@ int32_t CanInitDriver(const char* init) {
 void CanDownDriver(void) {
     Driver& d = Drv();
     std::unique_lock lock(d.FMutex);
-    if (d.FOpen)
-        d.CloseLocked(BrellDrvLoaded);
-    d.FRxFifo.DropAsLost(); // nobody is left to hand it to
+    d.ForSlots([&](Slot& s) {
+        if (s.Open)
+            d.CloseLocked(s, BrellDrvLoaded);
+        s.Fifo.DropAsLost(); // nobody is left to hand it to
+        s.StatusEvents.clear();
+        s.PnpEvents.clear();
+    });
     d.FInitialised = false;
     d.FEnabled = 0;
     d.CloseBusesLocked(lock, true);
-    d.FStatusEvents.clear();
-    d.FPnpEvents.clear();
     d.StopWorkerLocked(lock);
 }
 
@@ -581,9 +852,11 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
     std::unique_lock lock(d.FMutex);
     d.CloseBusesLocked(lock, false);
     d.FOpenString = open ? open : "";
-    if (!d.FInitialised || index != 0)
+    Slot* sp = d.SlotAt(index);
+    if (!d.FInitialised || !sp)
         return -1;
-    if (d.FOpen || d.FRealOpening)
+    Slot& s = *sp;
+    if (s.Open || s.RealOpening)
         return -2;
     if (!d.FComUsb)
         return -3; // no simulated adapter on a serial port
@@ -591,17 +864,37 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
     const std::vector<AdapterConfig> adapters =
         AttachedAdapters(d.FConfigFile.empty() ? OwnDirectory() + "/" + ConfigFileName : d.FConfigFile);
     const std::string snr = o.Text("Snr");
-    const auto it = std::find_if(adapters.begin(), adapters.end(),
-                                 [&](const AdapterConfig& a) { return snr.empty() || a.Serial == snr; });
+    // Another index that has this adapter open (or is opening it).
+    const auto holder = [&](const AdapterConfig& a) -> const Slot* {
+        for (auto& p : d.FSlots)
+            if (p && p.get() != &s && (p->Open || p->RealOpening) && p->Adapter.Serial == a.Serial)
+                return p.get();
+        return nullptr;
+    };
+    // Without a serial number: the first adapter no other index has open.
+    const auto it = std::find_if(adapters.begin(), adapters.end(), [&](const AdapterConfig& a) {
+        return snr.empty() ? !holder(a) : a.Serial == snr;
+    });
     if (it == adapters.end())
         return -4; // no such adapter attached
+    if (const Slot* other = holder(*it)) {
+        d.FNotices.Add("Der Adapter " + it->Serial + " ist bereits unter Index " +
+                       std::to_string(other->Index) + " geöffnet.");
+        return -2;
+    }
     if (!it->Errors.empty()) {
         for (const std::string& e : it->Errors)
             d.FNotices.Add(e);
         return -6; // its configuration cannot be used
     }
+    const uint32_t dataKbits = s.DataKbitsFor(*it);
+    if (const std::string problem = RateProblem(s.Kbits, dataKbits); !problem.empty()) {
+        d.FNotices.Add(it->Origin + ": " + problem);
+        return -6;
+    }
     std::unique_ptr<TrafficSource> source;
-    std::unique_ptr<realbus::RealBus> real;
+    std::unique_ptr<RealAdapter> real;
+    std::shared_ptr<SimBus> bus;
     switch (it->Source) {
     case SourceKind::Vehicle:
         source = MakeVehicleSource();
@@ -621,41 +914,57 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
         break;
     case SourceKind::SocketCan:
     case SourceKind::Slcan: {
-        real = realbus::MakeBus(it->Source == SourceKind::SocketCan ? realbus::BusKind::SocketCan
-                                                                    : realbus::BusKind::Slcan,
-                                it->Bus, d.FRealSink, d.FTxFifoSize);
-        const uint16_t kbits = d.FKbits;
-        d.FRealOpening = true;
-        d.FOpeningCanState = BrellCanOk;
+        real = std::make_unique<RealAdapter>(d, s);
+        real->Bus = realbus::MakeBus(it->Source == SourceKind::SocketCan ? realbus::BusKind::SocketCan
+                                                                         : realbus::BusKind::Slcan,
+                                     it->Bus, real->Sink, d.FTxFifoSize);
+        const uint16_t kbits = static_cast<uint16_t>(s.Kbits);
+        s.RealOpening = real.get();
+        s.OpeningCanState = BrellCanOk;
+        s.Adapter = *it; // so that another index does not take it meanwhile
         lock.unlock();
         std::string error;
-        const bool opened = real->Open(kbits, error);
+        const bool opened = real->Bus->Open(kbits, dataKbits, error);
         lock.lock();
-        d.FRealOpening = false;
+        s.RealOpening = nullptr;
         if (!opened) {
             d.FNotices.Add(error);
+            d.FRetired.push_back(std::move(real));
+            d.CloseBusesLocked(lock, false);
             return -7; // the adapter cannot be used
         }
         if (!d.FInitialised) {
-            d.FRetiredBuses.push_back(std::move(real));
+            d.FRetired.push_back(std::move(real));
             d.CloseBusesLocked(lock, false);
             return -1;
         }
         break;
     }
     }
-    d.FAdapter = *it;
-    d.FBus.Open(std::move(source));
-    d.FRealBus = std::move(real);
-    d.FOpen = true;
-    d.FMode = 0;
-    d.FOpenedAt = Clock::now();
-    d.FRxFifo.DropAsLost(); // the last opening's frames nobody took
-    d.FRxFifo.ClearOverrun();
-    d.FFaultUnplugDone = d.FFaultWarnDone = d.FFaultPassiveDone = d.FFaultBusOffDone = d.FFaultStallDone =
-        false;
-    d.FStatus.FifoState = 0;
-    d.SetStatusLocked(BrellDrvOnline, d.FRealBus ? d.FOpeningCanState : uint8_t(BrellCanOk));
+    if (!real) {
+        bus = BusFor(d, s, *it, dataKbits);
+        if (!bus)
+            return -8; // the shared bus runs at other rates
+    }
+    s.Adapter = *it;
+    s.Real = std::move(real);
+    s.Open = true;
+    s.Mode = 0;
+    s.OpenedAt = Clock::now();
+    s.Fifo.DropAsLost(); // the last opening's frames nobody took
+    s.Fifo.ClearOverrun();
+    s.FaultUnplugDone = s.FaultWarnDone = s.FaultPassiveDone = s.FaultBusOffDone = s.FaultStallDone = false;
+    s.FdLossNoticed = false;
+    s.Status.FifoState = 0;
+    if (bus) {
+        s.Node.Fifo = &s.Fifo;
+        s.Node.OpenedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(s.OpenedAt - d.FEpoch).count();
+        s.Node.Receiving = false;
+        bus->Attach(s.Node, s.Node.OpenedNs);
+        s.Node.Source = std::move(source);
+        s.Bus = std::move(bus);
+    }
+    d.SetStatusLocked(s, BrellDrvOnline, s.Real ? s.OpeningCanState : uint8_t(BrellCanOk));
     d.FWake.notify_all();
     return 0;
 }
@@ -663,11 +972,12 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
 int32_t CanDeviceClose(uint32_t index) {
     Driver& d = Drv();
     std::unique_lock lock(d.FMutex);
-    if (!d.FOpen || index != 0) {
+    Slot* s = d.OpenAt(index);
+    if (!s) {
         d.CloseBusesLocked(lock, false);
         return -1;
     }
-    d.CloseLocked(BrellDrvLoaded);
+    d.CloseLocked(*s, BrellDrvLoaded);
     d.CloseBusesLocked(lock, false);
     return 0;
 }
@@ -675,44 +985,50 @@ int32_t CanDeviceClose(uint32_t index) {
 int32_t CanApplaySettings(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    return d.FOpen && index == 0 ? 0 : -1;
+    return d.OpenAt(index) ? 0 : -1;
 }
 
 int32_t CanSetMode(uint32_t index, uint8_t mode, uint16_t command) {
     Driver& d = Drv();
     std::unique_lock lock(d.FMutex);
-    if (!d.FOpen || index != 0)
+    Slot* sp = d.OpenAt(index);
+    if (!sp)
         return -1;
-    if (d.FRealBus)
-        return SetRealMode(d, lock, mode, command);
-    const int64_t now = d.NowNs();
+    Slot& s = *sp;
+    if (s.Real)
+        return SetRealMode(d, s, lock, mode, command);
+    const int64_t now = d.BusNowNs();
     switch (mode) {
     case 0: // stop the bus
-        d.FMode = 0;
-        d.FBus.ClearQueue();
-        d.SetStatusLocked(BrellDrvOnline, d.FStatus.CanState);
+        s.Bus->Advance(now);
+        s.Mode = 0;
+        s.Bus->ClearQueue(s.Node);
+        d.UpdateNodeLocked(s);
+        d.SetStatusLocked(s, BrellDrvOnline, s.Status.CanState);
         return 0;
     case 1: // start, normal
     case 4: // start, listen only
+        s.Bus->Advance(now);
         if (command & 0x0001) {
-            d.FRxFifo.Clear();
-            d.FifoTakenLocked();
+            s.Fifo.Clear();
+            d.FifoTakenLocked(s);
         }
         if (command & 0x0002)
-            d.FBus.ClearQueue();
-        d.FBus.Start(now); // the traffic source's time starts with the bus
-        d.FMode = mode;
-        d.SetStatusLocked(BrellDrvRunning, d.FStatus.CanState);
+            s.Bus->ClearQueue(s.Node);
+        s.Bus->StartSource(s.Node, now); // the traffic source's time starts with the bus
+        s.Mode = mode;
+        d.UpdateNodeLocked(s);
+        d.SetStatusLocked(s, BrellDrvRunning, s.Status.CanState);
         d.FWake.notify_all();
         return 0;
     case 3: // controller commands
         if (command == 0x000A) {
             // Reset: queues emptied, errors cleared, the bus runs on as before.
-            d.FBus.ClearQueue();
-            d.FBus.Resume(now);
-            d.FRxFifo.ClearOverrun();
-            d.FStatus.FifoState = 0;
-            d.SetStatusLocked(d.FStatus.DriverState, BrellCanOk);
+            s.Bus->ClearQueue(s.Node);
+            s.Bus->Resume(now);
+            s.Fifo.ClearOverrun();
+            s.Status.FifoState = 0;
+            d.SetStatusLocked(s, s.Status.DriverState, BrellCanOk);
             return 0;
         }
         return -1;
@@ -730,11 +1046,16 @@ int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void*
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
     int32_t result = -1;
-    if (index != 0 || obj_sub_index != 0)
+    Slot* sp = d.SlotAt(index);
+    if (!sp || obj_sub_index != 0)
         return result;
+    const Slot& s = *sp;
     switch (obj_index) {
     case BRELLSIM_OBJ_SPEED_KBITS:
-        CopyValue<uint16_t>(d.FKbits, data, size, result);
+        CopyValue<uint16_t>(static_cast<uint16_t>(s.Kbits), data, size, result);
+        break;
+    case BRELLSIM_OBJ_DATA_KBITS:
+        CopyValue<uint32_t>(s.Bus ? s.Bus->DataKbits() : s.DataKbits, data, size, result);
         break;
     case BRELLSIM_OBJ_EVENT_ENABLES:
         CopyValue<uint16_t>(d.FEnabled, data, size, result);
@@ -746,10 +1067,10 @@ int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void*
         CopyValue<uint32_t>(d.FSetEventsCalls, data, size, result);
         break;
     case BRELL_OBJ_RX_FIFO_LOST:
-        CopyValue<uint32_t>(d.FRxFifo.Lost(), data, size, result);
+        CopyValue<uint32_t>(s.Fifo.Lost(), data, size, result);
         break;
     case BRELLSIM_OBJ_BUS_FRAMES:
-        CopyValue<uint32_t>(d.FBus.FramesOnBus(), data, size, result);
+        CopyValue<uint32_t>(s.Node.FramesOnBus, data, size, result);
         break;
     case BRELLSIM_OBJ_CALLBACK_MAX_US:
         CopyValue<uint32_t>(d.FCallbackMaxUs, data, size, result);
@@ -763,17 +1084,17 @@ int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void*
     case BRELLSIM_OBJ_OPENED_AT_NS:
         CopyValue<uint64_t>(
             static_cast<uint64_t>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(d.FOpenedAt.time_since_epoch()).count()),
+                std::chrono::duration_cast<std::chrono::nanoseconds>(s.OpenedAt.time_since_epoch()).count()),
             data, size, result);
         break;
     case BRELLSIM_OBJ_TX_ON_BUS:
-        CopyValue<uint32_t>(d.FBus.TxOnBus(), data, size, result);
+        CopyValue<uint32_t>(s.Node.TxOnBus, data, size, result);
         break;
     case BRELLSIM_OBJ_TX_REFUSED:
-        CopyValue<uint32_t>(d.FTxRefused, data, size, result);
+        CopyValue<uint32_t>(s.TxRefused, data, size, result);
         break;
     case BRELLSIM_OBJ_SOURCE_DROPPED:
-        CopyValue<uint32_t>(d.FBus.SourceDropped(), data, size, result);
+        CopyValue<uint32_t>(s.Node.SourceDropped, data, size, result);
         break;
     case BRELLSIM_OBJ_INIT_STRING:
         CopyText(d.FInitString, data, size, result);
@@ -793,109 +1114,117 @@ int32_t CanGet(uint32_t index, uint16_t obj_index, uint16_t obj_sub_index, void*
 int32_t CanTransmit(uint32_t index, TCanMsg* msg, int32_t count) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    if (!d.FOpen || index != 0 || !msg || count < 0)
+    Slot* s = d.OpenAt(index);
+    if (!s || !msg || count < 0)
         return -1;
-    if (d.FMode != 1 || d.FStatus.CanState == BrellCanBusOff) {
-        // Listen-only (or a stopped bus): nothing goes out.
-        d.FTxRefused += static_cast<uint32_t>(count);
-        return -3;
-    }
-    const int64_t now = d.NowNs();
-    // The bus as it stands when the frame is queued: it waits behind what is
-    // on the bus now, not behind what came since the worker last looked.
-    if (!d.FRealBus) {
-        d.FBus.Advance(now, true, d.FRxFifo);
-        d.SyncFifoStateLocked();
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        TCanMsg m = msg[i];
-        m.Flags &= CanMsgDlcMask | CanMsgRemote | CanMsgExtended;
-        if ((m.Flags & CanMsgDlcMask) > 8)
-            m.Flags = (m.Flags & ~CanMsgDlcMask) | 8;
-        m.Id &= (m.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu;
-        const int result = d.FRealBus                               ? d.FRealBus->Transmit(m)
-                           : d.FBus.Transmit(m, now, d.FTxFifoSize) ? realbus::TxQueued
-                                                                    : realbus::TxQueueFull;
-        if (result != realbus::TxQueued) {
-            d.FTxRefused += static_cast<uint32_t>(count - i);
-            return result;
-        }
-    }
-    d.FWake.notify_all();
-    return 0;
+    return TransmitLocked(d, *s, msg, count);
+}
+
+int32_t CanTransmitFd(uint32_t index, const TCanFdMsg* msgs, int32_t count) {
+    Driver& d = Drv();
+    std::lock_guard lock(d.FMutex);
+    Slot* s = d.OpenAt(index);
+    if (!s || !msgs || count < 0)
+        return -1;
+    return TransmitLocked(d, *s, msgs, count);
 }
 
 int32_t CanTransmitCyclic(uint32_t index, uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    if (!d.FOpen || index != 0 || !d.FRealBus || (intervalUs && !msg))
-        return -1; // the simulated bus has no timer of its own: the caller repeats
-    if (intervalUs == 0)
-        return d.FRealBus->TransmitCyclic(slot, TCanMsg{}, 0);
-    if (d.FMode != 1 || d.FStatus.CanState == BrellCanBusOff)
-        return -3;
-    TCanMsg m = *msg;
-    m.Flags &= CanMsgDlcMask | CanMsgRemote | CanMsgExtended;
-    if ((m.Flags & CanMsgDlcMask) > 8)
-        m.Flags = (m.Flags & ~CanMsgDlcMask) | 8;
-    m.Id &= (m.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu;
-    return d.FRealBus->TransmitCyclic(slot, m, intervalUs);
+    Slot* s = d.OpenAt(index);
+    if (!s)
+        return -1;
+    const TCanFdMsg m = msg ? FromClassic(*msg) : TCanFdMsg{};
+    return TransmitCyclicLocked(*s, slot, msg ? &m : nullptr, intervalUs);
+}
+
+int32_t CanTransmitCyclicFd(uint32_t index, uint32_t slot, const TCanFdMsg* msg, uint32_t intervalUs) {
+    Driver& d = Drv();
+    std::lock_guard lock(d.FMutex);
+    Slot* s = d.OpenAt(index);
+    return s ? TransmitCyclicLocked(*s, slot, msg, intervalUs) : -1;
 }
 
 void CanTransmitClear(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    if (index != 0)
-        return;
-    d.FBus.ClearTransmit();
+    if (Slot* s = d.OpenAt(index); s && s->Bus)
+        s->Bus->ClearTransmit(s->Node);
 }
 
 uint32_t CanTransmitGetCount(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    return index == 0 ? d.FBus.TransmitPending() : 0;
+    const Slot* s = d.OpenAt(index);
+    return s && s->Bus ? s->Node.AppPending : 0;
 }
 
 int32_t CanTransmitSet(uint32_t index, uint16_t cmd, uint32_t time) {
     (void)cmd, (void)time;
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    return d.FOpen && index == 0 ? 0 : -1; // transmit timing is not simulated
+    return d.OpenAt(index) ? 0 : -1; // transmit timing is not simulated
 }
 
 int32_t CanReceive(uint32_t index, TCanMsg* msg, int32_t count) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    if (index != 0 || !msg || count <= 0)
-        return index != 0 || !msg || count < 0 ? -1 : 0;
-    const std::size_t n = d.FRxFifo.Pop(msg, static_cast<std::size_t>(count));
-    d.FifoTakenLocked();
-    return static_cast<int32_t>(n);
+    return ReceiveLocked(d, index, msg, count);
+}
+
+int32_t CanReceiveFd(uint32_t index, TCanFdMsg* msgs, int32_t count) {
+    Driver& d = Drv();
+    std::lock_guard lock(d.FMutex);
+    return ReceiveLocked(d, index, msgs, count);
 }
 
 void CanReceiveClear(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    if (index != 0)
-        return;
-    d.FRxFifo.Clear();
-    d.FifoTakenLocked();
+    if (Slot* s = d.SlotAt(index)) {
+        s->Fifo.Clear();
+        d.FifoTakenLocked(*s);
+    }
 }
 
 uint32_t CanReceiveGetCount(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    return index == 0 ? static_cast<uint32_t>(d.FRxFifo.Size()) : 0;
+    const Slot* s = d.SlotAt(index);
+    return s ? static_cast<uint32_t>(s->Fifo.Size()) : 0;
 }
 
 int32_t CanSetSpeed(uint32_t index, uint16_t kbits) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
     ++d.FSetSpeedCalls;
-    if (index != 0 || kbits == 0 || kbits > 1000)
+    Slot* s = d.SlotAt(index);
+    if (!s || kbits == 0 || kbits > MaxNominalKbits)
         return -1;
-    d.FKbits = kbits;
-    d.FBus.SetBitRate(kbits);
+    s->Kbits = kbits;
+    if (s->Bus)
+        s->Bus->SetBitRates(kbits, s->Bus->DataKbits());
+    return 0;
+}
+
+int32_t CanSetFdSpeed(uint32_t index, uint32_t nominalKbits, uint32_t dataKbits) {
+    Driver& d = Drv();
+    std::lock_guard lock(d.FMutex);
+    ++d.FSetSpeedCalls;
+    Slot* s = d.SlotAt(index);
+    if (!s)
+        return -1;
+    if (const std::string problem = RateProblem(nominalKbits, dataKbits); !problem.empty()) {
+        d.FNotices.Add(problem);
+        return -2;
+    }
+    s->Kbits = nominalKbits;
+    s->DataKbitsSet = true;
+    s->DataKbits = dataKbits;
+    // A simulated bus takes the rates at once; a real adapter at its next opening.
+    if (s->Bus)
+        s->Bus->SetBitRates(nominalKbits, dataKbits);
     return 0;
 }
 
@@ -906,18 +1235,20 @@ const char* CanDrvInfo(void) {
 const char* CanDrvHwInfo(uint32_t index) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    if (!d.FOpen || index != 0)
+    const Slot* s = d.OpenAt(index);
+    if (!s)
         return nullptr;
-    return d.FHwInfoTexts.insert("Snr=" + d.FAdapter.Serial + ";Description=" + d.FAdapter.Description)
+    return d.FHwInfoTexts.insert("Snr=" + s->Adapter.Serial + ";Description=" + s->Adapter.Description)
         .first->c_str();
 }
 
 int32_t CanSetFilter(uint32_t index, uint32_t code, uint32_t mask) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    if (index != 0)
+    Slot* s = d.SlotAt(index);
+    if (!s)
         return -1;
-    d.FRxFifo.SetFilter(code, mask);
+    s->Fifo.SetFilter(code, mask);
     return 0;
 }
 
@@ -925,9 +1256,10 @@ int32_t CanSetFilter(uint32_t index, uint32_t code, uint32_t mask) {
 int32_t CanGetDeviceStatus(uint32_t index, TBrellDeviceStatusRecord* status) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
-    if (index != 0 || !status)
+    const Slot* s = d.SlotAt(index);
+    if (!s || !status)
         return -1;
-    *status = d.FStatus;
+    *status = s->Status;
     return 0;
 }
 #endif
@@ -948,6 +1280,12 @@ void CanSetRxEventCallback(TCanRxEventCallback callback) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
     d.FRxCallback = callback;
+}
+
+void CanSetRxFdEventCallback(TCanRxFdEventCallback callback) {
+    Driver& d = Drv();
+    std::lock_guard lock(d.FMutex);
+    d.FRxFdCallback = callback;
 }
 
 void CanSetEvents(uint16_t mask) {

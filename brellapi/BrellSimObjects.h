@@ -6,6 +6,7 @@
  * BRELL_OBJ_RX_FIFO_LOST (brellapi.h). */
 
 #define BRELLSIM_OBJ_SPEED_KBITS 0x0100      /* uint16: bit rate in kbit/s */
+#define BRELLSIM_OBJ_DATA_KBITS 0x010C       /* uint32: data bit rate of the bus in kbit/s, 0 classic */
 #define BRELLSIM_OBJ_EVENT_ENABLES 0x0101    /* uint16: enabled events, bits 0..3 */
 #define BRELLSIM_OBJ_SET_SPEED_CALLS 0x0102  /* uint32: calls of CanSetSpeed */
 #define BRELLSIM_OBJ_SET_EVENTS_CALLS 0x0103 /* uint32: calls of CanSetEvents */

@@ -3,7 +3,7 @@
 // accounting. Every source of received frames feeds it the same way, so the
 // loss figures do not depend on where frames come from.
 
-#include "brellapi/brellapi.h"
+#include "brellapi/FrameRecord.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,7 +19,7 @@ public:
     // as frames come, so a large size costs memory only when it is used.
     void SetCapacity(uint32_t frames) {
         FCapacity = std::max<uint32_t>(frames, 1);
-        FRing.assign(std::min<std::size_t>(FCapacity, 1024), TCanMsg{});
+        FRing.assign(std::min<std::size_t>(FCapacity, 1024), TCanFdMsg{});
         FHead = FSize = 0;
         FOverrun = false;
     }
@@ -28,7 +28,7 @@ public:
         FMask = mask;
     }
 
-    PushResult Push(const TCanMsg& msg) {
+    PushResult Push(const TCanFdMsg& msg) {
         if (FMask && (msg.Id & FMask) != (FCode & FMask))
             return PushResult::Filtered;
         if (FSize == FCapacity) {
@@ -44,7 +44,7 @@ public:
     }
 
     // Takes up to max frames, oldest first.
-    std::size_t Pop(TCanMsg* out, std::size_t max) {
+    std::size_t Pop(TCanFdMsg* out, std::size_t max) {
         const std::size_t n = std::min(max, FSize);
         for (std::size_t i = 0; i < n; ++i)
             out[i] = FRing[(FHead + i) % FRing.size()];
@@ -83,12 +83,16 @@ public:
         FOverrun = true;
     }
 
+    // Frames the receiver could not take (FD frames for a classic
+    // receiver): lost, but the FIFO did not overflow.
+    void CountUnhandled(uint32_t frames) { FLost += frames; }
+
     uint32_t Lost() const { return FLost; }
     void ResetLost() { FLost = 0; }
 
 private:
     void Grow() {
-        std::vector<TCanMsg> bigger(std::min<std::size_t>(FCapacity, 2 * FRing.size()));
+        std::vector<TCanFdMsg> bigger(std::min<std::size_t>(FCapacity, 2 * FRing.size()));
         for (std::size_t i = 0; i < FSize; ++i)
             bigger[i] = FRing[(FHead + i) % FRing.size()];
         FRing.swap(bigger);
@@ -96,7 +100,7 @@ private:
     }
 
     std::size_t FCapacity = 1;
-    std::vector<TCanMsg> FRing{TCanMsg{}};
+    std::vector<TCanFdMsg> FRing{TCanFdMsg{}};
     std::size_t FHead = 0;
     std::size_t FSize = 0;
     uint32_t FCode = 0, FMask = 0;

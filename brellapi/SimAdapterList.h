@@ -12,6 +12,8 @@
 //   LoadId=0x000                load source: identifier, DLC, extended
 //   LoadDlc=0
 //   LoadExtended=0
+//   DataBitRate=0               kbit/s of a CAN FD bus's data phase; 0 classic
+//   Bus=                        simulated adapters with the same name share one bus
 //   UnplugAfterMs=0             faults, counted from opening (0 = never)
 //   ErrorWarningAfterMs=0
 //   ErrorPassiveAfterMs=0
@@ -50,6 +52,8 @@ struct AdapterConfig {
     uint32_t LoadId = 0;
     uint8_t LoadDlc = 0;
     bool LoadExtended = false;
+    uint32_t DataBitRate = 0; // kbit/s, unless the application sets one
+    std::string BusName;      // empty: a bus of its own
     uint32_t UnplugAfterMs = 0;
     uint32_t ErrorWarningAfterMs = 0;
     uint32_t ErrorPassiveAfterMs = 0;
@@ -64,6 +68,7 @@ struct AdapterConfig {
 };
 
 constexpr std::size_t MaxSerialLength = 9;
+constexpr uint32_t MaxDataBitRate = 10000; // kbit/s
 constexpr std::size_t MaxDescriptionLength = 64;
 constexpr const char* ConfigFileName = "brellapi.ini";
 
@@ -191,7 +196,17 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
             uint32_t ext = current->LoadExtended ? 1 : 0;
             number(ext);
             current->LoadExtended = ext != 0;
-        } else if (key == "unplugafterms")
+        } else if (key == "databitrate") {
+            uint32_t rate = 0;
+            if (!value.empty() && (!ParseConfigNumber(value, rate) || rate > MaxDataBitRate))
+                current->Errors.push_back(current->Origin + ": DataBitRate=„" + value +
+                                          "“ ist keine Datenrate in kBit/s (0 bis " +
+                                          std::to_string(MaxDataBitRate) + ")");
+            else
+                current->DataBitRate = rate;
+        } else if (key == "bus")
+            current->BusName = value;
+        else if (key == "unplugafterms")
             number(current->UnplugAfterMs);
         else if (key == "errorwarningafterms")
             number(current->ErrorWarningAfterMs);
@@ -208,6 +223,8 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
         AdapterConfig& a = list[i];
         if (!a.IsReal())
             continue;
+        if (!a.BusName.empty())
+            a.Errors.push_back(a.Origin + ": Bus=„" + a.BusName + "“ gilt nur für simulierte Adapter");
         const bool socketCan = a.Source == SourceKind::SocketCan;
         const std::string missing =
             realbus::MissingBusKey(socketCan ? realbus::BusKind::SocketCan : realbus::BusKind::Slcan, a.Bus);

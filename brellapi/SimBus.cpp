@@ -4,128 +4,167 @@
 
 namespace brellsim {
 
-void SimBus::Open(std::unique_ptr<TrafficSource> source) {
-    FSource = std::move(source);
-    FStarted = false;
-    FStartNs = FFreeNs = 0;
-    FPending.clear();
-    FAppPending = 0;
+void SimBus::Attach(Node& node, int64_t nowNs) {
+    Advance(nowNs);
+    if (FNodes.empty())
+        FFreeNs = nowNs;
+    node.AppPending = node.SourcePending = 0;
+    node.SourceStarted = false;
+    FNodes.push_back(&node);
 }
 
-void SimBus::Close() {
-    FSource.reset();
-    FStarted = false;
-    FPending.clear();
-    FAppPending = 0;
+void SimBus::Detach(Node& node, int64_t nowNs) {
+    Advance(nowNs);
+    Drop(node, false);
+    FNodes.erase(std::remove(FNodes.begin(), FNodes.end(), &node), FNodes.end());
+    node.Source.reset();
+    node.SourceStarted = false;
+    node.Receiving = false;
 }
 
-void SimBus::Start(int64_t nowNs) {
-    if (FStarted)
+void SimBus::StartSource(Node& node, int64_t nowNs) {
+    if (node.SourceStarted)
         return;
-    FStarted = true;
-    FStartNs = FFreeNs = nowNs;
+    Advance(nowNs);
+    node.SourceStarted = true;
+    node.SourceStartNs = nowNs;
+    if (!Moving())
+        FFreeNs = std::max(FFreeNs, nowNs);
+}
+
+bool SimBus::Moving() const {
+    return std::any_of(FNodes.begin(), FNodes.end(), [](const Node* n) { return n->Receiving; });
+}
+
+SimBus::Node* SimBus::Filler() const {
+    for (std::size_t i = 0; i < FNodes.size(); ++i) {
+        Node* n = FNodes[(FFillTurn + i) % FNodes.size()];
+        if (n->SourceStarted && n->Source && n->Source->FillsBus())
+            return n;
+    }
+    return nullptr;
 }
 
 int64_t SimBus::FillFrameNs() const {
-    return FStarted && FSource && FSource->FillsBus() ? FrameNs(FSource->PeekFill()) : 0;
+    const Node* filler = Moving() ? Filler() : nullptr;
+    return filler ? FrameNs(filler->Source->PeekFill()) : 0;
 }
 
-int64_t SimBus::FrameNs(const TCanMsg& msg) const {
-    return static_cast<int64_t>(FrameBits(msg)) * 1'000'000 / FKbits;
+int64_t SimBus::FrameNs(const TCanFdMsg& msg) const {
+    return frames::FrameTimeNs(ShapeOf(msg), FKbits * 1000, FDataKbits * 1000);
 }
 
-void SimBus::Stamp(TCanMsg& msg, int64_t ns) {
-    msg.TimeSec = static_cast<uint32_t>(ns / 1'000'000'000);
-    msg.TimeUSec = static_cast<uint32_t>((ns / 1000) % 1'000'000);
-}
-
-void SimBus::Advance(int64_t nowNs, bool moving, RxFifo& fifo) {
-    if (!FStarted)
-        return;
+void SimBus::Advance(int64_t nowNs) {
     FFresh.clear();
-    if (FSource)
-        FSource->Due(nowNs - FStartNs, FFresh);
-    if (!moving) {
-        FFreeNs = nowNs;
+    for (Node* n : FNodes) {
+        if (!n->SourceStarted || !n->Source)
+            continue;
+        FDue.clear();
+        n->Source->Due(nowNs - n->SourceStartNs, FDue);
+        for (const TimedFrame& f : FDue)
+            FFresh.push_back({{f.ReadyNs + n->SourceStartNs, f.Msg}, n});
+    }
+    if (!Moving()) {
+        FFreeNs = std::max(FFreeNs, nowNs);
         return;
     }
-    // The source's frames join the queue at their own time, so a late call
+    // The sources' frames join the queue at their own time, so a late call
     // sees the queue as the bus saw it then.
-    if (!std::is_sorted(FFresh.begin(), FFresh.end(),
-                        [](const TimedFrame& a, const TimedFrame& b) { return a.ReadyNs < b.ReadyNs; }))
-        std::stable_sort(FFresh.begin(), FFresh.end(),
-                         [](const TimedFrame& a, const TimedFrame& b) { return a.ReadyNs < b.ReadyNs; });
-    for (const TimedFrame& f : FFresh) {
-        const int64_t ready = f.ReadyNs + FStartNs;
-        Carry(ready, fifo);
-        if (FPending.size() - FAppPending >= SourceQueueLimit) {
-            ++FSourceDropped;
+    const auto earlier = [](const Fresh& a, const Fresh& b) { return a.Frame.ReadyNs < b.Frame.ReadyNs; };
+    if (!std::is_sorted(FFresh.begin(), FFresh.end(), earlier))
+        std::stable_sort(FFresh.begin(), FFresh.end(), earlier);
+    for (const Fresh& f : FFresh) {
+        Carry(f.Frame.ReadyNs);
+        if (f.Owner->SourcePending >= SourceQueueLimit) {
+            ++f.Owner->SourceDropped;
             continue;
         }
-        FPending.push_back({{ready, f.Msg}, false});
+        ++f.Owner->SourcePending;
+        FPending.push_back({f.Frame, f.Owner, false});
     }
-    Carry(nowNs, fifo);
+    Carry(nowNs);
 }
 
-void SimBus::Carry(int64_t untilNs, RxFifo& fifo) {
-    const bool fills = FSource && FSource->FillsBus();
+void SimBus::Deliver(const TCanFdMsg& msg, int64_t endNs, const Node* sender) {
+    for (Node* n : FNodes) {
+        ++n->FramesOnBus;
+        if (n == sender || !n->Receiving)
+            continue;
+        TCanFdMsg m = msg;
+        SetTime(m, (endNs - n->OpenedNs) / 1000);
+        n->Fifo->Push(m);
+    }
+}
+
+void SimBus::Carry(int64_t untilNs) {
     for (;;) {
         // At each frame boundary a waiting frame goes first; a source that
         // fills the bus takes every gap, so the bus never idles.
-        const bool queued = !FPending.empty() && (!fills || FPending.front().Frame.ReadyNs <= FFreeNs);
-        if (!queued && !fills)
+        Node* filler = Filler();
+        const bool queued = !FPending.empty() && (!filler || FPending.front().Frame.ReadyNs <= FFreeNs);
+        if (!queued && !filler)
             return;
-        const TCanMsg& next = queued ? FPending.front().Frame.Msg : FSource->PeekFill();
+        const TCanFdMsg& next = queued ? FPending.front().Frame.Msg : filler->Source->PeekFill();
         const int64_t start = queued ? std::max(FFreeNs, FPending.front().Frame.ReadyNs) : FFreeNs;
         const int64_t end = start + FrameNs(next);
         if (end > untilNs)
             return; // still on the bus (or not begun): it stays the next one
         FFreeNs = end;
-        ++FFramesOnBus;
         if (!queued) {
-            TCanMsg msg = next;
-            FSource->TakeFill();
-            Stamp(msg, end);
-            fifo.Push(msg);
+            const TCanFdMsg msg = next;
+            filler->Source->TakeFill();
+            FFillTurn = (FFillTurn + 1) % FNodes.size();
+            Deliver(msg, end, nullptr);
             continue;
         }
-        Pending p = FPending.front();
+        const Pending p = FPending.front();
         FPending.pop_front();
-        Stamp(p.Frame.Msg, end);
         if (!p.FromApplication) {
-            fifo.Push(p.Frame.Msg);
+            --p.Owner->SourcePending;
+            Deliver(p.Frame.Msg, end, nullptr);
             continue;
         }
-        // The adapter does not receive its own frames; the source may answer.
-        --FAppPending;
-        ++FTxOnBus;
-        if (FSource) {
+        --p.Owner->AppPending;
+        ++p.Owner->TxOnBus;
+        Deliver(p.Frame.Msg, end, p.Owner);
+        // The sources on the bus may answer.
+        for (Node* n : FNodes) {
+            if (!n->SourceStarted || !n->Source)
+                continue;
             FReplies.clear();
-            FSource->Transmitted(p.Frame.Msg, end - FStartNs, FReplies);
-            for (const TimedFrame& r : FReplies)
-                FPending.push_back({{r.ReadyNs + FStartNs, r.Msg}, false});
+            n->Source->Transmitted(p.Frame.Msg, end - n->SourceStartNs, FReplies);
+            for (const TimedFrame& r : FReplies) {
+                ++n->SourcePending;
+                FPending.push_back({{r.ReadyNs + n->SourceStartNs, r.Msg}, n, false});
+            }
         }
     }
 }
 
-bool SimBus::Transmit(const TCanMsg& msg, int64_t nowNs, uint32_t txLimit) {
-    if (FAppPending >= txLimit)
+bool SimBus::Transmit(Node& from, const TCanFdMsg& msg, int64_t nowNs, uint32_t txLimit) {
+    if (from.AppPending >= txLimit)
         return false;
-    FPending.push_back({{nowNs, msg}, true});
-    ++FAppPending;
+    FPending.push_back({{nowNs, msg}, &from, true});
+    ++from.AppPending;
     return true;
 }
 
-void SimBus::ClearTransmit() {
-    FPending.erase(
-        std::remove_if(FPending.begin(), FPending.end(), [](const Pending& p) { return p.FromApplication; }),
-        FPending.end());
-    FAppPending = 0;
+void SimBus::Drop(const Node& node, bool applicationOnly) {
+    FPending.erase(std::remove_if(FPending.begin(), FPending.end(),
+                                  [&](const Pending& p) {
+                                      return p.Owner == &node && (p.FromApplication || !applicationOnly);
+                                  }),
+                   FPending.end());
 }
 
-void SimBus::ClearQueue() {
-    FPending.clear();
-    FAppPending = 0;
+void SimBus::ClearTransmit(Node& node) {
+    Drop(node, true);
+    node.AppPending = 0;
+}
+
+void SimBus::ClearQueue(Node& node) {
+    Drop(node, false);
+    node.AppPending = node.SourcePending = 0;
 }
 
 void SimBus::Resume(int64_t nowNs) {

@@ -10,22 +10,9 @@
 
 namespace brellsim {
 
-uint32_t FrameBits(const TCanMsg& msg) {
-    const bool ext = (msg.Flags & CanMsgExtended) != 0;
-    const bool remote = (msg.Flags & CanMsgRemote) != 0;
-    uint32_t dlc = msg.Flags & CanMsgDlcMask;
-    const uint32_t dataBits = remote ? 0 : 8 * (dlc > 8 ? 8 : dlc);
-    const uint32_t stuffable = (ext ? 54 : 34) + dataBits;
-    return (ext ? 67 : 47) + dataBits + stuffable / 24;
-}
-
-TCanMsg MakeFrame(uint32_t id, bool extended, bool remote, uint8_t dlc, const uint8_t* data) {
-    TCanMsg m{};
-    m.Id = id;
-    m.Flags = (dlc & CanMsgDlcMask) | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0);
-    if (data && !remote)
-        std::memcpy(m.Data, data, dlc > 8 ? 8 : dlc);
-    return m;
+TCanFdMsg MakeFrame(uint32_t id, bool extended, bool remote, uint8_t dlc, const uint8_t* data) {
+    return MakeFdFrame(id, (remote ? CanMsgRemote : 0u) | (extended ? CanMsgExtended : 0u), dlc > 8 ? 8 : dlc,
+                       remote ? nullptr : data);
 }
 
 namespace {
@@ -60,11 +47,11 @@ public:
         }
     }
 
-    void Transmitted(const TCanMsg& msg, int64_t endNs, std::vector<TimedFrame>& out) override {
+    void Transmitted(const TCanFdMsg& msg, int64_t endNs, std::vector<TimedFrame>& out) override {
         // OBD-II, service 01 (current data), single frame requests.
-        if ((msg.Flags & (CanMsgExtended | CanMsgRemote)) || (msg.Id != 0x7DF && msg.Id != 0x7E0))
+        if ((msg.Flags & (CanMsgExtended | CanMsgRemote | CanMsgFd)) || (msg.Id != 0x7DF && msg.Id != 0x7E0))
             return;
-        if ((msg.Flags & CanMsgDlcMask) < 3 || msg.Data[0] < 2 || msg.Data[1] != 0x01)
+        if (msg.Length < 3 || msg.Data[0] < 2 || msg.Data[1] != 0x01)
             return;
         const VehicleValues v = VehicleAt(static_cast<double>(endNs) / 1e9);
         uint8_t d[8] = {0, 0x41, msg.Data[2], 0x55, 0x55, 0x55, 0x55, 0x55};
@@ -98,7 +85,7 @@ private:
         uint8_t Counter = 0;
     };
 
-    TCanMsg Build(Signal& s, int64_t atNs) {
+    TCanFdMsg Build(Signal& s, int64_t atNs) {
         const VehicleValues v = VehicleAt(static_cast<double>(atNs) / 1e9);
         uint8_t d[8] = {};
         switch (s.Id) {
@@ -190,7 +177,7 @@ public:
     }
     void Due(int64_t, std::vector<TimedFrame>&) override {}
     bool FillsBus() const override { return true; }
-    const TCanMsg& PeekFill() override { return FNext; }
+    const TCanFdMsg& PeekFill() override { return FNext; }
     void TakeFill() override {
         ++FCount;
         Build();
@@ -208,7 +195,7 @@ private:
     bool FExtended;
     uint8_t FDlc;
     uint32_t FCount = 0;
-    TCanMsg FNext{};
+    TCanFdMsg FNext{};
 };
 
 } // namespace
@@ -264,7 +251,7 @@ std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string
             readyNs = std::min(readyNs + gapNs, MaxReplaySpanNs);
         }
         previousUs = t;
-        frames.push_back({readyNs, m});
+        frames.push_back({readyNs, Normalized(FromClassic(m))});
     }
     if (problems) {
         const auto report = [&](std::size_t count, std::size_t first, const char* what) {

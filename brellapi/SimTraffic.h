@@ -1,7 +1,7 @@
 #pragma once
 // Traffic sources of the simulated bus and the bus timing.
 
-#include "brellapi/brellapi.h"
+#include "brellapi/FrameRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,16 +15,11 @@ namespace brellsim {
 // A frame that wants onto the bus at a time (ns since the bus started).
 struct TimedFrame {
     int64_t ReadyNs = 0;
-    TCanMsg Msg{};
+    TCanFdMsg Msg{};
 };
 
-// Bits a frame occupies on the bus: 47 (standard) or 67 (extended) bits of
-// frame and interframe space, 8 per data byte (remote frames carry none),
-// plus one stuff bit per 24 stuffable bits (34 or 54 bits plus the data),
-// about what varied data gives.
-uint32_t FrameBits(const TCanMsg& msg);
-
-TCanMsg MakeFrame(uint32_t id, bool extended, bool remote, uint8_t dlc, const uint8_t* data = nullptr);
+// A classic frame of a source (bus timing: frames/BitTiming.h).
+TCanFdMsg MakeFrame(uint32_t id, bool extended, bool remote, uint8_t dlc, const uint8_t* data = nullptr);
 
 class TrafficSource {
 public:
@@ -33,18 +28,18 @@ public:
     virtual void Due(int64_t nowNs, std::vector<TimedFrame>& out) = 0;
     // A frame the application transmitted has been on the bus (ends at endNs);
     // a source may answer it.
-    virtual void Transmitted(const TCanMsg& msg, int64_t endNs, std::vector<TimedFrame>& out) {
+    virtual void Transmitted(const TCanFdMsg& msg, int64_t endNs, std::vector<TimedFrame>& out) {
         (void)msg, (void)endNs, (void)out;
     }
     // A source that keeps the bus full: PeekFill is the frame it sends next,
     // back to back; TakeFill drops it once it has been on the bus, so a frame
     // that did not fit before "now" is still the next one later.
     virtual bool FillsBus() const { return false; }
-    virtual const TCanMsg& PeekFill() { return FNoFrame; }
+    virtual const TCanFdMsg& PeekFill() { return FNoFrame; }
     virtual void TakeFill() {}
 
 private:
-    TCanMsg FNoFrame{};
+    TCanFdMsg FNoFrame{};
 };
 
 // The simulated vehicle: engine, speed, pedal, coolant, indicators, doors,

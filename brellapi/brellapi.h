@@ -35,6 +35,32 @@ typedef struct TCanMsg {
 
 typedef TCanMsg* PCanMsg;
 
+/* A frame of up to 64 bytes, classic or CAN FD, for the entry points that
+ * end in Fd. Flags: 0x40 remote (classic frames only), 0x80 extended, and
+ * for CAN FD frames CanMsgFd, with CanMsgBrs when the data phase goes at the
+ * data bit rate and CanMsgEsi when the sender was error passive. Bits 0..3
+ * hold the data length code as on the bus (received frames; on transmission
+ * it follows from Length and is not read); other bits are 0.
+ * Length: the data bytes, 0..8 for a classic frame, and for an FD frame also
+ * 12, 16, 20, 24, 32, 48 or 64; a remote frame's Length is the length it
+ * asks for, and it carries no data. Data past Length is 0. Times as in
+ * TCanMsg. */
+#define CanMsgFd 0x100
+#define CanMsgBrs 0x200
+#define CanMsgEsi 0x400
+
+#pragma pack(push, 1)
+typedef struct TCanFdMsg {
+    uint32_t Id;
+    uint32_t Flags;
+    uint8_t Length;
+    uint8_t Reserved[3];
+    uint8_t Data[64];
+    uint32_t TimeSec;
+    uint32_t TimeUSec;
+} TCanFdMsg;
+#pragma pack(pop)
+
 /* Status record as the status callback receives it: driver state in byte 0,
  * CAN state in byte 4, FIFO state in byte 5. */
 #pragma pack(push, 1)
@@ -80,12 +106,27 @@ enum {
 
 #ifdef __cplusplus
 static_assert(sizeof(TCanMsg) == 24, "TCanMsg is a fixed 24-byte record");
+static_assert(sizeof(TCanFdMsg) == 84, "TCanFdMsg is a fixed 84-byte record");
 static_assert(sizeof(TBrellDeviceStatusRecord) == 8, "status record layout");
 #endif
 
 typedef void (*TCanPnPEventCallback)(uint32_t index, int32_t status);
 typedef void (*TCanStatusEventCallback)(uint32_t index, const void* status);
 typedef void (*TCanRxEventCallback)(uint32_t index, TCanMsg* msgs, int32_t count);
+typedef void (*TCanRxFdEventCallback)(uint32_t index, const TCanFdMsg* msgs, int32_t count);
+
+/* Adapter index. Every entry point with an index addresses one adapter;
+ * up to BRELL_MAX_ADAPTERS adapters (simulated and real, in any mix) are
+ * open at once, under indices 0 .. BRELL_MAX_ADAPTERS - 1. The application
+ * chooses the index and says which adapter it is when it opens it:
+ * CanDeviceOpen(index, "Snr=<serial number>") (without Snr: the first
+ * adapter no other index has open). An adapter is open under one index at a
+ * time. Each index has its own receive FIFO, filter, state, loss count, bit
+ * rates, mode and transmit queue; CanSetSpeed, CanSetFdSpeed and
+ * CanSetFilter may be called for an index before it is opened. The events
+ * carry the index of the adapter they come from. CanInitDriver closes every
+ * adapter and sets every index back to 125 kbit/s, classic, no filter. */
+#define BRELL_MAX_ADAPTERS 16
 
 /* The 26 entry points, in the order the application resolves them. */
 BRELLAPI_EXPORT int32_t CanInitDriver(const char* init);
@@ -147,6 +188,43 @@ BRELLAPI_EXPORT int32_t CanTakeNotice(char* text, int32_t size);
  * itself), -3 when the slot could not be set up. */
 BRELLAPI_EXPORT int32_t CanTransmitCyclic(uint32_t index, uint32_t slot, const TCanMsg* msg,
                                           uint32_t intervalUs);
+
+/* CAN FD. A library that offers these handles classic and FD frames alike;
+ * an application that uses them sets its receive callback with
+ * CanSetRxFdEventCallback. */
+
+/* Sets the nominal and the data bit rate of adapter index in kbit/s
+ * (dataKbits 0: classic CAN only), where CanSetSpeed is called: before the
+ * adapter opens, or while it is open for its next start. Returns 0, or a
+ * negative value when the rates cannot be used (a notice says why); rates
+ * a particular adapter cannot do are found when it opens, which then fails,
+ * or where the adapter's own settings govern gives a notice. */
+BRELLAPI_EXPORT int32_t CanSetFdSpeed(uint32_t index, uint32_t nominalKbits, uint32_t dataKbits);
+
+/* Once set (not NULL), every received frame of every adapter, classic or FD,
+ * comes through this callback and the one of CanSetRxEventCallback gets none;
+ * NULL goes back to that one. Without it an FD frame is never cut into a
+ * TCanMsg: it is counted as lost (BRELL_OBJ_RX_FIFO_LOST, without the
+ * FIFO's overrun bit) and a notice says why, once per opening. Batches and
+ * events as with the classic callback. */
+BRELLAPI_EXPORT void CanSetRxFdEventCallback(TCanRxFdEventCallback callback);
+
+/* Queues frames for adapter index as CanTransmit does; 0, or negative as
+ * CanTransmit, and -4 when an FD frame meets an adapter or bus that carries
+ * classic frames only (the frames before it are queued). An FD frame's
+ * Length is rounded up to one it can carry (the padding is 0); a classic
+ * frame's is at most 8; an FD frame has no remote form (the flag is
+ * dropped), a classic frame no bit rate switch or error state bit. */
+BRELLAPI_EXPORT int32_t CanTransmitFd(uint32_t index, const TCanFdMsg* msgs, int32_t count);
+
+/* CanTransmitCyclic for a frame of either kind; -4 as with CanTransmitFd. */
+BRELLAPI_EXPORT int32_t CanTransmitCyclicFd(uint32_t index, uint32_t slot, const TCanFdMsg* msg,
+                                            uint32_t intervalUs);
+
+/* CanReceive for frames of either kind: takes up to count frames from the
+ * receive FIFO of adapter index, oldest first; how many, or -1. (CanReceive
+ * counts an FD frame it meets as lost, as the classic callback does.) */
+BRELLAPI_EXPORT int32_t CanReceiveFd(uint32_t index, TCanFdMsg* msgs, int32_t count);
 
 #ifdef __cplusplus
 }

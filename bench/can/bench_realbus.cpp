@@ -18,12 +18,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double FullBus = 21000.0;
 
-TCanMsg Mixed(uint32_t i) {
-    TCanMsg m{};
+TCanFdMsg Mixed(uint32_t i) {
+    TCanFdMsg m{};
     const uint32_t dlc = i % 9;
     const bool ext = i % 3 == 0;
     m.Id = ext ? 0x18FF0000u + (i & 0xFF) : (i & 0x7FF);
     m.Flags = dlc | (ext ? CanMsgExtended : 0u);
+    m.Length = uint8_t(dlc);
     for (uint32_t b = 0; b < dlc; ++b)
         m.Data[b] = uint8_t(i + b);
     return m;
@@ -53,7 +54,7 @@ void ParseOnly() {
 
 class CountingSink : public realbus::BusSink {
 public:
-    void Received(const TCanMsg*, std::size_t count) override { frames += long(count); }
+    void Received(const TCanFdMsg*, std::size_t count) override { frames += long(count); }
     void CanState(uint8_t) override {}
     void Lost(uint32_t) override {}
     void Gone(const std::string&) override {}
@@ -75,7 +76,7 @@ void ThroughPseudoTerminal() {
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         for (uint32_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
-            device.Send(Mixed(i));
+            device.SendFd(Mixed(i));
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const long before = sink.frames;

@@ -2,7 +2,7 @@
 // A real CAN bus behind the adapter library: what the library asks of it and
 // what it reports back. Plain C++, no Qt, as the library itself.
 
-#include "brellapi/brellapi.h"
+#include "brellapi/FrameRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@ constexpr uint8_t CanStateBusOff = BrellCanBusOff;
 constexpr int TxQueued = 0;
 constexpr int TxQueueFull = -2;
 constexpr int TxNotSending = -3;
+constexpr int TxNoFd = -4; // an FD frame on a bus of classic frames
 
 // What a bus reports. Called from the bus's own reader thread (and from
 // Open/Start/Reset on the caller's thread); an implementation must not call
@@ -29,7 +30,7 @@ class BusSink {
 public:
     virtual ~BusSink() = default;
     // Frames as they came off the bus, time stamps counted from opening.
-    virtual void Received(const TCanMsg* msgs, std::size_t count) = 0;
+    virtual void Received(const TCanFdMsg* msgs, std::size_t count) = 0;
     virtual void CanState(uint8_t state) = 0;
     // Frames the adapter or the kernel had to drop before they reached us.
     virtual void Lost(uint32_t frames) = 0;
@@ -41,7 +42,7 @@ public:
 
 // Hands what a reader thread gathered to the sink, in the order the
 // library expects: frames, then states, losses, and last the end.
-inline void Report(BusSink& sink, const std::vector<TCanMsg>& frames, const std::vector<uint8_t>& states,
+inline void Report(BusSink& sink, const std::vector<TCanFdMsg>& frames, const std::vector<uint8_t>& states,
                    uint32_t lost, const std::string& goneWhy) {
     if (!frames.empty())
         sink.Received(frames.data(), frames.size());
@@ -56,20 +57,25 @@ inline void Report(BusSink& sink, const std::vector<TCanMsg>& frames, const std:
 class RealBus {
 public:
     virtual ~RealBus() = default;
-    // Connects to the adapter at the given bit rate; the bus stays stopped.
-    // False with a German reason when the adapter cannot be used.
-    virtual bool Open(uint16_t kbits, std::string& error) = 0;
+    // Connects to the adapter at the given bit rates (kbit/s; data 0: classic
+    // CAN only); the bus stays stopped. False with a German reason when the
+    // adapter cannot be used.
+    virtual bool Open(uint16_t kbits, uint32_t dataKbits, std::string& error) = 0;
+    bool Open(uint16_t kbits, std::string& error) { return Open(kbits, 0, error); }
+    // Whether the open bus carries CAN FD frames.
+    virtual bool CarriesFd() const { return false; }
     // Starts taking part in the bus, normal or listen-only.
     virtual bool Start(bool listenOnly, std::string& error) = 0;
     // Stops taking part; the adapter stays open.
     virtual void Stop() = 0;
-    // Queues one frame for the bus: TxQueued, TxQueueFull or TxNotSending.
-    virtual int Transmit(const TCanMsg& msg) = 0;
+    // Queues one frame for the bus (normalized: FrameRecord.h): TxQueued,
+    // TxQueueFull, TxNotSending or TxNoFd.
+    virtual int Transmit(const TCanFdMsg& msg) = 0;
     // Repeats msg every intervalUs by the adapter's own timer under the
     // caller's slot (CanTransmitCyclic); intervalUs 0 ends the slot. 0 when
     // the bus repeats it, -1 when it cannot, TxNotSending when it may not
     // send now. Stop, listen-only and Close end all slots.
-    virtual int TransmitCyclic(uint32_t slot, const TCanMsg& msg, uint32_t intervalUs) {
+    virtual int TransmitCyclic(uint32_t slot, const TCanFdMsg& msg, uint32_t intervalUs) {
         (void)slot, (void)msg, (void)intervalUs;
         return -1;
     }

@@ -27,7 +27,8 @@ std::string SlcanBus::DeviceName() const {
     return "Das slcan-Gerät " + FConfig.Device;
 }
 
-bool SlcanBus::Open(uint16_t kbits, std::string& error) {
+bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
+    (void)dataKbits;
     std::lock_guard command(FCommandMutex);
     if (FPort.IsOpen()) {
         error = DeviceName() + " ist bereits geöffnet.";
@@ -137,10 +138,12 @@ void SlcanBus::Stop() {
     Command("C\r");
 }
 
-int SlcanBus::Transmit(const TCanMsg& msg) {
+int SlcanBus::Transmit(const TCanFdMsg& msg) {
     std::lock_guard lock(FMutex);
     if (!FOpen || FGone || !FStarted || FListenOnly)
         return TxNotSending;
+    if (brellsim::IsFd(msg))
+        return TxNoFd;
     if (FExpectFrameAcks && FFramesAwaitingAck >= FConfig.TxQueueLimit)
         return TxQueueFull;
     QueueLocked(slcan::EncodeFrame(msg), FExpectFrameAcks ? Expect::Frame : Expect::Nothing);
@@ -302,7 +305,7 @@ void SlcanBus::HandleLineLocked(const slcan::Line& line, int64_t hostNs) {
     case LineKind::Frame: {
         if (!FStarted)
             break; // left over from before our "C"
-        TCanMsg msg = line.Msg;
+        TCanFdMsg msg = line.Msg;
         const int64_t ns = FClock.Stamp(hostNs, line.HasDeviceTime, line.DeviceMs);
         msg.TimeSec = static_cast<uint32_t>(ns / 1'000'000'000);
         msg.TimeUSec = static_cast<uint32_t>((ns / 1000) % 1'000'000);

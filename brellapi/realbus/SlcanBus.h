@@ -35,10 +35,11 @@ public:
     SlcanBus(SlcanConfig config, BusSink& sink);
     ~SlcanBus() override;
 
-    bool Open(uint16_t kbits, std::string& error) override;
+    using RealBus::Open;
+    bool Open(uint16_t kbits, uint32_t dataKbits, std::string& error) override;
     bool Start(bool listenOnly, std::string& error) override;
     void Stop() override;
-    int Transmit(const TCanMsg& msg) override;
+    int Transmit(const TCanFdMsg& msg) override;
     void Reset() override;
     void Close() override;
     uint32_t MalformedLines() const override;
@@ -97,8 +98,8 @@ private:
     uint32_t FMalformed = 0;
 
     // Filled under FMutex by the reader, handed to the sink outside it.
-    std::vector<TCanMsg> FRxBatch;
-    std::vector<TCanMsg> FDeliver; // reader thread only
+    std::vector<TCanFdMsg> FRxBatch;
+    std::vector<TCanFdMsg> FDeliver; // reader thread only
     std::vector<uint8_t> FStateChanges;
     uint32_t FLostFrames = 0;
 };

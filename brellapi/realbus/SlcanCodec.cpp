@@ -2,6 +2,8 @@
 
 #include "brellapi/realbus/RealBus.h"
 
+#include <algorithm>
+
 namespace realbus::slcan {
 
 namespace {
@@ -71,6 +73,7 @@ Line ParseFrame(std::string_view text) {
     }
     line.Msg.Id = id;
     line.Msg.Flags = dlc | (remote ? CanMsgRemote : 0u) | (extended ? CanMsgExtended : 0u);
+    line.Msg.Length = static_cast<uint8_t>(dlc);
     line.Kind = LineKind::Frame;
     return line;
 }
@@ -91,12 +94,10 @@ int SpeedIndex(uint16_t kbits) {
     return -1;
 }
 
-std::string EncodeFrame(const TCanMsg& msg) {
+std::string EncodeFrame(const TCanFdMsg& msg) {
     const bool extended = msg.Flags & CanMsgExtended;
     const bool remote = msg.Flags & CanMsgRemote;
-    uint32_t dlc = msg.Flags & CanMsgDlcMask;
-    if (dlc > 8)
-        dlc = 8;
+    const uint32_t dlc = std::min<uint32_t>(msg.Length, 8);
     std::string out;
     out.reserve(32);
     out.push_back(remote ? (extended ? 'R' : 'r') : (extended ? 'T' : 't'));

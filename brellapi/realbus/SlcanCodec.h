@@ -17,7 +17,7 @@ int SpeedIndex(uint16_t kbits);
 
 // "t12320102\r", "T1234567811F\r", "r1230\r", "R123456780\r". A data length
 // above 8 is sent as 8; the identifier is cut to 11 or 29 bits.
-std::string EncodeFrame(const TCanMsg& msg);
+std::string EncodeFrame(const TCanFdMsg& msg);
 
 enum class LineKind : uint8_t {
     Frame,     // a received frame
@@ -30,7 +30,7 @@ enum class LineKind : uint8_t {
 };
 
 struct Line {
-    alignas(8) TCanMsg Msg{}; // Frame; no time stamp yet (aligned: the record itself is packed)
+    alignas(8) TCanFdMsg Msg{}; // Frame; no time stamp yet (aligned: the record itself is packed)
     LineKind Kind = LineKind::Malformed;
     bool HasDeviceTime = false; // Frame: the device added its millisecond stamp
     uint16_t DeviceMs = 0;

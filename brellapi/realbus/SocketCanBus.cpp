@@ -26,7 +26,8 @@ SocketCanBus::~SocketCanBus() {
     Close();
 }
 
-bool SocketCanBus::Open(uint16_t kbits, std::string& error) {
+bool SocketCanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
+    (void)dataKbits;
     Close();
     const std::string& name = FConfig.InterfaceName;
     const InterfaceInfo info = FQuery(name);
@@ -85,16 +86,18 @@ void SocketCanBus::Stop() {
     EndCyclicLocked();
 }
 
-int SocketCanBus::Transmit(const TCanMsg& msg) {
+int SocketCanBus::Transmit(const TCanFdMsg& msg) {
     std::lock_guard lock(FMutex);
     if (!FOpen || FGone || !FStarted || FListenOnly || FInterfaceListensOnly)
         return TxNotSending;
+    if (brellsim::IsFd(msg))
+        return TxNoFd;
     int error = 0;
     const int r = FIo->Write(ToKernel(msg), error);
     return r > 0 ? TxQueued : r == 0 ? TxQueueFull : TxNotSending;
 }
 
-int SocketCanBus::TransmitCyclic(uint32_t slot, const TCanMsg& msg, uint32_t intervalUs) {
+int SocketCanBus::TransmitCyclic(uint32_t slot, const TCanFdMsg& msg, uint32_t intervalUs) {
     std::lock_guard lock(FMutex);
     auto it = FCyclic.find(slot);
     if (intervalUs == 0) {
@@ -104,6 +107,8 @@ int SocketCanBus::TransmitCyclic(uint32_t slot, const TCanMsg& msg, uint32_t int
     }
     if (!FOpen || FGone || !FStarted || FListenOnly || FInterfaceListensOnly)
         return TxNotSending;
+    if (brellsim::IsFd(msg))
+        return TxNoFd;
     const can_frame frame = ToKernel(msg);
     int error = 0;
     if (it != FCyclic.end() && it->second.Id != frame.can_id)
@@ -192,7 +197,7 @@ bool SocketCanBus::Service(short revents) {
                 break;
             if (k.HasDrops)
                 lost += FDrops.Update(k.Drops);
-            TCanMsg msg;
+            TCanFdMsg msg;
             if (!FromKernel(k.Frame, msg)) {
                 const ErrorEffect e = MapErrorFrame(k.Frame);
                 lost += e.Lost;

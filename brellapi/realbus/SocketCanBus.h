@@ -36,12 +36,13 @@ public:
                  Query query = nullptr, List list = nullptr, BcmFactory bcm = nullptr);
     ~SocketCanBus() override;
 
-    bool Open(uint16_t kbits, std::string& error) override;
+    using RealBus::Open;
+    bool Open(uint16_t kbits, uint32_t dataKbits, std::string& error) override;
     bool Start(bool listenOnly, std::string& error) override;
     void Stop() override;
-    int Transmit(const TCanMsg& msg) override;
+    int Transmit(const TCanFdMsg& msg) override;
     // By the kernel's broadcast manager, one socket per slot.
-    int TransmitCyclic(uint32_t slot, const TCanMsg& msg, uint32_t intervalUs) override;
+    int TransmitCyclic(uint32_t slot, const TCanFdMsg& msg, uint32_t intervalUs) override;
     void Reset() override;
     void Close() override;
 
@@ -75,7 +76,7 @@ private:
     socketcan::KernelClock FClock;
     timeval FOpenedAt{};
     std::map<uint32_t, CyclicSlot> FCyclic;
-    std::vector<TCanMsg> FBatch; // reader thread only
+    std::vector<TCanFdMsg> FBatch; // reader thread only
 };
 
 } // namespace realbus

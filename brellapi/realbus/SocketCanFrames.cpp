@@ -8,28 +8,29 @@
 
 namespace realbus::socketcan {
 
-bool FromKernel(const can_frame& frame, TCanMsg& msg) {
+bool FromKernel(const can_frame& frame, TCanFdMsg& msg) {
     if (frame.can_id & CAN_ERR_FLAG)
         return false;
     const bool extended = frame.can_id & CAN_EFF_FLAG;
     const bool remote = frame.can_id & CAN_RTR_FLAG;
     const uint32_t dlc = std::min<uint32_t>(frame.len, 8);
-    msg = TCanMsg{};
+    msg = TCanFdMsg{};
     msg.Id = frame.can_id & (extended ? CAN_EFF_MASK : CAN_SFF_MASK);
     msg.Flags = dlc | (remote ? CanMsgRemote : 0u) | (extended ? CanMsgExtended : 0u);
+    msg.Length = static_cast<uint8_t>(dlc);
     if (!remote)
         std::memcpy(msg.Data, frame.data, dlc);
     return true;
 }
 
-can_frame ToKernel(const TCanMsg& msg) {
+can_frame ToKernel(const TCanFdMsg& msg) {
     can_frame frame{};
     const bool extended = msg.Flags & CanMsgExtended;
     const bool remote = msg.Flags & CanMsgRemote;
     frame.can_id = extended ? ((msg.Id & CAN_EFF_MASK) | CAN_EFF_FLAG) : (msg.Id & CAN_SFF_MASK);
     if (remote)
         frame.can_id |= CAN_RTR_FLAG;
-    frame.len = static_cast<uint8_t>(std::min<uint32_t>(msg.Flags & CanMsgDlcMask, 8));
+    frame.len = std::min<uint8_t>(msg.Length, 8);
     if (!remote)
         std::memcpy(frame.data, msg.Data, frame.len);
     return frame;
@@ -58,7 +59,7 @@ can_err_mask_t ErrorFrameMask() {
     return CAN_ERR_CRTL | CAN_ERR_BUSOFF | CAN_ERR_RESTARTED;
 }
 
-void KernelClock::Stamp(const timeval& at, TCanMsg& msg) {
+void KernelClock::Stamp(const timeval& at, TCanFdMsg& msg) {
     const int64_t us = std::max(int64_t(at.tv_sec) * 1'000'000 + at.tv_usec - FOpenedUs, FLastUs);
     FLastUs = us;
     msg.TimeSec = static_cast<uint32_t>(us / 1'000'000);

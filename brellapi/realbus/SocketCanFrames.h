@@ -11,9 +11,9 @@
 namespace realbus::socketcan {
 
 // False for an error frame, which carries no message.
-bool FromKernel(const can_frame& frame, TCanMsg& msg);
+bool FromKernel(const can_frame& frame, TCanFdMsg& msg);
 // A data length above 8 goes out as 8; the identifier is cut to 11 or 29 bits.
-can_frame ToKernel(const TCanMsg& msg);
+can_frame ToKernel(const TCanFdMsg& msg);
 
 // What an error frame says: a new CAN state (-1: none) and frames the
 // controller lost.
@@ -48,7 +48,7 @@ public:
         FOpenedUs = int64_t(openedAt.tv_sec) * 1'000'000 + openedAt.tv_usec;
         FLastUs = 0;
     }
-    void Stamp(const timeval& at, TCanMsg& msg);
+    void Stamp(const timeval& at, TCanFdMsg& msg);
 
 private:
     int64_t FOpenedUs = 0;

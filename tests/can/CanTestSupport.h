@@ -91,6 +91,13 @@ struct SimLibrary {
     int32_t (*TakeNotice)(char*, int32_t) = nullptr;
     int32_t (*ListAdapters)(const char*, TBrellAdapterInfo*, int32_t) = nullptr;
     int32_t (*TransmitCyclic)(uint32_t, uint32_t, const TCanMsg*, uint32_t) = nullptr;
+    int32_t (*SetFilter)(uint32_t, uint32_t, uint32_t) = nullptr;
+    void (*SetPnPCallback)(TCanPnPEventCallback) = nullptr;
+    int32_t (*SetFdSpeed)(uint32_t, uint32_t, uint32_t) = nullptr;
+    void (*SetRxFdCallback)(TCanRxFdEventCallback) = nullptr;
+    int32_t (*TransmitFd)(uint32_t, const TCanFdMsg*, int32_t) = nullptr;
+    int32_t (*TransmitCyclicFd)(uint32_t, uint32_t, const TCanFdMsg*, uint32_t) = nullptr;
+    int32_t (*ReceiveFd)(uint32_t, TCanFdMsg*, int32_t) = nullptr;
 
     // borrowed: the library is in use by someone else (a driver component);
     // only look at it, do not shut it down.
@@ -118,6 +125,13 @@ struct SimLibrary {
         Resolve(TakeNotice, "CanTakeNotice");
         Resolve(ListAdapters, "CanListAdapters");
         Resolve(TransmitCyclic, "CanTransmitCyclic");
+        Resolve(SetFilter, "CanSetFilter");
+        Resolve(SetPnPCallback, "CanSetPnPEventCallback");
+        Resolve(SetFdSpeed, "CanSetFdSpeed");
+        Resolve(SetRxFdCallback, "CanSetRxFdEventCallback");
+        Resolve(TransmitFd, "CanTransmitFd");
+        Resolve(TransmitCyclicFd, "CanTransmitCyclicFd");
+        Resolve(ReceiveFd, "CanReceiveFd");
     }
     ~SimLibrary() {
         if (handle) {
@@ -128,14 +142,14 @@ struct SimLibrary {
     }
     bool Ok() const { return handle && InitDriver && GetDeviceStatus && EventStatus; }
 
-    uint32_t Counter(uint16_t obj) const {
+    uint32_t Counter(uint16_t obj, uint32_t index = 0) const {
         uint32_t v = 0;
-        Get(0, obj, 0, &v, sizeof v);
+        Get(index, obj, 0, &v, sizeof v);
         return v;
     }
-    TBrellDeviceStatusRecord Status() const {
+    TBrellDeviceStatusRecord Status(uint32_t index = 0) const {
         TBrellDeviceStatusRecord s{};
-        GetDeviceStatus(0, &s);
+        GetDeviceStatus(index, &s);
         return s;
     }
     // Every line the library has for the user, oldest first.
@@ -156,4 +170,20 @@ private:
 
 inline double Seconds(const TCanMsg& m) {
     return m.TimeSec + m.TimeUSec / 1e6;
+}
+inline double Seconds(const TCanFdMsg& m) {
+    return m.TimeSec + m.TimeUSec / 1e6;
+}
+
+// An FD frame for the library's entry points: length from the data unless given.
+inline TCanFdMsg FdFrame(uint32_t id, std::initializer_list<uint8_t> data, uint32_t flags = CanMsgFd,
+                         int length = -1) {
+    TCanFdMsg m{};
+    m.Id = id;
+    m.Flags = flags;
+    m.Length = static_cast<uint8_t>(length < 0 ? int(data.size()) : length);
+    int i = 0;
+    for (uint8_t b : data)
+        m.Data[i++] = b;
+    return m;
 }

@@ -112,6 +112,58 @@ private slots:
         QVERIFY(lib.Notices().isEmpty());
     }
 
+    // Two serial-line adapters and a simulated one open at once: each
+    // device's frames come in under its own index, a frame sent under an
+    // index reaches that device only, and losing one leaves the others.
+    void severalRealAdaptersAtOnce() {
+        TSlcanDevice first, second; // outlive the library's use of them
+        SimLibrary lib;
+        const QByteArray ini =
+            "[Adapter1]\nSerial=SL1\nSource=slcan\nDevice=" + QByteArray::fromStdString(first.SlavePath()) +
+            "\n[Adapter2]\nSerial=SL2\nSource=slcan\nDevice=" +
+            QByteArray::fromStdString(second.SlavePath()) + "\n[Adapter3]\nSerial=SIM1\nSource=none\n";
+        const QByteArray init = "CanRxDMode=1;CanRxDFifoSize=100;CanTxDFifoSize=255;CanRxDBufferSize=50;"
+                                "ComDrvType=1;CfgFile=" +
+                                QFile::encodeName(dir.Ini(ini));
+        QCOMPARE(lib.InitDriver(init.constData()), 0);
+        lib.SetSpeed(0, 250);
+        lib.SetSpeed(1, 1000);
+        QCOMPARE(lib.DeviceOpen(1, "Snr=SL2"), 0);
+        QCOMPARE(lib.DeviceOpen(0, "Snr=SL1"), 0);
+        QCOMPARE(lib.DeviceOpen(2, "Snr=SIM1"), 0);
+        QCOMPARE(first.SpeedIndex(), 5);
+        QCOMPARE(second.SpeedIndex(), 8);
+        for (uint32_t i = 0; i < 3; ++i)
+            QCOMPARE(lib.SetMode(i, 1, 0x0FFF), 0);
+
+        first.Send(Frame(0x111, {1}));
+        second.Send(Frame(0x222, {2}));
+        TCanMsg buf[8];
+        QVERIFY(WaitFor([&] { return lib.ReceiveGetCount(0) == 1 && lib.ReceiveGetCount(1) == 1; }));
+        QCOMPARE(lib.Receive(0, buf, 8), 1);
+        QCOMPARE(buf[0].Id, 0x111u);
+        QCOMPARE(lib.Receive(1, buf, 8), 1);
+        QCOMPARE(buf[0].Id, 0x222u);
+        QCOMPARE(lib.ReceiveGetCount(2), 0u);
+
+        TCanMsg out = Frame(0x7E0, {2, 1, 0x0C});
+        QCOMPARE(lib.Transmit(1, &out, 1), 0);
+        QVERIFY(second.WaitFor([&] { return second.Received().size() == 1; }));
+        QTest::qWait(50);
+        QVERIFY(first.Received().empty());
+
+        first.Vanish();
+        QVERIFY(WaitFor([&] { return lib.Status(0).DriverState == BrellDrvPortFailed; }));
+        QCOMPARE(lib.Status(1).DriverState, uint8_t(BrellDrvRunning));
+        QCOMPARE(lib.Status(2).DriverState, uint8_t(BrellDrvRunning));
+        QCOMPARE(lib.Transmit(1, &out, 1), 0);
+        QVERIFY(second.WaitFor([&] { return second.Received().size() == 2; }));
+        const QStringList notices = lib.Notices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(
+            notices[0].contains(QString::fromStdString(first.SlavePath()) + " ist nicht mehr erreichbar"));
+    }
+
     void listenOnlySendsNothing() {
         TSlcanDevice device; // outlives the library's use of it
         SimLibrary lib;

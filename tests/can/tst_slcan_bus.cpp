@@ -75,7 +75,7 @@ private slots:
     void switchesBetweenNormalAndListenOnly() {
         Rig rig;
         QVERIFY(rig.OpenAndStart(true));
-        TCanMsg m{0x123, 1, {7}, 0, 0};
+        const TCanFdMsg m = BusFrame(0x123, {7});
         QCOMPARE(rig.bus->Transmit(m), TxNotSending);
         std::string error;
         QVERIFY(rig.bus->Start(false, error));
@@ -95,19 +95,19 @@ private slots:
         Rig rig;
         rig.device.SetAck(bareReturnAck ? TSlcanDevice::Ack::BareReturn : TSlcanDevice::Ack::ZLetter);
         QVERIFY(rig.OpenAndStart());
-        const std::vector<TCanMsg> frames = EveryFrameKind();
-        for (const TCanMsg& m : frames)
-            QVERIFY(rig.device.Send(m));
+        const std::vector<TCanFdMsg> frames = EveryFrameKind();
+        for (const TCanFdMsg& m : frames)
+            QVERIFY(rig.device.SendFd(m));
         QVERIFY(rig.sink.WaitFrames(frames.size()));
         const auto got = rig.sink.Frames();
         QCOMPARE(got.size(), frames.size());
         for (std::size_t i = 0; i < frames.size(); ++i)
             QVERIFY2(SameFrame(got[i], frames[i]), qPrintable(QString("received frame %1").arg(i)));
 
-        for (const TCanMsg& m : frames)
+        for (const TCanFdMsg& m : frames)
             QCOMPARE(rig.bus->Transmit(m), TxQueued);
-        QVERIFY(rig.device.WaitFor([&] { return rig.device.Received().size() >= frames.size(); }));
-        const auto sent = rig.device.Received();
+        QVERIFY(rig.device.WaitFor([&] { return rig.device.ReceivedFd().size() >= frames.size(); }));
+        const auto sent = rig.device.ReceivedFd();
         for (std::size_t i = 0; i < frames.size(); ++i)
             QVERIFY2(SameFrame(sent[i], frames[i]), qPrintable(QString("sent frame %1").arg(i)));
         // Every acknowledgement was matched to its frame: the status polls
@@ -123,7 +123,7 @@ private slots:
         Rig rig(config);
         QVERIFY(rig.OpenAndStart());
         rig.device.SetSilent(true); // takes frames, answers nothing
-        TCanMsg m{0x100, 0, {}, 0, 0};
+        const TCanFdMsg m = BusFrame(0x100);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(rig.bus->Transmit(m), TxQueued);
         QCOMPARE(rig.bus->Transmit(m), TxQueueFull);
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(rig.sink.WaitFrames(n));
         const auto got = rig.sink.Frames();
         uint64_t last = 0;
-        for (const TCanMsg& m : got) {
+        for (const TCanFdMsg& m : got) {
             const uint64_t us = uint64_t(m.TimeSec) * 1000000 + m.TimeUSec;
             QVERIFY(m.TimeUSec < 1000000);
             QVERIFY(us >= last);
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(rig.OpenAndStart());
         QTest::qWait(200); // ten poll periods
         QCOMPARE(rig.CountCommands("F"), 1);
-        TCanMsg m{0x7FF, 0, {}, 0, 0};
+        const TCanFdMsg m = BusFrame(0x7FF);
         QCOMPARE(rig.bus->Transmit(m), TxQueued);
         QVERIFY(rig.device.WaitFor([&] { return rig.device.Received().size() == 1; }));
     }
@@ -225,7 +225,7 @@ private slots:
             QVERIFY(rig.bus->Open(125, error));
             QVERIFY(!rig.bus->Start(false, error));
             QVERIFY2(error.find("abgelehnt") != std::string::npos, error.c_str());
-            QCOMPARE(rig.bus->Transmit(TCanMsg{}), TxNotSending);
+            QCOMPARE(rig.bus->Transmit(TCanFdMsg{}), TxNotSending);
         }
         {
             Rig rig;
@@ -269,7 +269,7 @@ private slots:
         std::string error;
         QVERIFY(!bus.Open(500, error));
         QVERIFY2(QString::fromStdString(error).contains(reason), error.c_str());
-        QCOMPARE(bus.Transmit(TCanMsg{}), TxNotSending);
+        QCOMPARE(bus.Transmit(TCanFdMsg{}), TxNotSending);
     }
 
     void aDeviceInUseIsRefused() {
@@ -291,7 +291,7 @@ private slots:
         QVERIFY(rig.sink.WaitFrames(1));
         rig.device.Vanish();
         QVERIFY(rig.sink.WaitFor([&] { return rig.sink.GoneLocked() > 0; }));
-        QCOMPARE(rig.bus->Transmit(TCanMsg{}), TxNotSending);
+        QCOMPARE(rig.bus->Transmit(TCanFdMsg{}), TxNotSending);
         rig.bus->Reset(); // nothing to reset any more; no second report
         rig.bus->Close();
         QCOMPARE(rig.sink.GoneReasons().size(), std::size_t(1));
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(got[0].Id, 0x321u);
         QCOMPARE(got[1].Id, 0x322u);
         // Still talking: a frame goes out and is acknowledged.
-        QCOMPARE(rig.bus->Transmit(TCanMsg{0x5, 0, {}, 0, 0}), TxQueued);
+        QCOMPARE(rig.bus->Transmit(BusFrame(0x5)), TxQueued);
         QVERIFY(rig.device.WaitFor([&] { return rig.device.Received().size() == 1; }));
     }
 };

@@ -87,18 +87,19 @@ private slots:
     }
 
     void encodesEveryFrameKindSoThatItParsesBack() {
-        for (const TCanMsg& m : EveryFrameKind()) {
+        for (const TCanFdMsg& m : EveryFrameKind()) {
             const std::string text = EncodeFrame(m);
             QVERIFY(text.back() == '\r');
             const Line line = ParseLine(std::string_view(text).substr(0, text.size() - 1));
             QCOMPARE(line.Kind, LineKind::Frame);
             QVERIFY2(SameFrame(line.Msg, m), text.c_str());
         }
-        TCanMsg wild{};
+        TCanFdMsg wild{};
         wild.Id = 0xFFFFFFFF;
-        wild.Flags = 0x0F | 0x100; // data length 15, a foreign flag bit
+        wild.Flags = 0x0F | 0x8000; // length code 15, a foreign flag bit
+        wild.Length = 200;
         QCOMPARE(EncodeFrame(wild), std::string("t7FF80000000000000000\r"));
-        QCOMPARE(EncodeFrame(TCanMsg{0x1234, 2, {0xAB, 0xCD}, 0, 0}), std::string("t2342ABCD\r"));
+        QCOMPARE(EncodeFrame(BusFrame(0x1234, {0xAB, 0xCD})), std::string("t2342ABCD\r"));
     }
 
     void speedIndexes() {

@@ -231,19 +231,20 @@ class TestSocketCan : public QObject {
 
 private slots:
     void convertsFramesBothWays() {
-        for (const TCanMsg& m : EveryFrameKind()) {
-            TCanMsg back;
+        for (const TCanFdMsg& m : EveryFrameKind()) {
+            TCanFdMsg back;
             QVERIFY(FromKernel(ToKernel(m), back));
             QVERIFY(SameFrame(back, m));
         }
-        const can_frame ext = ToKernel(TCanMsg{0x1ABCDEF0, 2 | CanMsgExtended | CanMsgRemote, {}, 0, 0});
+        const can_frame ext = ToKernel(BusFrame(0x1ABCDEF0, {}, CanMsgExtended | CanMsgRemote, 2));
         QCOMPARE(ext.can_id, canid_t(0x1ABCDEF0 | CAN_EFF_FLAG | CAN_RTR_FLAG));
         QCOMPARE(int(ext.len), 2);
-        const can_frame wild = ToKernel(TCanMsg{0xFFFFFFFF, 0x0F, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0});
+        TCanFdMsg wildMsg{0xFFFFFFFF, 0x0F, 200, {}, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0};
+        const can_frame wild = ToKernel(wildMsg);
         QCOMPARE(wild.can_id, canid_t(0x7FF));
         QCOMPARE(int(wild.len), 8);
 
-        TCanMsg m;
+        TCanFdMsg m;
         QVERIFY(FromKernel(KFrame(0x123 | CAN_RTR_FLAG, {}, 5), m)); // a remote frame keeps its length
         QCOMPARE(m.Flags, uint32_t(5 | CanMsgRemote));
         QVERIFY(FromKernel(KFrame(0x456, {9, 9, 9, 9, 9, 9, 9, 9}, 15), m)); // a length above 8
@@ -421,7 +422,7 @@ private slots:
         QVERIFY(!rig.bus->Open(500, error));
         QVERIFY2(error.find("vorhanden: can0, vcan0") != std::string::npos, error.c_str());
         QVERIFY(rig.sink.Notices().empty());
-        QCOMPARE(rig.bus->Transmit(TCanMsg{}), TxNotSending);
+        QCOMPARE(rig.bus->Transmit(TCanFdMsg{}), TxNotSending);
 
         rig.info = CanInterface(125000);
         rig.info.State = CAN_STATE_ERROR_WARNING;
@@ -463,7 +464,7 @@ private slots:
         Rig rig;
         std::string error;
         QVERIFY(rig.bus->Open(500, error));
-        const TCanMsg m{0x7FF, 2 | CanMsgRemote, {}, 0, 0};
+        const TCanFdMsg m = BusFrame(0x7FF, {}, CanMsgRemote, 2);
         QCOMPARE(rig.bus->Transmit(m), TxNotSending); // not started
         QVERIFY(rig.bus->Start(true, error));
         QCOMPARE(rig.sink.Notices().size(), std::size_t(1)); // the interface itself still takes part
@@ -488,15 +489,15 @@ private slots:
         Rig rig;
         std::string error;
         QVERIFY(rig.bus->Open(500, error));
-        const TCanMsg m{0x123, 2, {1, 2}, 0, 0};
+        const TCanFdMsg m = BusFrame(0x123, {1, 2});
         QCOMPARE(rig.bus->TransmitCyclic(7, m, 10000), TxNotSending); // not started
         QVERIFY(rig.bus->Start(false, error));
         QCOMPARE(rig.bus->TransmitCyclic(7, m, 10000), 0);
-        TCanMsg changed = m;
+        TCanFdMsg changed = m;
         changed.Data[0] = 9;
         QCOMPARE(rig.bus->TransmitCyclic(7, changed, 10000), 0); // new data, same timer
         QCOMPARE(rig.bus->TransmitCyclic(7, changed, 20000), 0); // new interval: timer restarts
-        QCOMPARE(rig.bus->TransmitCyclic(8, TCanMsg{0x1ABCDEF, 1 | CanMsgExtended, {5}, 0, 0}, 1000000), 0);
+        QCOMPARE(rig.bus->TransmitCyclic(8, BusFrame(0x1ABCDEF, {5}, CanMsgExtended), 1000000), 0);
         {
             std::lock_guard lock(rig.bcm->m);
             QCOMPARE(rig.bcm->interfaceName, std::string("can0"));
@@ -564,7 +565,7 @@ private slots:
         rig.Feed(KFrame(0, {}), error);
         QVERIFY(rig.sink.WaitFor([&] { return rig.sink.GoneLocked() == 1; }));
         QVERIFY(QString::fromStdString(rig.sink.GoneReasons()[0]).contains(reason));
-        QCOMPARE(rig.bus->Transmit(TCanMsg{}), TxNotSending);
+        QCOMPARE(rig.bus->Transmit(TCanFdMsg{}), TxNotSending);
         rig.bus->Reset(); // nothing happens on a gone interface
         rig.bus->Close();
         QVERIFY(rig.sink.Notices().empty());
@@ -613,7 +614,7 @@ private slots:
         QVERIFY(sink.WaitFrames(1));
         QCOMPARE(sink.Frames()[0].Id, 0x321u);
         QCOMPARE(sink.Frames()[0].Flags, uint32_t(8 | CanMsgExtended));
-        QCOMPARE(bus.Transmit(TCanMsg{0x42, 1, {0x99}, 0, 0}), TxQueued);
+        QCOMPARE(bus.Transmit(BusFrame(0x42, {0x99})), TxQueued);
         KernelFrame k;
         QVERIFY(QTest::qWaitFor([&] { return peer.Read(k, err) == 1; }, 2000));
         QCOMPARE(k.Frame.can_id, canid_t(0x42));

@@ -28,9 +28,11 @@ std::vector<TCanMsg> Replayed(const std::string& log) {
     replay->Due(0, out);
     replay->Due(brellsim::MaxReplayPauseNs, out);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        if (i > 0 && std::memcmp(&out[i].Msg, &out[0].Msg, sizeof(TCanMsg)) == 0)
+        if (i > 0 && std::memcmp(&out[i].Msg, &out[0].Msg, sizeof out[i].Msg) == 0)
             break;
-        frames.push_back(out[i].Msg);
+        TCanMsg m;
+        if (brellsim::ToClassic(out[i].Msg, m))
+            frames.push_back(m);
     }
     return frames;
 }

@@ -2,9 +2,11 @@
 // A simulated serial-line CAN adapter on a pseudo-terminal, for tests: the
 // code under test opens SlavePath() as its serial device. It answers the
 // usual commands, acknowledges transmitted frames, reports its status flags
-// and sends the frames a test gives it while its channel is open.
+// and sends the frames a test gives it while its channel is open. It speaks
+// CAN FD ("d", "D", "b", "B" frames, "Y" data bit rates) unless told to be a
+// classic device, which refuses them.
 
-#include "brellapi/brellapi.h"
+#include "brellapi/FrameRecord.h"
 
 #include <atomic>
 #include <cerrno>
@@ -75,6 +77,9 @@ public:
     void SetStatusSupported(bool v) {
         Locked([&] { FStatusSupported = v; });
     }
+    void SetFdCapable(bool v) {
+        Locked([&] { FFdCapable = v; });
+    }
     // Flags of the next "F" replies (cleared by each reply unless sticky).
     void SetStatusFlags(uint8_t flags, bool sticky = false) {
         Locked([&] {
@@ -84,7 +89,8 @@ public:
     }
 
     // Sends a frame (only while the channel is open, as a device would).
-    bool Send(const TCanMsg& msg) {
+    bool Send(const TCanMsg& msg) { return SendFd(brellsim::Normalized(brellsim::FromClassic(msg))); }
+    bool SendFd(const TCanFdMsg& msg) {
         std::lock_guard lock(FMutex);
         if (FChannel == Channel::Closed)
             return false;
@@ -112,13 +118,29 @@ public:
     int SpeedIndex() const {
         return Locked([&] { return FSpeed; });
     }
+    // The "Y" index of the data bit rate; -1 while none was set.
+    int DataSpeedIndex() const {
+        return Locked([&] { return FDataSpeed; });
+    }
     bool TimeStamps() const {
         return Locked([&] { return FTimeStamps; });
     }
     std::vector<std::string> Commands() const {
         return Locked([&] { return FCommands; });
     }
+    // The classic frames the device was given to send.
     std::vector<TCanMsg> Received() const {
+        return Locked([&] {
+            std::vector<TCanMsg> classic;
+            TCanMsg m;
+            for (const TCanFdMsg& f : FReceived)
+                if (brellsim::ToClassic(f, m))
+                    classic.push_back(m);
+            return classic;
+        });
+    }
+    // Every frame the device was given to send.
+    std::vector<TCanFdMsg> ReceivedFd() const {
         return Locked([&] { return FReceived; });
     }
 
@@ -133,16 +155,20 @@ public:
         return true;
     }
 
-    static std::string Encode(const TCanMsg& msg, int stampMs = -1) {
+    static std::string Encode(const TCanFdMsg& msg, int stampMs = -1) {
         const bool ext = msg.Flags & CanMsgExtended;
         const bool rtr = msg.Flags & CanMsgRemote;
-        const unsigned dlc = msg.Flags & CanMsgDlcMask;
-        char buf[64];
+        const bool fd = msg.Flags & CanMsgFd;
+        const bool brs = msg.Flags & CanMsgBrs;
+        const char kind = fd    ? (brs ? (ext ? 'B' : 'b') : (ext ? 'D' : 'd'))
+                          : rtr ? (ext ? 'R' : 'r')
+                                : (ext ? 'T' : 't');
+        char buf[200];
         int n =
-            std::snprintf(buf, sizeof buf, ext ? "%c%08X%u" : "%c%03X%u",
-                          rtr ? (ext ? 'R' : 'r') : (ext ? 'T' : 't'), static_cast<unsigned>(msg.Id), dlc);
+            std::snprintf(buf, sizeof buf, ext ? "%c%08X%X" : "%c%03X%X", kind, static_cast<unsigned>(msg.Id),
+                          static_cast<unsigned>(msg.Flags & CanMsgDlcMask));
         if (!rtr)
-            for (unsigned i = 0; i < dlc && i < 8; ++i)
+            for (unsigned i = 0; i < msg.Length && i < 64; ++i)
                 n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%02X", msg.Data[i]);
         if (stampMs >= 0)
             n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%04X", stampMs);
@@ -175,21 +201,26 @@ private:
     void Reply(const std::string& text) { WriteLocked(text); }
 
     // Parses a frame command; false if it is none.
-    static bool ParseFrame(const std::string& cmd, TCanMsg& msg) {
+    static bool ParseFrame(const std::string& cmd, TCanFdMsg& msg) {
         const char k = cmd[0];
-        const bool ext = k == 'T' || k == 'R', rtr = k == 'r' || k == 'R';
+        const bool ext = k == 'T' || k == 'R' || k == 'D' || k == 'B', rtr = k == 'r' || k == 'R';
+        const bool fd = k == 'd' || k == 'D' || k == 'b' || k == 'B', brs = k == 'b' || k == 'B';
         const size_t idLen = ext ? 8 : 3;
         if (cmd.size() < 2 + idLen)
             return false;
-        msg = TCanMsg{};
+        msg = TCanFdMsg{};
         msg.Id = static_cast<uint32_t>(std::strtoul(cmd.substr(1, idLen).c_str(), nullptr, 16));
-        const unsigned dlc = static_cast<unsigned>(cmd[1 + idLen] - '0');
-        if (dlc > 8 || (!rtr && cmd.size() != 2 + idLen + 2 * dlc))
+        const unsigned code =
+            static_cast<unsigned>(std::strtoul(cmd.substr(1 + idLen, 1).c_str(), nullptr, 16));
+        const unsigned length = frames::LengthOfCode(static_cast<uint8_t>(code), fd);
+        if ((!fd && code > 8) || (!rtr && cmd.size() != 2 + idLen + 2 * length))
             return false;
-        for (unsigned i = 0; !rtr && i < dlc; ++i)
+        for (unsigned i = 0; !rtr && i < length; ++i)
             msg.Data[i] =
                 static_cast<uint8_t>(std::strtoul(cmd.substr(2 + idLen + 2 * i, 2).c_str(), nullptr, 16));
-        msg.Flags = dlc | (rtr ? CanMsgRemote : 0u) | (ext ? CanMsgExtended : 0u);
+        msg.Flags = code | (rtr ? CanMsgRemote : 0u) | (ext ? CanMsgExtended : 0u) | (fd ? CanMsgFd : 0u) |
+                    (brs ? CanMsgBrs : 0u);
+        msg.Length = static_cast<uint8_t>(length);
         return true;
     }
 
@@ -206,6 +237,13 @@ private:
                 return Reply("\r");
             }
             return Reply("\a");
+        case 'Y':
+            if (FFdCapable && FChannel == Channel::Closed && cmd.size() == 2 &&
+                std::string("012458").find(cmd[1]) != std::string::npos) {
+                FDataSpeed = cmd[1] - '0';
+                return Reply("\r");
+            }
+            return Reply("\a");
         case 'O':
         case 'L':
             if (FRefuseOpen || FChannel != Channel::Closed || FSpeed < 0)
@@ -217,17 +255,24 @@ private:
                 return Reply("\a");
             FChannel = Channel::Closed;
             return Reply("\r");
+        case 'd':
+        case 'D':
+        case 'b':
+        case 'B':
+            if (!FFdCapable)
+                return Reply("\a");
+            [[fallthrough]];
         case 't':
         case 'T':
         case 'r':
         case 'R': {
-            TCanMsg msg;
+            TCanFdMsg msg;
             if (FChannel != Channel::Normal || !ParseFrame(cmd, msg))
                 return Reply("\a");
             FReceived.push_back(msg);
             if (FAck == Ack::BareReturn)
                 return Reply("\r");
-            return Reply(c == 't' || c == 'r' ? "z\r" : "Z\r");
+            return Reply(c == 't' || c == 'r' || c == 'd' || c == 'b' ? "z\r" : "Z\r");
         }
         case 'F': {
             if (!FStatusSupported || FChannel == Channel::Closed)
@@ -296,11 +341,13 @@ private:
 
     Channel FChannel = Channel::Closed;
     int FSpeed = -1;
+    int FDataSpeed = -1;
+    bool FFdCapable = true;
     bool FTimeStamps = false;
     bool FRefuseSpeed = false, FRefuseOpen = false, FSilent = false, FStatusSupported = true;
     Ack FAck = Ack::ZLetter;
     uint8_t FFlags = 0;
     bool FStickyFlags = false;
     std::vector<std::string> FCommands;
-    std::vector<TCanMsg> FReceived;
+    std::vector<TCanFdMsg> FReceived;
 };
