@@ -26,6 +26,10 @@ public:
     // Databases were loaded or removed: names are resolved again.
     virtual void DatabasesChanged() {}
 
+    // A played log reached its end: a window that could not keep all of it
+    // says so here (the main window passes it on), empty otherwise.
+    virtual QString PlaybackEnded() { return QString(); }
+
     // The window's name=value lines in its section of the settings file
     // (none by default: the window comes back by type, position and size).
     virtual void SaveState(QStringList& lines) { (void)lines; }

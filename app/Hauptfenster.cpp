@@ -708,6 +708,16 @@ void TMainForm::actLogAbspielenExecute() {
         FPlayback = new TWiedergabeForm(
             *this, [this](const TCanMsg* msgs, int32_t count) { PlayFrames(msgs, count); }, this);
         FPlayback->SetAdapterConnected(FConnection.Connected);
+        // A window that could not keep the whole log says so where the playback ends.
+        connect(FPlayback, &TWiedergabeForm::PlaybackEnded, this, [this] {
+            for (TChildForm* w : ChildWindows()) {
+                const QString note = w->PlaybackEnded();
+                if (note.isEmpty())
+                    continue;
+                ProtokollAddLine(note);
+                FPlayback->AddNote(note);
+            }
+        });
         // Bottom right, above the status bar, where it covers the least.
         FPlayback->adjustSize();
         const QPoint corner = mapToGlobal(QPoint(width(), height() - statusBar()->height()));

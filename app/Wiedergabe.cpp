@@ -155,17 +155,18 @@ void TWiedergabeForm::FinishLoading() {
             FLogSummary += QStringLiteral(", %1 übersprungen")
                                .arg(Counted(qsizetype(log.ErrorFrames), "Error-Frame", "Error-Frames"));
         if (log.Unsupported > 0)
-            FLogSummary += QStringLiteral(", %1 nicht unterstützt")
-                               .arg(Counted(qsizetype(log.Unsupported), "CAN-FD-Nachricht", "CAN-FD-Nachrichten"));
+            FLogSummary +=
+                QStringLiteral(", %1 nicht unterstützt")
+                    .arg(Counted(qsizetype(log.Unsupported), "CAN-FD-Nachricht", "CAN-FD-Nachrichten"));
         if (!log.Stopped.isEmpty())
             FLogSummary += QLatin1Char('\n') + log.Stopped;
         FInfo->setText(FLogSummary);
         if (log.Skipped > 0)
             FServices.ProtokollAddLine(QStringLiteral("Log %1: %2 übersprungen").arg(name, skipped));
         if (log.Unsupported > 0)
-            FServices.ProtokollAddLine(
-                QStringLiteral("Log %1: %2 nicht unterstützt")
-                    .arg(name, Counted(qsizetype(log.Unsupported), "CAN-FD-Nachricht", "CAN-FD-Nachrichten")));
+            FServices.ProtokollAddLine(QStringLiteral("Log %1: %2 nicht unterstützt")
+                                           .arg(name, Counted(qsizetype(log.Unsupported), "CAN-FD-Nachricht",
+                                                              "CAN-FD-Nachrichten")));
         if (!log.Stopped.isEmpty())
             FServices.ProtokollAddLine(QStringLiteral("Log %1: %2").arg(name, log.Stopped));
         FPlayback.Load(std::move(log.Frames));
@@ -224,8 +225,16 @@ void TWiedergabeForm::Tick() {
     if (!FPlayback.Playing()) {
         FTick->stop();
         UpdateControls();
+        UpdateProgress();
+        if (FPlayback.AtEnd())
+            emit PlaybackEnded();
+        return;
     }
     UpdateProgress();
+}
+
+void TWiedergabeForm::AddNote(const QString& note) {
+    FInfo->setText(FInfo->text() + QLatin1Char('\n') + note);
 }
 
 void TWiedergabeForm::UpdateControls() {

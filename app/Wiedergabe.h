@@ -41,6 +41,8 @@ public:
     // While an adapter is connected the log does not play: its frames would
     // mix with the bus's.
     void SetAdapterConnected(bool connected);
+    // Adds a line to what the window says about the log (until the next log).
+    void AddNote(const QString& note);
 
     const TLogPlayback& Playback() const { return FPlayback; }
     QProgressBar* ProgressBar() const { return FProgress; }
@@ -52,6 +54,8 @@ public:
 signals:
     // A read ended: loaded, cancelled or failed.
     void LoadFinished();
+    // The log played to its end.
+    void PlaybackEnded();
 
 private:
     void Tick();

@@ -87,6 +87,13 @@ void TFilterBar::SetHeldBack(uint64_t count) {
     ShowStatus();
 }
 
+void TFilterBar::SetNote(const QString& note) {
+    if (note == FNote)
+        return;
+    FNote = note;
+    ShowStatus();
+}
+
 void TFilterBar::ShowStatus() {
     const bool typing = FEdit->text().trimmed() != FAppliedText;
     const TFilterError& error = typing ? FTypedError : FError;
@@ -95,6 +102,8 @@ void TFilterBar::ShowStatus() {
         text = QStringLiteral("Eingabetaste übernimmt den Filter.");
     else if (!typing && FFilter.Active())
         text = QStringLiteral("Zurückgehalten: %1").arg(QLocale().toString(qulonglong(FHeldBack)));
+    if (!typing && !FNote.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" · ")) + FNote;
     FStatus->setText(text);
     FEdit->SetFaulty(!error.Ok());
     FErrorLabel->setText(typing ? error.ToString()

@@ -29,6 +29,9 @@ public:
     // The error of the text in effect.
     const TFilterError& Error() const { return FError; }
     void SetHeldBack(uint64_t count);
+    // A word of the window's own beside the count (what the filter hides of
+    // the rows kept, how far it got); empty for none.
+    void SetNote(const QString& note);
 
     TFilterEdit* Edit() const { return FEdit; }
     QLabel* StatusLabel() const { return FStatus; }
@@ -51,6 +54,7 @@ private:
     TFilterError FError;
     TFilterError FTypedError; // of the text in the field, while it differs
     uint64_t FHeldBack = 0;
+    QString FNote;
 };
 
 // The syntax in brief, for tooltips.

@@ -14,11 +14,14 @@
 #include "traffic/core/TrafficCsv.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +40,9 @@ const char* const ProtokollFilter =
 constexpr int TimingRefreshMs = 250;
 // How often the count of frames the filter held back is shown anew.
 constexpr int HeldBackRefreshMs = 500;
+// A slice of laying a new filter over the kept rows, between two looks at the event queue.
+constexpr int FilterPassSliceMs = 8;
+constexpr std::size_t FilterPassRows = 65536;
 const QString FilterKey = QStringLiteral("Filter");
 // Written only for the "Protokoll" view: a section without it opens as "ID Liste".
 const QString AnsichtKey = QStringLiteral("Ansicht");
@@ -90,6 +96,14 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     layout->addWidget(kopfPanel);
     FFilterBar = new TFilterBar;
     layout->addWidget(FFilterBar);
+    // Said once the "Protokoll" rows reach their bound, under the filter so
+    // it never widens the window.
+    FDroppedLabel = new QLabel;
+    FDroppedLabel->setWordWrap(true);
+    FDroppedLabel->setContentsMargins(4, 0, 4, 2);
+    FDroppedLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FDroppedLabel->hide();
+    layout->addWidget(FDroppedLabel);
 
     FGrid = new TRxGrid;
     FGrid->SetColumns({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("DLC"),
@@ -135,10 +149,18 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
             FHeldBackTimer->start();
         else
             FHeldBackTimer->stop();
+        ApplyFilterToRows();
     });
     FHeldBackTimer = new TFrameGridTimer(this);
     FHeldBackTimer->setInterval(HeldBackRefreshMs);
-    connect(FHeldBackTimer, &TFrameGridTimer::timeout, this, [this] { FFilterBar->SetHeldBack(FHeldBack); });
+    connect(FHeldBackTimer, &TFrameGridTimer::timeout, this, [this] {
+        FFilterBar->SetHeldBack(FHeldBack);
+        ShowFilterNote();
+    });
+    // A new filter goes over the "Protokoll" rows kept in slices, as the search does.
+    FFilterPass = new QTimer(this);
+    FFilterPass->setInterval(0);
+    connect(FFilterPass, &QTimer::timeout, this, &TEmpfangForm::FilterPassSlice);
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, this, &TEmpfangForm::OpenSearch);
     find->setContext(Qt::WidgetWithChildrenShortcut);
 
@@ -246,15 +268,14 @@ TProtokollSuche* TEmpfangForm::Suche() {
     // Made on first use: most lists never search.
     if (FSuche)
         return FSuche;
-    FSuche = new TProtokollSuche(FProtokoll);
+    FSuche = new TProtokollSuche(FProtokoll, FView);
     FSuche->SetDatabases(&Services().Databases());
     static_cast<QVBoxLayout*>(widget()->layout())->insertWidget(2, FSuche);
     FSuche->SetStartRow([this] {
-        if (FFoundSeq >= FProtokoll.FirstSeq() && FFoundSeq < FProtokoll.EndSeq())
+        if (FView.Shown(FProtokoll, FFoundSeq))
             return FFoundSeq;
         const qsizetype row = FGrid->CurrentRow();
-        return row > 0 && std::size_t(row) < FProtokoll.Count() ? FProtokoll.FirstSeq() + uint64_t(row)
-                                                                : TProtokollSearch::NoRow;
+        return row > 0 ? CurrentSeq() : TProtokollSearch::NoRow;
     });
     connect(FSuche, &TProtokollSuche::Found, this, &TEmpfangForm::ShowFound);
     return FSuche;
@@ -276,11 +297,7 @@ void TEmpfangForm::ShowFound(uint64_t seq) {
 }
 
 bool TEmpfangForm::FoundRow(std::size_t& row) const {
-    if (FAnsicht != TAnsicht::Protokoll || FFoundSeq < FProtokoll.FirstSeq() ||
-        FFoundSeq >= FProtokoll.EndSeq())
-        return false;
-    row = std::size_t(FFoundSeq - FProtokoll.FirstSeq());
-    return true;
+    return FAnsicht == TAnsicht::Protokoll && FView.RowOf(FProtokoll, FFoundSeq, row);
 }
 
 void TEmpfangForm::ScheduleRefresh() {
@@ -294,6 +311,8 @@ void TEmpfangForm::ScheduleRefresh() {
 
 void TEmpfangForm::RefreshTimerTimer() {
     FRefreshQueued = false;
+    FView.Trim(FProtokoll);
+    ShowDropped();
     FGrid->SetRowCount(static_cast<qsizetype>(Count()));
     FGrid->viewport()->update();
     UpdateSignalPane();
@@ -357,7 +376,7 @@ const TMessage* TEmpfangForm::RowMessage(std::size_t row) const {
         return nullptr;
     if (FAnsicht == TAnsicht::Protokoll) {
         // Looked up for the rows painted only.
-        const TRxRow& r = FProtokoll.Row(row);
+        const TRxRow& r = FView.Row(FProtokoll, row);
         return Services().Databases().Find(r.Id, r.Flags & MsgFlagExtended);
     }
     if (FRowMessages.size() != FIdListe.Count()) { // rows came another way: look up directly
@@ -398,7 +417,7 @@ void TEmpfangForm::UpdateSignalPane() {
         return;
     }
     if (FAnsicht == TAnsicht::Protokoll) {
-        const TRxRow& r = FProtokoll.Row(std::size_t(row));
+        const TRxRow& r = FView.Row(FProtokoll, std::size_t(row));
         FSignalPane->ShowFrame(RowMessage(std::size_t(row)), r.Id, r.Flags, r.Dlc, r.Data);
     } else {
         const TNachricht& r = FIdListe.Row(std::size_t(row));
@@ -439,7 +458,7 @@ void TEmpfangForm::AuffrischrateSetzen(int rateMs) {
 }
 
 std::size_t TEmpfangForm::Count() const {
-    return FAnsicht == TAnsicht::Protokoll ? FProtokoll.Count() : FIdListe.Count();
+    return FAnsicht == TAnsicht::Protokoll ? FView.Count(FProtokoll) : FIdListe.Count();
 }
 
 void TEmpfangForm::SetAnsicht(TAnsicht ansicht) {
@@ -460,11 +479,15 @@ void TEmpfangForm::ListeLeeren() {
     FHeldBack = 0;
     FFilterBar->SetHeldBack(0);
     FProtokoll.Clear();
+    FView.ShowAll(FProtokoll);
+    FFilterPass->stop();
     FIdListe.Clear();
     FRowMessages.clear();
     FGrid->SetRowCount(1);
     FGrid->viewport()->update();
     UpdateSignalPane();
+    ShowFilterNote();
+    ShowDropped();
 }
 
 void TEmpfangForm::DisplaySettingsChanged() {
@@ -495,7 +518,7 @@ void TEmpfangForm::ASCIISpalteAnpassen() {
 
 bool TEmpfangForm::RowIsRemote(std::size_t row) const {
     const uint8_t flags =
-        FAnsicht == TAnsicht::Protokoll ? FProtokoll.Row(row).Flags : FIdListe.Row(row).Flags;
+        FAnsicht == TAnsicht::Protokoll ? FView.Row(FProtokoll, row).Flags : FIdListe.Row(row).Flags;
     return flags & MsgFlagRemote;
 }
 
@@ -523,7 +546,7 @@ QString TEmpfangForm::CellText(int column, std::size_t row) const {
         return QString();
     const TDisplaySettings& settings = Services().DisplaySettings();
     if (FAnsicht == TAnsicht::Protokoll) {
-        const TRxRow& r = FProtokoll.Row(row);
+        const TRxRow& r = FView.Row(FProtokoll, row);
         if (column == ColName) {
             const TMessage* m = RowMessage(row);
             return m ? m->Name : QString();
@@ -585,6 +608,110 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
     FGrid->DrawCellText(p, rect, text);
 }
 
+uint64_t TEmpfangForm::CurrentSeq() const {
+    const qsizetype row = FGrid->CurrentRow();
+    return row >= 0 && std::size_t(row) < FView.Count(FProtokoll) ? FView.Seq(FProtokoll, std::size_t(row))
+                                                                  : TProtokollSearch::NoRow;
+}
+
+void TEmpfangForm::ApplyFilterToRows() {
+    const TFrameFilter& filter = FFilterBar->Filter();
+    if (FAnsicht == TAnsicht::Protokoll) {
+        const uint64_t current = CurrentSeq();
+        FFilterPass->stop();
+        FView.Start(FProtokoll, filter);
+        if (FView.Running())
+            FFilterPass->start();
+        else
+            ShowFilteredRows(current);
+        ShowFilterNote();
+        return;
+    }
+    // An "ID Liste" row is its identifier's last frame kept: one the filter
+    // now holds back would stand there with frozen data, so it goes, and
+    // comes back with the next frame that passes.
+    const qsizetype current = FGrid->CurrentRow();
+    const bool hadCurrent = current >= 0 && std::size_t(current) < FIdListe.Count();
+    const uint32_t currentId = hadCurrent ? FIdListe.Row(std::size_t(current)).Id : 0;
+    if (!filter.Active() ||
+        FIdListe.Retain([&filter](const TNachricht& row) { return filter.Pass(row); }) == 0)
+        return;
+    ResolveRowMessages();
+    FGrid->SetRowCount(static_cast<qsizetype>(Count()));
+    if (hadCurrent) {
+        bool found;
+        const std::size_t row = FIdListe.Find(currentId, found);
+        FGrid->SetCurrentCell(FGrid->CurrentColumn(), qsizetype(row));
+    }
+    FGrid->viewport()->update();
+    UpdateSignalPane();
+}
+
+void TEmpfangForm::FilterPassSlice() {
+    // The view stays as it was until the pass ends: the current row is
+    // looked up anew in each slice, so the last one knows where it stood.
+    const uint64_t current = CurrentSeq();
+    QElapsedTimer clock;
+    clock.start();
+    bool more;
+    do
+        more = FView.Step(FProtokoll, FilterPassRows);
+    while (more && clock.elapsed() < FilterPassSliceMs);
+    if (more) {
+        ShowFilterNote();
+        return;
+    }
+    FFilterPass->stop();
+    ShowFilteredRows(current);
+    ShowFilterNote();
+}
+
+void TEmpfangForm::ShowFilteredRows(uint64_t currentSeq) {
+    const std::size_t count = Count();
+    FGrid->SetRowCount(static_cast<qsizetype>(count));
+    // The row that was current, or the next one shown after it.
+    if (currentSeq != TProtokollSearch::NoRow && count > 0)
+        FGrid->SetCurrentCell(FGrid->CurrentColumn(),
+                              qsizetype(std::min(FView.RowAtOrAfter(FProtokoll, currentSeq), count - 1)));
+    FGrid->viewport()->update();
+    UpdateSignalPane();
+}
+
+void TEmpfangForm::ShowFilterNote() {
+    QString note;
+    if (FAnsicht == TAnsicht::Protokoll) {
+        if (FView.Running())
+            note = tr("Filter wird angewandt … %1 %").arg(int(FView.Progress() * 100));
+        else if (const std::size_t hidden = FProtokoll.Count() - FView.Count(FProtokoll); hidden > 0)
+            note = tr("ausgeblendet: %1").arg(QLocale().toString(qulonglong(hidden)));
+    }
+    FFilterBar->SetNote(note);
+}
+
+void TEmpfangForm::ShowDropped() {
+    const bool dropped = FAnsicht == TAnsicht::Protokoll && FProtokoll.Dropped() > 0;
+    if (dropped)
+        FDroppedLabel->setText(DroppedText());
+    if (FDroppedLabel->isHidden() == dropped)
+        FDroppedLabel->setVisible(dropped);
+}
+
+QString TEmpfangForm::DroppedText() const {
+    const QLocale locale;
+    return tr("Das Protokoll behält die letzten %1 Nachrichten: %2 ältere verworfen.")
+        .arg(locale.toString(qulonglong(FProtokoll.Bound())),
+             locale.toString(qulonglong(FProtokoll.Dropped())));
+}
+
+QString TEmpfangForm::PlaybackEnded() {
+    ShowDropped();
+    if (FAnsicht != TAnsicht::Protokoll || FProtokoll.Dropped() == 0)
+        return QString();
+    // Short: the playback window's line is narrow, the list itself says the rest.
+    return tr("%1: %2 ältere Nachrichten verworfen")
+        .arg(windowTitle(), QLocale().toString(qulonglong(FProtokoll.Dropped())));
+}
+
 void TEmpfangForm::SpeichernBtnClick() {
     if (FSaving)
         return;
@@ -610,10 +737,10 @@ void TEmpfangForm::SpeichernBtnClick() {
 
 QString TEmpfangForm::SaveProtokoll(const QString& path) {
     // The rows as they are now: the store goes on taking frames meanwhile.
-    const std::size_t count = FProtokoll.Count();
-    std::vector<TRxRow> rows(count);
-    for (std::size_t i = 0; i < count; ++i)
-        rows[i] = FProtokoll.Row(i);
+    std::vector<TRxRow> rows;
+    rows.reserve(FView.Count(FProtokoll));
+    FView.ForEach(FProtokoll, [&rows](const TRxRow& r) { rows.push_back(r); });
+    const std::size_t count = rows.size();
     QString error;
     FSaving = true;
     Services().Dialogs().RunWithProgress(

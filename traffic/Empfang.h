@@ -3,6 +3,7 @@
 
 #include "app/EmpfangPrototyp.h"
 #include "displays/CellTextPainter.h"
+#include "traffic/core/ProtokollView.h"
 #include "traffic/core/ReceiveStores.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class TFilterBar;
 class TProtokollSuche;
 class QPushButton;
@@ -48,6 +50,8 @@ public:
     void DisplaySettingsChanged() override;
     void RxSettingsChanged() override;
     void DatabasesChanged() override;
+    // Says when the "Protokoll" rows reached their bound.
+    QString PlaybackEnded() override;
 
     void ListeLeeren();
     void SpeichernBtnClick();
@@ -75,6 +79,9 @@ public:
     void SetShowTiming(bool on);
 
     const TProtokollStore& Protokoll() const { return FProtokoll; }
+    // The "Protokoll" rows the filter shows; a new filter is laid over them in slices.
+    const TProtokollView& View() const { return FView; }
+    QLabel* DroppedLabel() const { return FDroppedLabel; }
     const TIdListStore& IdListe() const { return FIdListe; }
     TRxGrid* Grid() const { return FGrid; }
     TFilterBar* FilterBar() const { return FFilterBar; }
@@ -108,9 +115,21 @@ private:
     // The cycle time the database gives for a row's message, 0 if none.
     uint32_t RowCycleMs(std::size_t row) const;
     void ResolveRowMessages();
+    // The sequence number of the current "Protokoll" row, NoRow for none.
+    uint64_t CurrentSeq() const;
+    // A new filter in effect goes over the rows kept.
+    void ApplyFilterToRows();
+    void FilterPassSlice();
+    void ShowFilteredRows(uint64_t currentSeq);
+    void ShowFilterNote();
+    void ShowDropped();
+    QString DroppedText() const;
 
     TAnsicht FAnsicht = TAnsicht::IdListe;
     TProtokollStore FProtokoll;
+    TProtokollView FView;
+    QTimer* FFilterPass = nullptr;
+    QLabel* FDroppedLabel = nullptr;
     TIdListStore FIdListe;
     TRxGrid* FGrid = nullptr;
     TSignalPane* FSignalPane = nullptr;

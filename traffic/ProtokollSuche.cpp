@@ -18,8 +18,8 @@ constexpr int SliceMs = 8;
 constexpr std::size_t RowsPerStep = 16384;
 } // namespace
 
-TProtokollSuche::TProtokollSuche(const TProtokollStore& store, QWidget* parent)
-    : QWidget(parent), FStore(store) {
+TProtokollSuche::TProtokollSuche(const TProtokollStore& store, const TProtokollView& view, QWidget* parent)
+    : QWidget(parent), FStore(store), FView(view) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     auto* caption = new QLabel(QStringLiteral("Suchen:"));
@@ -107,7 +107,7 @@ void TProtokollSuche::Find(bool forward) {
 void TProtokollSuche::Slice() {
     QElapsedTimer clock;
     clock.start();
-    while (FSearch.Step(FStore, RowsPerStep) == TProtokollSearch::TState::Running &&
+    while (FSearch.Step(FStore, RowsPerStep, &FView) == TProtokollSearch::TState::Running &&
            clock.elapsed() < SliceMs) {
     }
     switch (FSearch.State()) {

@@ -18,7 +18,8 @@ class TFilterEdit;
 class TProtokollSuche : public QWidget {
     Q_OBJECT
 public:
-    explicit TProtokollSuche(const TProtokollStore& store, QWidget* parent = nullptr);
+    // Searches the rows view shows.
+    TProtokollSuche(const TProtokollStore& store, const TProtokollView& view, QWidget* parent = nullptr);
 
     void SetDatabases(const TDatabaseSet* databases);
     // Where a search starts: the sequence number of the row now current
@@ -48,6 +49,7 @@ private:
     void Slice();
 
     const TProtokollStore& FStore;
+    const TProtokollView& FView;
     const TDatabaseSet* FDatabases = nullptr;
     std::function<uint64_t()> FStartRow;
     TProtokollSearch FSearch;

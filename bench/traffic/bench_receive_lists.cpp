@@ -7,10 +7,12 @@
 #include "tests/support/FakeServices.h"
 #include "traffic/Empfang.h"
 
+#include "filters/FilterBar.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRadioButton>
+#include <QTimer>
 #include <cstdio>
 #include <vector>
 
@@ -72,6 +74,54 @@ std::vector<TCanMsg> SyntheticLoad(std::size_t count) {
         m.TimeUSec = static_cast<uint32_t>(us % 1'000'000);
     }
     return frames;
+}
+
+// A filter set after a log of 5 M frames has played (4 M kept): how long
+// until the "Protokoll" list shows what it lets through, and how long the
+// event loop waited at most meanwhile (a 1 ms timer's longest gap).
+void FilterOverKeptRows(const std::vector<TCanMsg>& frames) {
+    if (frames.empty())
+        return;
+    TFakeMainServices services;
+    services.RefreshMs = 100;
+    auto* list = new TEmpfangForm(services);
+    list->ProtokollRadio()->click();
+    list->show();
+    QCoreApplication::processEvents();
+    TNachricht record;
+    for (std::size_t i = 0; i < 5'000'000; ++i) {
+        BuildNachricht(frames[i % frames.size()], record);
+        record.TimeMs = uint32_t(i);
+        bool owned = true;
+        list->ReceiveMessage(&record, owned);
+    }
+    QCoreApplication::processEvents();
+    std::printf("filter over kept rows: %zu kept of 5000000 frames\n", list->Protokoll().Count());
+    for (const char* filter : {"100-1FF, !150", "", "!7FF", "data:00 00", "0C1", ""}) {
+        QElapsedTimer gap;
+        int64_t longestGapNs = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGapNs = std::max<int64_t>(longestGapNs, gap.nsecsElapsed());
+            gap.restart();
+        });
+        ticker.start(1);
+        QElapsedTimer timer;
+        timer.start();
+        gap.start();
+        list->FilterBar()->Apply(QString::fromLatin1(filter));
+        const int64_t applyNs = timer.nsecsElapsed();
+        while (list->View().Running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        ticker.stop();
+        std::printf("  %-16s %8.1f ms until shown (%.2f ms within Enter), event loop waited at most %.1f ms; "
+                    "%zu rows shown, %zu hidden, view %.1f MB\n",
+                    *filter ? filter : "(none)", ms, applyNs / 1e6, longestGapNs / 1e6, list->Count(),
+                    list->Protokoll().Count() - list->Count(), list->View().BytesReserved() / 1e6);
+    }
+    delete list;
 }
 
 // Distributes frames as the main window does: one reused record, offered to
@@ -145,5 +195,6 @@ int main(int argc, char** argv) {
         }
     // At the bound: the ring keeps its size and drops the oldest rows.
     Run("synthetic x25 (to the bound)", synthetic, 25, 100);
+    FilterOverKeptRows(replay);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "traffic/Empfang.h"
 #include "traffic/ProtokollSuche.h"
 #include "traffic/RxGrid.h"
+#include "traffic/SignalPane.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -90,6 +91,38 @@ private slots:
         QCOMPARE(form.Count(), std::size_t(1));
         QCOMPARE(form.HeldBack(), uint64_t(0));
         QVERIFY(bar->StatusLabel()->text().isEmpty());
+    }
+
+    // A filter set later goes over what the "ID Liste" shows: the rows it
+    // now holds back go (their data would stand still), the signal pane with
+    // them; an identifier comes back with its next frame that passes.
+    void newFilterDropsStaleIdRows() {
+        TFakeMainServices services;
+        LoadEdgeDatabase(services);
+        TEmpfangForm form(services);
+        form.DatabasesChanged();
+        form.show();
+        for (uint32_t id : {0x0C1u, 0x0F1u, 0x100u, 0x150u, 0x1FFu, 0x202u})
+            Receive(form, id, {0x2F, 0xF5, 0x00});
+        form.RefreshTimerTimer();
+        form.Grid()->SetCurrentCell(0, 5);
+        QVERIFY(form.SignalPane()->RowCount() > 0); // Dlc3's signals
+        form.Grid()->SetCurrentCell(0, 4);          // $1FF
+
+        Type(form.FilterBar()->Edit(), QStringLiteral("100-1FF, !150"));
+        QCOMPARE(form.Count(), std::size_t(2));
+        QCOMPARE(form.CellText(TEmpfangForm::ColId, 0), QStringLiteral("$100"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColId, 1), QStringLiteral("$1FF"));
+        QCOMPARE(form.Grid()->CurrentRow(), qsizetype(1)); // still on $1FF
+        form.Grid()->SetCurrentCell(0, 0);
+        form.FilterBar()->Apply(QStringLiteral("200-2FF"));
+        QCOMPARE(form.Count(), std::size_t(0));
+        QCOMPARE(form.SignalPane()->RowCount(), 0);
+
+        form.FilterBar()->Apply(QString());
+        Receive(form, 0x0C1, {0x01});
+        QCOMPARE(form.Count(), std::size_t(1));
+        QCOMPARE(form.CellText(TEmpfangForm::ColD0, 0), QStringLiteral("$01"));
     }
 
     // What does not parse is said under the field and filters nothing; the
@@ -333,6 +366,75 @@ private slots:
         form.IdListRadio()->click();
         QTest::keySequence(form.Grid(), QKeySequence::Find);
         QVERIFY(!search->isVisible());
+    }
+
+    // Millions of kept "Protokoll" rows: a filter set later hides them in
+    // slices while the window goes on working, the rows kept since and the
+    // search follow it, and no filter shows them all again at once. Past
+    // the bound the list says how many of the oldest it dropped.
+    void newFilterGoesOverKeptRows() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        form.show();
+        form.ProtokollRadio()->click();
+        const uint32_t ids[] = {0x0C1, 0x100, 0x150, 0x1FF, 0x0F1};
+        const std::size_t bound = form.Protokoll().Bound();
+        const std::size_t total = bound + 1234;
+        for (std::size_t i = 0; i < total; ++i) {
+            TNachricht m = Message(
+                ids[i % 5], {uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16), uint8_t(i >> 24)}, uint32_t(i));
+            bool owned = true;
+            form.ReceiveMessage(&m, owned);
+        }
+        form.RefreshTimerTimer();
+        QVERIFY(form.DroppedLabel()->isVisible());
+        QCOMPARE(form.DroppedLabel()->text(),
+                 QStringLiteral(
+                     "Das Protokoll behält die letzten 4.000.000 Nachrichten: 1.234 ältere verworfen."));
+        QCOMPARE(form.PlaybackEnded(), QStringLiteral("Empfang: 1.234 ältere Nachrichten verworfen"));
+        QCOMPARE(form.Count(), bound);
+        form.Grid()->SetCurrentCell(0, 10); // $0F1 of frame 1244: the next row shown becomes current
+
+        TFilterBar* bar = form.FilterBar();
+        Type(bar->Edit(), QStringLiteral("100-1FF, !150"));
+        QVERIFY(form.View().Running()); // not within Enter
+        bool ticked = false;
+        QTimer::singleShot(0, this, [&] { ticked = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(ticked);
+        QTRY_VERIFY(!form.View().Running());
+        QCOMPARE(form.Count(), bound / 5 * 2);
+        for (std::size_t row : {std::size_t(0), std::size_t(1), bound / 5 * 2 - 1})
+            QCOMPARE(form.CellText(TEmpfangForm::ColId, row),
+                     row % 2 ? QStringLiteral("$1FF") : QStringLiteral("$100"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColD0, form.Grid()->CurrentRow()),
+                 QStringLiteral("$DE")); // $100 of frame 1246 = 0x4DE
+        QTRY_VERIFY(bar->StatusLabel()->text().contains(QStringLiteral("ausgeblendet: 2.400.000")));
+        // Frames from now on pass the filter or are not kept.
+        Receive(form, 0x150, {}, 1);
+        Receive(form, 0x101, {}, 2);
+        form.RefreshTimerTimer();
+        QCOMPARE(form.Count(), bound / 5 * 2 + 1);
+        QCOMPARE(form.CellText(TEmpfangForm::ColId, form.Count() - 1), QStringLiteral("$101"));
+        // The search looks at the rows shown only.
+        TProtokollSuche* search = form.Suche();
+        search->Open();
+        search->Edit()->setText(QStringLiteral("150, 1FF"));
+        search->FindNext();
+        QTRY_VERIFY(!search->Running());
+        QCOMPARE(form.CellText(TEmpfangForm::ColId, form.Grid()->CurrentRow()), QStringLiteral("$1FF"));
+
+        // Without a filter every kept row is back at once.
+        Type(bar->Edit(), QString());
+        QVERIFY(!form.View().Running());
+        QCOMPARE(form.Count(), bound);
+        QCOMPARE(form.CellText(TEmpfangForm::ColId, 0),
+                 QStringLiteral("$0C1")); // frame 1235, the oldest kept
+        form.ListeLeeren();
+        QVERIFY(!form.DroppedLabel()->isVisible());
+        QVERIFY(form.PlaybackEnded().isEmpty());
+        QLocale::setDefault(QLocale::c());
     }
 
     // Over millions of rows the search runs in slices: the event loop keeps

@@ -45,6 +45,10 @@ public:
     void DisplaySettingsChanged() override { ++DisplayChanges; }
     void RxSettingsChanged() override { ++RxChanges; }
     void DatabasesChanged() override { ++DatabaseChanges; }
+    QString PlaybackEnded() override {
+        ++PlaybackEnds;
+        return PlaybackNote;
+    }
 
     std::vector<TNachricht> Kept;
     std::vector<bool> OwnedSeen;
@@ -52,7 +56,8 @@ public:
     QStringList SavedLines, Loaded;
     QString Applied;
     bool LoadResult = true;
-    int DisplayChanges = 0, RxChanges = 0, DatabaseChanges = 0;
+    int DisplayChanges = 0, RxChanges = 0, DatabaseChanges = 0, PlaybackEnds = 0;
+    QString PlaybackNote; // what the window says at the end of a playback
     static inline bool NextLoadResult = true;
 
 private:

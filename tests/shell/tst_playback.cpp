@@ -58,6 +58,8 @@ private slots:
         QVERIFY(protocol);
 
         // 3 s of log, every tenth line malformed; played as fast as possible.
+        // At its end the list says it could not keep all of it.
+        list->PlaybackNote = QStringLiteral("Empfang: nicht alles behalten");
         dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "drive.log", 3000, 10));
         form->FActLogAbspielen->trigger();
         TWiedergabeForm* player = form->PlaybackWindow();
@@ -78,6 +80,10 @@ private slots:
         QCOMPARE(player->ProgressBar()->text(), QStringLiteral("3,0 s / 3,0 s"));
         QVERIFY(qobject_cast<TProtokollForm*>(protocol)->Lines().join("\n").contains(
             QStringLiteral("drive.log: 300 fehlerhafte Zeilen übersprungen")));
+        QTRY_COMPARE(list->PlaybackEnds, 1);
+        QCOMPARE(gauge->PlaybackEnds, 1);
+        QCOMPARE(qobject_cast<TProtokollForm*>(protocol)->Lines().filter(list->PlaybackNote).size(), 1);
+        QVERIFY(player->InfoLabel()->text().endsWith(QLatin1Char('\n') + list->PlaybackNote));
 
         // The frames count into the bus load per second of log time, however
         // fast they were played: 1000 frames of 56 bits a second at 1 Mbit/s.

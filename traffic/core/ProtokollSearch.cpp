@@ -15,7 +15,8 @@ void TProtokollSearch::Start(const TProtokollStore& store, const TFrameFilter& f
     FState = FTotal ? TState::Running : TState::NotFound;
 }
 
-TProtokollSearch::TState TProtokollSearch::Step(const TProtokollStore& store, std::size_t rows) {
+TProtokollSearch::TState TProtokollSearch::Step(const TProtokollStore& store, std::size_t rows,
+                                                const TProtokollView* view) {
     if (FState != TState::Running)
         return FState;
     const uint64_t first = store.FirstSeq();
@@ -26,7 +27,7 @@ TProtokollSearch::TState TProtokollSearch::Step(const TProtokollStore& store, st
         const uint64_t offset = FForward ? (FFrom + k) % FTotal : (FFrom + FTotal - k % FTotal) % FTotal;
         const uint64_t seq = FFirst + offset;
         // Rows that fell out at the bound (or were cleared) meanwhile are skipped.
-        if (seq < first || seq >= end)
+        if (seq < first || seq >= end || (view && !view->Shown(store, seq)))
             continue;
         if (FFilter.Pass(store.Row(std::size_t(seq - first)))) {
             FFoundSeq = seq;

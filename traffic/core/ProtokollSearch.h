@@ -5,6 +5,7 @@
 // sequence numbers: rows that arrive or fall out meanwhile do not confuse it.
 
 #include "filters/core/FrameFilter.h"
+#include "traffic/core/ProtokollView.h"
 #include "traffic/core/ReceiveStores.h"
 
 #include <cstddef>
@@ -20,8 +21,9 @@ public:
     // fromSeq itself last. fromSeq NoRow (or a row no longer kept) starts
     // at the first row, or the last one backwards.
     void Start(const TProtokollStore& store, const TFrameFilter& filter, uint64_t fromSeq, bool forward);
-    // Looks at up to rows rows of the store (which must be the one given to Start).
-    TState Step(const TProtokollStore& store, std::size_t rows);
+    // Looks at up to rows rows of the store (which must be the one given to
+    // Start); with a view, at the rows it shows only.
+    TState Step(const TProtokollStore& store, std::size_t rows, const TProtokollView* view = nullptr);
     void Cancel() { FState = TState::Idle; }
 
     TState State() const { return FState; }

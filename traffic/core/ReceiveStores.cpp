@@ -16,6 +16,7 @@ void TProtokollStore::Append(const TNachricht& msg) {
         if (++FHead == FBound)
             FHead = 0;
         ++FFirstSeq;
+        ++FDropped;
     }
     TRxRow& row = FChunks[k >> ChunkShift][k & (ChunkRows - 1)];
     row.Id = msg.Id;
@@ -30,6 +31,7 @@ void TProtokollStore::Clear() {
     std::vector<std::unique_ptr<TRxRow[]>>().swap(FChunks);
     FHead = 0;
     FCount = 0;
+    FDropped = 0;
 }
 
 std::size_t TIdListStore::Find(uint32_t id, bool& found) const {

@@ -37,6 +37,8 @@ public:
 
     std::size_t Count() const { return FCount; }
     std::size_t Bound() const { return FBound; }
+    // Rows the bound pushed out since the store was last emptied.
+    uint64_t Dropped() const { return FDropped; }
     // Row i counted from the oldest kept row (0 <= i < Count()).
     const TRxRow& Row(std::size_t i) const {
         std::size_t k = FHead + i;
@@ -61,6 +63,7 @@ private:
     std::size_t FHead = 0;
     std::size_t FCount = 0;
     uint64_t FFirstSeq = 0;
+    uint64_t FDropped = 0;
 };
 
 // One row per identifier, sorted by identifier, each carrying the running
@@ -78,6 +81,22 @@ public:
     // wallMs: a monotonic clock in ms, for the time of byte changes.
     TResult Receive(const TNachricht& msg, int64_t wallMs = 0);
     void Clear();
+    // Drops the rows whose frame keep(row) refuses, in one pass; how many went.
+    template <typename Keep> std::size_t Retain(Keep&& keep) {
+        std::size_t to = 0;
+        for (std::size_t from = 0; from < FRows.size(); ++from)
+            if (keep(FRows[from])) {
+                if (to != from) {
+                    FRows[to] = FRows[from];
+                    FTraces[to] = FTraces[from];
+                }
+                ++to;
+            }
+        const std::size_t dropped = FRows.size() - to;
+        FRows.resize(to);
+        FTraces.resize(to);
+        return dropped;
+    }
 
     std::size_t Count() const { return FRows.size(); }
     const TNachricht& Row(std::size_t i) const { return FRows[i]; }
