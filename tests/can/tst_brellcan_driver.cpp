@@ -279,7 +279,8 @@ private slots:
         while ((lib.EventStatus() == 0 || lib.Counter(BRELLSIM_OBJ_BUS_FRAMES) == 0) && t.elapsed() < 3000)
             QThread::msleep(1);
         QThread::msleep(20);
-        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        // What the bus carried, but the adapter's own frame, which it does not receive.
+        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES) - lib.Counter(BRELLSIM_OBJ_TX_ON_BUS);
         QVERIFY(onBus > 1000);
         QCOMPARE(frames, 0L);
 
@@ -320,7 +321,8 @@ private slots:
         QCOMPARE(c.SendMessages(0, &m, 1), 0);
         QCOMPARE(c.CloseAdapter(), 0);
         SimLibrary lib(StandInLibraryPath(), true);
-        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        // What the bus carried, but the adapter's own frame, which it does not receive.
+        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES) - lib.Counter(BRELLSIM_OBJ_TX_ON_BUS);
         QVERIFY2(lib.ReceiveGetCount(0) > 1000, qPrintable(QString::number(lib.ReceiveGetCount(0))));
         {
             Watchdog dog(10, "StopDriver with a stalled worker");
@@ -345,7 +347,8 @@ private slots:
         QThread::msleep(300); // about 6000 frames for a queue of 1024
         QCOMPARE(c->SelectMode(0, 0, 0), 0);
         QThread::msleep(50);
-        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        // What the bus carried, but the adapter's own frame, which it does not receive.
+        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES) - lib.Counter(BRELLSIM_OBJ_TX_ON_BUS);
         {
             Watchdog dog(10, "StopDriver with a full queue");
             c->StopDriver();
@@ -388,7 +391,8 @@ private slots:
         QTest::qWait(800);
         QCOMPARE(c.SelectMode(0, 0, 0), 0);
         QTest::qWait(100);
-        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES);
+        // What the bus carried, but the adapter's own frame, which it does not receive.
+        const uint32_t onBus = lib.Counter(BRELLSIM_OBJ_BUS_FRAMES) - lib.Counter(BRELLSIM_OBJ_TX_ON_BUS);
         const uint32_t fifoLost = lib.Counter(BRELL_OBJ_RX_FIFO_LOST);
         QVERIFY2(fifoLost > 1000, qPrintable(QString::number(fifoLost)));
         const TRxLoss loss = c.RxLoss();
