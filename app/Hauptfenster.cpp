@@ -8,6 +8,7 @@
 #include "app/StatusPanels.h"
 #include "app/UserDialogs.h"
 #include "app/Wiedergabe.h"
+#include "app/WindowMenu.h"
 #include "app/core/IniFile.h"
 #include "app/core/StatusTexts.h"
 #include "displays/FrameGridTimer.h"
@@ -22,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -33,6 +35,7 @@
 namespace {
 
 const QString ProtocolClass = QStringLiteral("TProtokollForm");
+const QSize FirstStartSize(1024, 740);
 
 QAction* MakeAction(QObject* owner, const QString& text, const QKeySequence& shortcut = QKeySequence()) {
     auto* a = new QAction(text, owner);
@@ -232,15 +235,6 @@ void TMainForm::CreateActions() {
                                      QStringLiteral("TBitIndikatorForm"));
     FActSignalverlaufFenster = opener(QStringLiteral("Signalverlauf"), QKeySequence(Qt::CTRL | Qt::Key_G),
                                       QStringLiteral("TSignalverlaufForm"));
-
-    FActNextMDI = MakeAction(this, QStringLiteral("Nächstest Fenster"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
-    FActPrevMDI = MakeAction(this, QStringLiteral("Verheriges Fenster"),
-                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
-    // Ctrl+Shift+Tab arrives as Backtab on some platforms and as Tab on others.
-    FActPrevMDI->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
-    connect(FActNextMDI, &QAction::triggered, this, [this] { FMdi->activateNextSubWindow(); });
-    connect(FActPrevMDI, &QAction::triggered, this, [this] { FMdi->activatePreviousSubWindow(); });
 }
 
 void TMainForm::CreateMenus() {
@@ -274,8 +268,9 @@ void TMainForm::CreateMenus() {
     controller->addActions({FResetMnu, FActZaehlerReset});
 
     FWindowMenu = menuBar()->addMenu(QStringLiteral("&Fenster"));
-    FWindowMenu->addActions({FActNextMDI, FActPrevMDI});
-    FWindowMenu->addSeparator();
+    FWindows = new TWindowMenu(*FMdi, *FWindowMenu, this);
+    FActNextMDI = FWindows->NextAction;
+    FActPrevMDI = FWindows->PreviousAction;
 
     QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     hilfe->addAction(FActInfo);
@@ -348,7 +343,20 @@ void TMainForm::SetUpDriver() {
 
 void TMainForm::ApplyWindowGeometry() {
     move(FSettings.Left, FSettings.Top);
-    resize(QSize(FSettings.Width, FSettings.Height).expandedTo(minimumSize()));
+    QSize size(FSettings.Width, FSettings.Height);
+    // Without a size of its own (the first start) the window opens large
+    // enough for its tool bar, its status bar and a receive list beside a
+    // plot, as far as the screen allows; the minimum size cuts the status bar.
+    if (size.width() <= 0 || size.height() <= 0) {
+        QSize first = FirstStartSize;
+        if (const QScreen* s = screen())
+            first = first.boundedTo(s->availableGeometry().size());
+        if (size.width() <= 0)
+            size.setWidth(first.width());
+        if (size.height() <= 0)
+            size.setHeight(first.height());
+    }
+    resize(size.expandedTo(minimumSize()));
 }
 
 // ---- services ---------------------------------------------------------------
@@ -378,23 +386,12 @@ void TMainForm::AddTxCount(uint32_t count) {
 }
 
 QAction* TMainForm::AddWindowMenuEntry(TChildForm* window) {
-    auto* entry = new QAction(window->windowTitle(), this);
-    QPointer<TChildForm> target(window);
-    connect(entry, &QAction::triggered, this, [target] {
-        if (target)
-            target->FormShow();
-    });
-    if (FWindowMenu)
-        FWindowMenu->addAction(entry);
-    return entry;
+    return FWindows ? FWindows->AddEntry(*window) : nullptr;
 }
 
 void TMainForm::RemoveWindowMenuEntry(QAction* entry) {
-    if (!entry)
-        return;
-    if (FWindowMenu)
-        FWindowMenu->removeAction(entry);
-    delete entry;
+    if (FWindows)
+        FWindows->RemoveEntry(entry);
 }
 
 int32_t TMainForm::SendMessages(int32_t index, TCanMsg* msgs, int32_t count) {
@@ -669,8 +666,7 @@ TChildForm* TMainForm::OpenChildWindow(const TChildWindowClass& windowClass) {
         FOrder.Removed(w);
         FReceiverLists.Forget(w);
     });
-    w->show();
-    FMdi->setActiveSubWindow(w);
+    FWindows->ShowNew(*w);
     if (auto* protocol = qobject_cast<TProtokollForm*>(w))
         FProtocolWindow = protocol;
     return w;

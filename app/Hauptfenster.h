@@ -35,6 +35,7 @@ struct TChildWindowClass;
 class TEmpfangPrototypForm;
 class TStatusPanels;
 class TWiedergabeForm;
+class TWindowMenu;
 
 struct TMainFormSetup {
     const TChildWindowRegistry* Registry = nullptr; // required
@@ -144,6 +145,7 @@ public:
     TProtokollForm* ProtocolWindow() const { return FProtocolWindow; }
     TStatusPanels* StatusPanels() const { return FStatus; }
     QMenu* WindowMenu() const { return FWindowMenu; }
+    TWindowMenu* Windows() const { return FWindows; }
     QMenu* DongleListPopup() const { return FDongleListPopup; }
     QToolButton* VerbindenToolBtn() const { return FConnectButton; }
     QMdiArea* MdiArea() const { return FMdi; }
@@ -216,6 +218,7 @@ private:
     QMdiArea* FMdi = nullptr;
     TStatusPanels* FStatus = nullptr;
     QPointer<QMenu> FWindowMenu;
+    TWindowMenu* FWindows = nullptr; // a child of this window
     QMenu* FDongleListPopup = nullptr;
     QToolButton* FConnectButton = nullptr;
     QAction* FConnectToolAction = nullptr;

@@ -6,6 +6,7 @@
 #include "app/Einstellungen.h"
 #include "app/Info.h"
 #include "app/StatusPanels.h"
+#include "app/WindowMenu.h"
 #include "displays/LineLog.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
@@ -26,18 +27,33 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <thread>
 
 namespace {
 
+// The windows' entries of the "Fenster" menu.
 QStringList WindowMenuTexts(TMainForm& form) {
     QStringList out;
+    const TWindowMenu& w = *form.Windows();
     for (QAction* a : form.WindowMenu()->actions())
-        if (!a->isSeparator() && a != form.FActNextMDI && a != form.FActPrevMDI)
+        if (!a->isSeparator() && a != w.NextAction && a != w.PreviousAction && a != w.CascadeAction &&
+            a != w.TileAction)
             out << a->text();
     return out;
+}
+
+// A test window that cannot grow, as the instruments fitted around their face.
+void RegisterFixedWindow(TChildWindowRegistry& registry) {
+    registry.Register({QStringLiteral("TFestForm"), true, [](TMainServices& s) -> TChildForm* {
+                           auto* w = new TTestReceiver(s, QStringLiteral("TFestForm"), QStringLiteral("Fest"),
+                                                       false);
+                           w->resize(180, 120);
+                           w->setMaximumSize(180, 120);
+                           return w;
+                       }});
 }
 
 // A main window on screen and active, so that its shortcuts work.
@@ -77,12 +93,15 @@ private slots:
     void distributionSurvivesNestedLoops();
     void queueOverflowIsShownAndToldOnce();
     void statusEventsDriveThePanels();
+    void statusBarFitsTheDefaultWidth_data();
     void statusBarFitsTheDefaultWidth();
     void openChildWindowReusesOnlyNonReceivers();
     void closingWindowRemovesOnlyItsEntry();
     void windowMenuKeepsTheSize();
     void largeWindowOpensWithinTheArea();
     void nextWindowShortcut();
+    void windowMenuArrangesWindows();
+    void maximisedModeSparesWindowsThatCannotGrow();
     void windowShortcutsBesideAnActiveChild();
     void protocolCapAndReset();
     void displayActionsRefreshWindows();
@@ -106,7 +125,11 @@ void TestMainForm::firstStartDefaults() {
     auto form = fx.Create();
     QCOMPARE(fx.DialogsRun, 1); // the Info dialog
     QCOMPARE(form->windowTitle(), QString("CAN-Quarvel for Brell-CAN"));
-    QCOMPARE(form->size(), QSize(740, 525));
+    // Larger than the minimum size, within the screen.
+    const QSize available = form->screen()->availableGeometry().size();
+    QVERIFY(form->width() >= std::min(1024, available.width()));
+    QVERIFY(form->height() >= std::min(740, available.height()));
+    QVERIFY(form->width() <= available.width() && form->height() <= available.height());
     QCOMPARE(form->pos(), QPoint(0, 0));
     const TStatusPanels* panels = form->StatusPanels();
     QCOMPARE(panels->PanelText(0), QString("100 kBit/s"));
@@ -391,39 +414,64 @@ void TestMainForm::statusEventsDriveThePanels() {
 
 // At the default width every panel shows its text whole, the bus load too,
 // while connected (the lost-frames field shown) as well.
+// At the first start's width every panel and tool button shows whole; at
+// the minimum width the driver panel may give way.
+void TestMainForm::statusBarFitsTheDefaultWidth_data() {
+    QTest::addColumn<bool>("minimum");
+    QTest::newRow("first start") << false;
+    QTest::newRow("minimum width") << true;
+}
+
 void TestMainForm::statusBarFitsTheDefaultWidth() {
+    QFETCH(bool, minimum);
     TShellFixture fx;
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
+    if (minimum)
+        form->resize(form->minimumSize());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->width(), 740);
+    QCOMPARE(form->width() == 740, minimum);
+    if (!minimum)
+        for (QToolBar* bar : form->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (!a->isSeparator())
+                    QVERIFY2(bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible(),
+                             qPrintable(a->text()));
+    struct TState {
+        const char *Rx, *Loss, *Driver, *Load;
+    };
+    // The start as it shows at the first start's width (the test screen's
+    // 800 pixels bound it); at the minimum width every combination.
+    std::vector<TState> states = {{"RxMsg: 0", "", "Treiber DLL nicht geladen", "Buslast 0,0 %"}};
+    if (minimum)
+        for (const char* loss : {"", "Verloren: 0"})
+            for (const char* driver : {"System Online", "Treiber DLL nicht geladen"})
+                for (const char* load : {"Buslast 100,0 %", "Buslast > 100 %"})
+                    states.push_back({"RxMsg: 12345678", loss, driver, load});
     TStatusPanels* panels = form->StatusPanels();
-    for (bool connected : {false, true}) {
-        panels->SetLossText(connected ? QStringLiteral("Verloren: 0") : QString(), false);
-        panels->SetPanelText(TStatusPanels::PanelRx, QStringLiteral("RxMsg: 12345678"));
-        panels->SetPanelText(TStatusPanels::PanelDriver, connected
-                                                             ? QStringLiteral("System Online")
-                                                             : QStringLiteral("Treiber DLL nicht geladen"));
-        for (const QString& load : {QStringLiteral("Buslast 100,0 %"), QStringLiteral("Buslast > 100 %")}) {
-            panels->SetBusLoadText(load);
-            form->layout()->activate();
-            panels->layout()->activate();
-            QCoreApplication::processEvents();
-            for (QLabel* label : panels->findChildren<QLabel*>()) {
-                if (label->isHidden() || label->text().isEmpty())
-                    continue;
-                const QString what = label->text();
-                const QRect inWindow(label->mapTo(form.get(), QPoint(0, 0)), label->size());
-                QVERIFY2(form->rect().contains(inWindow), qPrintable(what));
-                // The rest panel may give way; it then ends in "..." and tells the rest as tooltip.
-                if (qobject_cast<TRestPanel*>(label)) {
-                    QVERIFY(label->width() > 0);
-                    continue;
-                }
-                QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(what),
-                         qPrintable(what));
+    for (const TState& state : states) {
+        panels->SetLossText(QString::fromUtf8(state.Loss), false);
+        panels->SetPanelText(TStatusPanels::PanelRx, QString::fromUtf8(state.Rx));
+        panels->SetPanelText(TStatusPanels::PanelDriver, QString::fromUtf8(state.Driver));
+        panels->SetBusLoadText(QString::fromUtf8(state.Load));
+        form->layout()->activate();
+        panels->layout()->activate();
+        QCoreApplication::processEvents();
+        for (QLabel* label : panels->findChildren<QLabel*>()) {
+            if (label->isHidden() || label->text().isEmpty())
+                continue;
+            const QString what = label->text();
+            const QRect inWindow(label->mapTo(form.get(), QPoint(0, 0)), label->size());
+            QVERIFY2(form->rect().contains(inWindow), qPrintable(what));
+            // At the minimum width the rest panel may give way; it then ends
+            // in "..." and tells the rest as tooltip.
+            if (minimum && qobject_cast<TRestPanel*>(label)) {
+                QVERIFY(label->width() > 0);
+                continue;
             }
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(what),
+                     qPrintable(what));
         }
     }
 }
@@ -571,6 +619,78 @@ void TestMainForm::nextWindowShortcut() {
     form->FActNextMDI->trigger();
     form->FActPrevMDI->trigger();
     QCOMPARE(form->MdiArea()->activeSubWindow(), before);
+}
+
+// The menu's own entries, the shortcut as the menu shows it, cascade and tile.
+void TestMainForm::windowMenuArrangesWindows() {
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->resize(1000, 800);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const TWindowMenu& menu = *form->Windows();
+    QCOMPARE(menu.NextAction->text(), QString("Nächstes Fenster"));
+    QCOMPARE(menu.PreviousAction->text(), QString("Vorheriges Fenster"));
+    QCOMPARE(menu.PreviousAction->shortcut().toString(QKeySequence::PortableText), QString("Ctrl+Shift+Tab"));
+    QCOMPARE(menu.CascadeAction->text(), QString("Überlappend"));
+    QCOMPARE(menu.TileAction->text(), QString("Nebeneinander"));
+    QVERIFY(form->WindowMenu()->actions().contains(menu.CascadeAction));
+    QVERIFY(form->WindowMenu()->actions().contains(menu.TileAction));
+
+    for (int i = 0; i < 3; ++i)
+        form->OpenChildWindow("TEmpfangForm");
+    const QList<QMdiSubWindow*> windows = form->MdiArea()->subWindowList();
+    windows[0]->showMaximized();
+    menu.TileAction->trigger();
+    const QRect area = form->MdiArea()->viewport()->rect();
+    for (QMdiSubWindow* w : windows) {
+        QVERIFY(!w->isMaximized());
+        QVERIFY(area.contains(w->geometry()));
+        for (QMdiSubWindow* other : windows)
+            QVERIFY(w == other || !w->geometry().intersects(other->geometry()));
+    }
+    menu.CascadeAction->trigger();
+    QSet<int> lefts, tops;
+    for (QMdiSubWindow* w : windows) {
+        QVERIFY(area.contains(w->geometry().topLeft()));
+        lefts.insert(w->x());
+        tops.insert(w->y());
+    }
+    QCOMPARE(lefts.size(), 3);
+    QCOMPARE(tops.size(), 3);
+}
+
+// While a window is maximised, a new window and the next one Ctrl+Tab
+// reaches are maximised too, except a window that cannot grow: it keeps its
+// own size in front of the maximised one.
+void TestMainForm::maximisedModeSparesWindowsThatCannotGrow() {
+    TShellFixture fx;
+    RegisterFixedWindow(fx.Registry);
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    auto form = fx.Create();
+    form->resize(1000, 800);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TChildForm* list = form->OpenChildWindow("TEmpfangForm");
+    list->showMaximized();
+    TChildForm* fixed = form->OpenChildWindow("TFestForm");
+    QCOMPARE(form->MdiArea()->activeSubWindow(), fixed);
+    QVERIFY(!fixed->isMaximized());
+    QCOMPARE(fixed->size(), QSize(180, 120));
+    QVERIFY(list->isMaximized());
+
+    // Back to the list, then a new resizable window: maximised like the list.
+    form->MdiArea()->setActiveSubWindow(list);
+    TChildForm* second = form->OpenChildWindow("TEmpfangForm");
+    QVERIFY(second->isMaximized());
+    // Stepping on through all three: the fixed one stays as it is.
+    for (int i = 0; i < 3; ++i) {
+        form->FActNextMDI->trigger();
+        QMdiSubWindow* active = form->MdiArea()->activeSubWindow();
+        QCOMPARE(active->isMaximized(), active != fixed);
+    }
+    QCOMPARE(fixed->size(), QSize(180, 120));
 }
 
 // With a child window active, Ctrl+W still opens a value display (the
