@@ -4,6 +4,8 @@
 #include "displays/LineLog.h"
 #include "displays/RepaintThrottle.h"
 
+#include <algorithm>
+
 TProtokollForm::TProtokollForm(TMainServices& services, QWidget* parent)
     : TChildForm(services, QStringLiteral("Protokoll"), parent),
       FMemo(new TLineLog(MaxLines, MaxNotableLines, this)) {
@@ -12,7 +14,9 @@ TProtokollForm::TProtokollForm(TMainServices& services, QWidget* parent)
     connect(&FShowTimer, &QTimer::timeout, this, &TProtokollForm::ShowPending);
     FMemo->setAccessibleName(QStringLiteral("Protokoll"));
     setWidget(FMemo);
-    resize(420, 260);
+    // Wide enough for a database's diagnostics with its path (the main
+    // window keeps it inside its area).
+    resize(std::max(420, FMemo->fontMetrics().averageCharWidth() * 120), 260);
 }
 
 void TProtokollForm::AddLine(const QString& line, TLogLineKind kind) {

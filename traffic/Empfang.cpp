@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -43,6 +44,9 @@ constexpr int HeldBackRefreshMs = 500;
 // A slice of laying a new filter over the kept rows, between two looks at the event queue.
 constexpr int FilterPassSliceMs = 8;
 constexpr std::size_t FilterPassRows = 65536;
+// The name column: at least this wide, and no wider for the longest name.
+constexpr int NameColumnWidth = 140;
+constexpr int MaxNameColumnWidth = 320;
 const QString FilterKey = QStringLiteral("Filter");
 // Written only for the "Protokoll" view: a section without it opens as "ID Liste".
 const QString AnsichtKey = QStringLiteral("Ansicht");
@@ -126,7 +130,6 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     setWidget(content);
     // The design minimum, or wider where the head row's captions need it.
     setMinimumSize(QSize(476, 160).expandedTo(minimumSizeHint()));
-    resize(560, 320);
 
     // Toggled, not clicked: screen readers and keys toggle without a click.
     connect(FIdListRadio, &QRadioButton::toggled, this, [this](bool on) {
@@ -174,7 +177,7 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
 
     ASCIISpalteAnpassen();
     FGrid->SetColumnWidth(ColId, 80);
-    FGrid->SetColumnWidth(ColName, 140);
+    FGrid->SetColumnWidth(ColName, NameColumnWidth);
     FGrid->SetColumnWidth(ColDlc, 27);
     DatenSpaltenAnpassen();
     FGrid->SetColumnWidth(ColRm, 30);
@@ -191,6 +194,20 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
             .join(QLatin1Char('\n')));
     AuffrischrateSetzen(services.RxRefreshMs());
     DatabasesChanged();
+    // Every column whole, the names of the databases loaded now included.
+    // The splitter passes no change of the grid's size hint on by itself.
+    FGrid->parentWidget()->updateGeometry();
+    resize(sizeHint().expandedTo(minimumSize()));
+}
+
+void TEmpfangForm::changeEvent(QEvent* event) {
+    TEmpfangPrototypForm::changeEvent(event);
+    // Only in the area does the window know its frame: the default size
+    // once more with it, before a restored layout sets its own.
+    if (event->type() == QEvent::ParentChange && !FSizedInArea && mdiArea()) {
+        FSizedInArea = true;
+        resize(sizeHint().expandedTo(minimumSize()));
+    }
 }
 
 TEmpfangForm::~TEmpfangForm() = default;
@@ -344,6 +361,7 @@ void TEmpfangForm::UpdateTimingColumns() {
     const bool on = TimingActive();
     FGrid->SetColumnVisible(ColMin, on);
     FGrid->SetColumnVisible(ColMax, on);
+    UpdateStretchColumn();
     // Overdue rows turn grey while no frame comes, so something must repaint.
     if (!FTimingTimer) {
         FTimingTimer = new TFrameGridTimer(this);
@@ -400,6 +418,9 @@ void TEmpfangForm::DatabasesChanged() {
     if (FSuche)
         FSuche->SetDatabases(&Services().Databases());
     FGrid->SetColumnVisible(ColName, loaded);
+    FitNameColumn();
+    UpdateStretchColumn();
+    FSignalPane->FitNames(Services().Databases());
     FSignalPane->setHidden(!loaded);
     ResolveRowMessages();
     // The pane may hold a message of a database that is gone.
@@ -514,6 +535,25 @@ void TEmpfangForm::DatenSpaltenAnpassen() {
 
 void TEmpfangForm::ASCIISpalteAnpassen() {
     FGrid->SetColumnVisible(ColAscii, Services().RxShowAscii());
+    UpdateStretchColumn();
+}
+
+void TEmpfangForm::FitNameColumn() {
+    const QFontMetrics metrics = FGrid->fontMetrics();
+    int widest = 0;
+    for (const auto& database : Services().Databases().Databases())
+        for (const TMessage& m : database->Messages)
+            widest = std::max(widest, metrics.horizontalAdvance(m.Name));
+    FGrid->SetColumnWidth(ColName, std::clamp(widest + 8, NameColumnWidth, MaxNameColumnWidth));
+}
+
+void TEmpfangForm::UpdateStretchColumn() {
+    int column = ColName;
+    if (!FGrid->ColumnVisible(ColName))
+        for (int c = 0; c < FGrid->ColumnCount(); ++c)
+            if (FGrid->ColumnVisible(c))
+                column = c;
+    FGrid->SetStretchColumn(column);
 }
 
 bool TEmpfangForm::RowIsRemote(std::size_t row) const {

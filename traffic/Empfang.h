@@ -99,11 +99,17 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void PaintCell(QPainter& p, const QRect& rect, int column, int row);
     void ScheduleRefresh();
     void UpdateTimingColumns();
+    // The name column as wide as the loaded databases' longest message name
+    // (within bounds); the name column, or else the last one, takes the
+    // room the window has beyond the columns.
+    void FitNameColumn();
+    void UpdateStretchColumn();
     bool HighlightActive() const;
     bool TimingActive() const;
     QString SaveFilter() const;
@@ -155,6 +161,7 @@ private:
     uint64_t FHeldBack = 0;
     uint64_t FFoundSeq = ~uint64_t(0);
     bool FFollowEveryMessage = true;
+    bool FSizedInArea = false; // the default size was set again with the frame
     bool FRefreshQueued = false;
     bool FSaving = false;
 };

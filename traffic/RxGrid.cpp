@@ -35,6 +35,7 @@ void TRxGrid::SetColumns(const QStringList& titles) {
 
 void TRxGrid::SetColumnWidth(int column, int width) {
     FColumns[column].Width = width;
+    updateGeometry(); // the size hint follows the columns
     UpdateScrollBars();
     viewport()->update();
 }
@@ -43,6 +44,7 @@ void TRxGrid::SetColumnVisible(int column, bool visible) {
     FColumns[column].Visible = visible;
     if (!visible && FCurrentColumn == column)
         FCurrentColumn = 0;
+    updateGeometry();
     UpdateScrollBars();
     viewport()->update();
 }
@@ -67,7 +69,12 @@ void TRxGrid::SetCurrentCell(int column, qsizetype row) {
         emit CurrentRowChanged(FCurrentRow);
 }
 
-int TRxGrid::TotalWidth() const {
+void TRxGrid::SetStretchColumn(int column) {
+    FStretchColumn = column;
+    UpdateScrollBars();
+}
+
+int TRxGrid::ContentWidth() const {
     int w = 0;
     for (const TColumn& c : FColumns)
         if (c.Visible)
@@ -75,11 +82,31 @@ int TRxGrid::TotalWidth() const {
     return w;
 }
 
+int TRxGrid::ShownWidth(int column) const {
+    const TColumn& c = FColumns[column];
+    if (column != FStretchColumn || !c.Visible)
+        return c.Width;
+    return c.Width + std::max(0, viewport()->width() - ContentWidth());
+}
+
+QSize TRxGrid::sizeHint() const {
+    const int frame = 2 * frameWidth();
+    return {ContentWidth() + verticalScrollBar()->sizeHint().width() + frame,
+            RowHeight * (1 + FHintRows) + frame};
+}
+
+int TRxGrid::TotalWidth() const {
+    int w = ContentWidth();
+    if (FStretchColumn >= 0 && FStretchColumn < ColumnCount() && FColumns[FStretchColumn].Visible)
+        w = std::max(w, viewport()->width());
+    return w;
+}
+
 int TRxGrid::ColumnLeft(int column) const {
     int x = -horizontalScrollBar()->value();
     for (int c = 0; c < column; ++c)
         if (FColumns[c].Visible)
-            x += FColumns[c].Width;
+            x += ShownWidth(c);
     return x;
 }
 
@@ -117,7 +144,7 @@ void TRxGrid::EnsureCurrentVisible() {
 
 QRect TRxGrid::CellRect(int column, qsizetype row) const {
     const qsizetype top = RowHeight + (row - verticalScrollBar()->value()) * RowHeight;
-    return QRect(ColumnLeft(column), static_cast<int>(top), FColumns[column].Width, RowHeight);
+    return QRect(ColumnLeft(column), static_cast<int>(top), ShownWidth(column), RowHeight);
 }
 
 bool TRxGrid::CellAt(const QPoint& pos, int& column, qsizetype& row) const {
@@ -130,11 +157,12 @@ bool TRxGrid::CellAt(const QPoint& pos, int& column, qsizetype& row) const {
     for (int c = 0; c < ColumnCount(); ++c) {
         if (!FColumns[c].Visible)
             continue;
-        if (pos.x() >= x && pos.x() < x + FColumns[c].Width) {
+        const int width = ShownWidth(c);
+        if (pos.x() >= x && pos.x() < x + width) {
             column = c;
             return true;
         }
-        x += FColumns[c].Width;
+        x += width;
     }
     return false;
 }
@@ -156,7 +184,7 @@ void TRxGrid::paintEvent(QPaintEvent* event) {
         for (int c = 0; c < ColumnCount(); ++c) {
             if (!FColumns[c].Visible)
                 continue;
-            const QRect cell(ColumnLeft(c), top, FColumns[c].Width, RowHeight);
+            const QRect cell(ColumnLeft(c), top, ShownWidth(c), RowHeight);
             if (!cell.intersects(area))
                 continue;
             const QRect inner = cell.adjusted(0, 0, -1, -1);
@@ -180,7 +208,7 @@ void TRxGrid::paintEvent(QPaintEvent* event) {
     for (int c = 0; c < ColumnCount(); ++c) {
         if (!FColumns[c].Visible)
             continue;
-        const QRect cell(ColumnLeft(c), 0, FColumns[c].Width, RowHeight);
+        const QRect cell(ColumnLeft(c), 0, ShownWidth(c), RowHeight);
         p.fillRect(cell.adjusted(0, 0, -1, -1), pal.color(QPalette::Button));
         p.setPen(pal.color(QPalette::ButtonText));
         DrawCellText(p, cell, FColumns[c].Title);

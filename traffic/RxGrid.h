@@ -24,6 +24,17 @@ public:
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const { return FColumns[column].Width; }
     void SetColumnVisible(int column, bool visible);
+    // The column that takes whatever room the others leave, so the grid
+    // fills its width; -1: none. ColumnWidth stays the width it was given.
+    void SetStretchColumn(int column);
+    int StretchColumn() const { return FStretchColumn; }
+    int ShownWidth(int column) const;
+    // The visible columns' given widths together: what the grid needs to
+    // show every column whole.
+    int ContentWidth() const;
+    // What the grid asks for: every column whole and this many data rows.
+    void SetHintRows(int rows) { FHintRows = rows; }
+    QSize sizeHint() const override;
     bool ColumnVisible(int column) const { return FColumns[column].Visible; }
     void SetCellPainter(TCellPainter painter) { FPainter = std::move(painter); }
     // A tooltip of a data cell; an empty text shows the grid's own tooltip.
@@ -78,6 +89,8 @@ private:
     TCellTextPainter FText;
     std::vector<QLine> FLines; // kept: no allocation per paint
     qsizetype FRows = 1;
+    int FStretchColumn = -1;
+    int FHintRows = 12;
     int FCurrentColumn = 0;
     qsizetype FCurrentRow = 0;
 };

@@ -1,12 +1,14 @@
 #include "traffic/SignalPane.h"
 
 #include "app/core/Nachricht.h"
+#include "signals/core/DatabaseSet.h"
 #include "signals/core/SignalText.h"
 #include "traffic/RxGrid.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 TSignalPane::TSignalPane(QWidget* parent) : QWidget(parent) {
@@ -24,6 +26,7 @@ TSignalPane::TSignalPane(QWidget* parent) : QWidget(parent) {
     FGrid->SetColumnWidth(ColSignal, 160);
     FGrid->SetColumnWidth(ColWert, 160);
     FGrid->SetColumnWidth(ColRoh, 110);
+    FGrid->SetStretchColumn(ColWert);
     FGrid->SetCellPainter(
         [this](QPainter& p, const QRect& r, int c, int row) { FGrid->DrawCellText(p, r, CellText(c, row)); });
     layout->addWidget(FGrid);
@@ -42,6 +45,17 @@ void TSignalPane::ShowFrame(const TMessage* message, uint32_t id, uint8_t flags,
     FDlc = dlc;
     std::memcpy(FData, data, 8);
     Rebuild();
+}
+
+void TSignalPane::FitNames(const TDatabaseSet& databases) {
+    constexpr int Least = 160, Most = 320;
+    const QFontMetrics metrics = FGrid->fontMetrics();
+    int widest = 0;
+    for (const auto& database : databases.Databases())
+        for (const TMessage& m : database->Messages)
+            for (const TSignal& s : m.Signals)
+                widest = std::max(widest, metrics.horizontalAdvance(s.Name));
+    FGrid->SetColumnWidth(ColSignal, std::clamp(widest + 8, Least, Most));
 }
 
 void TSignalPane::ShowNothing() {

@@ -11,6 +11,8 @@ class QLabel;
 class TRxGrid;
 struct TMessage;
 
+class TDatabaseSet;
+
 class TSignalPane : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +25,9 @@ public:
     void ShowFrame(const TMessage* message, uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t* data);
     // Nothing selected.
     void ShowNothing();
+    // The signal column as wide as the longest signal name of the databases
+    // (within bounds); the value column takes the room left.
+    void FitNames(const TDatabaseSet& databases);
 
     int RowCount() const { return int(FRows.size()); }
     QString CellText(int column, int row) const;

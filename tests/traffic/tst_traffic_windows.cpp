@@ -2,6 +2,7 @@
 #include "displays/CellTextPainter.h"
 #include "displays/RepaintThrottle.h"
 #include "logfiles/core/LogFile.h"
+#include "signals/core/DbcReader.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/Records.h"
@@ -20,6 +21,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
@@ -74,6 +76,57 @@ private slots:
                 QVERIFY2(window->widget()->rect().contains(inContent), qPrintable(b->text()));
             }
             window->hide();
+        }
+    }
+
+    // In an MDI area a new list opens with every column whole, the longest
+    // message name of the databases included; made wider, the name column
+    // (without a database the last one) takes the room, so the columns fill
+    // the list; narrower again, they are as they were.
+    void defaultSizeShowsEveryColumn() {
+        const QString longName = QStringLiteral("EBCMBrakePedalPositionWithAVeryLongName");
+        const QByteArray dbc = "VERSION \"\"\n\nBU_: ECU\n\nBO_ 241 " + longName.toLatin1() +
+                               ": 6 ECU\n SG_ Pedal : 0|8@1+ (1,0) [0|255] \"\" ECU\n";
+        for (bool database : {true, false}) {
+            TFakeMainServices services;
+            if (database) {
+                const TDbcReadResult read = ReadDbc(QByteArrayView(dbc), QStringLiteral("long.dbc"));
+                QVERIFY(read.Database);
+                std::vector<TDiagnostic> diagnostics;
+                services.DatabaseSet.Add(read.Database, diagnostics);
+            }
+            QMdiArea area;
+            area.resize(1200, 900);
+            area.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&area));
+            auto* form = new TEmpfangForm(services);
+            area.addSubWindow(form);
+            form->show();
+            QCoreApplication::processEvents();
+            TRxGrid* grid = form->Grid();
+            auto shownTotal = [grid] {
+                int total = 0;
+                for (int c = 0; c < grid->ColumnCount(); ++c)
+                    if (grid->ColumnVisible(c))
+                        total += grid->ShownWidth(c);
+                return total;
+            };
+            QVERIFY2(grid->viewport()->width() >= grid->ContentWidth(),
+                     qPrintable(QString("%1 < %2").arg(grid->viewport()->width()).arg(grid->ContentWidth())));
+            QVERIFY(!grid->horizontalScrollBar()->isVisible());
+            const int stretch = database ? int(TEmpfangForm::ColName) : int(TEmpfangForm::ColZeit);
+            if (database)
+                QVERIFY(grid->ColumnWidth(TEmpfangForm::ColName) >=
+                        grid->fontMetrics().horizontalAdvance(longName));
+            const int given = grid->ColumnWidth(stretch);
+            form->resize(form->width() + 200, form->height());
+            QCoreApplication::processEvents();
+            QCOMPARE(shownTotal(), grid->viewport()->width());
+            QVERIFY(grid->ShownWidth(stretch) >= given + 200);
+            form->resize(form->minimumSize());
+            QCoreApplication::processEvents();
+            QCOMPARE(grid->ShownWidth(stretch), given);
+            QVERIFY(grid->horizontalScrollBar()->isVisible());
         }
     }
 
