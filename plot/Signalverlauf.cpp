@@ -7,7 +7,9 @@
 #include "displays/RepaintThrottle.h"
 #include "filters/FilterBar.h"
 #include "logfiles/core/FileErrors.h"
+#include "plot/CurveLayer.h"
 #include "plot/KurveDialog.h"
+#include "plot/PlotPicture.h"
 #include "plot/core/PlotCsv.h"
 #include "signals/SignalPicker.h"
 #include "signals/core/SignalCodec.h"
@@ -44,24 +46,9 @@ QString CurveCaption(const TCurveSetup& s) {
 // selected one shows its axis.
 constexpr int AllAxesUpTo = 4;
 
+const QString CursorValueTitle = QStringLiteral("Wert bei Cursor");
+
 } // namespace
-
-// The curves' picture in the axis rect, between grid and axes.
-class TSignalverlaufForm::TCurveLayer : public QCPLayerable {
-public:
-    TCurveLayer(QCustomPlot* plot, const TCurveImage& image) : QCPLayerable(plot), FImage(image) {}
-
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter*) const override {}
-    QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
-    void draw(QCPPainter* painter) override {
-        const QPoint at = mParentPlot->axisRect()->topLeft();
-        FImage.Paint(*painter, at.x(), at.y());
-    }
-
-private:
-    const TCurveImage& FImage;
-};
 
 TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     : TEmpfangPrototypForm(services, QStringLiteral("Signalverlauf"), parent) {
@@ -73,7 +60,7 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     auto* bar = new QToolBar(client);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     SignalAction = bar->addAction(QStringLiteral("Signal..."), this, &TSignalverlaufForm::AddSignalCurve);
-    SignalAction->setToolTip(QStringLiteral("Kurve eines Signals der geladenen Datenbanken"));
+    SignalAction->setToolTip(tr("Kurven von Signalen der geladenen Datenbanken (mehrere auf einmal)"));
     TermAction = bar->addAction(QStringLiteral("Term..."), this, &TSignalverlaufForm::AddTermCurve);
     TermAction->setToolTip(QStringLiteral("Kurve aus einem Term über die Datenbytes eines Identifiers"));
     EditAction =
@@ -106,7 +93,8 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     FFilterBar = new TFilterBar(client);
     layout->addWidget(FFilterBar);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, client);
+    Splitter = new QSplitter(Qt::Horizontal, client);
+    auto* splitter = Splitter;
     auto* left = new QWidget(splitter);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -144,14 +132,18 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     Legend->setSelectionBehavior(QAbstractItemView::SelectRows);
     Legend->setSelectionMode(QAbstractItemView::SingleSelection);
     Legend->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Legend->setWordWrap(false);
+    Legend->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     Legend->horizontalHeader()->setStretchLastSection(true);
     splitter->addWidget(left);
     splitter->addWidget(Legend);
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter, 1);
     setWidget(client);
     resize(900, 480);
+    FitLegend();
 
     connect(FFilterBar, &TFilterBar::FilterChanged, this, [this] {
         FHeldBack = 0;
@@ -224,22 +216,23 @@ void TSignalverlaufForm::AddCurve(const TCurveSetup& setup) {
 }
 
 void TSignalverlaufForm::AddSignalCurve() {
-    const auto choice = PickSignal(Services().Databases(), this,
-                                   [this](QDialog& d) { return Services().Dialogs().RunDialog(d); });
-    if (!choice)
-        return;
-    TCurveSetup setup;
-    setup.Source = TCurveSource::Signal;
-    setup.Signal = choice->QualifiedName();
-    setup.Name = choice->Signal;
-    setup.Color = CurveColor(FCurves.Count());
-    // The database's range where it gives one, else the values seen.
-    if (const TSignalRef ref = Services().Databases().FindSignal(setup.Signal)) {
-        setup.Unit = ref.Get().Unit;
-        setup.AutoRange = !ref.Get().HasRange();
-        DisplayRange(ref.Get(), setup.Low, setup.High);
+    // Any number at once, a curve each in the order chosen.
+    const std::vector<TSignalChoice> chosen = PickSignals(
+        Services().Databases(), this, [this](QDialog& d) { return Services().Dialogs().RunDialog(d); });
+    for (const TSignalChoice& choice : chosen) {
+        TCurveSetup setup;
+        setup.Source = TCurveSource::Signal;
+        setup.Signal = choice.QualifiedName();
+        setup.Name = choice.Signal;
+        setup.Color = CurveColor(FCurves.Count());
+        // The database's range where it gives one, else the values seen.
+        if (const TSignalRef ref = Services().Databases().FindSignal(setup.Signal)) {
+            setup.Unit = ref.Get().Unit;
+            setup.AutoRange = !ref.Get().HasRange();
+            DisplayRange(ref.Get(), setup.Low, setup.High);
+        }
+        AddCurve(setup);
     }
-    AddCurve(setup);
 }
 
 void TSignalverlaufForm::DatabasesChanged() {
@@ -302,21 +295,9 @@ void TSignalverlaufForm::RebuildAxes() {
     const int selected = SelectedCurve();
     for (int i = 0; i < FCurves.Count(); ++i) {
         const TCurveSetup& s = FCurves[i].Setup;
-        const QColor color = ToQColor(s.Color);
         QCPAxis* axis = Plot->axisRect()->addAxis(QCPAxis::atLeft);
-        axis->setBasePen(QPen(color));
-        axis->setTickPen(QPen(color));
-        axis->setSubTickPen(QPen(color));
-        axis->setTickLabelColor(color);
-        axis->setLabelColor(color);
-        axis->setLabel(CurveCaption(s));
         const bool shown = FCurves.Count() <= AllAxesUpTo || i == selected || (selected < 0 && i == 0);
-        axis->setVisible(shown);
-        // A hidden axis still works out its ticks at every redraw unless it has none.
-        axis->setTicks(shown);
-        axis->setTickLabels(shown);
-        if (!shown)
-            axis->grid()->setVisible(false);
+        StyleValueAxis(*axis, ToQColor(s.Color), CurveCaption(s), shown);
         FAxes.push_back(axis);
     }
     Plot->yAxis->setVisible(FCurves.Count() == 0);
@@ -346,6 +327,44 @@ void TSignalverlaufForm::UpdateLegend() {
         Legend->selectRow(selected);
     EditAction->setEnabled(FCurves.Count() > 0);
     RemoveAction->setEnabled(FCurves.Count() > 0);
+    FitLegend();
+}
+
+void TSignalverlaufForm::FitLegend() {
+    QHeaderView* header = Legend->horizontalHeader();
+    const QFontMetrics cells(Legend->font()), titles(header->font());
+    // The value column fits its caption with the cursor on as well, so the
+    // caption never cuts when the cursor comes.
+    int value = std::max(titles.horizontalAdvance(CursorValueTitle),
+                         cells.horizontalAdvance(QStringLiteral("-1234567,89")));
+    int unit = titles.horizontalAdvance(QStringLiteral("Einheit"));
+    for (int i = 0; i < FCurves.Count(); ++i) {
+        if (const QTableWidgetItem* item = Legend->item(i, 1))
+            value = std::max(value, cells.horizontalAdvance(item->text()));
+        unit = std::max(unit, cells.horizontalAdvance(FCurves[i].Setup.Unit));
+    }
+    constexpr int CellPadding = 16;
+    header->resizeSection(1, value + CellPadding);
+    // The name column's own size follows its contents only at the next layout pass.
+    int names = header->sectionSizeHint(0);
+    for (int i = 0; i < FCurves.Count(); ++i)
+        if (const QTableWidgetItem* item = Legend->item(i, 0))
+            names = std::max(names, QFontMetrics(item->font()).horizontalAdvance(item->text()) + CellPadding);
+    const int needed = names + header->sectionSize(1) + unit + 2 * CellPadding +
+                       Legend->verticalScrollBar()->sizeHint().width() + 2 * Legend->frameWidth();
+    QList<int> sizes = Splitter->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+    if (total <= 0) {
+        // Not laid out yet: the window's own width shared out.
+        const int room = std::max(needed, width() / 5);
+        Splitter->setSizes({std::max(200, width() - room), room});
+        return;
+    }
+    if (sizes[1] >= needed)
+        return;
+    sizes[1] = std::min(needed, total / 2);
+    sizes[0] = total - sizes[1];
+    Splitter->setSizes(sizes);
 }
 
 QString TSignalverlaufForm::LegendValue(int curve) const {
@@ -423,7 +442,7 @@ void TSignalverlaufForm::SetCursorEnabled(bool on) {
     Plot->layer(QStringLiteral("cursor"))->setMode(on ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
     const QSignalBlocker block(CursorAction);
     CursorAction->setChecked(on);
-    Legend->horizontalHeaderItem(1)->setText(on ? QStringLiteral("Wert bei Cursor") : QStringLiteral("Wert"));
+    Legend->horizontalHeaderItem(1)->setText(on ? CursorValueTitle : QStringLiteral("Wert"));
     FDirty = true;
     Plot->replot(QCustomPlot::rpQueuedRefresh);
 }
@@ -617,9 +636,32 @@ void TSignalverlaufForm::ExportPng() {
     FPngFile = fileName;
     FDirty = true;
     Refresh();
-    if (!Plot->savePng(fileName))
+    TPictureView view;
+    view.PlotSize = Plot->size();
+    view.CurvesWidth = Plot->axisRect()->width();
+    view.FromSeconds = Plot->xAxis->range().lower;
+    view.ToSeconds = Plot->xAxis->range().upper;
+    view.TimeLabel = Plot->xAxis->label();
+    for (int c = 0; c < Legend->columnCount(); ++c)
+        view.LegendTitles << Legend->horizontalHeaderItem(c)->text();
+    view.Cursor = FCursorOn;
+    view.CursorSeconds = FCursorSeconds;
+    std::vector<TPictureCurve> curves;
+    for (int i = 0; i < FCurves.Count(); ++i) {
+        const TCurveSetup& s = FCurves[i].Setup;
+        const QTableWidgetItem* name = Legend->item(i, 0);
+        curves.push_back({&FCurves[i].Store, ToQColor(s.Color), CurveCaption(s), name ? name->text() : s.Name,
+                          LegendValue(i), s.Unit, FAxes[std::size_t(i)]->range().lower,
+                          FAxes[std::size_t(i)]->range().upper});
+    }
+    const QImage picture = PlotPicture(view, curves);
+    QSaveFile file(fileName);
+    TFileError error;
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG"))
+        error = FileErrorOf(file);
+    if (error.Kind != QFileDevice::NoError || !CommitWhole(file, &error))
         Services().Dialogs().ShowError(
-            this, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName));
+            this, tr("Die Datei \"%1\" konnte nicht geschrieben werden: %2").arg(fileName, error.German()));
 }
 
 void TSignalverlaufForm::SaveState(QStringList& lines) {

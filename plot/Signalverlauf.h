@@ -17,7 +17,9 @@ class QCPAxis;
 class QCPItemStraightLine;
 class QCustomPlot;
 class QScrollBar;
+class QSplitter;
 class QTableWidget;
+class TCurveLayer;
 class TFilterBar;
 class TFrameGridTimer;
 
@@ -87,6 +89,7 @@ public:
     QTableWidget* Legend;
     QComboBox* WindowBox;
     QScrollBar* ScrollBar;
+    QSplitter* Splitter;
     QAction* SignalAction;
     QAction* TermAction;
     QAction* EditAction;
@@ -104,6 +107,9 @@ private:
     // The view's left edge and column width for a picture columns wide.
     void ViewGrid(int columns, double& originMs, double& columnMs) const;
     void UpdateLegend();
+    // Columns as wide as their texts, and the legend as wide as its
+    // columns (up to half the window).
+    void FitLegend();
     int SelectedCurve() const;
     void BoxZoom(const QRect& pixels);
     void TakeUserRange();
@@ -116,7 +122,6 @@ private:
     TPlotCurves FCurves;
     TFilterBar* FFilterBar = nullptr;
     uint64_t FHeldBack = 0;
-    class TCurveLayer;
     TCurveImage FCurveImage;
     std::vector<TCurveImageCurve> FImageCurves;
     TCurveLayer* FCurveLayer = nullptr; // owned by the plot

@@ -7,9 +7,13 @@
 #include <cstring>
 
 TColor CurveColor(int index) {
-    // 0x00BBGGRR: red, blue, green, orange, purple, teal, brown, magenta
-    static const TColor Colors[] = {0x002828D0, 0x00C06018, 0x00309830, 0x000088F0,
-                                    0x00A03080, 0x00989800, 0x00204880, 0x00C000C0};
+    // 0x00BBGGRR. The first eight as before (red, blue, green, orange,
+    // purple, teal, brown, magenta); each further one as far from all before
+    // it as a colour dark enough for a line on white can be.
+    static const TColor Colors[CurveColorCount] = {
+        0x002828D0, 0x00C06018, 0x00309830, 0x000088F0, 0x00A03080, 0x00989800, 0x00204880, 0x00C000C0,
+        0x00F00000, 0x00000000, 0x00C090F0, 0x00300060, 0x009000F0, 0x00009090, 0x00003000, 0x00606060,
+        0x00C09060, 0x00603030, 0x00F090C0, 0x00C03000, 0x0000C000, 0x00609090, 0x0090C000, 0x006090F0};
     return Colors[std::size_t(index) % std::size(Colors)];
 }
 

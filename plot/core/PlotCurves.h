@@ -33,7 +33,9 @@ struct TCurveSetup {
     }
 };
 
-// Distinct colours for curves added one after another.
+// Distinct colours for curves added one after another: the first
+// CurveColorCount all differ, then they repeat.
+constexpr int CurveColorCount = 24;
 TColor CurveColor(int index);
 
 class TPlotCurves {

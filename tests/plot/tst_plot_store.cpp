@@ -8,6 +8,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -52,6 +53,7 @@ private slots:
     void ExportGivesPointsAndSliceExtremes();
     void ClockNeverGoesBack();
     void FramesReachOnlyTheirCurves();
+    void CurveColorsDiffer();
 };
 
 void TPlotStoreTest::EveryPeakSurvivesThinning_data() {
@@ -302,6 +304,21 @@ void TPlotStoreTest::FramesReachOnlyTheirCurves() {
     feed(0x123, {5});
     QCOMPARE(curves[4].Store.Count(), std::size_t(2));
     QCOMPARE(curves[4].Store.LastValue(), 6.0);
+}
+
+// 24 curves, 24 colours no two of which are near each other; the 25th
+// starts again.
+void TPlotStoreTest::CurveColorsDiffer() {
+    auto rgb = [](TColor c) {
+        return std::array<int, 3>{int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};
+    };
+    for (int i = 0; i < CurveColorCount; ++i)
+        for (int j = i + 1; j < CurveColorCount; ++j) {
+            const auto a = rgb(CurveColor(i)), b = rgb(CurveColor(j));
+            const double distance = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+            QVERIFY2(distance >= 40, qPrintable(QString("curves %1 and %2").arg(i + 1).arg(j + 1)));
+        }
+    QCOMPARE(CurveColor(CurveColorCount), CurveColor(0));
 }
 
 #include "tst_plot_store.moc"

@@ -171,8 +171,46 @@ void TPlotWindowTest::ExportsShownDataAndPicture() {
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csv.readAll()),
              QStringLiteral("Zeit [s];A;B\n1.000;100;200\n1.010;101;202\n1.020;102;204\n"));
-    const QImage png(dir.filePath("shown.png"));
-    QCOMPARE(png.size(), w->Plot->size());
+    QImage png(dir.filePath("shown.png"));
+    QVERIFY(png.width() > w->Plot->width());
+    QVERIFY(png.height() >= w->Plot->height());
+
+    // Six curves, four without values: the window shows the selected
+    // curve's axis alone, the picture every curve's axis (on the left) and
+    // the legend with each curve's swatch (on the right).
+    for (uint32_t id : {0x300u, 0x301u, 0x302u, 0x303u}) {
+        TCurveSetup s;
+        s.Id = id;
+        s.Term = QStringLiteral("d0");
+        s.Name = QStringLiteral("Kurve %1").arg(id, 0, 16);
+        s.Color = CurveColor(w->Curves().Count());
+        w->AddCurve(s);
+    }
+    QCOMPARE(w->Curves().Count(), 6);
+    FServices.FakeDialogs.SaveAnswers = {dir.filePath("six.png")};
+    w->ExportPng();
+    png = QImage(dir.filePath("six.png")).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!png.isNull());
+    auto pixels = [&png](QRgb color, int fromX, int toX) {
+        int n = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = fromX; x < toX; ++x)
+                n += (png.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+        return n;
+    };
+    // An axis: a column of the picture's left part with a long line in the colour.
+    auto axisLine = [&](QRgb color) {
+        for (int x = 0; x < png.width() * 3 / 4; ++x)
+            if (pixels(color, x, x + 1) >= png.height() / 2)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 6; ++i) {
+        const QRgb color = w->ValueAxis(i)->basePen().color().rgb();
+        QVERIFY2(axisLine(color), qPrintable(QString("axis of curve %1").arg(i + 1)));
+        QVERIFY2(pixels(color, png.width() * 4 / 5, png.width()) >= 30,
+                 qPrintable(QString("legend of curve %1").arg(i + 1)));
+    }
 }
 
 void TPlotWindowTest::StateLinesRestoreTheCurves() {
@@ -289,6 +327,23 @@ void TPlotWindowTest::SignalCurvesFindTheirSignalsByName() {
     QCOMPARE(coolant.High, 215.0);
     w.ReceiveMessage(&frame, owned);
     QCOMPARE(w.LegendValue(1), QStringLiteral("90"));
+
+    // Two ticked at once: a curve each, in the order ticked, each its colour.
+    FServices.FakeDialogs.Answer = [](QDialog& d) {
+        auto& picker = static_cast<TSignalPicker&>(d);
+        picker.SetFilter(QStringLiteral("odometer"));
+        picker.SetShownChecked(0, true);
+        picker.SetFilter(QStringLiteral("gear"));
+        picker.SetShownChecked(0, true);
+        return int(QDialog::Accepted);
+    };
+    w.AddSignalCurve();
+    QCOMPARE(w.Curves().Count(), 4);
+    QCOMPARE(w.Curves()[2].Setup.Signal, QStringLiteral("Distance.Odometer"));
+    QCOMPARE(w.Curves()[3].Setup.Signal, QStringLiteral("EngineData.Gear"));
+    QCOMPARE(w.Curves()[3].Setup.Color, CurveColor(3));
+    w.RemoveCurve(3);
+    w.RemoveCurve(2);
 
     // The database goes: both said once, the values stay.
     FServices.DatabaseSet.Clear();
