@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -51,8 +52,8 @@ public:
         QString Haystack; // lower case: signal, message, identifier in hex and decimal
     };
 
-    TSignalListModel(const TDatabaseSet& set, TPickerKind kind, QObject* parent)
-        : QAbstractTableModel(parent) {
+    TSignalListModel(const TDatabaseSet& set, TPickerKind kind, bool checkable, QObject* parent)
+        : QAbstractTableModel(parent), FCheckable(checkable) {
         for (const auto& database : set.Databases())
             for (const TMessage& m : database->Messages) {
                 // A message a database loaded earlier defines wins: skip the later one.
@@ -80,18 +81,19 @@ public:
                     e.Texts[TSignalPicker::ColUnit] = s.Unit;
                     e.Texts[TSignalPicker::ColRange] = RangeText(s);
                     e.Texts[TSignalPicker::ColComment] = s.Comment.simplified();
-                    e.Haystack =
-                        (s.Name + QLatin1Char(' ') + m.Name + QLatin1Char(' ') + id + QLatin1Char(' ') +
-                         QLatin1Char('$') + id.mid(2) + QLatin1Char(' ') + QString::number(m.Id))
-                            .toLower();
+                    e.Haystack = (s.Name + QLatin1Char(' ') + m.Name + QLatin1Char(' ') + id +
+                                  QLatin1Char(' ') + QLatin1Char('$') + id.mid(2) + QLatin1Char(' ') +
+                                  QString::number(m.Id) + QLatin1Char(' ') + e.Choice.QualifiedName())
+                                     .toLower();
                     FAll.push_back(std::move(e));
                 }
             }
+        FChecked.assign(FAll.size(), false);
         Filter(QString());
     }
 
     // Every word typed must be found in the signal's name, its message's
-    // name or its identifier.
+    // name, "Message.Signal" or its identifier.
     void Filter(const QString& text) {
         const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         beginResetModel();
@@ -112,6 +114,57 @@ public:
     const TEntry& Shown(int row) const { return FAll[FShown[std::size_t(row)]]; }
     int Total() const { return int(FAll.size()); }
 
+    // The shown row whose name is the text: exactly, else in any case; -1 for none.
+    int ExactRow(const QString& text) const {
+        const QString wanted = text.trimmed();
+        if (wanted.isEmpty())
+            return -1;
+        int anyCase = -1;
+        for (int r = 0; r < int(FShown.size()); ++r) {
+            const TSignalChoice& c = Shown(r).Choice;
+            for (const QString& name : {c.Signal.isEmpty() ? c.Message : c.Signal, c.QualifiedName()}) {
+                if (name == wanted)
+                    return r;
+                if (anyCase < 0 && name.compare(wanted, Qt::CaseInsensitive) == 0)
+                    anyCase = r;
+            }
+        }
+        return anyCase;
+    }
+
+    bool Checked(int row) const { return FChecked[FShown[std::size_t(row)]]; }
+    void SetChecked(int row, bool checked) {
+        const std::size_t i = FShown[std::size_t(row)];
+        if (FChecked[i] == checked)
+            return;
+        FChecked[i] = checked;
+        if (checked)
+            FCheckOrder.push_back(i);
+        else
+            FCheckOrder.erase(std::find(FCheckOrder.begin(), FCheckOrder.end(), i));
+        emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+    }
+    std::vector<TSignalChoice> CheckedChoices() const {
+        std::vector<TSignalChoice> out;
+        for (std::size_t i : FCheckOrder)
+            out.push_back(FAll[i].Choice);
+        return out;
+    }
+    int CheckedCount() const { return int(FCheckOrder.size()); }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (FCheckable && index.column() == 0)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!FCheckable || role != Qt::CheckStateRole || index.column() != 0 || !index.isValid())
+            return false;
+        SetChecked(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : int(FShown.size());
     }
@@ -124,6 +177,8 @@ public:
         const TEntry& e = Shown(index.row());
         if (role == Qt::DisplayRole)
             return e.Texts[index.column()];
+        if (role == Qt::CheckStateRole && FCheckable && index.column() == 0)
+            return Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::ToolTipRole && index.column() == TSignalPicker::ColComment &&
             !e.Texts[index.column()].isEmpty())
             return e.Texts[index.column()];
@@ -139,13 +194,17 @@ public:
 private:
     std::vector<TEntry> FAll;
     std::vector<std::size_t> FShown;
+    bool FCheckable = false;
+    std::vector<bool> FChecked;           // by entry
+    std::vector<std::size_t> FCheckOrder; // entries in the order they were ticked
 };
 
-TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent, TPickerKind kind)
-    : QDialog(parent) {
+TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent, TPickerKind kind,
+                             TPickerChoices choices)
+    : QDialog(parent), FMany(choices == TPickerChoices::Many) {
     const bool messages = kind == TPickerKind::Message;
-    setWindowTitle(messages ? QStringLiteral("Botschaft wählen") : QStringLiteral("Signal wählen"));
-    FModel = new TSignalListModel(databases, kind, this);
+    setWindowTitle(messages ? tr("Botschaft wählen") : FMany ? tr("Signale wählen") : tr("Signal wählen"));
+    FModel = new TSignalListModel(databases, kind, FMany, this);
 
     auto* layout = new QVBoxLayout(this);
     auto* filterRow = new QHBoxLayout;
@@ -177,6 +236,16 @@ TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent, TPi
         for (int c : {ColSignal, ColUnit, ColRange})
             FList->setColumnHidden(c, true);
     layout->addWidget(FList, 1);
+    if (FMany) {
+        auto* hint = new QLabel(tr("Mehrere auf einmal: Häkchen setzen (Klick oder Leertaste in der Liste), "
+                                   "dann OK. Ohne Häkchen gilt die gewählte Zeile."));
+        hint->setWordWrap(true);
+        layout->addWidget(hint);
+        connect(FModel, &QAbstractItemModel::dataChanged, this, [this] {
+            UpdateCount();
+            UpdateOk();
+        });
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     FOk = buttons->button(QDialogButtonBox::Ok);
@@ -185,8 +254,12 @@ TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent, TPi
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(FList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            accept();
+        if (!index.isValid())
+            return;
+        // Choosing many, a double click adds its row to the ticked ones.
+        if (FMany && FModel->CheckedCount() > 0)
+            SetShownChecked(index.row(), true);
+        accept();
     });
     connect(FFilter, &QLineEdit::textChanged, this, &TSignalPicker::ApplyFilter);
     connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TSignalPicker::UpdateOk);
@@ -202,22 +275,34 @@ TSignalPicker::~TSignalPicker() = default;
 void TSignalPicker::ApplyFilter(const QString& text) {
     const std::optional<TSignalChoice> before = Choice();
     FModel->Filter(text);
-    // The choice stays where it is still shown, else the first row, so
-    // Enter takes what the filter narrowed down to.
-    int row = FModel->rowCount(QModelIndex()) > 0 ? 0 : -1;
-    if (before)
+    // The row named as typed, else the choice where it is still shown, else
+    // the first row, so Return takes what the filter narrowed down to
+    // ("VehicleSpeed" is VehicleSpeed, not an earlier LKASVehicleSpeed).
+    int row = FModel->ExactRow(text);
+    if (row < 0 && before)
         for (int r = 0; r < FModel->rowCount(QModelIndex()); ++r)
             if (FModel->Shown(r).Choice.Message == before->Message &&
                 FModel->Shown(r).Choice.Signal == before->Signal) {
                 row = r;
                 break;
             }
+    if (row < 0 && FModel->rowCount(QModelIndex()) > 0)
+        row = 0;
     if (row >= 0)
         SelectShown(row);
-    FCount->setText(FModel->Total() == 0
-                        ? QStringLiteral("Keine Datenbank geladen")
-                        : QStringLiteral("%1 von %2").arg(ShownCount()).arg(FModel->Total()));
+    UpdateCount();
     UpdateOk();
+}
+
+void TSignalPicker::UpdateCount() {
+    if (FModel->Total() == 0) {
+        FCount->setText(tr("Keine Datenbank geladen"));
+        return;
+    }
+    QString text = tr("%1 von %2").arg(ShownCount()).arg(FModel->Total());
+    if (FMany && FModel->CheckedCount() > 0)
+        text += tr(", %n gewählt", nullptr, FModel->CheckedCount());
+    FCount->setText(text);
 }
 
 void TSignalPicker::SetFilter(const QString& text) {
@@ -267,8 +352,25 @@ bool TSignalPicker::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TSignalPicker::SetShownChecked(int row, bool checked) {
+    if (FMany && row >= 0 && row < ShownCount())
+        FModel->SetChecked(row, checked);
+}
+
+bool TSignalPicker::ShownChecked(int row) const {
+    return FMany && row >= 0 && row < ShownCount() && FModel->Checked(row);
+}
+
+std::vector<TSignalChoice> TSignalPicker::Choices() const {
+    if (FMany && FModel->CheckedCount() > 0)
+        return FModel->CheckedChoices();
+    if (const std::optional<TSignalChoice> one = Choice())
+        return {*one};
+    return {};
+}
+
 void TSignalPicker::UpdateOk() {
-    FOk->setEnabled(Choice().has_value());
+    FOk->setEnabled(Choice().has_value() || (FMany && FModel->CheckedCount() > 0));
 }
 
 std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* parent,
@@ -280,6 +382,14 @@ std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* 
     if (run(picker) != QDialog::Accepted)
         return std::nullopt;
     return picker.Choice();
+}
+
+std::vector<TSignalChoice> PickSignals(const TDatabaseSet& databases, QWidget* parent,
+                                       const std::function<int(QDialog&)>& run) {
+    TSignalPicker picker(databases, parent, TPickerKind::Signal, TPickerChoices::Many);
+    if (run(picker) != QDialog::Accepted)
+        return {};
+    return picker.Choices();
 }
 
 std::optional<TSignalChoice> PickMessage(const TDatabaseSet& databases, QWidget* parent,

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -34,13 +35,17 @@ struct TSignalChoice {
 // What the picker lists: every signal, or every message.
 enum class TPickerKind { Signal, Message };
 
+// One choice, or any number (a window that takes many, as the plot).
+enum class TPickerChoices { One, Many };
+
 class TSignalPicker : public QDialog {
     Q_OBJECT
 public:
     // Reads the names it shows at construction; keeps no pointer into the set
     // beyond the dialog's own run.
     explicit TSignalPicker(const TDatabaseSet& databases, QWidget* parent = nullptr,
-                           TPickerKind kind = TPickerKind::Signal);
+                           TPickerKind kind = TPickerKind::Signal,
+                           TPickerChoices choices = TPickerChoices::One);
     ~TSignalPicker() override;
 
     // Selects a signal when the list has it (e.g. the one bound now).
@@ -53,8 +58,16 @@ public:
     // Text of a shown row's cell, as the list shows it.
     QString ShownText(int row, int column) const;
 
-    // The selected signal; none while nothing is selected.
+    // The selected signal; none while nothing is selected. After typing, the
+    // row whose name is what was typed is selected (else the first row), so
+    // Return takes it.
     std::optional<TSignalChoice> Choice() const;
+    // Choosing many: each row has a check box (a click or the space bar in
+    // the list), ticks stay through later filtering. The ticked rows in the
+    // order they were ticked, or the selected row while none is ticked.
+    void SetShownChecked(int row, bool checked);
+    bool ShownChecked(int row) const;
+    std::vector<TSignalChoice> Choices() const;
 
     QLineEdit* FilterEdit() const { return FFilter; }
     QTableView* List() const { return FList; }
@@ -68,12 +81,14 @@ protected:
 private:
     void ApplyFilter(const QString& text);
     void UpdateOk();
+    void UpdateCount();
 
     TSignalListModel* FModel = nullptr;
     QLineEdit* FFilter = nullptr;
     QTableView* FList = nullptr;
     QLabel* FCount = nullptr;
     QPushButton* FOk = nullptr;
+    bool FMany = false;
 };
 
 // Runs the picker with run (the dialogs seam's RunDialog) and returns the
@@ -83,6 +98,10 @@ std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* 
                                         const std::function<int(QDialog&)>& run,
                                         const QString& currentMessage = QString(),
                                         const QString& currentSignal = QString());
+
+// The same for any number of signals at once; empty when cancelled.
+std::vector<TSignalChoice> PickSignals(const TDatabaseSet& databases, QWidget* parent,
+                                       const std::function<int(QDialog&)>& run);
 
 // The same for a message: the choice names no signal.
 std::optional<TSignalChoice> PickMessage(const TDatabaseSet& databases, QWidget* parent,

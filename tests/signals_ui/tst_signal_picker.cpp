@@ -94,6 +94,89 @@ private slots:
         QCOMPARE(empty.ShownCount(), 0);
         QVERIFY(!empty.OkButton()->isEnabled());
     }
+
+    // Return takes the row named as typed, in any case, even where the
+    // filter also shows longer names before it; otherwise the first row.
+    void exactNameIsPreferred_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("exact") << "VehicleSpeed"
+                               << "Speed.VehicleSpeed";
+        QTest::newRow("any case") << "vehiclespeed"
+                                  << "Speed.VehicleSpeed";
+        QTest::newRow("message and signal") << "Lkas.LKASVehicleSpeed"
+                                            << "Lkas.LKASVehicleSpeed";
+        QTest::newRow("blanks around") << " VehicleSpeed "
+                                       << "Speed.VehicleSpeed";
+        QTest::newRow("no such name: the first") << "Speed"
+                                                 << "Lkas.LKASVehicleSpeed";
+    }
+    void exactNameIsPreferred() {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        TDatabaseSet set;
+        const TDbcReadResult read = ReadDbc(
+            QByteArrayView("VERSION \"\"\n\nBU_: ECU\n\n"
+                           "BO_ 100 Lkas: 8 ECU\n SG_ LKASVehicleSpeed : 0|8@1+ (1,0) [0|0] \"\" ECU\n"
+                           "BO_ 200 Speed: 8 ECU\n SG_ VehicleSpeed : 0|8@1+ (1,0) [0|0] \"\" ECU\n"),
+            QStringLiteral("speed.dbc"));
+        std::vector<TDiagnostic> diagnostics;
+        set.Add(read.Database, diagnostics);
+        const auto result = PickSignal(set, nullptr, [&typed](QDialog& d) {
+            auto& picker = dynamic_cast<TSignalPicker&>(d);
+            d.show(); // Return reaches the default button of a dialog on screen
+            QTest::keyClicks(picker.FilterEdit(), typed);
+            QTest::keyClick(picker.FilterEdit(), Qt::Key_Return);
+            return d.result();
+        });
+        QVERIFY(result);
+        QCOMPARE(result->QualifiedName(), chosen);
+    }
+
+    // Where a window takes many, rows are ticked (space bar or the program),
+    // ticks stay through filtering and come back in the order ticked;
+    // without any tick the selected row is the choice. One choice has no
+    // check boxes.
+    void manyAtOnce() {
+        TDatabaseSet set;
+        LoadSmallDbc(set);
+        const auto chosen = PickSignals(set, nullptr, [](QDialog& d) {
+            auto& picker = dynamic_cast<TSignalPicker&>(d);
+            d.show();
+            QTest::keyClicks(picker.FilterEdit(), "engine");
+            picker.SelectShown(2);
+            picker.List()->setFocus();
+            QTest::keyClick(picker.List(), Qt::Key_Space); // CoolantTemp
+            picker.SetShownChecked(0, true);               // EngineRPM
+            picker.FilterEdit()->clear();
+            QTest::keyClicks(picker.FilterEdit(), "odo");
+            if (picker.ShownChecked(0))
+                return int(QDialog::Rejected);
+            picker.SetShownChecked(0, true); // Odometer
+            picker.FilterEdit()->setText("engine");
+            if (!picker.ShownChecked(0) || picker.ShownChecked(1) || !picker.ShownChecked(2))
+                return int(QDialog::Rejected);
+            QTest::keyClick(picker.FilterEdit(), Qt::Key_Return);
+            return d.result();
+        });
+        QStringList names;
+        for (const TSignalChoice& c : chosen)
+            names << c.QualifiedName();
+        QCOMPARE(names, QStringList({"EngineData.CoolantTemp", "EngineData.EngineRPM", "Distance.Odometer"}));
+
+        const auto selected = PickSignals(set, nullptr, [](QDialog& d) {
+            QTest::keyClicks(dynamic_cast<TSignalPicker&>(d).FilterEdit(), "gear");
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(selected.size(), std::size_t(1));
+        QCOMPARE(selected[0].QualifiedName(), QStringLiteral("EngineData.Gear"));
+        QVERIFY(PickSignals(set, nullptr, [](QDialog&) { return int(QDialog::Rejected); }).empty());
+
+        TSignalPicker one(set);
+        QVERIFY(!(one.List()->model()->flags(one.List()->model()->index(0, 0)) & Qt::ItemIsUserCheckable));
+        one.SetShownChecked(0, true);
+        QVERIFY(!one.ShownChecked(0));
+    }
 };
 
 QTEST_MAIN(TstSignalPicker)
