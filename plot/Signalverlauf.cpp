@@ -14,6 +14,7 @@
 #include "signals/SignalPicker.h"
 #include "signals/core/SignalCodec.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -654,10 +655,14 @@ void TSignalverlaufForm::ExportPng() {
                           LegendValue(i), s.Unit, FAxes[std::size_t(i)]->range().lower,
                           FAxes[std::size_t(i)]->range().upper});
     }
-    const QImage picture = PlotPicture(view, curves);
+    // Encoded first, then written whole, so a full disk leaves its reason.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    PlotPicture(view, curves).save(&buffer, "PNG");
     QSaveFile file(fileName);
     TFileError error;
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG"))
+    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, png))
         error = FileErrorOf(file);
     if (error.Kind != QFileDevice::NoError || !CommitWhole(file, &error))
         Services().Dialogs().ShowError(
