@@ -472,10 +472,12 @@ private slots:
         QByteArray input(64 << 20, 'x');
         input += "\n(1.000000) can0 0C1#00\n";
         QProcess p;
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow memory needs more than the bound
         p.setChildProcessModifier([] {
             const rlimit limit{32 << 20, 32 << 20};
             setrlimit(RLIMIT_DATA, &limit);
         });
+#endif
         p.start(Tool(), {QStringLiteral("decode"), Db("tesla_can.dbc")});
         QVERIFY(p.waitForStarted());
         p.write(input);
