@@ -11,6 +11,9 @@ namespace {
 // frames at all, so the replies stop being counted for them.
 constexpr auto FrameAckTimeout = std::chrono::seconds(2);
 constexpr int ServicePeriodMs = 50;
+// Refused status polls in a row after which the device is taken to have no
+// status flags; a single refusal may be a busy moment.
+constexpr int StatusRefusalsToGiveUp = 3;
 
 } // namespace
 
@@ -49,6 +52,7 @@ bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
         FStarted = FListenOnly = false;
         FSpeedIndex = index;
         FStatusSupported = true;
+        FStatusRefusals = 0;
         FExpectFrameAcks = true;
         FFramesAwaitingAck = 0;
         FPending.clear();
@@ -169,7 +173,10 @@ void SlcanBus::Reset() {
     if (reply == Reply::Ok && started) {
         {
             std::lock_guard lock(FMutex);
+            // Not polled before the channel is open again: a closed channel
+            // refuses the poll.
             FStarted = true;
+            FLastStatusPoll = Clock::now();
         }
         reply = Command(listenOnly ? "L\r" : "O\r");
     }
@@ -281,7 +288,8 @@ void SlcanBus::CompleteLocked(const Pending& p, Reply reply) {
         --FFramesAwaitingAck;
         break;
     case Expect::Status:
-        if (reply == Reply::Refused)
+        FStatusRefusals = reply == Reply::Refused ? FStatusRefusals + 1 : 0;
+        if (FStatusRefusals >= StatusRefusalsToGiveUp)
             FStatusSupported = false;
         break;
     case Expect::Nothing:
@@ -313,11 +321,20 @@ void SlcanBus::HandleLineLocked(const slcan::Line& line, int64_t hostNs) {
         break;
     }
     case LineKind::Ok:
+        // A status poll is answered by its flags, never by a bare return.
+        if (const auto it = std::find_if(FPending.begin(), FPending.end(),
+                                         [](const Pending& q) { return q.Kind != Expect::Status; });
+            it != FPending.end()) {
+            p = *it;
+            FPending.erase(it);
+            CompleteLocked(p, Reply::Ok);
+        }
+        break;
     case LineKind::Error:
         if (!FPending.empty()) {
             p = FPending.front();
             FPending.pop_front();
-            CompleteLocked(p, line.Kind == LineKind::Ok ? Reply::Ok : Reply::Refused);
+            CompleteLocked(p, Reply::Refused);
         }
         break;
     case LineKind::TxAck:
@@ -369,6 +386,14 @@ bool SlcanBus::Service(short revents) {
         }
     }
     const auto now = Clock::now();
+    // A poll whose reply was lost on the line would stop the polling for
+    // good: after the reply time it is given up and the next one goes out.
+    FPending.erase(std::remove_if(FPending.begin(), FPending.end(),
+                                  [&](const Pending& p) {
+                                      return p.Kind == Expect::Status &&
+                                             now - p.Sent > std::chrono::milliseconds(FConfig.ReplyTimeoutMs);
+                                  }),
+                   FPending.end());
     if (FExpectFrameAcks) {
         const auto it = std::find_if(FPending.begin(), FPending.end(),
                                      [](const Pending& p) { return p.Kind == Expect::Frame; });

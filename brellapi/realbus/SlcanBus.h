@@ -83,6 +83,7 @@ private:
     bool FListenOnly = false;
     int FSpeedIndex = -1;
     bool FStatusSupported = true;
+    int FStatusRefusals = 0; // status polls refused in a row
     bool FExpectFrameAcks = true;
     uint64_t FLastTicket = 0;
     uint64_t FWaitTicket = 0;

@@ -199,12 +199,34 @@ private slots:
         QVERIFY(rig.sink.GoneReasons().empty());
     }
 
+    // A poll whose reply is lost on the line, or that a busy device refuses
+    // once, does not end the polling: later flags still arrive.
+    void aMissedPollDoesNotEndPolling_data() {
+        QTest::addColumn<bool>("withBell");
+        QTest::newRow("reply lost") << false;
+        QTest::newRow("refused once") << true;
+    }
+    void aMissedPollDoesNotEndPolling() {
+        QFETCH(bool, withBell);
+        Rig rig;
+        QVERIFY(rig.OpenAndStart());
+        QVERIFY(rig.device.WaitFor([&] { return rig.CountCommands("F") >= 1; }));
+        rig.device.MissStatusPolls(1, withBell);
+        const int before = rig.CountCommands("F");
+        QVERIFY(rig.device.WaitFor([&] { return rig.CountCommands("F") > before; }));
+        rig.device.SetStatusFlags(0x20, true);
+        QVERIFY(rig.sink.WaitFor([&] {
+            const auto& st = rig.sink.StatesLocked();
+            return !st.empty() && st.back() == CanStatePassive;
+        }));
+    }
+
     void stopsPollingADeviceWithoutStatusFlags() {
         Rig rig;
         rig.device.SetStatusSupported(false);
         QVERIFY(rig.OpenAndStart());
-        QTest::qWait(200); // ten poll periods
-        QCOMPARE(rig.CountCommands("F"), 1);
+        QTest::qWait(300);                   // fifteen poll periods
+        QCOMPARE(rig.CountCommands("F"), 3); // three refusals in a row
         const TCanFdMsg m = BusFrame(0x7FF);
         QCOMPARE(rig.bus->Transmit(m), TxQueued);
         QVERIFY(rig.device.WaitFor([&] { return rig.device.Received().size() == 1; }));

@@ -62,6 +62,7 @@ private slots:
     void termErrorBoxDoesNotStopReception();
     void libraryOverrunIsShownAndToldOnce();
     void serialLineAdapterAndItsLinesForTheUser();
+    void serialLineStatusFlagsReachTheStatusBar();
 
 private:
     SimConfigDir FDir;
@@ -251,6 +252,36 @@ void TestShellAdapter::serialLineAdapterAndItsLinesForTheUser() {
     QCOMPARE(entries.Texts().filter("Senden Nr.").size(), TProtokollForm::MaxLines);
     form->BrellCAN().StopDriver();
     QVERIFY(dialogs.Errors.isEmpty());
+}
+
+// A serial-line device answering the status poll with error flags for a
+// while, after one reply was lost on the line: the status bar shows each CAN
+// state and counts a data overrun as lost.
+void TestShellAdapter::serialLineStatusFlagsReachTheStatusBar() {
+    TSlcanDevice device;
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=6\r\n");
+    auto form = fx.Create({}, StandInLibraryPath());
+    form->show();
+    form->BrellCAN().SetCfgFile(FDir.Ini("[Adapter1]\nSerial=SIM00001\nSource=slcan\nDevice=" +
+                                         QByteArray::fromStdString(device.SlavePath()) + "\n"));
+    device.MissStatusPolls(1, false);
+    form->FActVerbinden->trigger();
+    QVERIFY(form->Connected());
+    const struct {
+        uint8_t Flags;
+        const char* Text;
+    } steps[] = {{0x04, "CAN: Error warning"}, {0x20, "CAN: Error passiv"}, {0x00, "CAN: Ok"}};
+    for (const auto& step : steps) {
+        device.SetStatusFlags(step.Flags, true);
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanels()->PanelText(3), QString(step.Text), 3000);
+    }
+    QCOMPARE(form->LostCount(), 0u);
+    device.SetStatusFlags(0x08, true); // data overrun
+    QTRY_VERIFY_WITH_TIMEOUT(form->LostCount() > 0, 3000);
+    QCOMPARE(form->StatusPanels()->LossText(), RxLostText(form->LostCount()));
+    QCOMPARE(form->StatusPanels()->PanelText(3), QString("CAN: Ok"));
+    form->BrellCAN().StopDriver();
 }
 
 QTEST_MAIN(TestShellAdapter)

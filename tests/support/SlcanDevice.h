@@ -80,6 +80,14 @@ public:
     void SetFdCapable(bool v) {
         Locked([&] { FFdCapable = v; });
     }
+    // The next count "F" polls go unanswered (a reply lost on the line), or
+    // with a bell answered as refused (a device busy for a moment).
+    void MissStatusPolls(int count, bool withBell) {
+        Locked([&] {
+            FMissPolls = count;
+            FMissWithBell = withBell;
+        });
+    }
     // Flags of the next "F" replies (cleared by each reply unless sticky).
     void SetStatusFlags(uint8_t flags, bool sticky = false) {
         Locked([&] {
@@ -277,6 +285,12 @@ private:
         case 'F': {
             if (!FStatusSupported || FChannel == Channel::Closed)
                 return Reply("\a");
+            if (FMissPolls > 0) {
+                --FMissPolls;
+                if (FMissWithBell)
+                    Reply("\a");
+                return;
+            }
             char buf[8];
             std::snprintf(buf, sizeof buf, "F%02X\r", FFlags);
             if (!FStickyFlags)
@@ -348,6 +362,8 @@ private:
     Ack FAck = Ack::ZLetter;
     uint8_t FFlags = 0;
     bool FStickyFlags = false;
+    int FMissPolls = 0;
+    bool FMissWithBell = false;
     std::vector<std::string> FCommands;
     std::vector<TCanFdMsg> FReceived;
 };
