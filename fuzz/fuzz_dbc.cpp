@@ -1,7 +1,8 @@
 // The DBC reader and the codec: any text reads without failing; every
-// diagnostic names a line of the input; each signal's layout stays inside
-// the payload; a frame made of the input's bytes decodes only signals it
-// carries, and a raw value written into a frame reads back as itself.
+// diagnostic names a line of the input, a few per line at most; each
+// signal's layout stays inside the payload; a frame made of the input's
+// bytes decodes only signals it carries, and a raw value written into a
+// frame reads back as itself.
 // Input: the file.
 
 #include "fuzz/FuzzSupport.h"
@@ -19,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int lines = int(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     for (const TDiagnostic& d : read.Diagnostics)
         FUZZ_CHECK(d.Line >= 0 && d.Line <= lines && !d.Text.isEmpty());
+    // A few per line at most, however the signals overlap.
+    FUZZ_CHECK(read.Diagnostics.size() <= 8 * std::size_t(lines) + 8);
 
     uint8_t payload[8] = {};
     std::memcpy(payload, data, std::min<size_t>(size, 8));

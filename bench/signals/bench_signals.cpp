@@ -1,7 +1,8 @@
 // The signal layer: signals decoded per second on one core (the frames of
 // a corpus database with random payloads, with and without the identifier
-// lookup), and the time to read each database of ../shared/dbc/ and a
-// generated one of a few MB. Medians of several rounds.
+// lookup), and the time to read each database of ../shared/dbc/, a
+// generated one of a few MB and files made to be costly (at two sizes, to
+// show the cost grows with the size alone). Medians of several rounds.
 
 #include "signals/core/DatabaseSet.h"
 #include "signals/core/DbcReader.h"
@@ -119,6 +120,45 @@ QByteArray Generated(int messageCount) {
     }
     return text;
 }
+// Files made to be costly, each of n lines: a reader linear in its input
+// takes about the same time per MB at every n.
+QByteArray Costly(const char* kind, int n) {
+    QByteArray text = "VERSION \"\"\n\nBU_: A B\n\n";
+    const QByteArray k(kind);
+    if (k == "overlapping") { // n signals on the same bits
+        text += "BO_ 1 M: 8 A\n";
+        for (int i = 0; i < n; ++i)
+            text += " SG_ S" + QByteArray::number(i) + " : 0|8@1+ (1,0) [0|0] \"\" B\n";
+    } else if (k == "unclosed") { // n lines that open a string no quote closes
+        text += "BO_ 1 M: 8 A\n";
+        for (int i = 0; i < n; ++i)
+            text += "\\\"\n";
+    } else if (k == "named") { // n signals of one message, each named by a comment and a value table
+        text += "BO_ 1 M: 8 A\n";
+        for (int i = 0; i < n; ++i)
+            text += " SG_ S" + QByteArray::number(i) + " m" + QByteArray::number(i) +
+                    " : 8|8@1+ (1,0) [0|0] \"\" B\n";
+        text += " SG_ X M : 0|8@1+ (1,0) [0|0] \"\" B\n";
+        for (int i = 0; i < n; ++i)
+            text += "CM_ SG_ 1 S" + QByteArray::number(i) + " \"c\";\nVAL_ 1 S" + QByteArray::number(i) +
+                    " 0 \"z\" ;\n";
+    } else if (k == "nested") { // n multiplexors, each selecting the next
+        text += "BO_ 1 M: 8 A\n";
+        for (int i = 0; i < n; ++i)
+            text += " SG_ X" + QByteArray::number(i) + (i ? " m1M" : " M") + " : " +
+                    QByteArray::number(i % 64) + "|1@1+ (1,0) [0|0] \"\" B\n";
+        for (int i = 1; i < n; ++i)
+            text += "SG_MUL_VAL_ 1 X" + QByteArray::number(i) + " X" + QByteArray::number(i - 1) + " 1-1;\n";
+    } else if (k == "ranges") { // n multiplexed signals on overlapping ranges of one multiplexor
+        text += "BO_ 1 M: 8 A\n SG_ X M : 56|8@1+ (1,0) [0|0] \"\" B\n";
+        for (int i = 0; i < n; ++i)
+            text += " SG_ S" + QByteArray::number(i) + " m1 : 0|8@1+ (1,0) [0|0] \"\" B\n";
+        for (int i = 0; i < n; ++i)
+            text += "SG_MUL_VAL_ 1 S" + QByteArray::number(i) + " X 0-" + QByteArray::number(i) + ";\n";
+    }
+    return text;
+}
+
 } // namespace
 
 int main() {
@@ -142,5 +182,13 @@ int main() {
     const double ms = LoadMs(big, QStringLiteral("generated.dbc"), 5, messages);
     std::printf("load   %-24s %8.2f ms (%lld bytes, %zu messages)\n", "generated.dbc", ms,
                 static_cast<long long>(big.size()), messages);
+    for (const char* kind : {"overlapping", "unclosed", "named", "nested", "ranges"})
+        for (const int n : {8000, 32000}) {
+            const QByteArray costly = Costly(kind, n);
+            std::size_t ignored = 0;
+            const double t = LoadMs(costly, QStringLiteral("costly.dbc"), 3, ignored);
+            std::printf("load   costly: %-11s %6d lines %9.2f ms (%lld bytes, %.1f ms/MB)\n", kind, n, t,
+                        static_cast<long long>(costly.size()), t / (double(costly.size()) / 1e6));
+        }
     return 0;
 }

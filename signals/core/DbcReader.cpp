@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -120,6 +122,7 @@ struct TToken {
     bool LineStart = false; // first token of its line
     bool Indented = false;  // first token of its line, not in column 0
     bool Unterminated = false;
+    bool DigitName = false; // an identifier that begins with a digit ("0_COUNTER")
 
     bool Is(char c) const { return Kind == TKind::Punct && Text.size() == 1 && Text[0] == c; }
     bool IsWord(const char* word) const { return Kind == TKind::Ident && Text == QByteArrayView(word); }
@@ -160,6 +163,12 @@ public:
             qsizetype i = pos + 1;
             int line = FState.Line;
             bool closed = false;
+            // A quote after one whose string ran to the end unclosed was
+            // passed over by that scan as an escaped one: its own scan would
+            // take the same steps to the end. Not scanning again keeps a
+            // file of such lines linear.
+            if (FUnclosedFrom >= 0 && pos > FUnclosedFrom)
+                i = n;
             while (i < n) {
                 if (d[i] == '"') {
                     closed = true;
@@ -177,6 +186,8 @@ public:
                 // Give up on this string and go on where the next statement
                 // begins (or at the next line).
                 t.Unterminated = true;
+                if (i >= n && FUnclosedFrom < 0)
+                    FUnclosedFrom = pos;
                 qsizetype eol = start;
                 while (eol < n && d[eol] != '\n')
                     ++eol;
@@ -218,6 +229,15 @@ public:
                         ++j;
                     i = j;
                 }
+            }
+            // Digits that run on into a name ("0_COUNTER", "2017_5") are
+            // that name, as other readers take them.
+            if (IsDigit(c) && i < n && IsIdentStart(static_cast<unsigned char>(d[i])) &&
+                !FData.sliced(start, i - start).contains('.')) {
+                while (i < n && IsIdentChar(static_cast<unsigned char>(d[i])))
+                    ++i;
+                t.Kind = TKind::Ident;
+                t.DigitName = true;
             }
             t.Text = FData.sliced(start, i - start);
             pos = i;
@@ -291,6 +311,7 @@ private:
     };
     QByteArrayView FData;
     TState FState;
+    qsizetype FUnclosedFrom = -1; // a quote whose string ran unclosed to the end
 };
 
 // ---- Reader -------------------------------------------------------------
@@ -315,7 +336,10 @@ struct TMuxRule { // SG_MUL_VAL_
 struct TMessageExtra {
     std::vector<TSignalExtra> Signals;
     std::vector<TMuxRule> MuxRules;
+    QHash<QString, int> SignalIndex; // by name: looked up once per statement that names a signal
     bool HasCycleTime = false;
+
+    int IndexOf(const QString& name) const { return SignalIndex.value(name, -1); }
 };
 
 const char* const Keywords[] = {"VERSION",
@@ -436,7 +460,14 @@ public:
 private:
     // ---- helpers
 
-    void Advance() { FTok = FLexer.Next(); }
+    void Advance() {
+        FTok = FLexer.Next();
+        if (FTok.DigitName && !FDigitNames.contains(FTok.Text)) {
+            if (FDigitNames.isEmpty())
+                FFirstDigitName = FTok;
+            FDigitNames.insert(FTok.Text);
+        }
+    }
 
     bool AtStatementStart() const {
         return FTok.Kind == TKind::End ||
@@ -558,7 +589,7 @@ private:
     bool Ignored(uint64_t written) const { return written == IndependentSignalsId; }
 
     int SignalOf(int message, const QString& name) const {
-        return message < 0 ? -1 : FDb->Messages[std::size_t(message)].SignalIndex(name);
+        return message < 0 ? -1 : FExtra[std::size_t(message)].IndexOf(name);
     }
 
     // ---- statements
@@ -735,7 +766,8 @@ private:
             return Error(line,
                          QStringLiteral("SG_ %1: factor or offset not finite; signal skipped").arg(sig.Name));
         TMessage& msg = FDb->Messages[std::size_t(FCurrent)];
-        if (msg.SignalIndex(sig.Name) >= 0)
+        TMessageExtra& msgExtra = FExtra[std::size_t(FCurrent)];
+        if (msgExtra.IndexOf(sig.Name) >= 0)
             return Error(
                 line,
                 QStringLiteral("SG_ %1: defined twice in %2; the second is skipped").arg(sig.Name, msg.Name));
@@ -744,8 +776,9 @@ private:
         sig.StartBit = uint16_t(start);
         sig.Length = uint8_t(length);
         sig.Order = order == 1 ? TByteOrder::Intel : TByteOrder::Motorola;
+        msgExtra.SignalIndex.insert(sig.Name, int(msg.Signals.size()));
         msg.Signals.push_back(std::move(sig));
-        FExtra[std::size_t(FCurrent)].Signals.push_back(extra);
+        msgExtra.Signals.push_back(extra);
     }
 
     void ReadComment() {
@@ -760,13 +793,13 @@ private:
             Advance();
             QString node;
             if (!TakeIdent(node) || !TakeString(text, "CM_"))
-                return Malformed("CM_ BU_", line);
+                return MalformedComment("CM_ BU_", line);
             FDb->NodeComments.insert(node, text);
         } else if (FTok.IsWord("BO_")) {
             Advance();
             uint64_t id = 0;
             if (!TakeU64(id) || !TakeString(text, "CM_"))
-                return Malformed("CM_ BO_", line);
+                return MalformedComment("CM_ BO_", line);
             const int m = MessageOf(id);
             if (m >= 0)
                 FDb->Messages[std::size_t(m)].Comment = text;
@@ -777,7 +810,7 @@ private:
             uint64_t id = 0;
             QString name;
             if (!TakeU64(id) || !TakeIdent(name) || !TakeString(text, "CM_"))
-                return Malformed("CM_ SG_", line);
+                return MalformedComment("CM_ SG_", line);
             const int m = MessageOf(id);
             const int s = SignalOf(m, name);
             if (s >= 0)
@@ -790,11 +823,18 @@ private:
             Advance();
             QString name;
             if (!TakeIdent(name) || !TakeString(text, "CM_"))
-                return Malformed("CM_ EV_", line);
+                return MalformedComment("CM_ EV_", line);
         } else {
-            return Malformed("CM_", line);
+            return MalformedComment("CM_", line);
         }
         EndStatement("CM_", line);
+    }
+
+    // A comment that cannot be used touches nothing else: a warning.
+    void MalformedComment(const char* what, int line) {
+        if (!(FTok.Kind == TKind::String && FTok.Unterminated)) // that one is reported already
+            Warning(line, QStringLiteral("%1: malformed comment skipped").arg(QLatin1String(what)));
+        SkipStatement();
     }
 
     void Malformed(const char* what, int line) {
@@ -1032,6 +1072,11 @@ private:
     // ---- after the last statement
 
     void Finish() {
+        if (!FDigitNames.isEmpty())
+            Warning(FFirstDigitName.Line,
+                    QStringLiteral("%1 name(s) begin with a digit (first %2); read as names")
+                        .arg(FDigitNames.size())
+                        .arg(Str(FFirstDigitName.Text)));
         if (FImplicitExtended > 0)
             Warning(FImplicitExtendedLine, QStringLiteral("%1 identifier(s) above 0x7FF written without the "
                                                           "extended flag (bit 31); read as extended")
@@ -1096,8 +1141,8 @@ private:
         }
         std::vector<bool> ruled(std::size_t(count), false);
         for (const TMuxRule& rule : extra.MuxRules) {
-            const int s = msg.SignalIndex(rule.Signal);
-            const int x = msg.SignalIndex(rule.Multiplexor);
+            const int s = extra.IndexOf(rule.Signal);
+            const int x = extra.IndexOf(rule.Multiplexor);
             if (s < 0 || x < 0) {
                 Warning(rule.Line, QStringLiteral("SG_MUL_VAL_ names %1 that %2 does not have")
                                        .arg(s < 0 ? rule.Signal : rule.Multiplexor, msg.Name));
@@ -1154,30 +1199,30 @@ private:
                                   .arg(plainCount)
                                   .arg(msg.Signals[std::size_t(plain)].Name));
         // A chain of multiplexors must end: cut a loop where it closes.
+        const std::vector<bool> cut = LoopCuts(msg);
         for (int i = 0; i < count; ++i) {
-            int x = msg.Signals[std::size_t(i)].MultiplexorIndex;
-            for (int steps = 0; x >= 0; ++steps) {
-                if (x == i || steps > count) {
-                    TSignal& sig = msg.Signals[std::size_t(i)];
-                    Error(
-                        extra.Signals[std::size_t(i)].Line,
-                        QStringLiteral("signal %1 selects itself through its multiplexors; it is not decoded")
-                            .arg(sig.Name));
-                    sig.MultiplexorIndex = -1;
-                    sig.MuxValues.clear();
-                    sig.Layout.Valid = false;
-                    extra.Signals[std::size_t(i)].Broken = true;
-                    break;
-                }
-                x = msg.Signals[std::size_t(x)].MultiplexorIndex;
-            }
+            if (!cut[std::size_t(i)])
+                continue;
+            TSignal& sig = msg.Signals[std::size_t(i)];
+            Error(extra.Signals[std::size_t(i)].Line,
+                  QStringLiteral("signal %1 selects itself through its multiplexors; it is not decoded")
+                      .arg(sig.Name));
+            sig.MultiplexorIndex = -1;
+            sig.MuxValues.clear();
+            sig.Layout.Valid = false;
+            extra.Signals[std::size_t(i)].Broken = true;
         }
         // Multiplexors first, shallow before deep; slots are their positions.
-        std::vector<int> depth(std::size_t(count), 0);
-        for (int i = 0; i < count; ++i)
-            for (int x = msg.Signals[std::size_t(i)].MultiplexorIndex; x >= 0;
-                 x = msg.Signals[std::size_t(x)].MultiplexorIndex)
-                ++depth[std::size_t(i)];
+        std::vector<int> depth(std::size_t(count), -1);
+        std::vector<int> chain;
+        for (int i = 0; i < count; ++i) {
+            int x = i;
+            for (; x >= 0 && depth[std::size_t(x)] < 0; x = msg.Signals[std::size_t(x)].MultiplexorIndex)
+                chain.push_back(x);
+            int d = x < 0 ? -1 : depth[std::size_t(x)];
+            for (; !chain.empty(); chain.pop_back())
+                depth[std::size_t(chain.back())] = ++d;
+        }
         std::vector<uint16_t> order;
         for (int i = 0; i < count; ++i)
             if (msg.Signals[std::size_t(i)].IsMultiplexor)
@@ -1210,6 +1255,55 @@ private:
         msg.DecodeOrder = std::move(order);
     }
 
+    // The signals whose multiplexor chain never ends, cut one by one in the
+    // file's order as a walk along each chain would find them: a signal is cut
+    // when its chain, at its turn, still runs into a loop. That is a loop's
+    // first signal, and a signal leading into a loop ahead of every signal it
+    // reaches. Each chain is walked once.
+    static std::vector<bool> LoopCuts(const TMessage& msg) {
+        const int count = int(msg.Signals.size());
+        const auto next = [&](int i) { return msg.Signals[std::size_t(i)].MultiplexorIndex; };
+        std::vector<int8_t> state(std::size_t(count), 0); // 1: on the walk, 2: done
+        std::vector<bool> ends(std::size_t(count), false), inLoop(std::size_t(count), false);
+        std::vector<int> least(std::size_t(count),
+                               0); // of a signal and all it reaches, where the chain never ends
+        std::vector<int> walk, at(std::size_t(count), -1);
+        for (int s = 0; s < count; ++s) {
+            if (state[std::size_t(s)])
+                continue;
+            walk.clear();
+            int x = s;
+            for (; x >= 0 && state[std::size_t(x)] == 0; x = next(x)) {
+                state[std::size_t(x)] = 1;
+                at[std::size_t(x)] = int(walk.size());
+                walk.push_back(x);
+            }
+            std::size_t tail = walk.size();
+            if (x >= 0 && state[std::size_t(x)] == 1) { // the walk closed a loop
+                tail = std::size_t(at[std::size_t(x)]);
+                const int m = *std::min_element(walk.begin() + std::ptrdiff_t(tail), walk.end());
+                for (std::size_t k = tail; k < walk.size(); ++k) {
+                    inLoop[std::size_t(walk[k])] = true;
+                    least[std::size_t(walk[k])] = m;
+                }
+            }
+            for (std::size_t k = tail; k-- > 0;) {
+                const int t = walk[k], n = next(t);
+                ends[std::size_t(t)] = n < 0 || ends[std::size_t(n)];
+                if (!ends[std::size_t(t)])
+                    least[std::size_t(t)] = std::min(t, least[std::size_t(n)]);
+            }
+            for (const int w : walk)
+                state[std::size_t(w)] = 2;
+        }
+        std::vector<bool> cut(std::size_t(count), false);
+        for (int i = 0; i < count; ++i)
+            if (!ends[std::size_t(i)])
+                cut[std::size_t(i)] =
+                    inLoop[std::size_t(i)] ? least[std::size_t(i)] == i : i < least[std::size_t(next(i))];
+        return cut;
+    }
+
     void CheckRanges(const TMessage& msg, const TMessageExtra& extra) {
         for (std::size_t i = 0; i < msg.Signals.size(); ++i) {
             const TSignal& sig = msg.Signals[i];
@@ -1229,16 +1323,31 @@ private:
             // Writers round ranges; one raw step is no fault.
             const double slack =
                 std::fabs(sig.Factor) + 1e-9 * std::max({1.0, std::fabs(low), std::fabs(high)});
-            if (sig.Minimum < low - slack || sig.Maximum > high + slack)
-                Warning(extra.Signals[i].Line,
-                        QStringLiteral("range [%1|%2] of %3 does not fit its %4 bits (%5..%6)")
-                            .arg(sig.Minimum)
-                            .arg(sig.Maximum)
-                            .arg(sig.Name)
-                            .arg(sig.Length)
-                            .arg(low)
-                            .arg(high));
+            const bool below = sig.Minimum<low - slack, above = sig.Maximum> high + slack;
+            if (!below && !above)
+                continue;
+            // As many digits as it takes to tell the range from what the bits reach.
+            const int digits = std::max(below ? DigitsToTell(sig.Minimum, low) : 0,
+                                        above ? DigitsToTell(sig.Maximum, high) : 0);
+            Warning(extra.Signals[i].Line,
+                    QStringLiteral("range [%1|%2] of %3 does not fit its %4 bits (%5..%6)")
+                        .arg(Number(sig.Minimum, digits), Number(sig.Maximum, digits), sig.Name)
+                        .arg(sig.Length)
+                        .arg(Number(low, digits), Number(high, digits)));
         }
+    }
+
+    static QString Number(double value, int digits) { return QString::number(value, 'g', digits); }
+
+    // Significant digits that show a and b apart: at least 6, and the whole
+    // part of the larger without an exponent.
+    static int DigitsToTell(double a, double b) {
+        const double larger = std::max(std::fabs(a), std::fabs(b));
+        int digits = larger >= 1 ? std::min(17, int(std::floor(std::log10(larger))) + 1) : 1;
+        digits = std::max(digits, 6);
+        while (digits < 17 && Number(a, digits) == Number(b, digits))
+            ++digits;
+        return digits;
     }
 
     // Bits of the payload in file numbering (bit n is bit n%8 of byte n/8).
@@ -1247,44 +1356,144 @@ private:
         return sig.Order == TByteOrder::Intel ? bits : __builtin_bswap64(bits);
     }
 
-    static bool Disjoint(const std::vector<TMuxRange>& a, const std::vector<TMuxRange>& b) {
+    // Whether two sets of multiplexor values have none in common; each
+    // comparison costs one unit of budget.
+    static bool Disjoint(const std::vector<TMuxRange>& a, const std::vector<TMuxRange>& b, int64_t& budget) {
         for (const TMuxRange& x : a)
-            for (const TMuxRange& y : b)
+            for (const TMuxRange& y : b) {
+                --budget;
                 if (x.Low <= y.High && y.Low <= x.High)
                     return false;
+            }
         return true;
     }
 
     // Two signals can be in one frame unless, under some multiplexor, they
     // sit on branches with no value in common.
-    static bool Exclusive(const TMessage& msg, int a, int b) {
+    static bool Exclusive(const TMessage& msg, int a, int b, int64_t& budget) {
         for (int x = a; x >= 0; x = msg.Signals[std::size_t(x)].MultiplexorIndex) {
             const TSignal& sx = msg.Signals[std::size_t(x)];
             if (sx.MultiplexorIndex < 0)
                 break;
             for (int y = b; y >= 0; y = msg.Signals[std::size_t(y)].MultiplexorIndex) {
                 const TSignal& sy = msg.Signals[std::size_t(y)];
+                --budget;
                 if (sy.MultiplexorIndex == sx.MultiplexorIndex && x != y &&
-                    Disjoint(sx.MuxValues, sy.MuxValues))
+                    Disjoint(sx.MuxValues, sy.MuxValues, budget))
                     return true;
             }
         }
         return false;
     }
 
+    // Each signal that overlaps an earlier one it can share a frame with is
+    // named once, with the first such; after ten per message only counted.
+    // Signals in every frame overlap whatever lies on their bits; multiplexed
+    // ones are grouped by what selects them (multiplexor and values): within
+    // a group all overlap, a sibling group on other values of the same
+    // multiplexor never, other groups as their selectors decide. The work
+    // stays in proportion to the signals: a message too tangled for that is
+    // checked in part, and says so.
     void CheckOverlaps(const TMessage& msg, const TMessageExtra& extra) {
+        constexpr int Listed = 10;
         const int count = int(msg.Signals.size());
-        std::vector<uint64_t> bits(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            bits[std::size_t(i)] =
-                msg.Signals[std::size_t(i)].Layout.Valid ? BitsOf(msg.Signals[std::size_t(i)]) : 0;
-        for (int i = 0; i < count; ++i)
-            for (int j = i + 1; j < count; ++j)
-                if ((bits[std::size_t(i)] & bits[std::size_t(j)]) && !Exclusive(msg, i, j))
+        struct TGroup {
+            int Rep = -1;              // one of its signals
+            uint64_t Bits = 0;         // of its signals so far
+            std::array<int, 64> First; // per bit, the first of its signals on it
+            TGroup() { First.fill(-1); }
+        };
+        struct TSiblings {               // the groups one multiplexor selects
+            QHash<uint64_t, int> Single; // by its one value
+            std::vector<int> Other;
+        };
+        std::vector<TGroup> groups(1); // 0: the signals in every frame
+        TGroup any;                    // all signals so far
+        QHash<QByteArray, int> groupOf;
+        QHash<int, TSiblings> siblings; // by multiplexor
+        std::vector<int> multiplexors;  // with groups, in order of use
+        int64_t budget = 256 * int64_t(count) + 65536;
+        bool partial = false;
+        int listed = 0, unlisted = 0, unlistedLine = 0;
+        const auto firstOn = [](const TGroup& g, uint64_t bits) {
+            int first = std::numeric_limits<int>::max();
+            for (bits &= g.Bits; bits; bits &= bits - 1)
+                first = std::min(first, g.First[std::size_t(std::countr_zero(bits))]);
+            return first;
+        };
+        for (int j = 0; j < count; ++j) {
+            const TSignal& sig = msg.Signals[std::size_t(j)];
+            if (!sig.Layout.Valid)
+                continue;
+            const uint64_t bits = BitsOf(sig);
+            int g = 0;
+            const bool single = sig.MuxValues.size() == 1 && sig.MuxValues[0].Low == sig.MuxValues[0].High;
+            if (sig.MultiplexorIndex >= 0) {
+                QByteArray key(reinterpret_cast<const char*>(&sig.MultiplexorIndex), sizeof(int));
+                key.append(reinterpret_cast<const char*>(sig.MuxValues.data()),
+                           qsizetype(sig.MuxValues.size() * sizeof(TMuxRange)));
+                g = groupOf.value(key, -1);
+                if (g < 0) {
+                    g = int(groups.size());
+                    groupOf.insert(key, g);
+                    groups.emplace_back().Rep = j;
+                    if (!siblings.contains(sig.MultiplexorIndex))
+                        multiplexors.push_back(sig.MultiplexorIndex);
+                    TSiblings& sib = siblings[sig.MultiplexorIndex];
+                    if (single)
+                        sib.Single.insert(sig.MuxValues[0].Low, g);
+                    else
+                        sib.Other.push_back(g);
+                }
+            }
+            int partner = std::numeric_limits<int>::max();
+            if (g == 0) {
+                partner = firstOn(any, bits);
+            } else {
+                partner = std::min(firstOn(groups[0], bits), firstOn(groups[std::size_t(g)], bits));
+                const auto visit = [&](int h) {
+                    if (--budget < 0)
+                        return;
+                    if (h == g || !(groups[std::size_t(h)].Bits & bits))
+                        return;
+                    if (!Exclusive(msg, groups[std::size_t(h)].Rep, j, budget))
+                        partner = std::min(partner, firstOn(groups[std::size_t(h)], bits));
+                };
+                for (std::size_t k = 0; k < multiplexors.size() && !partial; ++k) {
+                    const TSiblings& sib = siblings[multiplexors[k]];
+                    // Siblings on one other value each are exclusive with a single value.
+                    if (multiplexors[k] != sig.MultiplexorIndex || !single)
+                        for (auto h = sib.Single.cbegin(); h != sib.Single.cend() && budget >= 0; ++h)
+                            visit(h.value());
+                    for (std::size_t h = 0; h < sib.Other.size() && budget >= 0; ++h)
+                        visit(sib.Other[h]);
+                    partial = budget < 0;
+                }
+            }
+            if (partner != std::numeric_limits<int>::max()) {
+                if (listed < Listed) {
+                    ++listed;
                     Warning(extra.Signals[std::size_t(j)].Line,
                             QStringLiteral("signals %1 and %2 of %3 overlap")
-                                .arg(msg.Signals[std::size_t(i)].Name, msg.Signals[std::size_t(j)].Name,
-                                     msg.Name));
+                                .arg(msg.Signals[std::size_t(partner)].Name, sig.Name, msg.Name));
+                } else if (unlisted++ == 0) {
+                    unlistedLine = extra.Signals[std::size_t(j)].Line;
+                }
+            }
+            for (TGroup* t : {&groups[std::size_t(g)], &any})
+                for (uint64_t b = bits & ~t->Bits; b; b &= b - 1)
+                    t->First[std::size_t(std::countr_zero(b))] = j;
+            groups[std::size_t(g)].Bits |= bits;
+            any.Bits |= bits;
+        }
+        if (unlisted > 0)
+            Warning(unlistedLine, QStringLiteral("%1 more signals of %2 overlap others (not listed)")
+                                      .arg(unlisted)
+                                      .arg(msg.Name));
+        if (partial)
+            Warning(msg.Line,
+                    QStringLiteral("overlaps in %1 checked only in part: too many multiplexed layouts")
+                        .arg(msg.Name));
     }
 
     TLexer FLexer;
@@ -1302,11 +1511,29 @@ private:
     bool FSkippingSignals = false;
     int FImplicitExtended = 0;
     int FImplicitExtendedLine = 0;
+    QSet<QByteArrayView> FDigitNames; // views into the file's bytes
+    TToken FFirstDigitName;
 };
 
 } // namespace
 
+namespace {
+
+TDbcReadResult Refused(const QString& path, const QString& why) {
+    TDbcReadResult result;
+    result.Diagnostics.push_back({TDiagnostic::Error, path, 0, why});
+    return result;
+}
+
+QString TooLarge() {
+    return QStringLiteral("larger than 64 MB; no database is that large, not read");
+}
+
+} // namespace
+
 TDbcReadResult ReadDbc(QByteArrayView bytes, const QString& fileName) {
+    if (bytes.size() > MaxDbcFileSize)
+        return Refused(fileName, TooLarge());
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     return TParser(bytes, fileName).Run();
@@ -1314,18 +1541,28 @@ TDbcReadResult ReadDbc(QByteArrayView bytes, const QString& fileName) {
 
 TDbcReadResult ReadDbcFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        TDbcReadResult result;
-        result.Diagnostics.push_back(
-            {TDiagnostic::Error, path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString())});
-        return result;
+    if (!file.open(QIODevice::ReadOnly))
+        return Refused(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (file.size() > MaxDbcFileSize)
+        return Refused(path, TooLarge());
+    // Read up to one byte beyond the bound: a device or pipe has no size.
+    QByteArray bytes(qsizetype(std::max<qint64>(file.size(), 0)) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > MaxDbcFileSize)
+                return Refused(path, TooLarge());
+            bytes.resize(std::min(std::max<qsizetype>(bytes.size() * 2, 1 << 16), MaxDbcFileSize + 1));
+        }
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            return Refused(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+        if (n == 0)
+            break;
+        got += qsizetype(n);
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        TDbcReadResult result;
-        result.Diagnostics.push_back(
-            {TDiagnostic::Error, path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString())});
-        return result;
-    }
+    if (got > MaxDbcFileSize)
+        return Refused(path, TooLarge());
+    bytes.resize(got);
     return ReadDbc(bytes, path);
 }

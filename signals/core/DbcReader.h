@@ -21,6 +21,10 @@ struct TDbcReadResult {
     bool HasErrors() const;
 };
 
+// Real databases stay below a few MB; a larger file is refused unread.
+constexpr qsizetype MaxDbcFileSize = qsizetype(64) << 20;
+
 // bytes: the whole file (UTF-8 or Windows-1252, decided per file; LF or CRLF).
+// Reading costs time and memory in proportion to its size.
 TDbcReadResult ReadDbc(QByteArrayView bytes, const QString& fileName);
 TDbcReadResult ReadDbcFile(const QString& path);

@@ -6,6 +6,8 @@
 #include "signals/core/DbcReader.h"
 #include "signals/core/SignalCodec.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
 
@@ -203,6 +205,24 @@ private slots:
         QTest::newRow("SG_MUL_VAL_ names nothing")
             << QByteArray("BO_ 1 M: 8 A\n SG_ X M : 0|8@1+ (1,0) [0|0] \"\" B\nSG_MUL_VAL_ 1 Nope X 1-1;\n")
             << QStringList{QStringLiteral("15:W:SG_MUL_VAL_ names Nope that M does not have")} << 1;
+        QTest::newRow("range bounds told apart")
+            << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|32@1+ (0.1,0) [0|429496800] \"\" B\n"
+                          " SG_ T : 32|32@1+ (1E-6,0) [0|4294.9683] \"\" B\n")
+            << QStringList{QStringLiteral("14:W:range [0|429496800] of S does not fit its 32 bits (0..429496730)"),
+                           QStringLiteral("15:W:range [0|4294.968] of T does not fit its 32 bits (0..4294.967)")}
+            << 2;
+        QTest::newRow("names beginning with a digit")
+            << QByteArray("BO_ 1275 2017_5: 8 A\n SG_ 0_COUNTER : 0|4@1+ (1,0) [0|15] \"\" B\n"
+                          " SG_ 64_BIT_LE : 8|8@1+ (1,0) [0|0] \"\" 9_NODE\n"
+                          "CM_ SG_ 1275 0_COUNTER \"counts\";\nVAL_ 1275 64_BIT_LE 1 \"one\" ;\n")
+            << QStringList{QStringLiteral("13:W:4 name(s) begin with a digit (first 2017_5); read as names")}
+            << 2;
+        QTest::newRow("malformed comments are warnings")
+            << QByteArray("BO_ 304 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\nCM_ SG_ 304 \"no signal\";\n"
+                          "CM_ 304 \"no BO_\";\nCM_ SG_ 304 S \"fine\";\n")
+            << QStringList{QStringLiteral("15:W:CM_ SG_: malformed comment skipped"),
+                           QStringLiteral("16:W:CM_: malformed comment skipped")}
+            << 1;
         QTest::newRow("stray text") << QByteArray(
                                            "BO_ 1 M: 8 A\n) what\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n")
                                     << QStringList{QStringLiteral("14:E:unexpected ')'")} << 1;
@@ -231,6 +251,79 @@ private slots:
             signalsRead += int(m.Signals.size());
         QCOMPARE(signalsRead, signalCount);
         QCOMPARE(r.HasErrors(), expected.join(QString()).contains(QStringLiteral(":E:")));
+    }
+
+    // Names that begin with a digit are names wherever a name stands.
+    void namesBeginningWithDigits() {
+        const TDbcReadResult r =
+            ReadDbc(Header + "BO_ 1275 2017_5: 8 3_ECU\n"
+                             " SG_ 0_COUNTER M : 0|4@1+ (1,0) [0|15] \"\" 9_NODE\n"
+                             " SG_ 64_BIT_LE m1 : 8|8@1+ (1,0) [0|0] \"\" B\n"
+                             "CM_ SG_ 1275 0_COUNTER \"counts\";\n"
+                             "VAL_ 1275 64_BIT_LE 1 \"one\" ;\n"
+                             "BO_ 1276 Plain: 8 A\n SG_ S : 0|8@1+ (1E-3,0) [0|0.255] \"\" B\n",
+                    QStringLiteral("d.dbc"));
+        QCOMPARE(r.Diagnostics.size(), std::size_t(1));
+        const TMessage& m = r.Database->Messages[0];
+        QCOMPARE(m.Name, QStringLiteral("2017_5"));
+        QCOMPARE(m.Sender, QStringLiteral("3_ECU"));
+        QCOMPARE(m.Signals[0].Name, QStringLiteral("0_COUNTER"));
+        QVERIFY(m.Signals[0].IsMultiplexor);
+        QCOMPARE(m.Signals[0].Receivers, QStringList{QStringLiteral("9_NODE")});
+        QCOMPARE(m.Signals[0].Comment, QStringLiteral("counts"));
+        QCOMPARE(m.Signals[1].Name, QStringLiteral("64_BIT_LE"));
+        QCOMPARE(m.Signals[1].MultiplexorIndex, 0);
+        QCOMPARE(m.Signals[1].Labels.size(), std::size_t(1));
+        QCOMPARE(r.Database->Messages[1].Signals[0].Factor, 0.001); // numbers stay numbers
+    }
+
+    // However many signals overlap, the warnings stay a few per message,
+    // with a count of the rest; signals on exclusive branches never overlap.
+    void overlapWarningsBounded() {
+        QByteArray text = Header + "BO_ 1 Flat: 8 A\n";
+        for (int i = 0; i < 1000; ++i)
+            text += " SG_ S" + QByteArray::number(i) + " : 0|8@1+ (1,0) [0|0] \"\" B\n";
+        text += "BO_ 2 Mux: 8 A\n SG_ X M : 56|8@1+ (1,0) [0|0] \"\" B\n";
+        for (int i = 0; i < 1000; ++i)
+            text += " SG_ T" + QByteArray::number(i) + " m" + QByteArray::number(i) +
+                    " : 0|16@1+ (1,0) [0|0] \"\" B\n";
+        text += " SG_ Y m7 : 8|16@1+ (1,0) [0|0] \"\" B\n SG_ Z : 56|4@1+ (1,0) [0|0] \"\" B\n";
+        const TDbcReadResult r = ReadDbc(text, QStringLiteral("o.dbc"));
+        QStringList got;
+        for (const TDiagnostic& d : r.Diagnostics)
+            got << QStringLiteral("%1:%2").arg(d.Line).arg(d.Text);
+        QCOMPARE(got.size(), 13);
+        QCOMPARE(got[0], QStringLiteral("15:signals S0 and S1 of Flat overlap"));
+        QCOMPARE(got[9], QStringLiteral("24:signals S0 and S10 of Flat overlap"));
+        QCOMPARE(got[10], QStringLiteral("25:989 more signals of Flat overlap others (not listed)"));
+        QCOMPARE(got[11], QStringLiteral("2016:signals T7 and Y of Mux overlap"));
+        QCOMPARE(got[12], QStringLiteral("2017:signals X and Z of Mux overlap"));
+    }
+
+    // A line of a backslash and a quote opens a string that no quote closes: each is read once.
+    void unclosedStringsReadOnce() {
+        QByteArray text = Header + "BO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n";
+        for (int i = 0; i < 20000; ++i)
+            text += "\\\"\n";
+        const TDbcReadResult r = ReadDbc(text, QStringLiteral("q.dbc"));
+        QCOMPARE(r.Database->Messages.size(), std::size_t(1));
+        QCOMPARE(r.Diagnostics.size(), std::size_t(1));
+        QCOMPARE(r.Diagnostics[0].Line, 15);
+    }
+
+    // Far larger than any database: refused before it is read whole.
+    void tooLargeFile() {
+        QTemporaryDir dir;
+        QFile big(dir.filePath(QStringLiteral("big.dbc")));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(MaxDbcFileSize + 1));
+        big.close();
+        for (const QString& path : {big.fileName(), QStringLiteral("/dev/zero")}) {
+            const TDbcReadResult r = ReadDbcFile(path);
+            QVERIFY(!r.Database);
+            QCOMPARE(r.Diagnostics.size(), std::size_t(1));
+            QVERIFY2(r.Diagnostics[0].Text.contains(QStringLiteral("larger than 64 MB")),
+                     qPrintable(r.Diagnostics[0].Text));
+        }
     }
 
     void unreadableFile() {
