@@ -22,9 +22,10 @@ set -euo pipefail
 
 # The modules the machine loads, with what they need (found by modprobe from
 # the kernel's own dependency list).
-modules=(virtio_pci 9pnet_virtio 9p overlay can can_raw can_bcm can_dev vcan)
+modules=(virtio_pci 9pnet_virtio 9p overlay can can_raw can_bcm can_dev vcan slcan)
 # Folders of the kernel package those modules come from.
-module_dirs=(kernel/net/can kernel/drivers/net/can/dev kernel/drivers/net/can/vcan.ko kernel/net/9p
+module_dirs=(kernel/net/can kernel/drivers/net/can/dev kernel/drivers/net/can/vcan.ko kernel/drivers/net/can/slcan
+             kernel/net/9p
              kernel/fs/9p kernel/fs/netfs kernel/fs/fscache kernel/fs/overlayfs kernel/drivers/virtio)
 
 die() {
@@ -78,9 +79,18 @@ unpack_vmlinux() { # vmlinuz, vmlinux
     fi
 }
 
+# Whether the cached kernel has every module (a cache of an older list may not).
+has_modules() { # cache, version
+    local m
+    for m in "${modules[@]}"; do
+        modprobe -d "$1/kernel" -S "$2" --show-depends "$m" >/dev/null 2>&1 || return 1
+    done
+}
+
 fetch() { # cache
-    local cache=$1
-    [ -n "$(kernel_version "$cache")" ] && return 0
+    local cache=$1 cached
+    cached=$(kernel_version "$cache")
+    [ -n "$cached" ] && has_modules "$cache" "$cached" && return 0
     need apt-get apt
     need dpkg-deb dpkg
     need depmod kmod

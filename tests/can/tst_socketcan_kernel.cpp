@@ -4,6 +4,7 @@
 // which has the CAN modules and vcan0 and vcan1 up at MTU 72.
 #include "CanTestSupport.h"
 #include "KernelCanPeer.h"
+#include "tests/support/SlcanDevice.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,8 +12,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <linux/can/error.h>
+#include <linux/tty.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <vector>
 
 namespace {
@@ -75,6 +79,37 @@ double Mean(const std::vector<int64_t>& v) {
     return v.empty() ? 0 : sum / double(v.size());
 }
 
+// A CAN interface with a controller's settings (bit rate, listen-only,
+// restart-ms), as a USB adapter's driver makes one: the kernel's serial-line
+// CAN driver on a pseudo-terminal, with the simulated device at its other end.
+class TKernelSlcan {
+public:
+    TKernelSlcan() {
+        FTty = ::open(FDevice.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int discipline = N_SLCAN;
+        char name[IFNAMSIZ]{};
+        if (FTty >= 0 && ::ioctl(FTty, TIOCSETD, &discipline) == 0 && ::ioctl(FTty, SIOCGIFNAME, name) == 0)
+            FName = name;
+    }
+    ~TKernelSlcan() {
+        if (FTty >= 0)
+            ::close(FTty); // the interface goes with it
+    }
+    const QByteArray& Name() const { return FName; }
+    TSlcanDevice& Device() { return FDevice; }
+    // "bitrate 500000 listen-only on", and up.
+    bool Set(const QString& settings) {
+        const QString name = QString::fromLatin1(FName);
+        return Ip("link set " + name + " down") && Ip("link set " + name + " type can " + settings) &&
+               Ip("link set " + name + " up");
+    }
+
+private:
+    TSlcanDevice FDevice;
+    int FTty = -1;
+    QByteArray FName;
+};
+
 } // namespace
 
 class TestSocketCanKernel : public QObject {
@@ -89,24 +124,26 @@ class TestSocketCanKernel : public QObject {
 
     // Initialises the library with FIni, sets the bit rate and opens the
     // adapter with that serial number.
-    int32_t Open(SimLibrary& lib, const char* serial, uint16_t kbits = 500) {
+    int32_t Open(SimLibrary& lib, const char* serial, uint16_t kbits = 500, const QString& ini = {}) {
         const QByteArray init = "CanRxDMode=1;CanRxDFifoSize=4096;CanTxDFifoSize=255;CanRxDBufferSize=50;"
                                 "ComDrvType=1;CfgFile=" +
-                                QFile::encodeName(FIni);
+                                QFile::encodeName(ini.isEmpty() ? FIni : ini);
         if (lib.InitDriver(init.constData()) != 0)
             return -100;
         lib.SetSpeed(0, kbits);
         return lib.DeviceOpen(0, QByteArray("Snr=") + serial + ";TimeStampMode=4");
     }
 
-    static std::vector<TCanMsg> ReceiveAll(SimLibrary& lib, std::size_t n, int ms = 3000) {
+    // Frames until n have come, or one with the identifier last.
+    static std::vector<TCanMsg> ReceiveAll(SimLibrary& lib, std::size_t n, int ms = 3000,
+                                           uint32_t last = ~0u) {
         std::vector<TCanMsg> all;
         TCanMsg buf[256];
         WaitFor(
             [&] {
                 for (int got; (got = lib.Receive(0, buf, 256)) > 0;)
                     all.insert(all.end(), buf, buf + got);
-                return all.size() >= n;
+                return all.size() >= n || (!all.empty() && all.back().Id == last);
             },
             ms);
         return all;
@@ -329,7 +366,7 @@ private slots:
         QThread::msleep(100);
         QVERIFY(witness.Send(KernelFrame(0x124)));
         const auto seen = witness.Collect(300);
-        auto got = ReceiveAll(lib, seen.size() + 1, 5000);
+        auto got = ReceiveAll(lib, seen.size() + 1, 5000, 0x124);
         const uint32_t lost = lib.Counter(BRELL_OBJ_RX_FIFO_LOST);
         qInfo("%zu frames on the interface, %zu received, %u lost", seen.size(), got.size(), lost);
         QVERIFY(seen.size() > sent / 2);
@@ -428,6 +465,57 @@ private slots:
         QCOMPARE(lib.DeviceClose(0), 0);
         peer.Drain();
         QVERIFY(peer.Collect(100).empty());
+    }
+
+    // A controller's interface: the library reads its bit rate, listen-only
+    // mode and restart setting from the kernel and says where they differ
+    // from the chosen ones; frames go through its driver both ways.
+    void controllerSettingsComeFromTheInterface() {
+        TKernelSlcan slcan;
+        QVERIFY2(!slcan.Name().isEmpty(), "the kernel's slcan driver did not take the pseudo-terminal");
+        const QByteArray name = slcan.Name();
+        const QString ini =
+            FDir.Write("slcan.ini", "[Adapter1]\nSerial=SL\nSource=socketcan\nInterface=" + name + "\n");
+        const QString subject = "Die SocketCAN-Schnittstelle " + name;
+        const QString remedy = "Abhilfe: sudo ip link set " + name + " down && sudo ip link set " + name +
+                               " up type can bitrate ";
+
+        QVERIFY(slcan.Set("bitrate 500000 listen-only off"));
+        QCOMPARE(slcan.Device().SpeedIndex(), 6);
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "SL", 250, ini), 0);
+        QCOMPARE(lib.Notices(), QStringList{subject +
+                                            " arbeitet mit 500 kBit/s statt der gewählten 250 kBit/s; "
+                                            "die Bitrate gehört der Schnittstelle. " +
+                                            remedy + "250000"});
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        QCOMPARE(lib.Notices(), QStringList{subject +
+                                            " sendet nichts, bestätigt aber weiter Nachrichten auf dem Bus. "
+                                            "Reines Mithören: sudo ip link set " +
+                                            name + " down && sudo ip link set " + name +
+                                            " up type can bitrate 500000 listen-only on"});
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        slcan.Device().Send(Frame(0x123, {0xAA, 0x55}));
+        const auto got = ReceiveAll(lib, 1);
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0].Id, 0x123u);
+        QCOMPARE(Hex(got[0].Data, int(got[0].Flags & CanMsgDlcMask)), QByteArray("AA55"));
+        TCanMsg out = Frame(0x18FF0001, {1, 2, 3}, CanMsgExtended);
+        QCOMPARE(lib.Transmit(0, &out, 1), 0);
+        QVERIFY(slcan.Device().WaitFor([&] { return slcan.Device().Received().size() == 1; }));
+        QCOMPARE(slcan.Device().Received()[0].Id, 0x18FF0001u);
+        QCOMPARE(lib.SetMode(0, 3, 0x000A), 0);
+        QVERIFY(lib.Notices().join("").contains("restart-ms, die aus ist"));
+        QCOMPARE(lib.DeviceClose(0), 0);
+
+        // Listening only on the interface: nothing is sent, and the line says so.
+        QVERIFY(slcan.Set("bitrate 500000 listen-only on"));
+        QCOMPARE(slcan.Device().ChannelState(), TSlcanDevice::Channel::ListenOnly);
+        QCOMPARE(Open(lib, "SL", 500, ini), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        QCOMPARE(lib.Notices(), QStringList{subject + " hört nur mit; gesendet wird nichts. " + remedy +
+                                            "500000 listen-only off"});
+        QCOMPARE(lib.Transmit(0, &out, 1), -3);
     }
 
     // An interface that goes away while open loses the adapter, as an
