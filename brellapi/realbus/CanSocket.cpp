@@ -65,6 +65,7 @@ int RawCanSocket::Read(KernelFrame& out, int& error) {
     if (n < static_cast<ssize_t>(sizeof(can_frame)))
         return 0; // not a classic frame; skipped
     out.HasTime = out.HasDrops = false;
+    out.Local = msg.msg_flags & MSG_DONTROUTE;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level != SOL_SOCKET)
             continue;

@@ -16,6 +16,7 @@ struct KernelFrame {
     timeval Time{}; // kernel receive time (system clock)
     bool HasDrops = false;
     uint32_t Drops = 0; // frames the kernel dropped for this socket so far
+    bool Local = false; // sent by another socket of this machine, not from the bus
 };
 
 class CanSocketIo {

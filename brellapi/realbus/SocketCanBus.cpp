@@ -132,6 +132,17 @@ int SocketCanBus::TransmitCyclic(uint32_t slot, const TCanFdMsg& msg, uint32_t i
     return 0;
 }
 
+// The kernel hands the broadcast manager's frames to every other socket of
+// the machine, ours too. Another program here sending an identifier we
+// repeat is dropped with them; on a bus two senders of one identifier are a
+// fault anyway.
+bool SocketCanBus::RepeatedHereLocked(canid_t id) const {
+    for (const auto& [slot, s] : FCyclic)
+        if (s.Id == id)
+            return true;
+    return false;
+}
+
 void SocketCanBus::EndCyclicLocked() {
     FCyclic.clear();
 }
@@ -209,6 +220,8 @@ bool SocketCanBus::Service(short revents) {
             }
             if (!FStarted)
                 continue; // the bus stands still until a mode starts it
+            if (k.Local && RepeatedHereLocked(k.Frame.can_id))
+                continue; // our own, as CanTransmit's never come back
             timeval at = k.Time;
             if (!k.HasTime)
                 gettimeofday(&at, nullptr);

@@ -55,6 +55,7 @@ private:
 
     bool Service(short revents);
     void EndCyclicLocked();
+    bool RepeatedHereLocked(canid_t id) const;
     std::string GoneText(int error) const;
 
     const SocketCanConfig FConfig;

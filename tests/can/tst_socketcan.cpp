@@ -163,9 +163,11 @@ struct Rig {
             },
             [this] { return std::make_unique<FakeBcm>(bcm); });
     }
-    void Feed(const can_frame& f, int error = 0, bool hasTime = false, timeval time = {}, int drops = -1) {
+    void Feed(const can_frame& f, int error = 0, bool hasTime = false, timeval time = {}, int drops = -1,
+              bool local = false) {
         FakeSocket::Record r{};
         r.frame.Frame = f;
+        r.frame.Local = local;
         r.frame.HasTime = hasTime;
         r.frame.Time = time;
         r.frame.HasDrops = drops >= 0;
@@ -493,6 +495,16 @@ private slots:
         QCOMPARE(rig.bus->TransmitCyclic(7, m, 10000), TxNotSending); // not started
         QVERIFY(rig.bus->Start(false, error));
         QCOMPARE(rig.bus->TransmitCyclic(7, m, 10000), 0);
+        // The repeated frames the kernel hands back are not received; the
+        // same identifier from the bus, and other local frames, are.
+        rig.Feed(KFrame(0x123, {1, 2}), 0, false, {}, -1, true);
+        rig.Feed(KFrame(0x124, {1}), 0, false, {}, -1, true);
+        rig.Feed(KFrame(0x123, {3}));
+        QVERIFY(rig.sink.WaitFrames(2));
+        QTest::qWait(20);
+        QCOMPARE(rig.sink.Frames().size(), std::size_t(2));
+        QCOMPARE(rig.sink.Frames()[0].Id, 0x124u);
+        QCOMPARE(rig.sink.Frames()[1].Data[0], uint8_t(3));
         TCanFdMsg changed = m;
         changed.Data[0] = 9;
         QCOMPARE(rig.bus->TransmitCyclic(7, changed, 10000), 0); // new data, same timer

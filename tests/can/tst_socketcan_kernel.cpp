@@ -135,13 +135,13 @@ class TestSocketCanKernel : public QObject {
     }
 
     // Frames until n have come, or one with the identifier last.
-    static std::vector<TCanMsg> ReceiveAll(SimLibrary& lib, std::size_t n, int ms = 3000,
-                                           uint32_t last = ~0u) {
+    static std::vector<TCanMsg> ReceiveAll(SimLibrary& lib, std::size_t n, int ms = 3000, uint32_t last = ~0u,
+                                           uint32_t index = 0) {
         std::vector<TCanMsg> all;
         TCanMsg buf[256];
         WaitFor(
             [&] {
-                for (int got; (got = lib.Receive(0, buf, 256)) > 0;)
+                for (int got; (got = lib.Receive(index, buf, 256)) > 0;)
                     all.insert(all.end(), buf, buf + got);
                 return all.size() >= n || (!all.empty() && all.back().Id == last);
             },
@@ -412,6 +412,8 @@ private slots:
         };
         QVERIFY(check(0x100, 10000));
         QVERIFY(check(0x18FF0200 | CAN_EFF_FLAG, 25000));
+        // The adapter's own frames are no frames it received, as with CanTransmit.
+        QCOMPARE(lib.ReceiveGetCount(0), 0u);
         for (const TPeerFrame& f : frames)
             if (f.Frame.can_id == 0x100)
                 QCOMPARE(Hex(f.Frame.data, f.Frame.len), QByteArray("0102"));
@@ -516,6 +518,52 @@ private slots:
         QCOMPARE(lib.Notices(), QStringList{subject + " hört nur mit; gesendet wird nichts. " + remedy +
                                             "500000 listen-only off"});
         QCOMPARE(lib.Transmit(0, &out, 1), -3);
+    }
+
+    // Two interfaces open at once, each under its own index: frames come in
+    // and go out on their own interface only, each repeats at its own
+    // period, and losing one leaves the other running.
+    void twoInterfacesAtOnce() {
+        QVERIFY(Ip("link add dev vcan2 type vcan") && Ip("link set vcan2 mtu 72 up"));
+        TKernelPeer first("vcan0"), second("vcan2");
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "K2"), 0); // index 0: vcan2
+        lib.SetSpeed(1, 250);
+        QCOMPARE(lib.DeviceOpen(1, "Snr=K0"), 0); // index 1: vcan0
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        QCOMPARE(lib.SetMode(1, 1, 0x0FFF), 0);
+
+        QVERIFY(first.Send(KernelFrame(0x100, {1})));
+        QVERIFY(second.Send(KernelFrame(0x200, {2})));
+        auto got0 = ReceiveAll(lib, 1, 3000, ~0u, 0), got1 = ReceiveAll(lib, 1, 3000, ~0u, 1);
+        QCOMPARE(got0.size(), std::size_t(1));
+        QCOMPARE(got0[0].Id, 0x200u);
+        QCOMPARE(got1.size(), std::size_t(1));
+        QCOMPARE(got1[0].Id, 0x100u);
+
+        TCanMsg out = Frame(0x300, {3});
+        QCOMPARE(lib.Transmit(1, &out, 1), 0);
+        QCOMPARE(first.Take(1).size(), std::size_t(1));
+        QVERIFY(second.Collect(50).empty());
+
+        const TCanMsg a = Frame(0x10, {}), b = Frame(0x20, {});
+        QCOMPARE(lib.TransmitCyclic(0, 1, &a, 20000), 0);
+        QCOMPARE(lib.TransmitCyclic(1, 1, &b, 50000), 0); // the same slot number, another adapter
+        const auto onSecond = second.Collect(500);
+        const auto p0 = Periods(onSecond, 0x10);
+        QVERIFY2(p0.size() >= 15 && std::abs(Median(p0) - 20000) < 2000,
+                 qPrintable(QString::number(Median(p0))));
+        const auto p1 = Periods(first.Collect(500), 0x20);
+        QVERIFY2(p1.size() >= 6 && std::abs(Median(p1) - 50000) < 5000,
+                 qPrintable(QString::number(Median(p1))));
+        QVERIFY(Periods(onSecond, 0x20).empty());
+
+        QVERIFY(Ip("link del dev vcan2"));
+        QVERIFY(WaitFor([&] { return lib.Status(0).DriverState == BrellDrvPortFailed; }));
+        QCOMPARE(lib.Status(1).DriverState, uint8_t(BrellDrvRunning));
+        QVERIFY(first.Send(KernelFrame(0x101)));
+        QCOMPARE(ReceiveAll(lib, 1, 3000, ~0u, 1).size(), std::size_t(1));
+        QCOMPARE(lib.Notices(), QStringList{"Die SocketCAN-Schnittstelle vcan2 gibt es nicht mehr."});
     }
 
     // An interface that goes away while open loses the adapter, as an
