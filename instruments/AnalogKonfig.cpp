@@ -105,6 +105,9 @@ void TAnalogKonfigForm::ApplySignalDefaults(const TSignalDefaults& defaults) {
     TInstrumentKonfigDialog::ApplySignalDefaults(defaults);
     MinSkalaSpin->setValue(defaults.ScaleMin);
     MaxSkalaSpin->setValue(defaults.ScaleMax);
+    // Ticks on the round steps, so every label is a round number.
+    SkalaTeilungSpin->setValue(defaults.Divisions);
+    SkalaUnterteilungSpin->setValue(defaults.SubDivisions);
 }
 
 void TAnalogKonfigForm::ReadKindSection(const TIniFile& file) {

@@ -29,7 +29,7 @@ public:
     // The scale keys as the controls show them now, and back.
     TScaleInstrumentSettings ScaleSettings() const;
     void SetScaleSettings(const TScaleInstrumentSettings& settings);
-    // Also the scale ends.
+    // Also the scale: its ends and divisions.
     void ApplySignalDefaults(const TSignalDefaults& defaults) override;
 
 protected:

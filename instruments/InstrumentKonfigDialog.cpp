@@ -11,6 +11,7 @@
 #include "instruments/core/InstrumentTerm.h"
 #include "instruments/core/SignalBinding.h"
 #include "instruments/core/TermPreview.h"
+#include "signals/core/DatabaseSet.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -41,8 +42,8 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     SkalaGroup = new QGroupBox(this);
     SignalBtn = new QPushButton(QStringLiteral("Signal..."), this);
     SignalLoesenBtn = new QPushButton(QStringLiteral("Signal lösen"), this);
-    SignalLabel = new QLabel(this);
-    SignalLabel->setTextFormat(Qt::PlainText);
+    // "Message.Signal" names are long: two lines, cut with the name as tooltip.
+    SignalLabel = new TLinesLabel(2, this);
     connect(SignalBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::SignalBtnClick);
     connect(SignalLoesenBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::SignalLoesenBtnClick);
 
@@ -73,14 +74,16 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
         FGrid->addWidget(control, row, 1);
         ++row;
     }
-    auto* signalRow = new QHBoxLayout;
-    signalRow->addWidget(SignalLabel, 1);
-    signalRow->addWidget(SignalBtn);
-    signalRow->addWidget(SignalLoesenBtn);
+    // The signal's name gets the row's whole width, its buttons the next row.
     auto* signalCaption = new QLabel(QStringLiteral("Signal"), this);
     signalCaption->setBuddy(SignalBtn);
-    FGrid->addWidget(signalCaption, row, 0);
-    FGrid->addLayout(signalRow, row++, 1);
+    FGrid->addWidget(signalCaption, row, 0, Qt::AlignTop);
+    FGrid->addWidget(SignalLabel, row++, 1);
+    auto* signalButtons = new QHBoxLayout;
+    signalButtons->addStretch(1);
+    signalButtons->addWidget(SignalBtn);
+    signalButtons->addWidget(SignalLoesenBtn);
+    FGrid->addLayout(signalButtons, row++, 1);
     FGrid->addWidget(SkalaGroup, row++, 0, 1, 2);
     FGrid->setRowStretch(row++, 1);
     auto* buttons = new QHBoxLayout;
@@ -94,14 +97,26 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     auto* vorschauTimer = new QTimer(this);
     connect(vorschauTimer, &QTimer::timeout, this, &TInstrumentKonfigDialog::TermVorschauAktualisieren);
     vorschauTimer->start(PreviewRefreshMs);
-    TermVorschauAktualisieren();
     SetSignalName(QString());
 }
 
 void TInstrumentKonfigDialog::SetSignalName(const QString& name) {
     FSignalName = name;
-    SignalLabel->setText(name.isEmpty() ? QStringLiteral("keins (Berechnungs-Term)") : name);
+    FPreviewSignal.SetName(name);
+    SignalLabel->SetLinesText(name.isEmpty() ? tr("keins (Berechnungs-Term)") : name);
     SignalLoesenBtn->setEnabled(!name.isEmpty());
+    const bool decides = SignalDecides();
+    BerechnungsTermEdit->setEnabled(!decides);
+    BerechnungsTermEdit->setToolTip(
+        decides
+            ? tr("Das Signal %1 bestimmt den Wert; \"Signal lösen\" gibt den Berechnungs-Term wieder frei.")
+                  .arg(name)
+            : QString());
+    TermVorschauAktualisieren();
+}
+
+bool TInstrumentKonfigDialog::SignalDecides() const {
+    return !FSignalName.isEmpty() && bool(Services().Databases().FindSignal(FSignalName));
 }
 
 void TInstrumentKonfigDialog::ApplySignalDefaults(const TSignalDefaults& defaults) {
@@ -122,7 +137,20 @@ void TInstrumentKonfigDialog::SignalLoesenBtnClick() {
 }
 
 void TInstrumentKonfigDialog::TermVorschauAktualisieren() {
+    const TDatabaseSet& databases = Services().Databases();
+    if (FPreviewSignal.NeedsResolve(databases))
+        FPreviewSignal.Resolve(databases);
     TNachricht last;
+    if (FPreviewSignal.IsResolved(databases)) {
+        // The signal's own message decides, whatever the ID field says.
+        const bool found = Services().LastMessage(FPreviewSignal.Message().Id, last);
+        TSignalValue value;
+        const bool carried = found && FPreviewSignal.Decode(last, value);
+        TermVorschauLabel->SetLinesText(
+            SignalPreviewText(FPreviewSignal.Signal(), found, carried ? &value : nullptr));
+        TermVorschauLabel->SetTextColor(palette().color(QPalette::WindowText));
+        return;
+    }
     const bool found = Services().LastMessage(CanId(), last);
     const TTermPreview preview = PreviewTerm(BerechnungsTermEdit->text(), found ? &last : nullptr);
     TermVorschauLabel->SetLinesText(PreviewText(preview));
@@ -158,7 +186,9 @@ void TInstrumentKonfigDialog::OKBtnClick() {
     InstrumentDateiName.clear();
     QString failure;
     int start = 0, length = 0;
-    if (CheckTerm(BerechnungsTermEdit->text(), failure, start, length)) {
+    // While the signal decides, the greyed term is not the user's to mend:
+    // it stays as it is, checked again once the signal is let go.
+    if (SignalDecides() || CheckTerm(BerechnungsTermEdit->text(), failure, start, length)) {
         accept();
         return;
     }

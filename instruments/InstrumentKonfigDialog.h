@@ -5,6 +5,7 @@
 // section's controls.
 
 #include "instruments/InstrumentFileDialog.h"
+#include "instruments/core/SignalBinding.h"
 
 #include <initializer_list>
 
@@ -15,7 +16,6 @@ class QLabel;
 class QPushButton;
 class TColorBox;
 class TLinesLabel;
-struct TSignalDefaults;
 
 class TInstrumentKonfigDialog : public TInstrumentFileDialog {
     Q_OBJECT
@@ -38,14 +38,17 @@ public:
     // "Signal lösen" returns to the term.
     QPushButton* SignalBtn;
     QPushButton* SignalLoesenBtn;
-    QLabel* SignalLabel; // the bound signal, or that the term decides
+    TLinesLabel* SignalLabel; // the bound signal, or that the term decides
 
     // Selects a size entry; values outside 0..2 choose none.
     void SetSizeType(int32_t sizeType);
 
-    // "Message.Signal"; empty: not bound.
+    // "Message.Signal"; empty: not bound. While the bound signal is in the
+    // loaded databases it decides, not the term: the term is greyed (and
+    // kept as it is) and the preview shows the signal's value.
     const QString& SignalName() const { return FSignalName; }
     void SetSignalName(const QString& name);
+    bool SignalDecides() const;
     // What choosing a signal in the picker does: binds it and fills name,
     // identifier, unit and the kind's own controls (scale, decimals).
     virtual void ApplySignalDefaults(const TSignalDefaults& defaults);
@@ -66,4 +69,5 @@ protected:
 private:
     QGridLayout* FGrid;
     QString FSignalName;
+    TSignalBinding FPreviewSignal; // the bound signal, for the preview
 };

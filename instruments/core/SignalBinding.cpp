@@ -1,5 +1,6 @@
 #include "instruments/core/SignalBinding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -64,19 +65,64 @@ TSignalDefaults SignalDefaultsOf(const TMessage& message, int signalIndex) {
     defaults.Unit = signal.Unit;
     double low = 0, high = 0;
     DisplayRange(signal, low, high);
-    if (low > high)
-        std::swap(low, high);
-    defaults.ScaleMin = ClampToInt32(std::floor(low));
-    defaults.ScaleMax = ClampToInt32(std::ceil(high));
-    // A gauge draws no needle on an empty scale.
-    if (defaults.ScaleMax <= defaults.ScaleMin) {
-        if (defaults.ScaleMin < std::numeric_limits<int32_t>::max())
-            defaults.ScaleMax = defaults.ScaleMin + 1;
-        else
-            defaults.ScaleMin = defaults.ScaleMax - 1;
-    }
+    const TRoundScale scale = RoundScale(low, high);
+    defaults.ScaleMin = scale.Min;
+    defaults.ScaleMax = scale.Max;
+    defaults.Divisions = scale.Divisions;
+    defaults.SubDivisions = scale.SubDivisions;
     defaults.Decimals = DecimalsOf(signal);
     return defaults;
+}
+
+TRoundScale RoundScale(double low, double high) {
+    constexpr int MaxDivisions = 10;
+    constexpr double Low32 = std::numeric_limits<int32_t>::min();
+    constexpr double High32 = std::numeric_limits<int32_t>::max();
+    if (std::isnan(low) || std::isnan(high))
+        low = high = 0;
+    if (low > high)
+        std::swap(low, high);
+    low = std::clamp(low, Low32, High32);
+    high = std::clamp(high, Low32, High32);
+    TRoundScale scale;
+    // Steps grow through 1, 2, 2.5, 5, 10, 20, ...; 2.5 only where it is whole.
+    const double span = std::max(high - low, 1.0);
+    for (double decade = std::pow(10.0, std::max(0.0, std::floor(std::log10(span / MaxDivisions))));
+         decade <= 1e10; decade *= 10) {
+        for (double mantissa : {1.0, 2.0, 2.5, 5.0}) {
+            const double step = mantissa * decade;
+            if (step != std::floor(step))
+                continue;
+            // Outward to the step, but never past what 32 bits hold.
+            double from = std::floor(low / step) * step;
+            double to = std::ceil(high / step) * step;
+            if (to <= from)
+                to = from + step;
+            if (to > High32) {
+                to = std::floor(High32 / step) * step;
+                from = std::min(from, to - step);
+            }
+            if (from < Low32) {
+                from = std::ceil(Low32 / step) * step;
+                to = std::max(to, from + step);
+            }
+            const double divisions = std::round((to - from) / step);
+            if (from < Low32 || to > High32 || divisions < 1 || divisions > MaxDivisions)
+                continue;
+            scale.Min = int32_t(from);
+            scale.Max = int32_t(to);
+            scale.Divisions = int32_t(divisions);
+            // Sub-ticks on round values too: 10 in fifths, 20 in quarters, 25 and 50 in fifths.
+            scale.SubDivisions = mantissa == 2.0 ? 4 : 5;
+            return scale;
+        }
+    }
+    // Not reached for finite 32-bit bounds; a scale of one step all the same.
+    scale.Min = ClampToInt32(std::floor(low));
+    scale.Max = scale.Min < std::numeric_limits<int32_t>::max() ? scale.Min + 1 : scale.Min;
+    if (scale.Max == scale.Min)
+        --scale.Min;
+    return scale;
 }
 
 QString MissingSignalText(const QString& instrument, const QString& reference, const QString& fallback) {

@@ -67,12 +67,26 @@ struct TSignalDefaults {
     uint32_t CanID = 0;
     QString Unit;
     // The database's range where it gives one, else what the bit length
-    // allows, widened to whole numbers (the scales are integers).
+    // allows, widened to a round scale (RoundScale).
     int32_t ScaleMin = 0;
     int32_t ScaleMax = 1;
-    int Decimals = 0; // what the factor needs
+    int32_t Divisions = 1;    // main divisions of that scale
+    int32_t SubDivisions = 5; // sub-divisions of each
+    int Decimals = 0;         // what the factor needs
 };
 TSignalDefaults SignalDefaultsOf(const TMessage& message, int signalIndex);
+
+// A scale people read at a glance: low..high widened outward to a round
+// step (1, 2, 2.5 or 5 times a power of ten, a whole number) of which it
+// holds at most ten, within 32 bits. 0..16383.75 gives 0..18000 in nine
+// steps of 2000, -40..215 gives -50..250 in six steps of 50.
+struct TRoundScale {
+    int32_t Min = 0;
+    int32_t Max = 1;
+    int32_t Divisions = 1;
+    int32_t SubDivisions = 5;
+};
+TRoundScale RoundScale(double low, double high);
 
 // The protocol line of an instrument whose signal is not in the loaded
 // databases; fallback says what the instrument does instead.

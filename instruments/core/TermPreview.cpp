@@ -2,6 +2,9 @@
 
 #include "instruments/core/InstrumentTerm.h"
 #include "instruments/core/IntegerTerm.h"
+#include "signals/core/SignalText.h"
+
+#include <QCoreApplication>
 
 TTermPreview PreviewTerm(const QString& term, const TNachricht* frame) {
     TTermPreview p;
@@ -43,4 +46,17 @@ QString PreviewText(const TTermPreview& preview) {
     if (preview.ErrorPos > 0)
         return QStringLiteral("Fehler bei Zeichen %1: %2").arg(preview.ErrorPos).arg(preview.ErrorText);
     return QStringLiteral("Fehler: %1").arg(preview.ErrorText);
+}
+
+QString SignalPreviewText(const TSignal& signal, bool frameSeen, const TSignalValue* value) {
+    if (!frameSeen)
+        return QCoreApplication::translate("TermPreview",
+                                           "Vorschau: noch keine Nachricht mit dieser ID empfangen");
+    if (!value)
+        return QCoreApplication::translate("TermPreview",
+                                           "Vorschau: die letzte Nachricht dieser ID trägt das Signal nicht");
+    const QString physical = PhysicalText(signal, value->Phys, value->Raw);
+    const QString* label = LabelOf(signal, value->Raw);
+    return QCoreApplication::translate("TermPreview", "Vorschau (letzte Nachricht): %1")
+        .arg(label ? QStringLiteral("%1 (%2)").arg(*label, physical) : physical);
 }

@@ -3,6 +3,7 @@
 // configuration dialogs to show under the term while it is typed.
 
 #include "app/core/Nachricht.h"
+#include "signals/core/SignalCodec.h"
 
 #include <QString>
 #include <cstdint>
@@ -22,3 +23,8 @@ TTermPreview PreviewTerm(const QString& term, const TNachricht* frame);
 
 // The German line the dialogs show.
 QString PreviewText(const TTermPreview& preview);
+
+// The line for an instrument bound to a signal: its value in the last frame
+// of its message (the value-table text with the number), or that no frame
+// came (frameSeen false) or the last one does not carry it (value null).
+QString SignalPreviewText(const TSignal& signal, bool frameSeen, const TSignalValue* value);

@@ -47,17 +47,18 @@ private slots:
     }
 
     // What choosing a signal suggests: the database's range, else the bit
-    // length's, widened to whole numbers; the decimals the factor needs.
+    // length's, widened to a round scale; the decimals the factor needs.
     void signalDefaults_data() {
         QTest::addColumn<QString>("signal");
         QTest::addColumn<int>("scaleMin");
         QTest::addColumn<int>("scaleMax");
+        QTest::addColumn<int>("divisions");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("database range widened") << "Motor.Temp" << 0 << 64 << 2 << "degC";
-        QTest::newRow("no range: the bit length's") << "Motor.Gang" << 0 << 15 << 0 << "";
-        QTest::newRow("one bit") << "Motor.Warnung" << 0 << 1 << 0 << "";
-        QTest::newRow("factor 0.01 on 16 bits") << "Mux.Strom" << 0 << 656 << 2 << "A";
+        QTest::newRow("database range, 0..63.75") << "Motor.Temp" << 0 << 70 << 7 << 2 << "degC";
+        QTest::newRow("no range: the bit length's, 0..15") << "Motor.Gang" << 0 << 16 << 8 << 0 << "";
+        QTest::newRow("one bit") << "Motor.Warnung" << 0 << 1 << 1 << 0 << "";
+        QTest::newRow("factor 0.01 on 16 bits") << "Mux.Strom" << 0 << 700 << 7 << 2 << "A";
     }
     void signalDefaults() {
         QFETCH(QString, signal);
@@ -71,8 +72,44 @@ private slots:
         QCOMPARE(d.CanID, ref.Message->Id);
         QTEST(d.ScaleMin, "scaleMin");
         QTEST(d.ScaleMax, "scaleMax");
+        QTEST(d.Divisions, "divisions");
         QTEST(d.Decimals, "decimals");
         QTEST(d.Unit, "unit");
+    }
+
+    // A readable scale: outward to a round whole step, at most ten of them,
+    // each main tick a round number, within 32 bits.
+    void roundScale_data() {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("divisions");
+        QTest::newRow("14 bits, factor 1") << 0.0 << 16383.0 << 0 << 18000 << 9;
+        QTest::newRow("16384 exactly") << 0.0 << 16384.0 << 0 << 18000 << 9;
+        QTest::newRow("rpm 0..8000") << 0.0 << 8000.0 << 0 << 8000 << 8;
+        QTest::newRow("percent") << 0.0 << 100.0 << 0 << 100 << 10;
+        QTest::newRow("temperature -40..215") << -40.0 << 215.0 << -50 << 250 << 6;
+        QTest::newRow("signed 12 bits") << -2047.0 << 2047.0 << -2500 << 2500 << 10;
+        QTest::newRow("steps of 25") << 0.0 << 250.0 << 0 << 250 << 10;
+        QTest::newRow("small fraction") << 0.0 << 0.3 << 0 << 1 << 1;
+        QTest::newRow("empty range") << 5.0 << 5.0 << 5 << 6 << 1;
+        QTest::newRow("reversed") << 100.0 << 0.0 << 0 << 100 << 10;
+        QTest::newRow("float32 bit range") << -3.4e38 << 3.4e38 << -2000000000 << 2000000000 << 8;
+        QTest::newRow("at the top of 32 bits")
+            << 2147483647.0 << 2147483647.0 << 2147483646 << 2147483647 << 1;
+        QTest::newRow("not a number") << std::nan("") << 1.0 << 0 << 1 << 1;
+    }
+    void roundScale() {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        const TRoundScale scale = RoundScale(low, high);
+        QTEST(scale.Min, "min");
+        QTEST(scale.Max, "max");
+        QTEST(scale.Divisions, "divisions");
+        QVERIFY(scale.SubDivisions >= 1);
+        // Every main tick falls on a whole number.
+        QCOMPARE((int64_t(scale.Max) - scale.Min) % scale.Divisions, int64_t(0));
     }
 
     void nearestInt32_data() {

@@ -14,6 +14,7 @@
 #include "instruments/AnalogKonfig.h"
 #include "instruments/BitIndikator.h"
 #include "instruments/BitIndikatorKonfig.h"
+#include "instruments/LinesLabel.h"
 #include "instruments/Oszillogramm.h"
 #include "instruments/WertAnzeige.h"
 #include "instruments/WerteKonfig.h"
@@ -134,6 +135,62 @@ private slots:
         QCOMPARE(window.EinheitLabel->text(), QStringLiteral("Fehler"));
         // The window was sized for the widest text once.
         QVERIFY(window.EinheitLabel->width() >= window.EinheitLabel->sizeHint().width());
+    }
+
+    // While bound to a signal of the loaded databases the dialog previews
+    // the signal's physical value from its message's last frame and greys
+    // the term, which it keeps and does not check on OK; a signal the
+    // databases lack leaves the term in charge. A gauge takes a round scale.
+    void dialogWhileASignalDecides() {
+        services.LastFrames[0x123] = Message(0x123, {51, 0x01, 0, 0, 0, 0, 0, 0});
+        services.LastFrames[0x300] = Message(0x300, {2, 0x10, 0x27}, 0, MsgFlagExtended);
+        TAnalogInstrumentForm window(services);
+        TAnalogKonfigForm dialog(services, window.ClassName(), &window);
+        window.FillDialog(dialog);
+        dialog.BerechnungsTermEdit->setText(QStringLiteral("(d0 << 8) + d1"));
+        QCOMPARE(dialog.TermVorschauLabel->text(),
+                 QStringLiteral("Vorschau: noch keine Nachricht mit dieser ID empfangen"));
+        auto bind = [&](const char* name) {
+            const TSignalRef ref = services.DatabaseSet.FindSignal(QString::fromLatin1(name));
+            dialog.ApplySignalDefaults(SignalDefaultsOf(*ref.Message, ref.Signal));
+        };
+        bind("Motor.Temp");
+        QVERIFY(dialog.SignalDecides());
+        QVERIFY(!dialog.BerechnungsTermEdit->isEnabled());
+        QCOMPARE(dialog.BerechnungsTermEdit->text(), QStringLiteral("(d0 << 8) + d1"));
+        QCOMPARE(dialog.TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 12,75 degC"));
+        QCOMPARE(dialog.MinSkalaSpin->value(), 0);
+        QCOMPARE(dialog.MaxSkalaSpin->value(), 70);
+        QCOMPARE(dialog.SkalaTeilungSpin->value(), 7);
+        bind("Motor.Gang");
+        QCOMPARE(dialog.TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): Erster (1)"));
+        // The last frame of the multiplexed message selects the other signal.
+        bind("Mux.Druck");
+        QCOMPARE(dialog.TermVorschauLabel->text(),
+                 QStringLiteral("Vorschau: die letzte Nachricht dieser ID trägt das Signal nicht"));
+        bind("Mux.Strom");
+        QCOMPARE(dialog.TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 100,00 A"));
+
+        // A term OK would refuse is no obstacle while the signal decides.
+        dialog.BerechnungsTermEdit->setText(QStringLiteral("1000/d0"));
+        dialog.OKBtnClick();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(services.FakeDialogs.Errors.isEmpty());
+        // Let go, the term is the user's again, previewed and checked.
+        dialog.setResult(QDialog::Rejected);
+        dialog.SignalLoesenBtnClick();
+        QVERIFY(dialog.BerechnungsTermEdit->isEnabled());
+        QVERIFY(dialog.TermVorschauLabel->text().startsWith(QStringLiteral("Fehler")));
+        dialog.OKBtnClick();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(services.FakeDialogs.Errors.size(), 1);
+        // Bound to a signal no database has: the term decides.
+        dialog.BerechnungsTermEdit->setText(QStringLiteral("(d0 << 8) + d1"));
+        dialog.SetSignalName(QStringLiteral("Motor.Nichts"));
+        QVERIFY(!dialog.SignalDecides());
+        QVERIFY(dialog.BerechnungsTermEdit->isEnabled());
+        // The term over the identifier's last frame ($300 since Strom): (2 << 8) + 0x10.
+        QCOMPARE(dialog.TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 528"));
     }
 
     // "Signal lösen" returns to the term, which stayed as it was.
