@@ -84,7 +84,7 @@ test)
     build_tests "$build-tsan" threaded
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
         ctest --test-dir "$build-tsan" --output-on-failure -L threaded
-    configure "$build-asan" "-DQUARVEL_SANITIZE=address;undefined"
+    configure "$build-asan" "-DQUARVEL_SANITIZE=address;undefined" -DQUARVEL_KERNEL_VM_CACHE="$build/kernel-vm"
     build_tests "$build-asan" e2e exclude
     # Leaks fail the run too: every test ends with nothing left allocated.
     ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
