@@ -11,6 +11,7 @@
 #include "app/WindowMenu.h"
 #include "app/core/IniFile.h"
 #include "app/core/StatusTexts.h"
+#include "app/core/WindowFit.h"
 #include "displays/FrameGridTimer.h"
 #include "displays/RepaintThrottle.h"
 
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -108,7 +111,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     FActStandardID->trigger();
     FConnection.Connected = false;
     {
-        const TIniFile ini(FSetup.SettingsFile);
+        const TIniFile ini(SettingsSource());
         FSettings = ReadGeneralSettings(ini);
     }
     ApplyWindowGeometry();
@@ -342,21 +345,24 @@ void TMainForm::SetUpDriver() {
 }
 
 void TMainForm::ApplyWindowGeometry() {
-    move(FSettings.Left, FSettings.Top);
-    QSize size(FSettings.Width, FSettings.Height);
+    // Within the screen the window was on, or the primary one if it is on none.
+    const QPoint corner(FSettings.Left, FSettings.Top);
+    QScreen* screen = QGuiApplication::screenAt(corner + QPoint(1, 1));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(corner, FirstStartSize);
     // Without a size of its own (the first start) the window opens large
     // enough for its tool bar, its status bar and a receive list beside a
     // plot, as far as the screen allows; the minimum size cuts the status bar.
-    if (size.width() <= 0 || size.height() <= 0) {
-        QSize first = FirstStartSize;
-        if (const QScreen* s = screen())
-            first = first.boundedTo(s->availableGeometry().size());
-        if (size.width() <= 0)
-            size.setWidth(first.width());
-        if (size.height() <= 0)
-            size.setHeight(first.height());
-    }
-    resize(size.expandedTo(minimumSize()));
+    const int32_t width = FSettings.Width > 0 ? FSettings.Width : FirstStartSize.width();
+    const int32_t height = FSettings.Height > 0 ? FSettings.Height : FirstStartSize.height();
+    const QRect fitted = FitWindow(FSettings.Left, FSettings.Top, width, height, area, minimumSize());
+    move(fitted.topLeft());
+    resize(fitted.size());
+}
+
+QString TMainForm::SettingsSource() const {
+    return SettingsReadPath(FSetup.SettingsFile, FSetup.SettingsSeedFile);
 }
 
 // ---- services ---------------------------------------------------------------
@@ -858,12 +864,38 @@ void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!FRestored && !event->spontaneous()) {
         FRestored = true;
+        FitFrameToScreen();
         RestoreChildWindows();
     }
 }
 
+void TMainForm::FitFrameToScreen() {
+    // The frame is known once the window is shown: a window that fitted the
+    // screen by its inside may still stick out by its title bar and lower
+    // edge, hiding the status bar. Sideways only its borders may stick out:
+    // the window keeps the width the screen gives its inside.
+    QScreen* own = screen();
+    if (!own || isMaximized() || isFullScreen())
+        return;
+    const QRect frame = frameGeometry();
+    const QSize margins = frame.size() - size();
+    const QRect screenArea = own->availableGeometry();
+    const int left = geometry().x() - frame.x();
+    const QRect area(screenArea.x() - left, screenArea.y(), screenArea.width() + margins.width(),
+                     screenArea.height());
+    if (area.contains(frame))
+        return;
+    const QRect fitted =
+        FitWindow(frame.x(), frame.y(), frame.width(), frame.height(), area, minimumSize() + margins);
+    move(fitted.topLeft()); // a window's position is its frame's
+    resize(fitted.size() - margins);
+}
+
 void TMainForm::RestoreChildWindows() {
-    const TIniFile file(FSetup.SettingsFile);
+    // The area the windows are fitted into, at the window's size now.
+    if (layout())
+        layout()->activate();
+    const TIniFile file(SettingsSource());
     // The databases first, so the windows find them when they are created;
     // what went wrong is told once the protocol window may be there. Their
     // warnings were listed when the user loaded them: now a summary per file.
@@ -874,20 +906,33 @@ void TMainForm::RestoreChildWindows() {
     if (!FDatabases.Files().isEmpty())
         FLastDatabaseFile = FDatabases.Files().last();
     QStringList incomplete;
-    for (const TChildWindowSection& section : ReadChildWindowSections(file)) {
+    std::size_t skipped = 0;
+    const QRect area(QPoint(0, 0), FMdi->viewport()->size());
+    for (const TChildWindowSection& section : ReadChildWindowSections(file, &skipped)) {
         const TChildWindowClass* c = FSetup.Registry->Find(section.Type);
         if (!c)
             continue;
         TChildForm* w = OpenChildWindow(*c);
         if (!w)
             continue;
-        w->move(section.Left, section.Top);
-        w->resize(QSize(section.Width, section.Height).expandedTo(w->minimumSizeHint()));
+        // Within the area, whatever the file says; the area grows with the
+        // window's scroll bars only when the user moves a window out.
+        const QRect fitted = FitWindow(section.Left, section.Top, section.Width, section.Height, area,
+                                       w->minimumSizeHint().expandedTo(w->minimumSize()));
+        w->move(fitted.topLeft());
+        w->resize(fitted.size());
         if (!w->LoadState(section.Lines))
             incomplete << w->windowTitle();
     }
     // Warnings alone were seen before; a file gone or statements left out are news.
     ShowDatabaseLines(databaseLines, databases.Errors > 0);
+    if (skipped > 0) {
+        if (!FProtocolWindow)
+            OpenChildWindow(ProtocolClass);
+        ProtokollAddWarning(tr("Einstellungsdatei: %1 weitere Fenster nicht wiederhergestellt (höchstens %2)")
+                                .arg(skipped)
+                                .arg(MaxChildWindows));
+    }
     if (!incomplete.isEmpty())
         Dialogs().ShowError(this, QStringLiteral("Diese Fenster konnten nicht vollständig wiederhergestellt "
                                                  "werden:\n%1")
@@ -899,7 +944,11 @@ bool TMainForm::WriteSettings() {
     FSettings.Top = y();
     FSettings.Width = width();
     FSettings.Height = height();
-    TIniFile file(FSetup.SettingsFile);
+    // Until the settings have a file of their own, the one beside the
+    // program is carried over with its other sections.
+    TIniFile file(SettingsSource());
+    if (file.FileName() != FSetup.SettingsFile)
+        file.SetFileName(FSetup.SettingsFile);
     WriteGeneralSettings(file, FSettings);
     std::vector<TChildWindowSection> windows;
     for (TChildForm* w : ChildWindows()) {

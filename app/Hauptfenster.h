@@ -40,6 +40,7 @@ class TWindowMenu;
 struct TMainFormSetup {
     const TChildWindowRegistry* Registry = nullptr; // required
     QString SettingsFile;                           // full path of the settings file
+    QString SettingsSeedFile;                       // read while SettingsFile does not exist yet
     QString Version;                                // shown in the Info dialog
     QStringList ReadmeCandidates;                   // "readme.txt" locations, first found wins
     QString LibraryPath;                            // adapter library; empty: the driver searches
@@ -172,6 +173,9 @@ private:
     void CreateToolBar();
     void SetUpDriver();
     void ApplyWindowGeometry();
+    // The settings file to read: ours, or before it exists the seed.
+    QString SettingsSource() const;
+    void FitFrameToScreen();
     void SetConnectedControls(bool connected);
     void RepaintConnectionPanel();
     void CollectReceivers(std::vector<TEmpfangPrototypForm*>& out);

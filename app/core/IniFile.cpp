@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -82,6 +83,13 @@ QString OneLine(const QString& text) {
         if (c == u'\r' || c == u'\n')
             c = u' ';
     return s;
+}
+
+// Adds name to seen; false if it was there already.
+bool Insert(QSet<QString>& seen, const QString& name) {
+    const qsizetype before = seen.size();
+    seen.insert(name);
+    return seen.size() != before;
 }
 
 } // namespace
@@ -261,13 +269,11 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 QStringList TIniFile::ReadSections() const {
     QStringList result;
+    QSet<QString> seen; // folded names: a file may hold thousands of sections
     for (const QString& line : FLines) {
         QStringView name;
-        if (SectionName(line, name)) {
-            const QString n = name.toString();
-            if (!result.contains(n, Qt::CaseInsensitive))
-                result.append(n);
-        }
+        if (SectionName(line, name) && Insert(seen, name.toString().toCaseFolded()))
+            result.append(name.toString());
     }
     return result;
 }
@@ -306,6 +312,22 @@ void TIniFile::EraseSection(const QString& section) {
         FLines.erase(FLines.begin() + s, FLines.begin() + static_cast<std::ptrdiff_t>(end));
         FDirty = true;
     }
+}
+
+void TIniFile::EraseSections(const std::function<bool(const QString&)>& which) {
+    std::vector<QString> kept;
+    kept.reserve(FLines.size());
+    bool erasing = false;
+    for (QString& line : FLines) {
+        QStringView name;
+        if (SectionName(line, name))
+            erasing = which(name.toString());
+        if (!erasing)
+            kept.push_back(std::move(line));
+    }
+    if (kept.size() != FLines.size())
+        FDirty = true;
+    FLines = std::move(kept);
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Windows-1252 text. Characters the code page cannot hold become '?'.
@@ -28,6 +29,11 @@ public:
     explicit TIniFile(const QString& fileName);
 
     const QString& FileName() const { return FFileName; }
+    // The next UpdateFile writes everything held to fileName.
+    void SetFileName(const QString& fileName) {
+        FFileName = fileName;
+        FDirty = true;
+    }
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     int32_t ReadInteger(const QString& section, const QString& key, int32_t defaultValue) const;
@@ -42,6 +48,8 @@ public:
     QStringList ReadSectionValues(const QString& section) const;
     bool SectionExists(const QString& section) const;
     void EraseSection(const QString& section);
+    // Erases every section whose name which() accepts, in one pass.
+    void EraseSections(const std::function<bool(const QString&)>& which);
     // Removes every line of the key in the section; nothing if there is none.
     void DeleteKey(const QString& section, const QString& key);
 

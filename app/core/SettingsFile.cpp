@@ -1,10 +1,12 @@
 #include "app/core/SettingsFile.h"
 
 #include "app/core/IniFile.h"
+#include "app/core/StatusTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -31,10 +33,13 @@ QString KeyOf(const QString& line) {
 TGeneralSettings ReadGeneralSettings(const TIniFile& file) {
     TGeneralSettings s;
     s.ShowInfoAtStart = file.ReadBool(General, "Lizenz", s.ShowInfoAtStart);
-    s.DongleSerial = file.ReadString(General, "DongleSerienNr", s.DongleSerial);
-    s.BaudIndex = file.ReadInteger(Can, "BaudIdx", s.BaudIndex);
+    // Serial numbers are kept to 9 characters wherever they are taken.
+    s.DongleSerial = file.ReadString(General, "DongleSerienNr", s.DongleSerial).left(MaxDongleSerialLength);
+    const int32_t baudIndex = file.ReadInteger(Can, "BaudIdx", s.BaudIndex);
+    if (baudIndex >= 0 && baudIndex < BaudRateCount)
+        s.BaudIndex = baudIndex;
     s.ListenOnly = file.ReadBool(Can, "ListenOnly", s.ListenOnly);
-    s.RxRefreshMs = file.ReadInteger(General, "RxRefresh", s.RxRefreshMs);
+    s.RxRefreshMs = std::clamp(file.ReadInteger(General, "RxRefresh", s.RxRefreshMs), 0, MaxRxRefreshMs);
     s.RxShowAscii = file.ReadBool(General, "RxASCIIAnzeige", s.RxShowAscii);
     s.Left = file.ReadInteger(MainWindow, "XPos", 0);
     s.Top = file.ReadInteger(MainWindow, "YPos", 0);
@@ -56,13 +61,15 @@ void WriteGeneralSettings(TIniFile& file, const TGeneralSettings& s) {
     file.WriteInteger(MainWindow, "Hoehe", s.Height);
 }
 
-std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file) {
+std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file, std::size_t* skipped) {
     std::vector<TChildWindowSection> out;
-    const QStringList sections = file.ReadSections();
+    QStringList sections = file.ReadSections();
+    sections.removeIf([](const QString& name) { return !IsChildSection(name); });
+    if (skipped)
+        *skipped = std::size_t(std::max<qsizetype>(0, sections.size() - qsizetype(MaxChildWindows)));
+    sections.resize(std::min(sections.size(), qsizetype(MaxChildWindows)));
     for (qsizetype i = sections.size() - 1; i >= 0; --i) {
         const QString& name = sections[i];
-        if (!IsChildSection(name))
-            continue;
         TChildWindowSection w;
         w.Type = file.ReadString(name, "Typ", QString());
         w.Left = file.ReadInteger(name, "XPos", 0);
@@ -76,9 +83,7 @@ std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file) {
 }
 
 void WriteChildWindowSections(TIniFile& file, const std::vector<TChildWindowSection>& windows) {
-    for (const QString& name : file.ReadSections())
-        if (IsChildSection(name))
-            file.EraseSection(name);
+    file.EraseSections(IsChildSection);
     unsigned i = 0;
     for (const auto& w : windows) {
         const QString name = ChildPrefix + QString::number(i++);
@@ -131,4 +136,15 @@ QString SettingsFilePath(const QString& executablePath, const QString& configDir
     if (dir.isDir() && dir.isWritable() && !IsInstalledCopy(executablePath))
         return exe.absoluteFilePath() + QStringLiteral(".ini");
     return QDir(configDir).filePath(name);
+}
+
+QString SettingsSeedPath(const QString& executablePath, const QString& settingsFile) {
+    const QString beside = QFileInfo(executablePath).absoluteFilePath() + QStringLiteral(".ini");
+    return QFileInfo(settingsFile).absoluteFilePath() == beside ? QString() : beside;
+}
+
+QString SettingsReadPath(const QString& settingsFile, const QString& seedFile) {
+    if (seedFile.isEmpty() || QFileInfo::exists(settingsFile) || !QFileInfo(seedFile).isReadable())
+        return settingsFile;
+    return seedFile;
 }

@@ -29,12 +29,23 @@ struct TChildWindowSection {
     QStringList Lines;
 };
 
+// Ranges of the values read: what lies outside is brought into range as it
+// is read (a bit-rate index the table does not hold takes the default), so
+// the application uses, and the next close writes, a value it can use.
+constexpr int32_t MaxRxRefreshMs = 5000;
+constexpr qsizetype MaxDongleSerialLength = 9;
+// Windows restored at most; a file with thousands of window sections would
+// keep the application from starting for minutes.
+constexpr std::size_t MaxChildWindows = 100;
+
 TGeneralSettings ReadGeneralSettings(const TIniFile& file);
 void WriteGeneralSettings(TIniFile& file, const TGeneralSettings& settings);
 
 // Child window sections in restore order: from the last section of the
-// file to the first.
-std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file);
+// file to the first, of the first MaxChildWindows child window sections (the
+// most recently used); skipped, if given, counts the others.
+std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file,
+                                                         std::size_t* skipped = nullptr);
 // Erases every "MDIFormular..." section and writes the given windows as
 // MDIFormular0, MDIFormular1, ...
 void WriteChildWindowSections(TIniFile& file, const std::vector<TChildWindowSection>& windows);
@@ -51,3 +62,9 @@ bool IsInstalledCopy(const QString& executablePath);
 // when that folder is not writable, or the copy is installed (also for
 // root), the same name in configDir.
 QString SettingsFilePath(const QString& executablePath, const QString& configDir);
+// The file beside the executable when the settings live elsewhere (a
+// read-only program folder, an installed copy); empty when they live there.
+QString SettingsSeedPath(const QString& executablePath, const QString& settingsFile);
+// The file to read: settingsFile once it exists; before, a readable seed
+// file, which the first close then carries over with the changes.
+QString SettingsReadPath(const QString& settingsFile, const QString& seedFile);

@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     setup.SettingsFile =
         SettingsFilePath(QCoreApplication::applicationFilePath(),
                          QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    setup.SettingsSeedFile = SettingsSeedPath(QCoreApplication::applicationFilePath(), setup.SettingsFile);
     setup.Version = QStringLiteral(QUARVEL_VERSION);
     // Beside the executable first, then where the installation puts it.
     setup.ReadmeCandidates = {QDir(exeDir).filePath(QStringLiteral("readme.txt")),

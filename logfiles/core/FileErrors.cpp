@@ -98,6 +98,19 @@ QString TFileError::System() const {
     return Text.isEmpty() ? QStringLiteral("Unknown error") : Text;
 }
 
+// The toolkit's fixed texts for four errors, in the language of its
+// installed translation ("Kein freier Speicherplatz auf dem Gerät vorhanden").
+int TranslatedErrorNumber(const QString& text) {
+    static const std::pair<int, const char*> Fixed[] = {{EACCES, "Permission denied"},
+                                                        {EMFILE, "Too many open files"},
+                                                        {ENOENT, "No such file or directory"},
+                                                        {ENOSPC, "No space left on device"}};
+    for (const auto& [error, source] : Fixed)
+        if (text == QCoreApplication::translate("QIODevice", source))
+            return error;
+    return 0;
+}
+
 // The save file's own texts for what the system would have refused: asked
 // again, the system says why (EROFS where the toolkit says "not writable").
 int SaveFileErrorNumber(const QString& text, const QString& fileName) {
@@ -122,6 +135,8 @@ TFileError FileErrorOf(const QFileDevice& file) {
     e.Kind = file.error();
     e.Text = file.errorString();
     e.Number = NumbersByText().value(e.Text, 0);
+    if (e.Number == 0 && !e.Text.isEmpty())
+        e.Number = TranslatedErrorNumber(e.Text);
     if (e.Number == 0 && !e.Text.isEmpty())
         e.Number = SaveFileErrorNumber(e.Text, file.fileName());
     return e;

@@ -12,9 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -141,6 +144,16 @@ private slots:
             QCOMPARE(error.German(), german);
             QCOMPARE(error.System(), system);
         }
+        // The toolkit's German for the full disk, as the application loads it.
+        QTranslator qtGerman;
+        QVERIFY(qtGerman.load(QLocale(QLocale::German), "qtbase", "_",
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(&qtGerman);
+        const QString translated = QCoreApplication::translate("QIODevice", "No space left on device");
+        QVERIFY(translated != "No space left on device");
+        QCOMPARE(FileErrorOf(TFailedFile(translated)).German(),
+                 QStringLiteral("Kein Speicherplatz mehr auf dem Gerät"));
+        QCoreApplication::removeTranslator(&qtGerman);
         // A text that names no system error is passed on; none at all is unknown.
         QCOMPARE(FileErrorOf(TFailedFile("Gerät klemmt")).German(), QStringLiteral("Gerät klemmt"));
         QCOMPARE(FileErrorOf(TFailedFile("Unknown error")).German(), QStringLiteral("Unbekannter Fehler"));

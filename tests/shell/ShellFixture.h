@@ -107,6 +107,8 @@ struct TShellFixture {
     TShellFixture() { RegisterTestWindows(Registry); }
 
     QString SettingsPath() const { return Dir.filePath(QStringLiteral("can-quarvel.ini")); }
+    // Read while SettingsPath() does not exist yet (none if empty).
+    QString SeedPath;
 
     void WriteSettings(const QByteArray& text) const {
         QFile f(SettingsPath());
@@ -120,6 +122,7 @@ struct TShellFixture {
         TMainFormSetup setup;
         setup.Registry = &Registry;
         setup.SettingsFile = SettingsPath();
+        setup.SettingsSeedFile = SeedPath;
         setup.Version = QStringLiteral("2.0.0.4");
         setup.ReadmeCandidates = {QStringLiteral(QUARVEL_SOURCE_DIR "/resources/readme.txt")};
         // No library unless the test asks for one.

@@ -117,6 +117,9 @@ private slots:
     void instrumentOpening();
     void databasesLoadedRememberedAndRemoved();
     void databaseWarningsAtStartAreOneLinePerFile();
+    void outOfRangeSettingsAreFittedAndWrittenBack();
+    void thousandsOfWindowSectionsRestoreAHundred();
+    void settingsBesideTheProgramAreReadUntilOursExist();
 };
 
 void TestMainForm::firstStartDefaults() {
@@ -876,7 +879,7 @@ void TestMainForm::settingsRoundTrip() {
     fx.WriteSettings(
         "[Allgemein]\r\nLizenz=0\r\nRxRefresh=100\r\nEigenerSchluessel=bleibt\r\n"
         "[CAN]\r\nBaudIdx=6\r\nListenOnly=0\r\n"
-        "[AppliFenster]\r\nXPos=100\r\nYPos=80\r\nBreite=800\r\nHoehe=600\r\n"
+        "[AppliFenster]\r\nXPos=50\r\nYPos=80\r\nBreite=750\r\nHoehe=600\r\n"
         "[MDIFormular0]\r\nTyp=TWertAnzeigeForm\r\nXPos=10\r\nYPos=10\r\nBreite=272\r\nHoehe=94\r\n"
         "Name=Drehzahl\r\nLED7\r\n"
         "[MDIFormular1]\r\nTyp=TSendenForm\r\nXPos=20\r\nYPos=30\r\nBreite=400\r\nHoehe=200\r\n"
@@ -885,8 +888,8 @@ void TestMainForm::settingsRoundTrip() {
         "[MDIFormular3]\r\nTyp=TUnbekanntForm\r\n"
         "[MDIFormular7]\r\nTyp=TEmpfangForm\r\nXPos=0\r\nYPos=120\r\nBreite=651\r\nHoehe=193\r\n");
     auto form = fx.Create();
-    QCOMPARE(form->pos(), QPoint(100, 80));
-    QCOMPARE(form->size(), QSize(800, 600));
+    QCOMPARE(form->pos(), QPoint(50, 80)); // the test screen is 800 x 800
+    QCOMPARE(form->size(), QSize(750, 600));
     QCOMPARE(form->GeneralSettings().BaudIndex, 6);
     form->show();
     const std::vector<TChildForm*> windows = form->ChildWindows();
@@ -916,7 +919,7 @@ void TestMainForm::settingsRoundTrip() {
     QCOMPARE(file.ReadString("Fremd", "A", ""), QString("1"));
     QCOMPARE(file.ReadString("Allgemein", "RxRefresh", ""), QString("100"));
     QCOMPARE(file.ReadString("CAN", "ListenOnly", ""), QString("0"));
-    QCOMPARE(file.ReadString("AppliFenster", "Breite", ""), QString("800"));
+    QCOMPARE(file.ReadString("AppliFenster", "Breite", ""), QString("750"));
     QVERIFY(dialogs.Errors.isEmpty());
 }
 
@@ -1105,4 +1108,102 @@ void TestMainForm::databaseWarningsAtStartAreOneLinePerFile() {
     lines = form->ProtocolWindow()->Lines();
     QCOMPARE(lines.filter(QStringLiteral("%1:").arg(warned)).size(), 3);
     QVERIFY(!lines.last().contains("can-quarvel-log"));
+}
+
+// Values no window could use: the main window lies within the screen, a
+// child window within the area, the settings take their ranges, and the
+// close writes what was used.
+void TestMainForm::outOfRangeSettingsAreFittedAndWrittenBack() {
+    TShellFixture fx;
+    fx.WriteSettings(
+        "[Allgemein]\r\nLizenz=0\r\nRxRefresh=-5\r\nDongleSerienNr=" + QByteArray(5000, 'A') +
+        "\r\n[CAN]\r\nBaudIdx=999\r\nListenOnly=7\r\n"
+        "[AppliFenster]\r\nXPos=-99999\r\nYPos=-99999\r\nBreite=2147483647\r\nHoehe=2147483647\r\n"
+        "[MDIFormular0]\r\nTyp=TEmpfangForm\r\nXPos=-99999\r\nYPos=99999\r\n"
+        "Breite=2147483647\r\nHoehe=2147483647\r\n");
+    auto form = fx.Create();
+    form->show();
+    const QRect screen = form->screen()->availableGeometry();
+    // With its frame: the status bar stays on the screen (sideways only the
+    // frame's borders may stick out).
+    const QRect frame = form->frameGeometry().adjusted(form->geometry().x() - form->frameGeometry().x(), 0,
+                                                       form->frameGeometry().x() - form->geometry().x(), 0);
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())));
+    QCOMPARE(form->GeneralSettings().BaudIndex, 3);
+    QCOMPARE(form->GeneralSettings().RxRefreshMs, 0);
+    QCOMPARE(form->GeneralSettings().DongleSerial, QString(9, 'A'));
+    QCOMPARE(form->StatusPanels()->ConnectionPanel()->BaudName(), QString("100 kBit/s"));
+    QCOMPARE(form->ChildWindows().size(), size_t(1));
+    const QRect area(QPoint(0, 0), form->MdiArea()->viewport()->size());
+    QVERIFY(area.contains(form->ChildWindows().front()->geometry()));
+
+    const int left = form->x(); // the frame's
+    QVERIFY(form->close());
+    const TIniFile file(fx.SettingsPath());
+    QCOMPARE(file.ReadInteger("AppliFenster", "XPos", -1), left);
+    QVERIFY(file.ReadInteger("AppliFenster", "Hoehe", 0) <= screen.height());
+    QCOMPARE(file.ReadString("CAN", "BaudIdx", ""), QString("3"));
+    QCOMPARE(file.ReadString("CAN", "ListenOnly", ""), QString("1"));
+    QCOMPARE(file.ReadString("Allgemein", "RxRefresh", ""), QString("0"));
+    QCOMPARE(file.ReadString("Allgemein", "DongleSerienNr", ""), QString(9, 'A'));
+    QCOMPARE(file.ReadInteger("MDIFormular0", "XPos", -1), 0);
+    QVERIFY(file.ReadInteger("MDIFormular0", "Breite", 0) <= area.width());
+}
+
+// Thousands of window sections kept the application from starting for
+// minutes: the first hundred are restored, and the protocol window says
+// how many were not.
+void TestMainForm::thousandsOfWindowSectionsRestoreAHundred() {
+    TShellFixture fx;
+    QByteArray text = "[Allgemein]\r\nLizenz=0\r\n";
+    for (int i = 0; i < 150; ++i)
+        text += "[MDIFormular" + QByteArray::number(i) + "]\r\nTyp=TWertAnzeigeForm\r\nXPos=0\r\nYPos=0\r\n";
+    fx.WriteSettings(text);
+    auto form = fx.Create();
+    form->show();
+    QVERIFY(form->ProtocolWindow());
+    QCOMPARE(form->ChildWindows().size(), MaxChildWindows + 1);
+    const QStringList lines = form->ProtocolWindow()->Lines();
+    QCOMPARE(lines,
+             QStringList{"Einstellungsdatei: 50 weitere Fenster nicht wiederhergestellt (höchstens 100)"});
+    QCOMPARE(form->ProtocolWindow()->Memo()->Entries().Kind(0), TLogLineKind::Warning);
+}
+
+// A program folder that is not ours to write keeps the settings elsewhere;
+// until they are there, the file beside the program is read, and the first
+// close carries it over, its other sections too.
+void TestMainForm::settingsBesideTheProgramAreReadUntilOursExist() {
+    TShellFixture fx;
+    fx.SeedPath = fx.Dir.filePath("bin/can-quarvel.ini");
+    QVERIFY(QDir(fx.Dir.path()).mkpath("bin"));
+    const QByteArray seed = "[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=6\r\n[Eigenes]\r\nX=1\r\n"
+                            "[MDIFormular0]\r\nTyp=TEmpfangForm\r\n";
+    {
+        QFile f(fx.SeedPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(seed);
+    }
+    auto form = fx.Create();
+    form->show();
+    QCOMPARE(form->GeneralSettings().BaudIndex, 6);
+    QCOMPARE(form->ChildWindows().size(), size_t(1));
+    form->GeneralSettings().RxRefreshMs = 250;
+    QVERIFY(form->close());
+    const TIniFile own(fx.SettingsPath());
+    QCOMPARE(own.ReadString("CAN", "BaudIdx", ""), QString("6"));
+    QCOMPARE(own.ReadString("Allgemein", "RxRefresh", ""), QString("250"));
+    QCOMPARE(own.ReadString("Eigenes", "X", ""), QString("1"));
+    QCOMPARE(ChildSections(fx.SettingsPath()), QStringList{"MDIFormular0=TEmpfangForm"});
+    QFile f(fx.SeedPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), seed); // the program's folder is left alone
+
+    // From now on our own file counts.
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=2\r\n");
+    form = fx.Create();
+    QCOMPARE(form->GeneralSettings().BaudIndex, 2);
 }

@@ -8,6 +8,7 @@
 #include "app/core/MessageDistributor.h"
 #include "app/core/SettingsFile.h"
 #include "app/core/StatusTexts.h"
+#include "app/core/WindowFit.h"
 #include "tests/support/Records.h"
 
 #include <QFile>
@@ -67,6 +68,12 @@ private slots:
     void childSectionsRestoreOrderAndRewrite();
     void databaseFilesRoundTrip();
     void settingsPathFallsBackWhenNotWritable();
+    void settingsBesideAReadOnlyProgramAreReadUntilOursExist();
+    void outOfRangeSettingsAreClamped_data();
+    void outOfRangeSettingsAreClamped();
+    void windowFitsTheArea_data();
+    void windowFitsTheArea();
+    void childSectionsAreBounded();
     void logLinesKeepWarningsApart_data();
     void logLinesKeepWarningsApart();
 };
@@ -318,6 +325,110 @@ void TestShellCore::settingsPathFallsBackWhenNotWritable() {
     QVERIFY(QDir(dir.path()).mkpath("bin") && QDir(dir.path()).mkpath("share/can-quarvel"));
     QCOMPARE(SettingsFilePath(dir.filePath("bin/can-quarvel"), "/config"),
              QString("/config/can-quarvel.ini"));
+}
+
+// An installed copy (or one whose folder is not writable) keeps its settings
+// in the user's folder; until it has written them there, it reads the file
+// beside the program, where the old copy kept them.
+void TestShellCore::settingsBesideAReadOnlyProgramAreReadUntilOursExist() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("bin") && QDir(dir.path()).mkpath("share/can-quarvel"));
+    const QString exe = dir.filePath("bin/can-quarvel"), config = dir.filePath("config");
+    const QString own = SettingsFilePath(exe, config);
+    const QString seed = SettingsSeedPath(exe, own);
+    QCOMPARE(own, config + "/can-quarvel.ini");
+    QCOMPARE(seed, exe + ".ini");
+    QCOMPARE(SettingsReadPath(own, seed), own); // nothing beside the program
+    WriteFile(seed, "[CAN]\r\nBaudIdx=6\r\n");
+    QCOMPARE(SettingsReadPath(own, seed), seed);
+    QCOMPARE(ReadGeneralSettings(TIniFile(SettingsReadPath(own, seed))).BaudIndex, 6);
+    QVERIFY(QDir().mkpath(config));
+    WriteFile(own, "[CAN]\r\nBaudIdx=2\r\n");
+    QCOMPARE(SettingsReadPath(own, seed), own);
+    // A copy that keeps its settings beside itself has no seed.
+    const QString plain = dir.filePath("can-quarvel");
+    QCOMPARE(SettingsSeedPath(plain, SettingsFilePath(plain, config)), QString());
+}
+
+void TestShellCore::outOfRangeSettingsAreClamped_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("baudIndex");
+    QTest::addColumn<int>("refreshMs");
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("in range") << QByteArray("[CAN]\r\nBaudIdx=8\r\n[Allgemein]\r\nRxRefresh=5000\r\n"
+                                            "DongleSerienNr=USBCAN123\r\n")
+                              << 8 << 5000 << "USBCAN123";
+    QTest::newRow("far beyond") << QByteArray(
+                                       "[CAN]\r\nBaudIdx=999\r\n[Allgemein]\r\nRxRefresh=2147483647\r\n"
+                                       "DongleSerienNr=" +
+                                       QByteArray(5000, 'A') + "\r\n")
+                                << 3 << 5000 << "AAAAAAAAA";
+    QTest::newRow("below") << QByteArray("[CAN]\r\nBaudIdx=-1\r\n[Allgemein]\r\nRxRefresh=-5\r\n") << 3 << 0
+                           << "";
+}
+
+// What the application cannot use is brought into range as it is read, so
+// the next close writes the values it used.
+void TestShellCore::outOfRangeSettingsAreClamped() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    WriteFile(path, content + "[CAN]\r\nListenOnly=7\r\n");
+    const TGeneralSettings s = ReadGeneralSettings(TIniFile(path));
+    QTEST(int(s.BaudIndex), "baudIndex");
+    QTEST(int(s.RxRefreshMs), "refreshMs");
+    QTEST(s.DongleSerial, "serial");
+    TIniFile file(path);
+    WriteGeneralSettings(file, s);
+    QCOMPARE(file.ReadString("CAN", "ListenOnly", ""), QString("1"));
+}
+
+void TestShellCore::windowFitsTheArea_data() {
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QRect>("fitted");
+    const QRect area(0, 30, 1280, 994); // a panel above
+    QTest::newRow("inside") << QRect(100, 80, 800, 600) << QRect(100, 80, 800, 600);
+    QTest::newRow("missing size") << QRect(0, 0, 0, 0) << QRect(0, 30, 740, 525);
+    QTest::newRow("huge") << QRect(0, 0, 2147483647, 2147483647) << area;
+    QTest::newRow("far left and up") << QRect(-99999, -99999, 800, 600) << QRect(0, 30, 800, 600);
+    QTest::newRow("beyond the bottom right") << QRect(1200, 900, 800, 600) << QRect(480, 424, 800, 600);
+    QTest::newRow("negative size") << QRect(10, 40, -50, -50) << QRect(10, 40, 740, 525);
+}
+
+void TestShellCore::windowFitsTheArea() {
+    QFETCH(QRect, wanted);
+    const QRect area(0, 30, 1280, 994);
+    QTEST(FitWindow(wanted.x(), wanted.y(), wanted.width(), wanted.height(), area, QSize(740, 525)),
+          "fitted");
+    // An area smaller than the minimum: the window keeps its minimum at the area's corner.
+    QCOMPARE(FitWindow(wanted.x(), wanted.y(), wanted.width(), wanted.height(), QRect(0, 0, 600, 400),
+                       QSize(740, 525))
+                 .topLeft(),
+             QPoint(0, 0));
+}
+
+// A file with thousands of window sections restores the first hundred (the
+// most recently used), from the last of them to the first, and counts the rest.
+void TestShellCore::childSectionsAreBounded() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    QByteArray text = "[Allgemein]\r\nLizenz=0\r\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "[MDIFormular" + QByteArray::number(i) +
+                "]\r\nTyp=TWertAnzeigeForm\r\nXPos=" + QByteArray::number(i) +
+                "\r\nYPos=0\r\nBreite=272\r\nHoehe=94\r\nName=W" + QByteArray::number(i) + "\r\n";
+    WriteFile(path, text);
+    std::size_t skipped = 0;
+    const auto sections = ReadChildWindowSections(TIniFile(path), &skipped);
+    QCOMPARE(sections.size(), MaxChildWindows);
+    QCOMPARE(skipped, 5000 - MaxChildWindows);
+    QCOMPARE(sections.front().Left, int(MaxChildWindows) - 1);
+    QCOMPARE(sections.back().Left, 0);
+    QVERIFY(sections.back().Lines.contains("Name=W0"));
+    // The next close leaves only the windows then open.
+    TIniFile file(path);
+    WriteChildWindowSections(file, {sections.back()});
+    QCOMPARE(file.ReadSections(), QStringList({"Allgemein", "MDIFormular0"}));
 }
 
 void TestShellCore::logLinesKeepWarningsApart_data() {
