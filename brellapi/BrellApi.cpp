@@ -895,20 +895,33 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
     std::unique_ptr<TrafficSource> source;
     std::unique_ptr<RealAdapter> real;
     std::shared_ptr<SimBus> bus;
+    const bool fdBus = dataKbits != 0;
     switch (it->Source) {
     case SourceKind::Vehicle:
-        source = MakeVehicleSource();
+        source = MakeVehicleSource(fdBus);
         break;
     case SourceKind::Replay: {
         std::vector<std::string> problems;
-        source = MakeReplaySource(it->ReplayFile, &problems);
+        std::size_t fdSkipped = 0;
+        source = MakeReplaySource(it->ReplayFile, &problems, fdBus, &fdSkipped);
         ReportOnce(problems);
+        if (fdSkipped)
+            d.FNotices.Add(
+                it->Origin + ": " + std::to_string(fdSkipped) +
+                " CAN-FD-Nachrichten des Logs werden nicht abgespielt: der Bus ist klassisch (keine "
+                "Datenrate).");
         if (!source)
             return -5; // log missing or without frames
         break;
     }
     case SourceKind::Load:
-        source = MakeLoadSource(it->LoadId, it->LoadExtended, it->LoadDlc);
+        if (it->LoadFd && !fdBus) {
+            d.FNotices.Add(it->Origin +
+                           ": LoadFd=1 braucht einen CAN-FD-Bus (DataBitRate= oder eine Datenrate "
+                           "der Anwendung).");
+            return -6;
+        }
+        source = MakeLoadSource(it->LoadId, it->LoadExtended, it->LoadDlc, it->LoadFd, it->LoadBrs);
         break;
     case SourceKind::None:
         break;

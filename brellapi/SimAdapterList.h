@@ -9,9 +9,11 @@
 //   Description=Brell-CAN Simulator
 //   Source=vehicle              vehicle | replay | load | none
 //   ReplayFile=drive.log        candump log, relative to the ini's folder
-//   LoadId=0x000                load source: identifier, DLC, extended
-//   LoadDlc=0
+//   LoadId=0x000                load source: identifier, DLC (FD: 0..15), extended,
+//   LoadDlc=0                   CAN FD frames, bit rate switch
 //   LoadExtended=0
+//   LoadFd=0
+//   LoadBrs=0
 //   DataBitRate=0               kbit/s of a CAN FD bus's data phase; 0 classic
 //   Bus=                        simulated adapters with the same name share one bus
 //   UnplugAfterMs=0             faults, counted from opening (0 = never)
@@ -52,6 +54,7 @@ struct AdapterConfig {
     uint32_t LoadId = 0;
     uint8_t LoadDlc = 0;
     bool LoadExtended = false;
+    bool LoadFd = false, LoadBrs = false;
     uint32_t DataBitRate = 0; // kbit/s, unless the application sets one
     std::string BusName;      // empty: a bus of its own
     uint32_t UnplugAfterMs = 0;
@@ -191,11 +194,14 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
         else if (key == "loaddlc") {
             uint32_t dlc = current->LoadDlc;
             number(dlc);
-            current->LoadDlc = static_cast<uint8_t>(dlc > 8 ? 8 : dlc);
-        } else if (key == "loadextended") {
-            uint32_t ext = current->LoadExtended ? 1 : 0;
-            number(ext);
-            current->LoadExtended = ext != 0;
+            current->LoadDlc = static_cast<uint8_t>(dlc > 15 ? 15 : dlc); // classic frames carry 8 of them
+        } else if (key == "loadextended" || key == "loadfd" || key == "loadbrs") {
+            bool& flag = key == "loadextended" ? current->LoadExtended
+                         : key == "loadfd"     ? current->LoadFd
+                                               : current->LoadBrs;
+            uint32_t on = flag ? 1 : 0;
+            number(on);
+            flag = on != 0;
         } else if (key == "databitrate") {
             uint32_t rate = 0;
             if (!value.empty() && (!ParseConfigNumber(value, rate) || rate > MaxDataBitRate))

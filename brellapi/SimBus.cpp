@@ -39,7 +39,8 @@ bool SimBus::Moving() const {
 SimBus::Node* SimBus::Filler() const {
     for (std::size_t i = 0; i < FNodes.size(); ++i) {
         Node* n = FNodes[(FFillTurn + i) % FNodes.size()];
-        if (n->SourceStarted && n->Source && n->Source->FillsBus())
+        if (n->SourceStarted && n->Source && n->Source->FillsBus() &&
+            (IsFd() || !brellsim::IsFd(n->Source->PeekFill())))
             return n;
     }
     return nullptr;
@@ -75,7 +76,8 @@ void SimBus::Advance(int64_t nowNs) {
         std::stable_sort(FFresh.begin(), FFresh.end(), earlier);
     for (const Fresh& f : FFresh) {
         Carry(f.Frame.ReadyNs);
-        if (f.Owner->SourcePending >= SourceQueueLimit) {
+        // A classic bus cannot carry an FD frame (its rates changed since the source began).
+        if (f.Owner->SourcePending >= SourceQueueLimit || (brellsim::IsFd(f.Frame.Msg) && !IsFd())) {
             ++f.Owner->SourceDropped;
             continue;
         }

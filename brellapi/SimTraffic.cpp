@@ -24,7 +24,7 @@ constexpr double Pi = 3.14159265358979323846;
 
 class VehicleSource final : public TrafficSource {
 public:
-    VehicleSource() {
+    explicit VehicleSource(bool fd) {
         // id, extended, period, first send (spread so they do not all collide)
         FSignals = {
             {0x0C0, false, 10 * Ms, 0},            // engine speed
@@ -36,6 +36,16 @@ public:
             {0x18FEC100, true, 1000 * Ms, 6 * Ms}, // odometer
             {0x3C1, false, 5000 * Ms, 7 * Ms},     // remote request for the coolant frame
         };
+        if (!fd)
+            return;
+        // On a CAN FD bus: frames of 12 to 64 bytes, with and without bit rate switch.
+        FSignals.insert(FSignals.end(), {
+                                            {0x180, false, 20 * Ms, 8 * Ms},       // wheel speeds, 12 bytes
+                                            {0x1C0, false, 50 * Ms, 9 * Ms},       // battery, 16 bytes
+                                            {0x300, false, 100 * Ms, 11 * Ms},     // cell voltages, 24 bytes
+                                            {0x310, false, 1000 * Ms, 12 * Ms},    // identity, 48 bytes
+                                            {0x18FF0200, true, 100 * Ms, 13 * Ms}, // status block, 64 bytes
+                                        });
     }
 
     void Due(int64_t nowNs, std::vector<TimedFrame>& out) override {
@@ -115,8 +125,60 @@ private:
             d[2] = static_cast<uint8_t>(m >> 16), d[3] = static_cast<uint8_t>(m >> 24);
             return MakeFrame(s.Id, true, false, 4, d);
         }
-        default:
+        case 0x3C1:
             return MakeFrame(s.Id, false, true, 1);
+        default:
+            return BuildFd(s, v, atNs);
+        }
+    }
+
+    TCanFdMsg BuildFd(Signal& s, const VehicleValues& v, int64_t atNs) {
+        uint8_t d[64] = {};
+        const auto big16 = [&d](int at, uint32_t value) {
+            d[at] = static_cast<uint8_t>(value >> 8), d[at + 1] = static_cast<uint8_t>(value);
+        };
+        const double t = static_cast<double>(atNs) / 1e9;
+        switch (s.Id) {
+        case 0x180: // wheel speeds front left, front right, rear left, rear right in 0.01 km/h
+            for (int w = 0; w < 4; ++w)
+                big16(2 * w, v.SpeedCentiKmh);
+            d[8] = s.Counter++;
+            d[9] = v.PedalPercent;
+            return MakeFdFrame(s.Id, CanMsgFd | CanMsgBrs, 12, d);
+        case 0x1C0: { // battery: 0.01 V, 0.1 A (signed), state of charge %, temperature + 40
+            const double load = std::min(1.0, std::max(0.0, (v.EngineRpm - 800.0) / 2800.0));
+            big16(0, static_cast<uint32_t>(1250 + 150 * load));
+            big16(2, static_cast<uint16_t>(static_cast<int16_t>(std::lround(300 * load - 50))));
+            d[4] = static_cast<uint8_t>(80 + 10 * std::sin(2 * Pi * t / 600.0));
+            d[5] = static_cast<uint8_t>(v.CoolantC / 3 + 40);
+            return MakeFdFrame(s.Id, CanMsgFd, 16, d);
+        }
+        case 0x300: // twelve cell voltages in mV, little-endian
+            for (int c = 0; c < 12; ++c) {
+                const auto mv = static_cast<uint32_t>(3700 + 200 * std::sin(2 * Pi * (t / 40.0 + c / 12.0)));
+                d[2 * c] = static_cast<uint8_t>(mv), d[2 * c + 1] = static_cast<uint8_t>(mv >> 8);
+            }
+            return MakeFdFrame(s.Id, CanMsgFd | CanMsgBrs, 24, d);
+        case 0x310: { // identity in ASCII, and the distance driven in metres, little-endian
+            static constexpr char Vin[] = "QRV0SIMULATED0001";
+            std::memcpy(d, Vin, sizeof Vin - 1);
+            const auto m = static_cast<uint32_t>(FOdometerM);
+            for (int i = 0; i < 4; ++i)
+                d[44 + i] = static_cast<uint8_t>(m >> (8 * i));
+            return MakeFdFrame(s.Id, CanMsgFd, 48, d);
+        }
+        default: { // 0x18FF0200: counter, its complement, engine and vehicle speed, a checksum
+            d[0] = s.Counter++, d[1] = static_cast<uint8_t>(d[0] ^ 0xFF);
+            for (int i = 2; i < 63; ++i)
+                d[i] = static_cast<uint8_t>(i);
+            big16(40, v.EngineRpm);
+            big16(42, v.SpeedCentiKmh);
+            unsigned sum = 0;
+            for (int i = 0; i < 63; ++i)
+                sum += d[i];
+            d[63] = static_cast<uint8_t>(sum);
+            return MakeFdFrame(s.Id, CanMsgFd | CanMsgBrs | CanMsgExtended, 64, d);
+        }
         }
     }
 
@@ -171,8 +233,10 @@ private:
 
 class LoadSource final : public TrafficSource {
 public:
-    LoadSource(uint32_t id, bool extended, uint8_t dlc)
-        : FId(id), FExtended(extended), FDlc(dlc > 8 ? 8 : dlc) {
+    LoadSource(uint32_t id, bool extended, uint8_t dlc, bool fd, bool brs)
+        : FId(id),
+          FFlags((extended ? CanMsgExtended : 0u) | (fd ? CanMsgFd : 0u) | (fd && brs ? CanMsgBrs : 0u)),
+          FLength(frames::LengthOfCode(dlc, fd)) {
         Build();
     }
     void Due(int64_t, std::vector<TimedFrame>&) override {}
@@ -185,15 +249,15 @@ public:
 
 private:
     void Build() {
-        uint8_t d[8];
-        for (int i = 0; i < 8; ++i)
+        uint8_t d[64];
+        for (int i = 0; i < 64; ++i)
             d[i] = static_cast<uint8_t>(FCount >> (8 * (i % 4)));
-        FNext = MakeFrame(FId, FExtended, false, FDlc, d);
+        FNext = MakeFdFrame(FId, FFlags, FLength, d);
     }
 
     uint32_t FId;
-    bool FExtended;
-    uint8_t FDlc;
+    uint32_t FFlags;
+    uint8_t FLength;
     uint32_t FCount = 0;
     TCanFdMsg FNext{};
 };
@@ -208,36 +272,41 @@ bool IsBlank(char c) {
 
 } // namespace
 
-std::unique_ptr<TrafficSource> MakeVehicleSource() {
-    return std::make_unique<VehicleSource>();
+std::unique_ptr<TrafficSource> MakeVehicleSource(bool fd) {
+    return std::make_unique<VehicleSource>(fd);
 }
 
 std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string& name,
-                                             std::vector<std::string>* problems) {
+                                             std::vector<std::string>* problems, bool fdBus,
+                                             std::size_t* fdSkipped) {
     std::vector<TimedFrame> frames;
     std::string line;
     std::size_t lineNo = 0;
     std::size_t skipped = 0, firstSkipped = 0;
     std::size_t badTimes = 0, firstBadTime = 0;
     std::size_t longPauses = 0, firstLongPause = 0;
+    std::size_t fdFrames = 0, firstFd = 0;
     int64_t previousUs = 0, readyNs = 0;
     while (std::getline(in, line)) {
         ++lineNo;
         int64_t t;
-        TCanMsg m;
+        TCanFdMsg m;
         const candump::TLine kind = candump::ParseLine(line, t, m);
         if (kind == candump::TLine::BadTime) {
             if (badTimes++ == 0)
                 firstBadTime = lineNo;
             continue;
         }
-        if (kind != candump::TLine::Frame) { // error frames and CAN FD frames too
+        if (kind != candump::TLine::Frame) { // error frames too
             if (std::any_of(line.begin(), line.end(), [](char c) { return !IsBlank(c); }) && skipped++ == 0)
                 firstSkipped = lineNo;
             continue;
         }
-        if ((m.Flags & CanMsgDlcMask) > 8) // the library hands out DLCs of 0..8
-            m.Flags = (m.Flags & ~uint32_t(CanMsgDlcMask)) | 8;
+        if (IsFd(m) && !fdBus) { // a classic bus cannot carry them
+            if (fdFrames++ == 0)
+                firstFd = lineNo;
+            continue;
+        }
         // Spacing from the line before: a step back keeps the order, and a
         // long pause (or a wrong digit in one stamp) is shortened, so no
         // stamp can keep the rest of the log waiting.
@@ -251,7 +320,7 @@ std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string
             readyNs = std::min(readyNs + gapNs, MaxReplaySpanNs);
         }
         previousUs = t;
-        frames.push_back({readyNs, Normalized(FromClassic(m))});
+        frames.push_back({readyNs, Normalized(m)}); // the library hands out classic DLCs of 0..8
     }
     if (problems) {
         const auto report = [&](std::size_t count, std::size_t first, const char* what) {
@@ -261,9 +330,12 @@ std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string
         report(badTimes, firstBadTime, " line(s) with an impossible time stamp skipped (first: line ");
         report(skipped, firstSkipped, " line(s) without a CAN frame skipped (first: line ");
         report(longPauses, firstLongPause, " pause(s) longer than 10 s shortened to 10 s (first: line ");
+        report(fdFrames, firstFd, " CAN FD frame(s) skipped, the bus is a classic one (first: line ");
         if (frames.empty())
             problems->push_back(name + ": no CAN frame to replay");
     }
+    if (fdSkipped)
+        *fdSkipped = fdFrames;
     if (frames.empty())
         return nullptr;
     // The loop starts again one mean frame spacing after the last frame, but
@@ -274,18 +346,19 @@ std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string
     return std::make_unique<ReplaySource>(std::move(frames), loop);
 }
 
-std::unique_ptr<TrafficSource> MakeReplaySource(const std::string& path, std::vector<std::string>* problems) {
+std::unique_ptr<TrafficSource> MakeReplaySource(const std::string& path, std::vector<std::string>* problems,
+                                                bool fdBus, std::size_t* fdSkipped) {
     std::ifstream in(path);
     if (!in) {
         if (problems)
             problems->push_back(path + ": cannot be read");
         return nullptr;
     }
-    return ReadReplayLog(in, path, problems);
+    return ReadReplayLog(in, path, problems, fdBus, fdSkipped);
 }
 
-std::unique_ptr<TrafficSource> MakeLoadSource(uint32_t id, bool extended, uint8_t dlc) {
-    return std::make_unique<LoadSource>(id, extended, dlc);
+std::unique_ptr<TrafficSource> MakeLoadSource(uint32_t id, bool extended, uint8_t dlc, bool fd, bool brs) {
+    return std::make_unique<LoadSource>(id, extended, dlc, fd, brs);
 }
 
 VehicleValues VehicleAt(double t) {

@@ -43,24 +43,32 @@ private:
 };
 
 // The simulated vehicle: engine, speed, pedal, coolant, indicators, doors,
-// a rolling counter and an odometer, and answers to OBD-II requests.
-std::unique_ptr<TrafficSource> MakeVehicleSource();
+// a rolling counter and an odometer, and answers to OBD-II requests; on a
+// CAN FD bus (fd) also wheel speeds, battery, cell voltages, identity and a
+// status block in FD frames of 12 to 64 bytes.
+std::unique_ptr<TrafficSource> MakeVehicleSource(bool fd = false);
 // Replays a candump log (candump/CandumpLine.h) in a loop with its recorded spacing. Null if the
 // file cannot be read or holds no frame. Lines that are no frame or carry
 // an impossible time stamp are skipped, pauses longer than
-// MaxReplayPauseNs shortened; each kind adds one sentence to problems.
+// MaxReplayPauseNs shortened; each kind adds one sentence to problems. CAN
+// FD frames are played on an FD bus (fdBus) and skipped on a classic one
+// (counted in fdSkipped).
 std::unique_ptr<TrafficSource> MakeReplaySource(const std::string& path,
-                                                std::vector<std::string>* problems = nullptr);
+                                                std::vector<std::string>* problems = nullptr,
+                                                bool fdBus = true, std::size_t* fdSkipped = nullptr);
 std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string& name,
-                                             std::vector<std::string>* problems = nullptr);
+                                             std::vector<std::string>* problems = nullptr, bool fdBus = true,
+                                             std::size_t* fdSkipped = nullptr);
 constexpr int64_t MaxReplayPauseNs = 10'000'000'000;        // 10 s
 constexpr int64_t MaxReplaySpanNs = 10'000'000'000'000'000; // about 116 days
 constexpr int64_t MinReplayLoopNs = 1'000'000;              // 1 ms
 // A replay call hands out at most this many frames; beyond, the overdue rest
 // is skipped (the bus could not carry it anyway).
 constexpr std::size_t MaxReplayFramesPerCall = 1024;
-// Fills the bus with one frame kind; the data bytes count up.
-std::unique_ptr<TrafficSource> MakeLoadSource(uint32_t id, bool extended, uint8_t dlc);
+// Fills the bus with one frame kind; the data bytes count up. dlc is the
+// data length code (classic: 0..8; FD: 0..15 for up to 64 bytes).
+std::unique_ptr<TrafficSource> MakeLoadSource(uint32_t id, bool extended, uint8_t dlc, bool fd = false,
+                                              bool brs = false);
 
 // The vehicle's signal values at a time (seconds since the bus started).
 struct VehicleValues {

@@ -1,5 +1,7 @@
 #include "candump/CandumpLine.h"
 
+#include "frames/LengthCodes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,12 +44,25 @@ TLine ParseStamp(std::string_view stamp, int64_t& timeUs) {
     return TLine::Frame;
 }
 
-void SetFrame(TCanMsg& msg, uint32_t id, bool extended, bool remote, uint8_t dlc, const uint8_t* data) {
-    msg = TCanMsg{};
+// A classic frame: dlc 0..15 (above 8: eight bytes).
+void SetFrame(TCanFdMsg& msg, uint32_t id, bool extended, bool remote, uint8_t dlc, const uint8_t* data) {
+    msg = TCanFdMsg{};
     msg.Id = id;
-    msg.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
+    msg.Flags = uint32_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
+    msg.Length = frames::LengthOfCode(dlc, false);
     if (!remote)
-        std::memcpy(msg.Data, data, std::min<uint8_t>(dlc, 8));
+        std::memcpy(msg.Data, data, msg.Length);
+}
+
+// An FD frame of count bytes, which goes on the bus padded to the next
+// length an FD frame has (as the kernel sends it).
+void SetFdFrame(TCanFdMsg& msg, uint32_t id, bool extended, int fdFlags, uint8_t count, const uint8_t* data) {
+    msg = TCanFdMsg{};
+    msg.Id = id;
+    msg.Length = frames::FdLengthFor(count);
+    msg.Flags = CanMsgFd | (extended ? CanMsgExtended : 0u) | ((fdFlags & 1) ? CanMsgBrs : 0u) |
+                ((fdFlags & 2) ? CanMsgEsi : 0u) | frames::CodeOfLength(msg.Length);
+    std::memcpy(msg.Data, data, count);
 }
 
 } // namespace
@@ -62,7 +77,31 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx) {
+namespace {
+
+// Digit pairs, "." allowed between bytes, at most max bytes.
+bool ReadBytes(std::string_view data, uint8_t max, uint8_t* bytes, uint8_t& count) {
+    count = 0;
+    for (std::size_t k = 0; k < data.size();) {
+        if (count > 0 && data[k] == '.' && k + 1 < data.size())
+            ++k;
+        if (count == max || k + 1 >= data.size())
+            return false;
+        const int hi = HexDigitValue(data[k]), lo = HexDigitValue(data[k + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes[count++] = uint8_t(hi << 4 | lo);
+        k += 2;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The one reader of a line, for classic and CAN FD frames.
+TLine Parse(std::string_view line, int64_t& timeUs, TCanFdMsg& msg, bool* tx) {
     if (line.size() > MaxLineLength)
         return TLine::NoFrame;
     std::size_t begin = 0, end = line.size();
@@ -114,8 +153,22 @@ TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx) 
     }
     const bool extended = hash == 8;
     std::string_view data = frame.substr(hash + 1);
-    if (!data.empty() && data[0] == '#')
-        return data.size() >= 2 && HexDigitValue(data[1]) >= 0 ? TLine::CanFd : TLine::NoFrame;
+    if (!data.empty() && data[0] == '#') {
+        // CAN FD: "##", a digit of flags (1 bit rate switch, 2 error state
+        // indicator), up to 64 bytes.
+        const int fdFlags = data.size() >= 2 ? HexDigitValue(data[1]) : -1;
+        if (fdFlags < 0 || id > (extended ? 0x1FFFFFFFu : 0x7FFu))
+            return TLine::NoFrame;
+        uint8_t bytes[64] = {};
+        uint8_t count = 0;
+        if (!ReadBytes(data.substr(2), 64, bytes, count))
+            return TLine::NoFrame;
+        SetFdFrame(msg, id, extended, fdFlags, count, bytes);
+        timeUs = t;
+        if (tx)
+            *tx = sent;
+        return TLine::Frame;
+    }
     bool error = false;
     if (extended && (id & ~0x1FFFFFFFu) == 0x20000000u) {
         error = true; // candump writes an error frame with this flag
@@ -148,17 +201,8 @@ TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx) 
     }
     uint8_t bytes[8] = {};
     uint8_t count = 0;
-    for (std::size_t k = 0; k < data.size();) {
-        if (count > 0 && data[k] == '.' && k + 1 < data.size())
-            ++k;
-        if (count == 8 || k + 1 >= data.size())
-            return TLine::NoFrame;
-        const int hi = HexDigitValue(data[k]), lo = HexDigitValue(data[k + 1]);
-        if (hi < 0 || lo < 0)
-            return TLine::NoFrame;
-        bytes[count++] = uint8_t(hi << 4 | lo);
-        k += 2;
-    }
+    if (!ReadBytes(data, 8, bytes, count))
+        return TLine::NoFrame;
     if (rawDlc && count != 8)
         return TLine::NoFrame;
     if (error)
@@ -170,7 +214,41 @@ TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx) 
     return TLine::Frame;
 }
 
+} // namespace
+
+TLine ParseLine(std::string_view line, int64_t& timeUs, TCanFdMsg& msg, bool* tx) {
+    return Parse(line, timeUs, msg, tx);
+}
+
+TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx) {
+    TCanFdMsg m;
+    bool sent = false;
+    int64_t t = 0;
+    const TLine kind = Parse(line, t, m, &sent);
+    if (kind != TLine::Frame)
+        return kind;
+    if (m.Flags & CanMsgFd)
+        return TLine::CanFd;
+    msg = TCanMsg{};
+    msg.Id = m.Id;
+    msg.Flags = m.Flags & (CanMsgDlcMask | CanMsgRemote | CanMsgExtended);
+    std::memcpy(msg.Data, m.Data, sizeof msg.Data);
+    timeUs = t;
+    if (tx)
+        *tx = sent;
+    return TLine::Frame;
+}
+
 std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanMsg& msg, bool tx) {
+    TCanFdMsg m{};
+    m.Id = msg.Id;
+    m.Flags = msg.Flags & (CanMsgDlcMask | CanMsgRemote | CanMsgExtended);
+    m.Length = std::min<uint8_t>(msg.Flags & CanMsgDlcMask, 8);
+    std::memcpy(m.Data, msg.Data, sizeof msg.Data);
+    return FormatLine(out, timeUs, iface, m, tx);
+}
+
+std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanFdMsg& msg, bool tx) {
     static const char Hex[] = "0123456789ABCDEF";
     char* p = out;
     const auto number = [&p](uint64_t v, int digits) {
@@ -197,6 +275,19 @@ std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const 
     const bool extended = msg.Flags & CanMsgExtended;
     hex(msg.Id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended ? 8 : 3);
     *p++ = '#';
+    if (msg.Flags & CanMsgFd) {
+        *p++ = '#';
+        *p++ = Hex[((msg.Flags & CanMsgBrs) ? 1 : 0) | ((msg.Flags & CanMsgEsi) ? 2 : 0)];
+        for (int k = 0; k < std::min<int>(msg.Length, 64); ++k) {
+            *p++ = Hex[msg.Data[k] >> 4];
+            *p++ = Hex[msg.Data[k] & 0xF];
+        }
+        if (tx) {
+            *p++ = ' ';
+            *p++ = 'T';
+        }
+        return std::size_t(p - out);
+    }
     const uint8_t rawDlc = msg.Flags & CanMsgDlcMask;
     const uint8_t dlc = std::min<uint8_t>(rawDlc, 8);
     if (msg.Flags & CanMsgRemote) {

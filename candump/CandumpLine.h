@@ -14,8 +14,9 @@ namespace candump {
 // A longer line (without its line end) is no frame, wherever it falls.
 constexpr std::size_t MaxLineLength = 4096;
 constexpr int64_t MaxSeconds = 0xFFFFFFFF;
-// Room for the longest line FormatLine writes with a short interface name.
-constexpr std::size_t MaxFormattedLength = 96;
+// Room for the longest line FormatLine writes with a short interface name
+// (a 64-byte CAN FD frame).
+constexpr std::size_t MaxFormattedLength = 200;
 
 enum class TLine { Frame, NoFrame, BadTime, ErrorFrame, CanFd };
 
@@ -26,8 +27,16 @@ enum class TLine { Frame, NoFrame, BadTime, ErrorFrame, CanFd };
 // (its DLC nibble; the bytes stay eight). The interface name is required;
 // a last word "R" or "T" after the frame gives its direction (*tx: sent by
 // the logging node). BadTime: more than MaxSeconds whole seconds.
-// ErrorFrame: an identifier with the error flag 20000000. CanFd: "ID##..".
-// Anything else is NoFrame.
+// ErrorFrame: an identifier with the error flag 20000000. Anything else is
+// NoFrame.
+// CAN FD frames: "ID##", one hexadecimal digit of flags (1 bit rate switch,
+// 2 error state indicator, others ignored) and up to 64 bytes as digit pairs
+// ("." allowed between bytes). A frame of a length FD frames do not have
+// (13 bytes) is padded with 0 to the next one (16), as the kernel sends it.
+// Into a TCanFdMsg (Length, the DLC code in bits 0..3 of Flags, as the
+// adapter library fills it) every frame reads; into a TCanMsg an FD frame
+// does not, and reads as CanFd.
+TLine ParseLine(std::string_view line, int64_t& timeUs, TCanFdMsg& msg, bool* tx = nullptr);
 TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx = nullptr);
 
 // The line candump writes for msg, without line end; a remote frame as "R"
@@ -36,6 +45,10 @@ TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx =
 // Returns the length written into out (at least MaxFormattedLength bytes,
 // iface at most 16 characters).
 std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanMsg& msg,
+                       bool tx = false);
+// The same for either kind of frame; an FD frame as "ID##", its flags digit
+// and its Length bytes.
+std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanFdMsg& msg,
                        bool tx = false);
 
 int HexDigitValue(char c);

@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const AdapterConfig& a : ReadAdapterList(ini, "/adapters", "brellapi.ini", &problems)) {
         FUZZ_CHECK(a.Serial.size() <= MaxSerialLength);
         FUZZ_CHECK(a.Description.size() <= MaxDescriptionLength);
-        FUZZ_CHECK(a.LoadDlc <= 8);
+        FUZZ_CHECK(a.LoadDlc <= 15);
+        FUZZ_CHECK(a.DataBitRate <= MaxDataBitRate);
+        FUZZ_CHECK(a.BusName.empty() || !a.IsReal() || !a.Errors.empty());
         FUZZ_CHECK(a.ReplayFile.empty() || a.ReplayFile[0] == '/');
     }
     for (const std::string& p : problems)

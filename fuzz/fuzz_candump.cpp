@@ -1,10 +1,12 @@
 // The candump lines and the replay built from them: every line parses to a
-// sound frame or is skipped, and the replay hands out a bounded number of
-// frames per call, in time order, however the clock jumps.
+// sound frame or is skipped, and the replay (on a classic or an FD bus) hands
+// out sound frames, a bounded number per call, in time order, however the
+// clock jumps.
 // Input: a log; its first bytes also choose the clock's steps.
 
 #include "brellapi/SimTraffic.h"
 #include "candump/CandumpLine.h"
+#include "fuzz/FrameChecks.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <sstream>
@@ -27,9 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
     }
 
+    // The replay on an FD bus or a classic one (the first byte's low bit):
+    // every frame it hands out is sound, and the classic bus gets no FD frame.
+    const bool fdBus = size > 0 && (data[0] & 1);
     std::istringstream in(text);
     std::vector<std::string> problems;
-    const std::unique_ptr<TrafficSource> replay = ReadReplayLog(in, "fuzz.log", &problems);
+    const std::unique_ptr<TrafficSource> replay = ReadReplayLog(in, "fuzz.log", &problems, fdBus);
     FUZZ_CHECK(replay || !problems.empty());
     if (!replay)
         return 0;
@@ -44,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         replay->Due(now, out);
         FUZZ_CHECK(out.size() <= MaxReplayFramesPerCall);
         for (const TimedFrame& f : out) {
+            FUZZ_CHECK(fuzz::SoundRecord(f.Msg) && (fdBus || !(f.Msg.Flags & CanMsgFd)));
             FUZZ_CHECK(f.ReadyNs >= last && f.ReadyNs <= now);
-            FUZZ_CHECK((f.Msg.Flags & CanMsgDlcMask) <= 8);
+            FUZZ_CHECK((f.Msg.Flags & CanMsgFd) || (f.Msg.Flags & CanMsgDlcMask) <= 8); // classic: 0..8
             last = f.ReadyNs;
         }
     }

@@ -1,10 +1,11 @@
 // The shared candump line reader against its writer: a line that reads is a
 // sound frame and, written again, reads back as itself; any frame the
 // writer writes (every length and DLC, remote, both widths, both
-// directions) reads back as itself.
+// directions, CAN FD frames of every length and flag) reads back as itself.
 // Input: lines; the first 15 bytes also make a frame.
 
 #include "candump/CandumpLine.h"
+#include "fuzz/FrameChecks.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -24,6 +25,19 @@ void CheckReadsBack(int64_t timeUs, const TCanMsg& msg, bool tx) {
     FUZZ_CHECK(back == timeUs && sent == tx);
     FUZZ_CHECK(again.Id == msg.Id && again.Flags == msg.Flags);
     FUZZ_CHECK(std::memcmp(again.Data, msg.Data, sizeof msg.Data) == 0);
+}
+
+// The same for a record of either kind.
+void CheckReadsBack(int64_t timeUs, const TCanFdMsg& msg, bool tx) {
+    char line[candump::MaxFormattedLength];
+    const std::size_t n = candump::FormatLine(line, timeUs, "can0", msg, tx);
+    FUZZ_CHECK(n < sizeof line);
+    int64_t back = -1;
+    TCanFdMsg again{};
+    bool sent = !tx;
+    FUZZ_CHECK(candump::ParseLine(std::string_view(line, n), back, again, &sent) == candump::TLine::Frame);
+    FUZZ_CHECK(back == timeUs && sent == tx);
+    FUZZ_CHECK(std::memcmp(&again, &msg, sizeof msg) == 0);
 }
 
 } // namespace
@@ -47,6 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    [](uint8_t b) { return b == 0; }));
             CheckReadsBack(t, msg, tx);
         }
+        // Into the record of either kind: classic lines as above, FD lines too.
+        TCanFdMsg record{};
+        int64_t t2 = -1;
+        bool tx2 = false;
+        if (candump::ParseLine(text.substr(pos, end - pos), t2, record, &tx2) == candump::TLine::Frame) {
+            FUZZ_CHECK(fuzz::SoundRecord(record));
+            FUZZ_CHECK(t2 >= 0 && t2 <= candump::MaxSeconds * 1'000'000 + 999'999);
+            CheckReadsBack(t2, record, tx2);
+        }
         pos = end + 1;
     }
 
@@ -63,6 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int64_t t =
             (int64_t(data[13]) << 8 | data[14]) * 65'537'000'000 % (candump::MaxSeconds * 1'000'000);
         CheckReadsBack(t, msg, data[4] & 0x10);
+    }
+    if (size >= 15 && (data[4] & 0x20)) {
+        // An FD frame: its length from the flags byte's code, its data from the rest of the input.
+        TCanFdMsg fd{};
+        std::memcpy(&fd.Id, data, 4);
+        const bool extended = data[4] & 0x80;
+        fd.Id &= extended ? 0x1FFFFFFFu : 0x7FFu;
+        fd.Length = frames::LengthOfCode(data[4] & 0x0F, true);
+        fd.Flags = CanMsgFd | (extended ? CanMsgExtended : 0u) | ((data[4] & 0x40) ? CanMsgBrs : 0u) |
+                   ((data[4] & 0x10) ? CanMsgEsi : 0u) | frames::CodeOfLength(fd.Length);
+        for (uint8_t i = 0; i < fd.Length; ++i)
+            fd.Data[i] = data[(5 + i) % size];
+        CheckReadsBack(int64_t(data[13]) * 1'000'003, fd, data[14] & 1);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The stand-in adapter library on its own: traffic, bus timing, sending,
 // replay and faults. Frames are read by polling (no callbacks).
 #include "CanTestSupport.h"
+#include "frames/BitTiming.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -29,6 +30,19 @@ std::vector<TCanMsg> Collect(SimLibrary& lib, int ms) {
     return all;
 }
 
+std::vector<TCanFdMsg> CollectFd(SimLibrary& lib, int ms) {
+    std::vector<TCanFdMsg> all;
+    TCanFdMsg buf[512];
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QThread::msleep(5);
+        for (int n; (n = lib.ReceiveFd(0, buf, 512)) > 0;)
+            all.insert(all.end(), buf, buf + n);
+    }
+    return all;
+}
+
 // Waits until the device status satisfies a condition.
 template <typename Pred> bool WaitStatus(SimLibrary& lib, int ms, Pred pred) {
     QElapsedTimer t;
@@ -42,7 +56,7 @@ template <typename Pred> bool WaitStatus(SimLibrary& lib, int ms, Pred pred) {
 }
 
 // The load source counts up in d0..d3: a jump is a lost frame.
-uint32_t LoadCounter(const TCanMsg& m) {
+template <typename Frame> uint32_t LoadCounter(const Frame& m) {
     return m.Data[0] | (m.Data[1] << 8) | (m.Data[2] << 16) | (uint32_t(m.Data[3]) << 24);
 }
 
@@ -84,15 +98,19 @@ class TestBrellSim : public QObject {
     SimConfigDir dir;
 
     // Initialises with the given adapter list, sets the bit rate and opens.
+    // With a data rate (dataKbits) through CanSetFdSpeed, else CanSetSpeed.
     int32_t Open(SimLibrary& lib, const QByteArray& ini, uint16_t kbits, const char* snr = "SIM00001",
-                 const char* extraInit = "") {
+                 const char* extraInit = "", uint32_t fdNominal = 0, uint32_t fdData = 0) {
         const QString path = dir.Ini(ini);
         const QByteArray init = "CanRxDMode=1;CanRxDFifoSize=65535;CanTxDFifoSize=255;CanRxDBufferSize=50;"
                                 "ComDrvType=1;CfgFile=" +
                                 QFile::encodeName(path) + extraInit;
         if (lib.InitDriver(init.constData()) != 0)
             return -100;
-        lib.SetSpeed(0, kbits);
+        if (fdNominal)
+            lib.SetFdSpeed(0, fdNominal, fdData);
+        else
+            lib.SetSpeed(0, kbits);
         return lib.DeviceOpen(0, (QByteArray("Snr=") + snr + ";TimeStampMode=4").constData());
     }
 
@@ -216,6 +234,116 @@ private slots:
         const double span = Seconds(frames.back()) - Seconds(frames.front());
         const double load = (frames.size() - 1) * frameSec / span;
         QVERIFY2(load > 0.97, qPrintable(QString::number(load)));
+    }
+
+    // On a CAN FD bus the vehicle sends FD frames of 12 to 64 bytes as well,
+    // with and without bit rate switch; on a classic bus none.
+    void vehicleOnAnFdBus() {
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=vehicle\nDataBitRate=2000\n", 500), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        const auto frames = CollectFd(lib, 2300);
+        const struct {
+            uint32_t Id;
+            bool Extended;
+            double PeriodMs;
+            int Length;
+            bool Brs;
+        } messages[] = {{0x180, false, 20, 12, true},       // wheel speeds
+                        {0x1C0, false, 50, 16, false},      // battery
+                        {0x300, false, 100, 24, true},      // cell voltages
+                        {0x310, false, 1000, 48, false},    // identity
+                        {0x18FF0200, true, 100, 64, true}}; // status block
+        for (const auto& e : messages) {
+            std::vector<TCanFdMsg> mine;
+            for (const TCanFdMsg& m : frames)
+                if (m.Id == e.Id)
+                    mine.push_back(m);
+            QVERIFY2(mine.size() >= 2, qPrintable(QString("%1: %2").arg(e.Id, 0, 16).arg(mine.size())));
+            const uint32_t flags = CanMsgFd | (e.Brs ? CanMsgBrs : 0u) | (e.Extended ? CanMsgExtended : 0u);
+            for (const TCanFdMsg& m : mine) {
+                QCOMPARE(m.Flags & ~uint32_t(CanMsgDlcMask), flags);
+                QCOMPARE(int(m.Length), e.Length);
+            }
+            const double mean =
+                (Seconds(mine.back()) - Seconds(mine.front())) / double(mine.size() - 1) * 1000.0;
+            QVERIFY2(qAbs(mean - e.PeriodMs) < e.PeriodMs * 0.05, qPrintable(QString::number(mean)));
+        }
+        // The status block carries the engine speed in bytes 40 and 41, as
+        // 0x0C0 does in bytes 0 and 1, and a checksum in its last byte.
+        int checked = 0;
+        for (const TCanFdMsg& m : frames) {
+            if (m.Id != 0x18FF0200)
+                continue;
+            unsigned sum = 0;
+            for (int i = 0; i < 63; ++i)
+                sum += m.Data[i];
+            QCOMPARE(m.Data[63], uint8_t(sum));
+            const auto engine = std::find_if(frames.begin(), frames.end(), [&](const TCanFdMsg& e) {
+                return e.Id == 0x0C0 && qAbs(Seconds(e) - Seconds(m)) < 0.006;
+            });
+            QVERIFY(engine != frames.end());
+            const int rpm = (m.Data[40] << 8) | m.Data[41], rpm0C0 = (engine->Data[0] << 8) | engine->Data[1];
+            QVERIFY2(rpm >= 700 && rpm <= 4000 && qAbs(rpm - rpm0C0) < 50, qPrintable(QString::number(rpm)));
+            ++checked;
+        }
+        QVERIFY(checked >= 20);
+        // Classic bus: the same vehicle without its FD frames.
+        QCOMPARE(Open(lib, "[Adapter1]\nSerial=SIM00001\nSource=vehicle\n", 500), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        const auto classic = CollectFd(lib, 300);
+        QVERIFY(classic.size() > 20);
+        QVERIFY(std::none_of(classic.begin(), classic.end(),
+                             [](const TCanFdMsg& m) { return m.Flags & CanMsgFd; }));
+    }
+
+    // The load fills an FD bus: frames no closer than their time on the bus
+    // at the two rates, and the bus full.
+    void fdLoadFillsTheBus_data() {
+        QTest::addColumn<uint>("nominal");
+        QTest::addColumn<uint>("data");
+        QTest::addColumn<int>("dlc");
+        QTest::addColumn<bool>("brs");
+        QTest::addColumn<bool>("extended");
+        QTest::newRow("64 bytes, 500 kbit/s / 2 Mbit/s") << 500u << 2000u << 15 << true << false;
+        QTest::newRow("64 bytes, 1 / 8 Mbit/s") << 1000u << 8000u << 15 << true << false;
+        QTest::newRow("8 bytes, 1 / 8 Mbit/s") << 1000u << 8000u << 8 << true << false;
+        QTest::newRow("64 bytes, no switch") << 500u << 2000u << 15 << false << false;
+        QTest::newRow("12 bytes, extended, 1 / 5 Mbit/s") << 1000u << 5000u << 9 << true << true;
+    }
+
+    void fdLoadFillsTheBus() {
+        QFETCH(uint, nominal);
+        QFETCH(uint, data);
+        QFETCH(int, dlc);
+        QFETCH(bool, brs);
+        QFETCH(bool, extended);
+        SimLibrary lib;
+        const QByteArray ini = "[Adapter1]\nSerial=SIM00001\nSource=load\nLoadId=0x123\nLoadFd=1\nLoadDlc=" +
+                               QByteArray::number(dlc) + "\nLoadBrs=" + QByteArray::number(int(brs)) +
+                               "\nLoadExtended=" + QByteArray::number(int(extended)) + "\n";
+        QCOMPARE(Open(lib, ini, 0, "SIM00001", "", nominal, data), 0);
+        QCOMPARE(lib.SetMode(0, 4, 0x0FFF), 0);
+        const auto frames = CollectFd(lib, 800);
+        QVERIFY(frames.size() > 10);
+        const uint8_t lengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
+        const frames::TFrameShape shape{extended, false, true, brs, lengths[dlc]};
+        const double frameSec = frames::FrameTimeNs(shape, nominal * 1000, data * 1000) / 1e9;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            QCOMPARE(int(frames[i].Length), int(lengths[dlc]));
+            QCOMPARE(frames[i].Flags,
+                     (CanMsgFd | (brs ? CanMsgBrs : 0u) | (extended ? CanMsgExtended : 0u)) | uint32_t(dlc));
+            QCOMPARE(LoadCounter(frames[i]), LoadCounter(frames[0]) + uint32_t(i));
+            if (i > 0)
+                QVERIFY2(Seconds(frames[i]) - Seconds(frames[i - 1]) >= frameSec - 2e-6,
+                         "frames closer than a frame");
+        }
+        const double span = Seconds(frames.back()) - Seconds(frames.front());
+        const double load = (frames.size() - 1) * frameSec / span;
+        QVERIFY2(load > 0.97, qPrintable(QString::number(load)));
+        // On a classic bus there is no FD load.
+        QCOMPARE(Open(lib, ini, 500), -6);
+        QVERIFY(lib.Notices().join("").contains("LoadFd=1 braucht einen CAN-FD-Bus"));
     }
 
     // At 10 kbit/s the vehicle sends more than the bus carries: it backs up.

@@ -124,6 +124,43 @@ private slots:
         QVERIFY(Joined(problems).find("test.log: no CAN frame to replay") != std::string::npos);
     }
 
+    // FD lines play on an FD bus, whole; a classic bus skips and counts them.
+    void replayOfFdLines_data() {
+        QTest::addColumn<bool>("fdBus");
+        QTest::newRow("FD bus") << true;
+        QTest::newRow("classic bus") << false;
+    }
+
+    void replayOfFdLines() {
+        QFETCH(bool, fdBus);
+        std::istringstream in("(1.0) can0 100#01\n(1.1) can0 18DAF110##1" + std::string(128, 'A') +
+                              "\n(1.2) can0 101##2" + std::string(26, '5') + " T\n(1.3) can0 102#02\n");
+        std::vector<std::string> problems;
+        std::size_t fdSkipped = 99;
+        const auto replay = ReadReplayLog(in, "fd.log", &problems, fdBus, &fdSkipped);
+        QVERIFY(replay);
+        std::vector<TimedFrame> out;
+        replay->Due(300 * Ms, out);
+        QCOMPARE(fdSkipped, std::size_t(fdBus ? 0 : 2));
+        QCOMPARE(out.size(), std::size_t(fdBus ? 4 : 2));
+        QCOMPARE(out.back().Msg.Id, 0x102u);
+        if (!fdBus) {
+            QCOMPARE(
+                Joined(problems),
+                std::string("fd.log: 2 CAN FD frame(s) skipped, the bus is a classic one (first: line 2)\n"));
+            return;
+        }
+        QVERIFY(problems.empty());
+        QCOMPARE(out[1].Msg.Flags, uint32_t(CanMsgFd | CanMsgBrs | CanMsgExtended | 15));
+        QCOMPARE(int(out[1].Msg.Length), 64);
+        QCOMPARE(out[1].Msg.Data[63], uint8_t(0xAA));
+        QCOMPARE(out[2].Msg.Flags, uint32_t(CanMsgFd | CanMsgEsi | 10)); // 13 bytes go as 16
+        QCOMPARE(int(out[2].Msg.Length), 16);
+        QCOMPARE(out[2].Msg.Data[12], uint8_t(0x55));
+        QCOMPARE(out[2].Msg.Data[13], uint8_t(0));
+        QCOMPARE(out[2].ReadyNs - out[1].ReadyNs, 100 * Ms);
+    }
+
     void configNumbers_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("ok");

@@ -230,6 +230,83 @@ private slots:
                  std::string_view("(0000000001.000000) can0 123#0000000000000000_D T"));
     }
 
+    // CAN FD lines as candump writes them: "##", a flags digit (1 bit rate
+    // switch, 2 error state), up to 64 bytes; a length FD frames lack is
+    // padded to the next one, as the kernel sends it.
+    void fdLines_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QByteArray>("data");
+        const uint fd = CanMsgFd, brs = CanMsgBrs, esi = CanMsgEsi, ext = CanMsgExtended;
+        QTest::newRow("three bytes, switch") << QByteArray("(1.0) can0 123##1112233") << true << 0x123u
+                                             << (fd | brs | 3) << 3 << QByteArray("\x11\x22\x33");
+        QTest::newRow("twelve bytes, extended, python-can")
+            << QByteArray("(1.0) can0 00000123##0000102030405060708090A0B R") << true << 0x123u
+            << (fd | ext | 9) << 12 << QByteArray("\0\1\2\3\4\5\6\7\x08\x09\x0A\x0B", 12);
+        QTest::newRow("error state, separators") << QByteArray("(1.0) can0 7FF##2AA.BB") << true << 0x7FFu
+                                                 << (fd | esi | 2) << 2 << QByteArray("\xAA\xBB");
+        QTest::newRow("no data") << QByteArray("(1.0) can0 100##3") << true << 0x100u << (fd | brs | esi) << 0
+                                 << QByteArray();
+        QTest::newRow("other flag bits ignored")
+            << QByteArray("(1.0) can0 100##401") << true << 0x100u << (fd | 1) << 1 << QByteArray("\1");
+        QTest::newRow("13 bytes go as 16") << QByteArray("(1.0) can0 100##0" + QByteArray(26, '1')) << true
+                                           << 0x100u << (fd | 10) << 16 << QByteArray(13, '\x11');
+        QTest::newRow("64 bytes") << QByteArray("(1.0) can0 18DAF110##1" + QByteArray(128, 'F')) << true
+                                  << 0x18DAF110u << (fd | brs | ext | 15) << 64 << QByteArray(64, '\xFF');
+        for (const char* line : {"(1.0) can0 100##", "(1.0) can0 100##G00", "(1.0) can0 100##1011",
+                                 "(1.0) can0 800##100", "(1.0) can0 20000080##100", "(1.0) can0 100###100"})
+            QTest::newRow(line) << QByteArray(line) << false << 0u << 0u << 0 << QByteArray();
+        QTest::newRow("65 bytes") << QByteArray("(1.0) can0 100##1" + QByteArray(130, '0')) << false << 0u
+                                  << 0u << 0 << QByteArray();
+    }
+
+    void fdLines() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, reads);
+        QFETCH(uint, id);
+        QFETCH(uint, flags);
+        QFETCH(int, length);
+        QFETCH(QByteArray, data);
+        int64_t t = -1;
+        TCanFdMsg msg{};
+        QCOMPARE(candump::ParseLine(line.toStdString(), t, msg), reads ? TLine::Frame : TLine::NoFrame);
+        TCanMsg classic{};
+        QCOMPARE(candump::ParseLine(line.toStdString(), t, classic), reads ? TLine::CanFd : TLine::NoFrame);
+        if (!reads)
+            return;
+        QCOMPARE(msg.Id, id);
+        QCOMPARE(msg.Flags, flags);
+        QCOMPARE(int(msg.Length), length);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(msg.Data), data.size()), data);
+        QVERIFY(std::all_of(msg.Data + data.size(), msg.Data + 64, [](uint8_t b) { return b == 0; }));
+        // Written again, it reads back as itself.
+        char out[candump::MaxFormattedLength];
+        const std::size_t n = candump::FormatLine(out, 1000000, "can0", msg);
+        TCanFdMsg back{};
+        QCOMPARE(candump::ParseLine(std::string_view(out, n), t, back), TLine::Frame);
+        QCOMPARE(std::memcmp(&back, &msg, sizeof msg), 0);
+    }
+
+    void writesFdAsCandumpDoes() {
+        TCanFdMsg msg{};
+        msg.Id = 0x1ABCDEF;
+        msg.Flags = CanMsgFd | CanMsgBrs | CanMsgExtended | 9;
+        msg.Length = 12;
+        for (int i = 0; i < 12; ++i)
+            msg.Data[i] = uint8_t(0x10 + i);
+        char line[candump::MaxFormattedLength];
+        QCOMPARE(std::string_view(line, candump::FormatLine(line, 1000000, "can1", msg, true)),
+                 std::string_view("(0000000001.000000) can1 01ABCDEF##1101112131415161718191A1B T"));
+        msg.Flags = CanMsgFd | CanMsgEsi;
+        msg.Length = 64;
+        const std::size_t n = candump::FormatLine(line, 4294967295999999, "0123456789abcdef", msg, true);
+        QVERIFY(n <= candump::MaxFormattedLength);
+        QVERIFY(std::string_view(line, n).find(" 5EF##21011") != std::string_view::npos);
+    }
+
     void writesAsCandumpDoes() {
         const uint8_t data[8] = {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4};
         struct {
