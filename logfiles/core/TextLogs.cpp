@@ -166,8 +166,10 @@ QByteArray RxLogRow(uint32_t timeMs, const TCanMsg& msg) {
     return QByteArray(buf, n);
 }
 
-TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame) {
-    QByteArrayView rest = Trimmed(line);
+namespace {
+
+// A line that does not begin with a stamp.
+TAscLine AscHeaderLine(QByteArrayView rest, TAscState& state) {
     if (StartsWith(rest, "date ") || StartsWith(rest, "Begin Triggerblock")) {
         const bool trigger = rest[0] == 'B';
         int64_t start;
@@ -193,6 +195,15 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame) {
             state.Relative = Word(words) == "relative";
         return TAscLine::Header;
     }
+    return TAscLine::Unknown;
+}
+
+} // namespace
+
+TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame) {
+    QByteArrayView rest = Trimmed(line);
+    if (rest.isEmpty() || !IsDigit(rest[0])) // no stamp: a header line or none
+        return AscHeaderLine(rest, state);
     int64_t t = 0;
     if (!Seconds(Word(rest), t))
         return TAscLine::Unknown;
