@@ -22,24 +22,21 @@ inline bool SameFrame(const TLogFrame& a, const TLogFrame& b) {
 inline void CheckWrittenReadsBack(const std::vector<TLogFrame>& frames, const QString& base) {
     for (const char* suffix : {".log", ".asc"}) {
         const QString path = base + QLatin1String(suffix);
-        const auto writer = OpenLogWriter(path);
+        const auto writer = OpenLogWriter(path, TRxLogStyle::Exchange);
         for (const TLogFrame& f : frames)
             writer->Write(f);
         FUZZ_CHECK(writer->Finish().isEmpty());
         const auto reader = OpenLogReader(path);
         TLogFrame back;
         std::size_t i = 0;
-        const bool asc = suffix[1] == 'a';
-        // A trace dated by the clock (first stamp before 2000) keeps the spacing.
-        const bool dated = !asc || frames.empty() || frames[0].TimeUs >= int64_t(946'684'800) * 1'000'000;
-        int64_t shift = 0;
+        // A trace dated by its first frame holds no earlier time.
+        const bool dated =
+            suffix[1] == 'a' && !frames.empty() && frames[0].TimeUs >= int64_t(946'684'800) * 1'000'000;
         for (; reader->Next(back); ++i) {
             FUZZ_CHECK(i < frames.size());
             FUZZ_CHECK(SameFrame(back, frames[i]));
-            if (i == 0 && !dated)
-                shift = back.TimeUs - frames[0].TimeUs;
-            if (!asc || frames[i].TimeUs >= frames[0].TimeUs)
-                FUZZ_CHECK(back.TimeUs == frames[i].TimeUs + shift);
+            if (!dated || frames[i].TimeUs >= frames[0].TimeUs)
+                FUZZ_CHECK(back.TimeUs == frames[i].TimeUs);
         }
         FUZZ_CHECK(i == frames.size() && reader->Error().isEmpty());
         QFile::remove(path);

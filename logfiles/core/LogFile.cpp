@@ -182,8 +182,10 @@ public:
                 // trace; smaller ones count from the start already.
                 FStarted = true;
                 const bool calendar = frame.TimeUs >= int64_t(946'684'800) * 1'000'000;
-                const int64_t startMs =
-                    calendar ? AscStartMs(frame.TimeUs) : QDateTime::currentMSecsSinceEpoch();
+                const int64_t startMs = calendar ? AscStartMs(frame.TimeUs)
+                                        : FStyle == TRxLogStyle::Exchange
+                                            ? 0
+                                            : QDateTime::currentMSecsSinceEpoch();
                 FOriginUs = calendar ? startMs * 1000 : 0;
                 FBuffer += AscHeader(startMs);
             }

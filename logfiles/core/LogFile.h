@@ -98,6 +98,10 @@ public:
 // them (times in ms as given, the fields it has always written). Exchange:
 // for a log from elsewhere, whose times may count from 1970: times in ms
 // from the first frame, and exactly the header's thirteen fields.
+// Likewise an ASC trace whose times are no calendar times (before 2000,
+// counted from a start): ReceiveList dates it with the clock, as the
+// receive list's saves always were; Exchange with 1970-01-01 (local time),
+// so that its times read back as they were.
 enum class TRxLogStyle { ReceiveList, Exchange };
 
 std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TRxLogStyle style = TRxLogStyle::ReceiveList);

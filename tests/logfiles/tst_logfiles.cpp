@@ -430,6 +430,15 @@ private slots:
             for (std::size_t i = 0; i < 3; ++i)
                 QCOMPARE(r.Frames[i].TimeUs, frames[i].TimeUs);
         }
+        // Times counted from a start (no calendar times) read back as they were.
+        const QString rel = WriteFile(dir, QStringLiteral("rel.log"),
+                                      "(0.250000) can0 100#\n(4000000000.000001) can0 101#\n");
+        const QString relAsc = dir.filePath(QStringLiteral("rel.asc"));
+        QCOMPARE(ConvertLog(rel, relAsc).Frames, uint64_t(2));
+        const TRead relBack = ReadAll(relAsc);
+        QCOMPARE(relBack.Frames.size(), std::size_t(2));
+        QCOMPARE(relBack.Frames[0].TimeUs, 250000);
+        QCOMPARE(relBack.Frames[1].TimeUs, 4000000000000001);
         QFile text(asc);
         QVERIFY(text.open(QIODevice::ReadOnly));
         const QByteArray head = text.read(200);
