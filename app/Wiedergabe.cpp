@@ -23,9 +23,9 @@ constexpr std::size_t TimedBatch = 65536;
 constexpr int TimedTickMs = 5;
 constexpr int ProgressSteps = 1000;
 
-// "1 fehlerhafte Zeile", "2 fehlerhafte Zeilen".
+// "1 Nachricht", "2 Nachrichten".
 QString Counted(qsizetype count, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(count == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(count).arg(TWiedergabeForm::tr(count == 1 ? one : many));
 }
 
 QString Seconds(int64_t us) {
@@ -41,6 +41,8 @@ TWiedergabeForm::TWiedergabeForm(TMainServices& services, TSink sink, QWidget* p
     FInfo = new QLabel;
     FOeffnenBtn = new QPushButton(services.ButtonImage(5), QStringLiteral("Öffnen..."));
     FPlayBtn = new QPushButton(QStringLiteral("Abspielen"));
+    FStopBtn = new QPushButton(tr("Stopp"));
+    FStopBtn->setToolTip(tr("Beendet die Wiedergabe; \"Abspielen\" beginnt wieder am Anfang des Logs."));
     FSpeedBox = new QComboBox;
     FSpeedBox->addItem(QStringLiteral("× 1"), int(TLogPlayback::Normal));
     FSpeedBox->addItem(QStringLiteral("× 10"), int(TLogPlayback::Fast));
@@ -50,18 +52,20 @@ TWiedergabeForm::TWiedergabeForm(TMainServices& services, TSink sink, QWidget* p
     FProgress->setTextVisible(true);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(FFile, 0, 0, 1, 3);
+    grid->addWidget(FFile, 0, 0, 1, 4);
     grid->addWidget(FOeffnenBtn, 1, 0);
     grid->addWidget(FPlayBtn, 1, 1);
-    grid->addWidget(FSpeedBox, 1, 2);
-    grid->addWidget(FProgress, 2, 0, 1, 3);
-    grid->addWidget(FInfo, 3, 0, 1, 3);
+    grid->addWidget(FStopBtn, 1, 2);
+    grid->addWidget(FSpeedBox, 1, 3);
+    grid->addWidget(FProgress, 2, 0, 1, 4);
+    grid->addWidget(FInfo, 3, 0, 1, 4);
     setMinimumWidth(380);
 
     FTick = new QTimer(this);
     connect(FTick, &QTimer::timeout, this, &TWiedergabeForm::Tick);
     connect(FOeffnenBtn, &QPushButton::clicked, this, &TWiedergabeForm::OeffnenBtnClick);
     connect(FPlayBtn, &QPushButton::clicked, this, [this] { FPlayback.Playing() ? Pause() : Play(); });
+    connect(FStopBtn, &QPushButton::clicked, this, &TWiedergabeForm::Stop);
     connect(FSpeedBox, &QComboBox::activated, this,
             [this](int index) { SetSpeed(TLogPlayback::TSpeed(FSpeedBox->itemData(index).toInt())); });
     FClock.start();
@@ -148,25 +152,15 @@ void TWiedergabeForm::FinishLoading() {
         FFile->setText(QFileInfo(FLoadingPath).fileName());
         FFile->setToolTip(QDir::toNativeSeparators(FLoadingPath));
         const QString name = QFileInfo(FLoadingPath).fileName();
-        const QString skipped = Counted(qsizetype(log.Skipped), "fehlerhafte Zeile", "fehlerhafte Zeilen");
-        FLogSummary = QStringLiteral("%1, %2 übersprungen")
-                          .arg(Counted(qsizetype(log.Frames.size()), "Nachricht", "Nachrichten"), skipped);
-        if (log.ErrorFrames > 0)
-            FLogSummary += QStringLiteral(", %1 übersprungen")
-                               .arg(Counted(qsizetype(log.ErrorFrames), "Error-Frame", "Error-Frames"));
-        if (log.Unsupported > 0)
-            FLogSummary +=
-                QStringLiteral(", %1 nicht unterstützt")
-                    .arg(Counted(qsizetype(log.Unsupported), "CAN-FD-Nachricht", "CAN-FD-Nachrichten"));
+        const QString skipped = SkippedText(log);
+        const QString frames = Counted(qsizetype(log.Frames.size()), "Nachricht", "Nachrichten");
+        FLogSummary = skipped.isEmpty() ? tr("%1, nichts übersprungen").arg(frames)
+                                        : tr("%1, %2 übersprungen").arg(frames, skipped);
         if (!log.Stopped.isEmpty())
             FLogSummary += QLatin1Char('\n') + log.Stopped;
         FInfo->setText(FLogSummary);
-        if (log.Skipped > 0)
-            FServices.ProtokollAddLine(QStringLiteral("Log %1: %2 übersprungen").arg(name, skipped));
-        if (log.Unsupported > 0)
-            FServices.ProtokollAddLine(QStringLiteral("Log %1: %2 nicht unterstützt")
-                                           .arg(name, Counted(qsizetype(log.Unsupported), "CAN-FD-Nachricht",
-                                                              "CAN-FD-Nachrichten")));
+        if (!skipped.isEmpty())
+            FServices.ProtokollAddLine(tr("Log %1: %2 übersprungen").arg(name, skipped));
         if (!log.Stopped.isEmpty())
             FServices.ProtokollAddLine(QStringLiteral("Log %1: %2").arg(name, log.Stopped));
         FPlayback.Load(std::move(log.Frames));
@@ -194,6 +188,20 @@ void TWiedergabeForm::Pause() {
     FTick->stop();
     UpdateControls();
     UpdateProgress();
+}
+
+void TWiedergabeForm::Stop() {
+    // At the end the windows have been told already.
+    const bool played = FPlayback.Position() > 0 && !FPlayback.AtEnd();
+    FPlayback.Pause(NowUs());
+    FPlayback.Rewind();
+    FTick->stop();
+    FInfo->setText(FLogSummary);
+    UpdateControls();
+    UpdateProgress();
+    // The windows say what they could not keep, as at the log's end.
+    if (played)
+        emit PlaybackEnded();
 }
 
 void TWiedergabeForm::SetSpeed(TLogPlayback::TSpeed speed) {
@@ -243,6 +251,8 @@ void TWiedergabeForm::UpdateControls() {
     FPlayBtn->setText(FPlayback.Playing() ? QStringLiteral("Pause") : QStringLiteral("Abspielen"));
     FPlayBtn->setEnabled(!loading && FPlayback.FrameCount() > 0 &&
                          (FPlayback.Playing() || !FAdapterConnected));
+    // Something to stop: playing, paused part way, or at the end.
+    FStopBtn->setEnabled(!loading && (FPlayback.Playing() || FPlayback.Position() > 0));
     FPlayBtn->setToolTip(FAdapterConnected
                              ? QStringLiteral("Während ein Adapter verbunden ist, wird kein Log "
                                               "abgespielt.")

@@ -37,6 +37,8 @@ public:
 
     void Play();
     void Pause();
+    // Ends the playback: back to the log's start, the windows told as at its end.
+    void Stop();
     void SetSpeed(TLogPlayback::TSpeed speed);
     // While an adapter is connected the log does not play: its frames would
     // mix with the bus's.
@@ -47,6 +49,7 @@ public:
     const TLogPlayback& Playback() const { return FPlayback; }
     QProgressBar* ProgressBar() const { return FProgress; }
     QPushButton* PlayButton() const { return FPlayBtn; }
+    QPushButton* StopButton() const { return FStopBtn; }
     QComboBox* SpeedBox() const { return FSpeedBox; }
     QLabel* InfoLabel() const { return FInfo; }
     QProgressDialog* LoadingDialog() const { return FLoadingDialog; }
@@ -76,6 +79,7 @@ private:
     QLabel* FInfo = nullptr;
     QPushButton* FOeffnenBtn = nullptr;
     QPushButton* FPlayBtn = nullptr;
+    QPushButton* FStopBtn = nullptr;
     QComboBox* FSpeedBox = nullptr;
     QProgressBar* FProgress = nullptr;
     QTimer* FTick = nullptr;

@@ -120,6 +120,7 @@ void AddCounts(TLogCounts& sum, const TLogCounts& counts) {
     sum.Skipped += counts.Skipped;
     sum.ErrorFrames += counts.ErrorFrames;
     sum.Unsupported += counts.Unsupported;
+    sum.OtherObjects += counts.OtherObjects;
 }
 
 void PrintSkipped(const TLogCounts& counts) {
@@ -130,6 +131,7 @@ void PrintSkipped(const TLogCounts& counts) {
     line(counts.Skipped, "malformed log lines skipped");
     line(counts.ErrorFrames, "error frames skipped");
     line(counts.Unsupported, "CAN FD frames skipped (not supported)");
+    line(counts.OtherObjects, "BLF objects without a CAN frame skipped");
 }
 
 // Why reading stopped early, in the tool's words; empty when it did not.

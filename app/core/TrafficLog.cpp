@@ -4,7 +4,9 @@
 #include "logfiles/core/FileErrors.h"
 #include "logfiles/core/LogFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -22,7 +24,8 @@ QByteArray CandumpLineOf(uint32_t timeMs, uint32_t id, uint8_t flags, uint8_t dl
 
 TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t, int64_t)>& progress) {
     TTrafficLog log;
-    const std::unique_ptr<TLogReader> reader = OpenLogReader(path);
+    log.Format = LogFormatOf(path);
+    const std::unique_ptr<TLogReader> reader = OpenLogReader(path, log.Format);
     if (reader->OpenFailed()) {
         QFile file(path); // for the reason in German
         (void)file.open(QIODevice::ReadOnly);
@@ -67,8 +70,35 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
     log.Skipped = counts.Skipped;
     log.ErrorFrames = counts.ErrorFrames;
     log.Unsupported = counts.Unsupported;
+    log.OtherObjects = counts.OtherObjects;
     if (!reader->Error().isEmpty() && !log.Cancelled)
         log.Stopped = reader->Error();
     log.Frames.shrink_to_fit();
     return log;
+}
+
+namespace {
+// "1 fehlerhafte Zeile", "2 fehlerhafte Zeilen".
+QString Counted(uint64_t count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(
+        QCoreApplication::translate("TrafficLog", count == 1 ? one : many));
+}
+} // namespace
+
+QString SkippedText(const TTrafficLog& log) {
+    QStringList parts;
+    // A BLF file has objects, not lines; objects of other kinds (texts,
+    // statistics) are no fault of the file.
+    const bool blf = log.Format == TLogFormat::Blf;
+    if (log.Skipped > 0)
+        parts << (blf ? Counted(log.Skipped, "beschädigtes CAN-Objekt", "beschädigte CAN-Objekte")
+                      : Counted(log.Skipped, "fehlerhafte Zeile", "fehlerhafte Zeilen"));
+    if (log.OtherObjects > 0)
+        parts << Counted(log.OtherObjects, "Objekt ohne CAN-Nachricht", "Objekte ohne CAN-Nachricht");
+    if (log.ErrorFrames > 0)
+        parts << Counted(log.ErrorFrames, "Error-Frame", "Error-Frames");
+    if (log.Unsupported > 0)
+        parts << Counted(log.Unsupported, "CAN-FD-Nachricht (nicht unterstützt)",
+                         "CAN-FD-Nachrichten (nicht unterstützt)");
+    return parts.join(QStringLiteral(", "));
 }

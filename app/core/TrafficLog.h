@@ -3,6 +3,7 @@
 // came from the adapter; and the candump line the receive list writes.
 
 #include "brellapi/brellapi.h"
+#include "logfiles/core/LogFile.h"
 #include "logfiles/core/TextLogs.h"
 
 #include <QByteArray>
@@ -20,13 +21,20 @@ struct TTrafficLog {
     // Time stamps count from the log's first frame and never go back: a
     // frame stamped before its predecessor takes the predecessor's time.
     std::vector<TCanMsg> Frames;
-    uint64_t Lines = 0;                        // lines read, blank ones included
-    uint64_t Skipped = 0;                      // malformed lines, skipped
+    TLogFormat Format = TLogFormat::Candump;
+    uint64_t Lines = 0;                        // lines (BLF: objects) read, blank ones included
+    uint64_t Skipped = 0;                      // malformed lines (BLF: malformed CAN objects), skipped
     uint64_t ErrorFrames = 0, Unsupported = 0; // error frames and CAN FD frames, skipped
+    uint64_t OtherObjects = 0;                 // BLF: objects that hold no CAN frame, skipped
     bool Cancelled = false;
     QString Error;   // the file could not be read
     QString Stopped; // read up to damage: where and why
 };
+
+// What a read log held beside its frames, in its format's words: "3
+// fehlerhafte Zeilen, 2 Error-Frames" for text logs, "12 Objekte ohne
+// CAN-Nachricht" for BLF; empty when nothing was skipped.
+QString SkippedText(const TTrafficLog& log);
 
 // Time stamp of a frame in µs.
 inline int64_t FrameTimeUs(const TCanMsg& msg) {

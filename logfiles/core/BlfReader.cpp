@@ -107,7 +107,7 @@ bool TBlfReader::NextContainer() {
         FBytesDone = FFile.pos();
         if (type != ObjLogContainer) {
             ++FCounts.Lines;
-            ++FCounts.Skipped;
+            ++FCounts.OtherObjects;
             continue;
         }
         // Container: compression method, 6 bytes, uncompressed size, 4 bytes, data.
@@ -231,7 +231,7 @@ bool TBlfReader::Next(TLogFrame& frame) {
             ++FCounts.Unsupported;
             continue;
         default:
-            ++FCounts.Skipped;
+            ++FCounts.OtherObjects;
             continue;
         }
     }

@@ -31,10 +31,11 @@ struct TLogFrame {
 };
 
 struct TLogCounts {
-    uint64_t Lines = 0;       // lines (BLF: objects) read, blank ones included
-    uint64_t Skipped = 0;     // malformed or unknown, skipped
-    uint64_t ErrorFrames = 0; // error frames, skipped
-    uint64_t Unsupported = 0; // CAN FD frames, skipped
+    uint64_t Lines = 0;        // lines (BLF: objects) read, blank ones included
+    uint64_t Skipped = 0;      // malformed or unknown lines (BLF: malformed CAN objects), skipped
+    uint64_t ErrorFrames = 0;  // error frames, skipped
+    uint64_t Unsupported = 0;  // CAN FD frames, skipped
+    uint64_t OtherObjects = 0; // BLF: objects of kinds that carry no CAN frame (texts, statistics, ...), skipped
 };
 
 class TLogReader {

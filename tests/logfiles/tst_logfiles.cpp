@@ -557,12 +557,15 @@ private slots:
     }
 
     // Both message objects, stamps in ns and in 10 us, both header versions;
-    // unknown objects skipped by their size; objects going on in the next container.
+    // objects of other kinds skipped by their size and counted apart from a
+    // message object too short to hold a frame; objects going on in the
+    // next container.
     void blfObjects() {
         TBlfBuilder blf;
         blf.Can(0, Msg(0x123, false, false, 2, "\x11\x22"));
         const uint8_t junk[13] = {1, 2, 3};
         blf.Object(65, 0, junk, sizeof junk); // an object of some other kind
+        blf.Object(TBlfBuilder::CanMessage, 0, junk, 4); // a message object cut short
         blf.Can(1'000'000, Msg(0x18FF0100, true, false, 8, "\1\2\3\4\5\6\7\x08"), TBlfBuilder::CanMessage2);
         blf.Can(2'000'000, Msg(0x7DF, false, true, 3), TBlfBuilder::CanMessage, true);
         const uint8_t v2[16] = {1, 0, 0, 1, 0x55, 0, 0, 0, 0xAB};
@@ -578,6 +581,7 @@ private slots:
                 QCOMPARE(r.Error, QString());
                 QCOMPARE(r.Frames.size(), std::size_t(6));
                 QCOMPARE(r.Counts.Skipped, uint64_t(1));
+                QCOMPARE(r.Counts.OtherObjects, uint64_t(1));
                 QCOMPARE(r.Frames[1].Msg.Id, 0x18FF0100u);
                 QCOMPARE(int(r.Frames[1].Msg.Flags), int(CanMsgExtended | 8));
                 QCOMPARE(r.Frames[1].Msg.Data[7], uint8_t(8));

@@ -6,6 +6,7 @@
 
 #include "app/StatusPanels.h"
 #include "app/Wiedergabe.h"
+#include "tests/support/BlfBuilder.h"
 #include "tests/support/FakeServices.h"
 
 #include <QApplication>
@@ -111,6 +112,55 @@ private slots:
         QVERIFY(dialogs.Errors.isEmpty());
     }
 
+    // "Stopp" ends the playback: back at the log's start, the windows told
+    // what they could not keep, "Abspielen" starts again from the start. The
+    // window says what a BLF file held beside its frames in its own words.
+    void stopGoesBackToTheStart() {
+        TShellFixture fx;
+        TFakeDialogs& dialogs = *fx.Dialogs;
+        auto form = fx.Create();
+        form->show();
+        auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+        TBlfBuilder blf;
+        for (int i = 0; i < 3; ++i) {
+            TCanMsg m{};
+            m.Id = 0x100;
+            blf.Can(int64_t(i) * 1'000'000, m);
+        }
+        const uint8_t text[13] = {1, 2, 3};
+        blf.Object(65, 0, text, sizeof text);
+        QFile file(fx.Dir.filePath(QStringLiteral("drive.blf")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(blf.File(true)) > 0);
+        file.close();
+        dialogs.OpenAnswers.push_back(file.fileName());
+        form->FActLogAbspielen->trigger();
+        TWiedergabeForm* player = form->PlaybackWindow();
+        QTRY_COMPARE(player->Playback().FrameCount(), std::size_t(3));
+        QCOMPARE(player->InfoLabel()->text(),
+                 QStringLiteral("3 Nachrichten, 1 Objekt ohne CAN-Nachricht übersprungen"));
+        player->Pause();
+
+        dialogs.OpenAnswers.push_back(WriteLog(fx.Dir, "drive.log", 3000));
+        player->OeffnenBtnClick();
+        QTRY_COMPARE(player->Playback().FrameCount(), std::size_t(3000));
+        QCOMPARE(player->InfoLabel()->text(), QStringLiteral("3000 Nachrichten, nichts übersprungen"));
+        QVERIFY(player->Playback().Playing());
+        QTRY_VERIFY(player->Playback().Position() > 0);
+        QVERIFY(player->StopButton()->isEnabled());
+        const int ends = list->PlaybackEnds;
+        player->StopButton()->click();
+        QVERIFY(!player->Playback().Playing());
+        QCOMPARE(player->Playback().Position(), std::size_t(0));
+        QCOMPARE(player->ProgressBar()->value(), 0);
+        QVERIFY(!player->StopButton()->isEnabled());
+        QTRY_COMPARE(list->PlaybackEnds, ends + 1);
+        const std::size_t kept = list->Kept.size();
+        player->PlayButton()->click();
+        QTRY_VERIFY(list->Kept.size() > kept);
+        QCOMPARE(list->Kept[kept].Data[0], uint8_t(0)); // the log's first frame again
+        player->Pause();
+    }
+
     void readingCanBeCancelled() {
         TShellFixture fx;
         TFakeDialogs& dialogs = *fx.Dialogs;
@@ -199,8 +249,8 @@ private slots:
         QVERIFY(!player->PlayButton()->isEnabled());
         player->Play();
         QVERIFY(!player->Playback().Playing());
-        QVERIFY(form->ProtocolWindow()->Lines().join("\n").contains(
-            QStringLiteral("Log-Wiedergabe angehalten")));
+        QVERIFY(
+            form->ProtocolWindow()->Lines().join("\n").contains(QStringLiteral("Log-Wiedergabe angehalten")));
 
         form->FActVerbinden->trigger();
         QVERIFY(!form->Connected());

@@ -4,6 +4,7 @@
 #include "app/core/LastFrames.h"
 #include "app/core/LogPlayback.h"
 #include "app/core/TrafficLog.h"
+#include "tests/support/BlfBuilder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -225,6 +226,42 @@ private slots:
         QCOMPARE(log.Frames[3].Id, 0x200u);
 
         QVERIFY(!ReadTrafficLog(dir.filePath(QStringLiteral("missing.log"))).Error.isEmpty());
+    }
+
+    // What was skipped, in the words of the log's format: lines of a text
+    // log, objects of a BLF file (a BLF file has no lines); nothing said
+    // for a clean log.
+    void skippedInTheFormatsWords_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("skipped");
+        QTest::newRow("clean candump") << "clean.log" << QByteArray("(1.0) can0 100#01\n") << "";
+        QTest::newRow("candump") << "bad.log"
+                                 << QByteArray("(1.0) can0 100#01\nx\n(1.5) can0 20000004#0000000000000000\n"
+                                               "y\n(2.0) can0 100#02\n")
+                                 << "2 fehlerhafte Zeilen, 1 Error-Frame";
+        TBlfBuilder clean;
+        clean.Can(0, Frame(0x100, false, false, 0));
+        QTest::newRow("clean BLF") << "clean.blf" << clean.File(true) << "";
+        TBlfBuilder blf;
+        blf.Can(0, Frame(0x100, false, false, 0));
+        const uint8_t junk[13] = {1, 2, 3};
+        blf.Object(65, 0, junk, sizeof junk);                       // a text or statistics object
+        blf.Object(TBlfBuilder::CanErrorExt, 0, junk, sizeof junk); // an error frame
+        blf.Object(TBlfBuilder::CanMessage, 0, junk, 4);            // a message object cut short
+        blf.Can(1000, Frame(0x100, false, false, 0));
+        QTest::newRow("BLF") << "objects.blf" << blf.File(true)
+                             << "1 beschädigtes CAN-Objekt, 1 Objekt ohne CAN-Nachricht, 1 Error-Frame";
+    }
+    void skippedInTheFormatsWords() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const TTrafficLog log = ReadTrafficLog(WriteFile(dir, qPrintable(name), content));
+        QVERIFY(log.Error.isEmpty());
+        QCOMPARE(log.Frames.size(),
+                 name.startsWith(QLatin1String("clean")) ? std::size_t(1) : std::size_t(2));
+        QTEST(SkippedText(log), "skipped");
     }
 
     void readsLargeLogAndCancels() {
