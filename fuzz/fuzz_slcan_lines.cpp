@@ -1,11 +1,12 @@
 // The serial-line adapter's line reader: every line is a sound frame, a
 // reply or malformed; the lines do not depend on how the bytes were split
-// into reads; a frame encodes back to itself; the time stamps made from the
-// device's stamps never go back.
+// into reads; a frame (classic or CAN FD) encodes back to itself; the time
+// stamps made from the device's stamps never go back.
 // Input: the device's bytes; the first byte chooses the read size.
 
 #include "brellapi/realbus/SlcanClock.h"
 #include "brellapi/realbus/SlcanCodec.h"
+#include "fuzz/FrameChecks.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstring>
@@ -47,14 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (l.Kind != LineKind::Frame)
             continue;
         const uint32_t flags = l.Msg.Flags;
-        FUZZ_CHECK((flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
-        FUZZ_CHECK((flags & CanMsgDlcMask) <= 8);
-        FUZZ_CHECK(l.Msg.Id <= ((flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
+        FUZZ_CHECK(fuzz::SoundRecord(l.Msg) && !(flags & CanMsgEsi)); // the protocol has no error state bit
         FUZZ_CHECK(l.Msg.TimeSec == 0 && l.Msg.TimeUSec == 0);
 
         const std::string encoded = EncodeFrame(l.Msg);
         const Line back = ParseLine(std::string_view(encoded).substr(0, encoded.size() - 1));
-        FUZZ_CHECK(back.Kind == LineKind::Frame && back.Msg.Id == l.Msg.Id && back.Msg.Flags == flags);
+        FUZZ_CHECK(back.Kind == LineKind::Frame && back.Msg.Id == l.Msg.Id && back.Msg.Flags == flags &&
+                   back.Msg.Length == l.Msg.Length);
         FUZZ_CHECK(std::memcmp(back.Msg.Data, l.Msg.Data, sizeof l.Msg.Data) == 0);
 
         host += 1'000'000 * (l.Msg.Data[0] % 100); // the arrival moves on by 0..99 ms

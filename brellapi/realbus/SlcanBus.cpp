@@ -31,7 +31,6 @@ std::string SlcanBus::DeviceName() const {
 }
 
 bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
-    (void)dataKbits;
     std::lock_guard command(FCommandMutex);
     if (FPort.IsOpen()) {
         error = DeviceName() + " ist bereits geöffnet.";
@@ -43,6 +42,13 @@ bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
                 " kBit/s lässt sich mit einem slcan-Gerät nicht einstellen.";
         return false;
     }
+    const int dataIndex = dataKbits ? slcan::DataSpeedIndex(dataKbits) : -1;
+    if (dataKbits && dataIndex < 0) {
+        error = "Die Datenrate " + std::to_string(dataKbits) +
+                " kBit/s lässt sich mit einem slcan-Gerät nicht einstellen (500, 1000, 2000, 4000, 5000 oder "
+                "8000 kBit/s).";
+        return false;
+    }
     if (!FPort.Open(FConfig.Device, FConfig.SerialBaud, error))
         return false;
     {
@@ -51,6 +57,7 @@ bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
         FGone = FGoneReported = false;
         FStarted = FListenOnly = false;
         FSpeedIndex = index;
+        FDataSpeedIndex = -1;
         FStatusSupported = true;
         FStatusRefusals = 0;
         FExpectFrameAcks = true;
@@ -83,11 +90,32 @@ bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
         Shutdown();
         return false;
     }
+    if (dataIndex >= 0) {
+        // A device that does not know the data bit rate is a classic one.
+        reply = Command(("Y" + std::to_string(dataIndex) + "\r").c_str());
+        if (reply == Reply::Ok) {
+            std::lock_guard lock(FMutex);
+            FDataSpeedIndex = dataIndex;
+        } else if (!Gone()) {
+            FSink.Notice(DeviceName() + " kann kein CAN FD (die Datenrate " + std::to_string(dataKbits) +
+                         " kBit/s lehnt es ab); es arbeitet als klassischer Adapter.");
+        }
+    }
     if (FConfig.DeviceTimeStamps)
         Command("Z1\r"); // devices without time stamps refuse; arrival times serve then
     std::lock_guard lock(FMutex);
     FOpen = true;
     return true;
+}
+
+bool SlcanBus::Gone() const {
+    std::lock_guard lock(FMutex);
+    return FGone;
+}
+
+bool SlcanBus::CarriesFd() const {
+    std::lock_guard lock(FMutex);
+    return FDataSpeedIndex >= 0;
 }
 
 std::string SlcanBus::NoAnswerText() const {
@@ -146,7 +174,7 @@ int SlcanBus::Transmit(const TCanFdMsg& msg) {
     std::lock_guard lock(FMutex);
     if (!FOpen || FGone || !FStarted || FListenOnly)
         return TxNotSending;
-    if (brellsim::IsFd(msg))
+    if (brellsim::IsFd(msg) && FDataSpeedIndex < 0)
         return TxNoFd;
     if (FExpectFrameAcks && FFramesAwaitingAck >= FConfig.TxQueueLimit)
         return TxQueueFull;
@@ -157,7 +185,7 @@ int SlcanBus::Transmit(const TCanFdMsg& msg) {
 void SlcanBus::Reset() {
     std::lock_guard command(FCommandMutex);
     bool started = false, listenOnly = false;
-    int index = 0;
+    int index = 0, dataIndex = -1;
     {
         std::lock_guard lock(FMutex);
         if (!FOpen || FGone)
@@ -165,11 +193,14 @@ void SlcanBus::Reset() {
         started = FStarted;
         listenOnly = FListenOnly;
         index = FSpeedIndex;
+        dataIndex = FDataSpeedIndex;
         FStarted = false;
     }
     Reply reply = Command("C\r");
     if (reply != Reply::NoAnswer)
         reply = Command(("S" + std::to_string(index) + "\r").c_str());
+    if (reply == Reply::Ok && dataIndex >= 0)
+        reply = Command(("Y" + std::to_string(dataIndex) + "\r").c_str());
     if (reply == Reply::Ok && started) {
         {
             std::lock_guard lock(FMutex);

@@ -5,7 +5,9 @@
 // sink, matches the device's replies to the commands in the order they were
 // sent, polls the status flags while the bus runs, and writes what the
 // device has not taken yet. Open, Start, Stop, Reset and Close send a command
-// and wait for its reply; Transmit only queues.
+// and wait for its reply; Transmit only queues. With a data bit rate the
+// device is asked for CAN FD ("Y<n>" after the bit rate); one that refuses is
+// a classic adapter, and a notice says so.
 
 #include "brellapi/realbus/PollThread.h"
 #include "brellapi/realbus/RealBus.h"
@@ -43,6 +45,8 @@ public:
     void Reset() override;
     void Close() override;
     uint32_t MalformedLines() const override;
+    // The device took the data bit rate ("Y"): it sends and receives CAN FD frames.
+    bool CarriesFd() const override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -67,6 +71,7 @@ private:
     void Shutdown();
     std::string DeviceName() const;
     std::string NoAnswerText() const;
+    bool Gone() const;
 
     const SlcanConfig FConfig;
     BusSink& FSink;
@@ -82,6 +87,7 @@ private:
     bool FStarted = false;
     bool FListenOnly = false;
     int FSpeedIndex = -1;
+    int FDataSpeedIndex = -1; // -1: a classic adapter
     bool FStatusSupported = true;
     int FStatusRefusals = 0; // status polls refused in a row
     bool FExpectFrameAcks = true;

@@ -1,6 +1,7 @@
 #include "brellapi/realbus/SlcanCodec.h"
 
 #include "brellapi/realbus/RealBus.h"
+#include "frames/LengthCodes.h"
 
 #include <algorithm>
 
@@ -43,18 +44,21 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
 Line ParseFrame(std::string_view text) {
     Line line;
     const char kind = text[0];
-    const bool extended = kind == 'T' || kind == 'R';
+    const bool extended = kind == 'T' || kind == 'R' || kind == 'D' || kind == 'B';
     const bool remote = kind == 'r' || kind == 'R';
+    const bool fd = kind == 'd' || kind == 'D' || kind == 'b' || kind == 'B';
+    const bool brs = kind == 'b' || kind == 'B';
     const std::size_t idDigits = extended ? 8 : 3;
     uint32_t id = 0;
     if (!ReadHex(text, 1, idDigits, id) || id > (extended ? 0x1FFFFFFFu : 0x7FFu))
         return line;
     const std::size_t dlcPos = 1 + idDigits;
-    if (dlcPos >= text.size() || text[dlcPos] < '0' || text[dlcPos] > '8')
+    uint32_t dlc = 0;
+    if (!ReadHex(text, dlcPos, 1, dlc) || (!fd && dlc > 8))
         return line;
-    const uint32_t dlc = static_cast<uint32_t>(text[dlcPos] - '0');
+    const uint32_t length = frames::LengthOfCode(static_cast<uint8_t>(dlc), fd);
     const std::size_t dataPos = dlcPos + 1;
-    const std::size_t dataDigits = remote ? 0 : 2 * dlc;
+    const std::size_t dataDigits = remote ? 0 : 2 * length;
     const std::size_t rest = text.size() - dataPos;
     if (rest != dataDigits && rest != dataDigits + 4)
         return line;
@@ -72,8 +76,9 @@ Line ParseFrame(std::string_view text) {
         line.DeviceMs = static_cast<uint16_t>(ms);
     }
     line.Msg.Id = id;
-    line.Msg.Flags = dlc | (remote ? CanMsgRemote : 0u) | (extended ? CanMsgExtended : 0u);
-    line.Msg.Length = static_cast<uint8_t>(dlc);
+    line.Msg.Flags = dlc | (remote ? CanMsgRemote : 0u) | (extended ? CanMsgExtended : 0u) |
+                     (fd ? CanMsgFd : 0u) | (brs ? CanMsgBrs : 0u);
+    line.Msg.Length = static_cast<uint8_t>(length);
     line.Kind = LineKind::Frame;
     return line;
 }
@@ -94,18 +99,42 @@ int SpeedIndex(uint16_t kbits) {
     return -1;
 }
 
+int DataSpeedIndex(uint32_t kbits) {
+    switch (kbits) {
+    case 500:
+        return 0;
+    case 1000:
+        return 1;
+    case 2000:
+        return 2;
+    case 4000:
+        return 4;
+    case 5000:
+        return 5;
+    case 8000:
+        return 8;
+    default:
+        return -1;
+    }
+}
+
 std::string EncodeFrame(const TCanFdMsg& msg) {
     const bool extended = msg.Flags & CanMsgExtended;
-    const bool remote = msg.Flags & CanMsgRemote;
-    const uint32_t dlc = std::min<uint32_t>(msg.Length, 8);
+    const bool fd = msg.Flags & CanMsgFd;
+    const bool brs = fd && (msg.Flags & CanMsgBrs);
+    const bool remote = !fd && (msg.Flags & CanMsgRemote);
+    const uint32_t code = fd ? frames::CodeOfLength(msg.Length) : std::min<uint32_t>(msg.Length, 8);
+    const uint32_t length = frames::LengthOfCode(static_cast<uint8_t>(code), fd);
     std::string out;
-    out.reserve(32);
-    out.push_back(remote ? (extended ? 'R' : 'r') : (extended ? 'T' : 't'));
+    out.reserve(16 + 2 * length);
+    out.push_back(fd       ? (brs ? (extended ? 'B' : 'b') : (extended ? 'D' : 'd'))
+                  : remote ? (extended ? 'R' : 'r')
+                           : (extended ? 'T' : 't'));
     AppendHex(out, msg.Id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended ? 8 : 3);
-    out.push_back(static_cast<char>('0' + dlc));
+    out.push_back(HexDigits[code]);
     if (!remote)
-        for (uint32_t i = 0; i < dlc; ++i)
-            AppendHex(out, msg.Data[i], 2);
+        for (uint32_t i = 0; i < length; ++i)
+            AppendHex(out, i < msg.Length ? msg.Data[i] : 0, 2);
     out.push_back('\r');
     return out;
 }
@@ -121,6 +150,10 @@ Line ParseLine(std::string_view text) {
     case 'T':
     case 'r':
     case 'R':
+    case 'd':
+    case 'D':
+    case 'b':
+    case 'B':
         return ParseFrame(text);
     case 'z':
     case 'Z':

@@ -15,12 +15,19 @@ namespace realbus::slcan {
 // 500, 800, 1000 kbit/s are 0..8); -1 for a bit rate the protocol lacks.
 int SpeedIndex(uint16_t kbits);
 
-// "t12320102\r", "T1234567811F\r", "r1230\r", "R123456780\r". A data length
-// above 8 is sent as 8; the identifier is cut to 11 or 29 bits.
+// Index of the "Y<n>" command for a CAN FD data bit rate (500, 1000, 2000,
+// 4000, 5000, 8000 kbit/s are 0, 1, 2, 4, 5, 8); -1 for others.
+int DataSpeedIndex(uint32_t kbits);
+
+// "t12320102\r", "T1234567811F\r", "r1230\r", "R123456780\r"; CAN FD
+// frames "d" (standard), "D" (extended), with bit rate switch "b", "B", the
+// length code as one hexadecimal digit ("9".."F": 12..64 bytes), then the
+// data. A classic data length above 8 is sent as 8; the identifier is cut to
+// 11 or 29 bits. The protocol has no error state indicator: it is not sent.
 std::string EncodeFrame(const TCanFdMsg& msg);
 
 enum class LineKind : uint8_t {
-    Frame,     // a received frame
+    Frame,     // a received frame, classic or CAN FD
     Ok,        // bare carriage return
     Error,     // bell
     TxAck,     // "z" or "Z": a transmitted frame was taken
@@ -57,7 +64,7 @@ bool FramesLostInFlags(uint8_t flags);
 // Lines longer than any valid one are dropped as one malformed line.
 class LineReader {
 public:
-    static constexpr std::size_t MaxLine = 40;
+    static constexpr std::size_t MaxLine = 150; // "B", 8 digits of identifier, code, 64 bytes, time stamp
 
     template <typename F> void Feed(const char* data, std::size_t size, F&& onLine) {
         for (std::size_t i = 0; i < size; ++i) {

@@ -164,6 +164,51 @@ private slots:
             notices[0].contains(QString::fromStdString(first.SlavePath()) + " ist nicht mehr erreichbar"));
     }
 
+    // An FD device: FD frames both ways through the FD entry points; a
+    // classic device at the same settings opens as a classic adapter and
+    // says so.
+    void slcanFdThroughTheEntryPoints_data() {
+        QTest::addColumn<bool>("fdDevice");
+        QTest::newRow("FD device") << true;
+        QTest::newRow("classic device") << false;
+    }
+
+    void slcanFdThroughTheEntryPoints() {
+        QFETCH(bool, fdDevice);
+        TSlcanDevice device; // outlives the library's use of it
+        device.SetFdCapable(fdDevice);
+        SimLibrary lib;
+        const QByteArray init = "CanRxDMode=1;CanRxDFifoSize=100;CanTxDFifoSize=255;CanRxDBufferSize=50;"
+                                "ComDrvType=1;CfgFile=" +
+                                QFile::encodeName(dir.Ini(SlcanIni(device)));
+        QCOMPARE(lib.InitDriver(init.constData()), 0);
+        QCOMPARE(lib.SetFdSpeed(0, 500, 4000), 0);
+        QCOMPARE(lib.DeviceOpen(0, "Snr=SL1"), 0);
+        QCOMPARE(device.DataSpeedIndex(), fdDevice ? 4 : -1);
+        const QStringList notices = lib.Notices();
+        QCOMPARE(notices.size(), fdDevice ? 0 : 1);
+        if (!fdDevice)
+            QVERIFY(notices[0].contains("kann kein CAN FD"));
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        TCanFdMsg out = FdFrame(0x18DAF110, {}, CanMsgFd | CanMsgBrs | CanMsgExtended, 20);
+        for (int i = 0; i < 20; ++i)
+            out.Data[i] = uint8_t(0xA0 + i);
+        QCOMPARE(lib.TransmitFd(0, &out, 1), fdDevice ? 0 : -4);
+        if (!fdDevice)
+            return;
+        QVERIFY(device.WaitFor([&] { return device.ReceivedFd().size() == 1; }));
+        const TCanFdMsg sent = device.ReceivedFd()[0];
+        QCOMPARE(sent.Flags, uint32_t(CanMsgFd | CanMsgBrs | CanMsgExtended | 11));
+        QCOMPARE(std::memcmp(sent.Data, out.Data, 20), 0);
+        device.SendFd(out);
+        TCanFdMsg in{};
+        QVERIFY(WaitFor([&] { return lib.ReceiveFd(0, &in, 1) == 1; }));
+        QCOMPARE(in.Id, out.Id);
+        QCOMPARE(in.Flags, sent.Flags);
+        QCOMPARE(int(in.Length), 20);
+        QCOMPARE(std::memcmp(in.Data, out.Data, 20), 0);
+    }
+
     void listenOnlySendsNothing() {
         TSlcanDevice device; // outlives the library's use of it
         SimLibrary lib;

@@ -28,9 +28,9 @@ struct Rig {
         config.StatusPollMs = 20;
         bus = std::make_unique<SlcanBus>(config, sink);
     }
-    bool OpenAndStart(bool listenOnly = false, uint16_t kbits = 500) {
+    bool OpenAndStart(bool listenOnly = false, uint16_t kbits = 500, uint32_t dataKbits = 0) {
         std::string error;
-        return bus->Open(kbits, error) && bus->Start(listenOnly, error);
+        return bus->Open(kbits, dataKbits, error) && bus->Start(listenOnly, error);
     }
     int CountCommands(const std::string& text) const {
         const auto c = device.Commands();
@@ -86,16 +86,23 @@ private slots:
 
     void carriesEveryFrameKindBothWays_data() {
         QTest::addColumn<bool>("bareReturnAck");
-        QTest::newRow("acknowledged with z/Z") << false;
-        QTest::newRow("acknowledged with a carriage return") << true;
+        QTest::addColumn<bool>("fd");
+        QTest::newRow("acknowledged with z/Z") << false << false;
+        QTest::newRow("acknowledged with a carriage return") << true << false;
+        QTest::newRow("CAN FD at 2 Mbit/s") << false << true;
     }
 
     void carriesEveryFrameKindBothWays() {
         QFETCH(bool, bareReturnAck);
+        QFETCH(bool, fd);
         Rig rig;
         rig.device.SetAck(bareReturnAck ? TSlcanDevice::Ack::BareReturn : TSlcanDevice::Ack::ZLetter);
-        QVERIFY(rig.OpenAndStart());
-        const std::vector<TCanFdMsg> frames = EveryFrameKind();
+        QVERIFY(rig.OpenAndStart(false, 500, fd ? 2000 : 0));
+        QCOMPARE(rig.bus->CarriesFd(), fd);
+        QCOMPARE(rig.device.DataSpeedIndex(), fd ? 2 : -1);
+        std::vector<TCanFdMsg> frames = EveryFrameKind(fd);
+        for (TCanFdMsg& m : frames)
+            m.Flags &= ~uint32_t(CanMsgEsi); // the protocol does not carry it
         for (const TCanFdMsg& m : frames)
             QVERIFY(rig.device.SendFd(m));
         QVERIFY(rig.sink.WaitFrames(frames.size()));
@@ -115,6 +122,41 @@ private slots:
         rig.device.SetStatusFlags(0x20);
         QVERIFY(rig.sink.WaitFor([&] { return !rig.sink.StatesLocked().empty(); }));
         QCOMPARE(rig.sink.States(), std::vector<uint8_t>{CanStatePassive});
+    }
+
+    // The data bit rate goes after the bit rate and before the channel opens,
+    // again at a reset; a device that refuses it is a classic adapter.
+    void asksForTheDataBitRate() {
+        Rig rig;
+        QVERIFY(rig.OpenAndStart(false, 1000, 8000));
+        QVERIFY(rig.sink.Notices().empty());
+        rig.bus->Reset();
+        const auto c = rig.device.Commands();
+        QCOMPARE(std::vector<std::string>(c.begin(), c.begin() + 4),
+                 (std::vector<std::string>{"C", "S8", "Y8", "O"}));
+        QCOMPARE(rig.CountCommands("Y8"), 2);
+        QCOMPARE(rig.device.ChannelState(), Channel::Normal);
+
+        Rig classic;
+        classic.device.SetFdCapable(false);
+        QVERIFY(classic.OpenAndStart(false, 500, 2000));
+        QVERIFY(!classic.bus->CarriesFd());
+        const auto notices = classic.sink.Notices();
+        QCOMPARE(notices.size(), std::size_t(1));
+        QVERIFY2(notices[0].find("kann kein CAN FD (die Datenrate 2000 kBit/s lehnt es ab); es arbeitet als "
+                                 "klassischer Adapter.") != std::string::npos,
+                 notices[0].c_str());
+        QCOMPARE(classic.bus->Transmit(BusFrame(0x100, {1}, CanMsgFd)), TxNoFd);
+        QCOMPARE(classic.bus->Transmit(BusFrame(0x100, {1})), TxQueued);
+        QVERIFY(classic.device.WaitFor([&] { return classic.device.Received().size() == 1; }));
+
+        Rig odd;
+        std::string error;
+        QVERIFY(!odd.bus->Open(500, 3000, error));
+        QVERIFY2(error.find("Die Datenrate 3000 kBit/s lässt sich mit einem slcan-Gerät nicht einstellen") !=
+                     std::string::npos,
+                 error.c_str());
+        QVERIFY(odd.device.Commands().empty());
     }
 
     void refusesFramesBeyondTheUnacknowledgedLimit() {

@@ -37,6 +37,20 @@ private slots:
         row("remote extended", "R000001000", F, 0x100, CanMsgRemote | CanMsgExtended);
         row("device time stamp", "t1231AAEA5F", F, 0x123, 1, QByteArray("\xaa", 1), 59999);
         row("remote with time stamp", "r12300010", F, 0x123, CanMsgRemote, {}, 0x10);
+        // CAN FD: d and D, with bit rate switch b and B; the length code one hex digit.
+        const uint fd = CanMsgFd, brs = CanMsgBrs;
+        row("FD, 2 bytes", "d12320102", F, 0x123, fd | 2, QByteArray("\x01\x02", 2));
+        row("FD, switch, 12 bytes", "b123900112233445566778899AABB", F, 0x123, fd | brs | 9,
+            QByteArray("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB", 12));
+        row("FD extended, 64 bytes", ("D1ABCDEF0F" + std::string(128, 'E')).c_str(), F, 0x1ABCDEF0,
+            fd | CanMsgExtended | 15, QByteArray(64, '\xEE'));
+        row("FD extended, switch, lower-case code, time stamp",
+            ("B00000100a" + std::string(32, '0') + "1234").c_str(), F, 0x100, fd | brs | CanMsgExtended | 10,
+            QByteArray(16, '\0'), 0x1234);
+        row("FD, no data", "b7FF0", F, 0x7FF, fd | brs);
+        row("FD, too few bytes for the code", ("d123A" + std::string(30, '0')).c_str(), M);
+        row("FD, code not hex", "d123G", M);
+        row("FD id above 11 bits", "b8001AA", M);
         row("bare return", "", LineKind::Ok);
         row("z", "z", LineKind::TxAck);
         row("Z", "Z", LineKind::TxAck);
@@ -80,6 +94,8 @@ private slots:
         QFETCH(int, deviceMs);
         QCOMPARE(line.Msg.Id, id);
         QCOMPARE(line.Msg.Flags, flags);
+        if (!(flags & CanMsgRemote))
+            QCOMPARE(int(line.Msg.Length), int(data.size()));
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(line.Msg.Data), data.size()), data);
         QCOMPARE(line.HasDeviceTime, deviceMs >= 0);
         if (deviceMs >= 0)
@@ -87,12 +103,14 @@ private slots:
     }
 
     void encodesEveryFrameKindSoThatItParsesBack() {
-        for (const TCanFdMsg& m : EveryFrameKind()) {
+        for (const TCanFdMsg& m : EveryFrameKind(true)) {
             const std::string text = EncodeFrame(m);
             QVERIFY(text.back() == '\r');
             const Line line = ParseLine(std::string_view(text).substr(0, text.size() - 1));
             QCOMPARE(line.Kind, LineKind::Frame);
-            QVERIFY2(SameFrame(line.Msg, m), text.c_str());
+            TCanFdMsg expected = m;
+            expected.Flags &= ~uint32_t(CanMsgEsi); // the protocol does not carry it
+            QVERIFY2(SameFrame(line.Msg, expected), text.c_str());
         }
         TCanFdMsg wild{};
         wild.Id = 0xFFFFFFFF;
@@ -100,6 +118,11 @@ private slots:
         wild.Length = 200;
         QCOMPARE(EncodeFrame(wild), std::string("t7FF80000000000000000\r"));
         QCOMPARE(EncodeFrame(BusFrame(0x1234, {0xAB, 0xCD})), std::string("t2342ABCD\r"));
+        // FD: the length code, the error state not sent (the protocol has no way to).
+        QCOMPARE(EncodeFrame(BusFrame(0x123, {1, 2, 3, 4, 5, 6, 7, 8, 9}, CanMsgFd | CanMsgBrs | CanMsgEsi)),
+                 std::string("b1239010203040506070809000000\r"));
+        QCOMPARE(EncodeFrame(BusFrame(0x18DAF110, {0xFF}, CanMsgFd | CanMsgExtended)),
+                 std::string("D18DAF1101FF\r"));
     }
 
     void speedIndexes() {
@@ -108,6 +131,12 @@ private slots:
             QCOMPARE(SpeedIndex(kbits[i]), i);
         for (uint16_t odd : {0, 33, 83, 1001})
             QCOMPARE(SpeedIndex(odd), -1);
+        const std::pair<uint32_t, int> data[] = {{500, 0},  {1000, 1}, {2000, 2},
+                                                 {4000, 4}, {5000, 5}, {8000, 8}};
+        for (const auto& [rate, index] : data)
+            QCOMPARE(DataSpeedIndex(rate), index);
+        for (uint32_t odd : {0u, 250u, 3000u, 10000u})
+            QCOMPARE(DataSpeedIndex(odd), -1);
     }
 
     void mapsStatusFlags_data() {

@@ -97,12 +97,12 @@ public:
     }
 
     // Sends a frame (only while the channel is open, as a device would).
-    bool Send(const TCanMsg& msg) { return SendFd(brellsim::Normalized(brellsim::FromClassic(msg))); }
+    bool Send(const TCanMsg& msg) { return SendFd(brellsim::FromClassic(msg)); }
     bool SendFd(const TCanFdMsg& msg) {
         std::lock_guard lock(FMutex);
         if (FChannel == Channel::Closed)
             return false;
-        WriteLocked(Encode(msg, FTimeStamps ? DeviceMs() : -1));
+        WriteLocked(Encode(brellsim::Normalized(msg), FTimeStamps ? DeviceMs() : -1));
         return true;
     }
     // Sends bytes as they are (malformed lines, partial lines).
