@@ -25,6 +25,9 @@ public:
     virtual void RxSettingsChanged() {}
     // Databases were loaded or removed: names are resolved again.
     virtual void DatabasesChanged() {}
+    // The adapter was connected, disconnected or lost (see
+    // TMainServices::SendReadiness): windows that send adapt.
+    virtual void ConnectionChanged() {}
 
     // A played log reached its end: a window that could not keep all of it
     // says so here (the main window passes it on), empty otherwise.

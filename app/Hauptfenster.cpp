@@ -464,6 +464,14 @@ void TMainForm::SetConnectedControls(bool connected) {
     FConnectToolAction->setText(connected ? QStringLiteral("Trennen") : QStringLiteral("Verbinden"));
     FConnectToolAction->setIcon(QIcon(FPictures.ToolImage(connected ? ToolConnected : ToolDisconnected)));
     RepaintConnectionPanel();
+    for (TChildForm* w : ChildWindows())
+        w->ConnectionChanged();
+}
+
+TSendReadiness TMainForm::SendReadiness() const {
+    if (!FConnection.Connected)
+        return TSendReadiness::NotConnected;
+    return FSettings.ListenOnly ? TSendReadiness::ListenOnly : TSendReadiness::Ready;
 }
 
 void TMainForm::RepaintConnectionPanel() {

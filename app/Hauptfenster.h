@@ -69,6 +69,7 @@ public:
     QAction* AddWindowMenuEntry(TChildForm* window) override;
     void RemoveWindowMenuEntry(QAction* entry) override;
     int32_t SendMessages(int32_t index, TCanMsg* msgs, int32_t count) override;
+    TSendReadiness SendReadiness() const override;
     int RxRefreshMs() const override { return FSettings.RxRefreshMs; }
     bool RxShowAscii() const override { return FSettings.RxShowAscii; }
     QString& LastRxLogFile() override { return FLastRxLogFile; }

@@ -18,6 +18,9 @@ class QWidget;
 class TChildForm;
 class TUserDialogs;
 
+// Whether frames handed to the adapter now can go out, and if not, why.
+enum class TSendReadiness { Ready, NotConnected, ListenOnly };
+
 class TMainServices {
 public:
     virtual ~TMainServices() = default;
@@ -52,6 +55,9 @@ public:
     virtual int32_t SendMessages(int32_t index, TCanMsg* msgs, int32_t count) = 0;
     // The same transmit for senders on other threads (automatic sending).
     virtual TTransmitPort& TransmitPort() = 0;
+    // Whether an adapter is connected that sends; windows hear of a change
+    // through TChildForm::ConnectionChanged.
+    virtual TSendReadiness SendReadiness() const { return TSendReadiness::Ready; }
 
     // General settings the receive lists read.
     virtual int RxRefreshMs() const = 0;

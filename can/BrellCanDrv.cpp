@@ -283,6 +283,16 @@ int32_t TBrellCAN::SendMessages(int32_t index, TCanMsg* msg, int32_t count) {
     return FTransmitEntry ? FTransmitEntry->CanTransmit(static_cast<uint32_t>(index), msg, count) : -1;
 }
 
+int32_t TBrellCAN::Transmit(TCanMsg* msgs, int32_t count) {
+    std::lock_guard lock(FTransmitLock);
+    if (!FTransmitEntry)
+        return 0;
+    int32_t taken = 0;
+    while (taken < count && FTransmitEntry->CanTransmit(0, msgs + taken, 1) >= 0)
+        ++taken;
+    return taken;
+}
+
 int32_t TBrellCAN::TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) {
     std::lock_guard lock(FTransmitLock);
     if (!FTransmitEntry || !FTransmitEntry->CanTransmitCyclic)

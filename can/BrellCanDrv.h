@@ -108,7 +108,9 @@ public:
     int32_t SendMessages(int32_t index, TCanMsg* msg, int32_t count);
     // The transmit for other threads: the library stays loaded while one
     // of these runs (StartDriver and StopDriver wait for it).
-    int32_t Transmit(TCanMsg* msgs, int32_t count) override { return SendMessages(0, msgs, count); }
+    // Frame by frame under one lock, so that it is known which ones the
+    // library took.
+    int32_t Transmit(TCanMsg* msgs, int32_t count) override;
     int32_t TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) override;
     uint32_t Generation() const override { return FGeneration.load(std::memory_order_acquire); }
     // The lines the library has for the user, oldest first (none from a

@@ -10,8 +10,9 @@
 class TTransmitPort {
 public:
     virtual ~TTransmitPort() = default;
-    // Hands the frames to adapter 0 in one call; the library's result, -1
-    // while no library is loaded.
+    // Hands the frames to adapter 0 in order and returns how many it took:
+    // the first that many went out, the rest (from the first it refused on)
+    // did not. 0 while no library is loaded or no adapter sends.
     virtual int32_t Transmit(TCanMsg* msgs, int32_t count) = 0;
     // Asks the adapter to repeat msg every intervalUs by itself under the
     // caller's slot number; a new call for a slot replaces its frame (and

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,6 +51,13 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
     kopf->addWidget(FGeneralChecker);
     kopf->addStretch();
     layout->addWidget(kopfPanel);
+    // A line of its own under the buttons, where it has the window's width.
+    FWaitNote = new QLabel;
+    FWaitNote->setObjectName(QStringLiteral("WaitNote"));
+    FWaitNote->setContentsMargins(6, 0, 6, 4);
+    FWaitNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    FWaitNote->hide();
+    layout->addWidget(FWaitNote);
 
     FGrid = new TSendGrid;
     FModel = new TSendListModel(FRows, services, this);
@@ -132,7 +140,11 @@ void TSendenForm::PublishRows() {
     if (!FTimerThread)
         return;
     SyncRowKeys();
-    const bool general = FGeneralChecker->isChecked();
+    // Without an adapter that sends, the rows wait (their countdowns stand
+    // still) and go on where they stood once it sends again.
+    const TSendReadiness readiness = Services().SendReadiness();
+    ShowWaitNote(readiness);
+    const bool general = FGeneralChecker->isChecked() && readiness == TSendReadiness::Ready;
     const TIdFormat idFormat = Services().DisplaySettings().IdFormat();
     std::vector<TAutoSendRow> rows(FRows.size());
     for (std::size_t i = 0; i < FRows.size(); ++i) {
@@ -163,9 +175,36 @@ void TSendenForm::NachrichtSenden(std::size_t index) {
     if (index >= FRows.size())
         return;
     TCanMsg msg = BuildSendMessage(FRows[index], Services().DisplaySettings().IdFormat());
-    Services().SendMessages(0, &msg, 1);
+    const int32_t result = Services().SendMessages(0, &msg, 1);
+    if (result < 0) {
+        // Not counted: "TxMsg" counts what an adapter took.
+        Services().ProtokollAddWarning(tr("Senden Nr.: %1 nicht gesendet: %2")
+                                           .arg(index)
+                                           .arg(NotSentReason(Services().SendReadiness(), result)));
+        return;
+    }
     Services().ProtokollAddLine(QStringLiteral("Senden Nr.: %1").arg(index));
     Services().IncrementTxCount();
+}
+
+QString TSendenForm::NotSentReason(TSendReadiness readiness, int32_t result) {
+    switch (readiness) {
+    case TSendReadiness::NotConnected:
+        return tr("kein Adapter verbunden");
+    case TSendReadiness::ListenOnly:
+        return tr("Lauschmodus (listen only)");
+    case TSendReadiness::Ready:
+        break;
+    }
+    return result == -2 ? tr("Sendepuffer des Adapters voll")
+                        : tr("der Adapter sendet nicht (Fehlercode %1)").arg(result);
+}
+
+void TSendenForm::ShowWaitNote(TSendReadiness readiness) {
+    const bool waiting = FGeneralChecker->isChecked() && readiness != TSendReadiness::Ready;
+    if (waiting)
+        FWaitNote->setText(tr("Automatisches Senden wartet: %1").arg(NotSentReason(readiness, 0)));
+    FWaitNote->setVisible(waiting);
 }
 
 void TSendenForm::Toggle(int row, int column) {

@@ -3,6 +3,7 @@
 // automatically at their own intervals.
 
 #include "app/ChildForm.h"
+#include "app/MainServices.h"
 #include "traffic/core/SendeNachricht.h"
 #include "traffic/core/TimerThread.h"
 
@@ -12,6 +13,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class TSendCellDelegate;
 class TSendGrid;
@@ -27,6 +29,8 @@ public:
     QString ClassName() const override { return QStringLiteral("TSendenForm"); }
     void DisplaySettingsChanged() override;
     void DatabasesChanged() override;
+    // Automatic sending waits while no adapter sends, and says so.
+    void ConnectionChanged() override { PublishRows(); }
     // The rows, kept with the layout.
     void SaveState(QStringList& lines) override;
     bool LoadState(const QStringList& lines) override;
@@ -54,6 +58,8 @@ public:
     std::vector<TSendeNachricht>& Rows() { return FRows; }
     TSendGrid* Grid() const { return FGrid; }
     QCheckBox* GeneralChecker() const { return FGeneralChecker; }
+    // Under the buttons: why automatic sending waits; hidden while it sends.
+    QLabel* WaitNote() const { return FWaitNote; }
     const TTimerThread* TimerThread() const { return FTimerThread.get(); }
     QAction* NachrichtAusDatenbankAction() const { return FActNachrichtAusDb; }
     QAction* SignaleBearbeitenAction() const { return FActSignaleBearbeiten; }
@@ -69,6 +75,9 @@ private:
     // Gives rows appended or dropped by direct access keys at the end.
     void SyncRowKeys();
     void UpdateActions();
+    void ShowWaitNote(TSendReadiness readiness);
+    // Why a frame did not go out (German, for the user).
+    static QString NotSentReason(TSendReadiness readiness, int32_t result);
 
     std::vector<TSendeNachricht> FRows;
     std::vector<uint32_t> FRowKeys; // per row, for the send thread
@@ -82,5 +91,6 @@ private:
     TSendListModel* FModel = nullptr;
     TSendCellDelegate* FDelegate = nullptr;
     QCheckBox* FGeneralChecker = nullptr;
+    QLabel* FWaitNote = nullptr;
     std::unique_ptr<TTimerThread> FTimerThread;
 };

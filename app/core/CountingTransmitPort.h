@@ -1,7 +1,8 @@
 #pragma once
 // The main window's transmit port for other threads: forwards to the
-// driver and counts what went out for the bus load. Detach before the
-// driver goes; from then on every send is refused.
+// driver and counts what went out for the bus load: the frames the adapter
+// took and those it repeats by itself. Detach before the driver goes; from
+// then on every send is refused.
 
 #include "app/core/BusLoad.h"
 #include "can/TransmitPort.h"
@@ -18,10 +19,9 @@ public:
     }
     int32_t Transmit(TCanMsg* msgs, int32_t count) override {
         std::lock_guard lock(FMutex);
-        const int32_t result = FDriver ? FDriver->Transmit(msgs, count) : -1;
-        if (result >= 0)
-            FMeter.Add(msgs, count);
-        return result;
+        const int32_t taken = FDriver ? FDriver->Transmit(msgs, count) : 0;
+        FMeter.Add(msgs, taken); // only what went out
+        return taken;
     }
     int32_t TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) override {
         std::lock_guard lock(FMutex);

@@ -60,7 +60,7 @@ public:
         const int64_t now = NowNs();
         for (int32_t i = 0; i < count; ++i)
             Records.push_back({now, msgs[i].Id});
-        return 0;
+        return count;
     }
 };
 

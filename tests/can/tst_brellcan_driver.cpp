@@ -332,6 +332,25 @@ private slots:
         QCOMPARE(c.RxLoss().Frames(), 0u);
     }
 
+    // The transmit for other threads says how many frames the adapter took:
+    // none while nothing can go out, the first ones until its queue is full.
+    void transmitSaysHowManyFramesTheAdapterTook() {
+        TBrellCAN c;
+        Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=none\n");
+        c.SetCanSpeed(CAN_10K_BIT); // a frame takes milliseconds: the queue stays full
+        c.SetTxDFifoSize(4);
+        TCanMsg frames[10] = {};
+        QCOMPARE(c.Transmit(frames, 10), 0); // no library
+        QCOMPARE(c.StartDriver(), 0);
+        QCOMPARE(c.Transmit(frames, 10), 0); // the bus has not started
+        QCOMPARE(c.SelectMode(0, 4, 0x0FFF), 0);
+        QCOMPARE(c.Transmit(frames, 10), 0); // listening only
+        QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
+        QCOMPARE(c.Transmit(frames, 10), 4);
+        QCOMPARE(c.Transmit(frames, 1), 0);
+        c.StopDriver();
+    }
+
     // A queue that overflows counts what it could not take, in one episode;
     // stopping and destroying the component with a full queue do not hang.
     void shutdownWithAFullQueue() {

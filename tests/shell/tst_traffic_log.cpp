@@ -1,10 +1,12 @@
 // Bus load, recorded logs and their playback, without widgets.
 
 #include "app/core/BusLoad.h"
+#include "app/core/CountingTransmitPort.h"
 #include "app/core/LastFrames.h"
 #include "app/core/LogPlayback.h"
 #include "app/core/TrafficLog.h"
 #include "tests/support/BlfBuilder.h"
+#include "tests/support/FakeTransmitPort.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,6 +63,23 @@ private slots:
         QFETCH(uint, bits);
         QCOMPARE(CanFrameBits(extended, remote, unsigned(dlc)), bits);
         QCOMPARE(CanFrameBits(Frame(1, extended, remote, uint8_t(dlc))), bits);
+    }
+
+    // Sent frames count in the bus load: those the adapter took from the
+    // automatic sending's thread and those it repeats by itself, not the
+    // ones it refused, nor any once the driver is gone.
+    void sentFramesCountInTheBusLoad() {
+        TFakeTransmitPort adapter;
+        TBusLoadMeter meter;
+        TCountingTransmitPort port(adapter, meter);
+        TCanMsg frames[3] = {Frame(1, false, false, 8), Frame(2, false, false, 8), Frame(3, false, false, 8)};
+        adapter.SetTakes(2);
+        QCOMPARE(port.Transmit(frames, 3), 2);
+        port.Repeated(frames, 1);
+        QCOMPARE(meter.Take(BitRateOf(8), 1000).BitsPerSec, 3.0 * CanFrameBits(frames[0]));
+        port.Detach();
+        QCOMPARE(port.Transmit(frames, 3), 0);
+        QCOMPARE(meter.Take(BitRateOf(8), 1000).FramesPerSec, 0.0);
     }
 
     void busLoad() {

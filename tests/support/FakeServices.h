@@ -101,6 +101,8 @@ public:
     std::vector<TCanMsg> Sent;
     TFakeTransmitPort Port; // automatic sending's frames
     int32_t SendResult = 0;
+    TSendReadiness Readiness = TSendReadiness::Ready;
+    QStringList ProtocolWarnings;
     std::vector<std::unique_ptr<QAction>> Entries;
     TFakeDialogs FakeDialogs;
     std::map<uint32_t, TNachricht> LastFrames;
@@ -122,6 +124,7 @@ public:
         return FakeDialogs;
     }
     void ProtokollAddLine(const QString& line) override { ProtocolLines << line; }
+    void ProtokollAddWarning(const QString& line) override { ProtocolWarnings << line; }
     void IncrementTxCount() override { ++TxCount; }
     QAction* AddWindowMenuEntry(TChildForm* window) override {
         Entries.push_back(std::make_unique<QAction>(window->windowTitle()));
@@ -140,6 +143,7 @@ public:
         return SendResult;
     }
     TTransmitPort& TransmitPort() override { return Port; }
+    TSendReadiness SendReadiness() const override { return Readiness; }
     int RxRefreshMs() const override { return RefreshMs; }
     bool RxShowAscii() const override { return ShowAscii; }
     const TDatabaseSet& Databases() const override { return DatabaseSet; }

@@ -3,6 +3,7 @@
 
 #include "can/TransmitPort.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -17,9 +18,16 @@ public:
 
     int32_t Transmit(TCanMsg* msgs, int32_t count) override {
         std::lock_guard lock(FMutex);
-        FFrames.insert(FFrames.end(), msgs, msgs + count);
+        const int32_t taken = FTakes < 0 ? count : std::min(count, FTakes);
+        FFrames.insert(FFrames.end(), msgs, msgs + taken);
         FCalls.push_back(count);
-        return 0;
+        return taken;
+    }
+    // How many frames of each call it takes (-1: all), as an adapter with a
+    // full queue, or none at all, would.
+    void SetTakes(int32_t frames) {
+        std::lock_guard lock(FMutex);
+        FTakes = frames;
     }
     int32_t TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) override {
         std::lock_guard lock(FMutex);
@@ -72,4 +80,5 @@ private:
     uint64_t FRepeated = 0;
     bool FCyclicAccepted = false;
     uint32_t FGeneration = 0;
+    int32_t FTakes = -1;
 };

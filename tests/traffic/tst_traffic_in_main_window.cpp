@@ -1,6 +1,8 @@
 // The receive list and the send list inside the real main window: keys the
 // main window has too, and what the layout in the settings file brings back.
+#include "app/StatusPanels.h"
 #include "filters/FilterEdit.h"
+#include "tests/can/CanTestSupport.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/Records.h"
 #include "traffic/Empfang.h"
@@ -11,19 +13,22 @@
 #include "traffic/TrafficWindows.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
-// A main window whose registry holds the real traffic windows.
-std::unique_ptr<TMainForm> TrafficMainWindow(TShellFixture& fx) {
+// A main window whose registry holds the real traffic windows; with a
+// library path it drives that adapter library.
+std::unique_ptr<TMainForm> TrafficMainWindow(TShellFixture& fx, const QString& libraryPath = QString()) {
     fx.Registry = TChildWindowRegistry();
     RegisterProtokollWindow(fx.Registry);
     RegisterTrafficWindows(fx.Registry);
     if (!QFile::exists(fx.SettingsPath()))
         fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
-    auto form = fx.Create();
+    auto form = fx.Create({}, libraryPath);
     form->show();
     QApplication::setActiveWindow(form.get());
     return form;
@@ -91,6 +96,62 @@ private slots:
     // The layout brings back a receive list's view and the send list's rows
     // (as a saved send list holds them: "Auto" off); sections without these
     // keys open as before: "ID Liste", one blank send row.
+    // With the stand-in library, a row every millisecond: while the adapter
+    // is lost automatic sending waits and says so, "TxMsg" counts what the
+    // adapter took, and sending goes on after connecting again. The bus
+    // load counts the frames sent.
+    void automaticSendingAcrossALostAdapter() {
+        TShellFixture fx;
+        fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=8\r\nListenOnly=0\r\n");
+        SimConfigDir dir;
+        auto main = TrafficMainWindow(fx, StandInLibraryPath());
+        main->BrellCAN().SetCfgFile(dir.Ini("[Adapter1]\nSerial=SIM00001\nSource=none\nUnplugAfterMs=600\n"));
+        main->FActProtokoll->trigger();
+        auto* send = qobject_cast<TSendenForm*>(main->OpenChildWindow("TSendenForm"));
+        send->Rows()[0].Dlc = 8;
+        send->Rows()[0].Flags = SendFlagAuto;
+        send->Rows()[0].Interval = 1;
+        send->GeneralChecker()->setChecked(true);
+        QVERIFY(send->WaitNote()->isVisible());
+        QTest::qWait(50);
+        send->CollectSent();
+        QCOMPARE(main->TxCount(), 0);
+
+        main->FActVerbinden->trigger();
+        QVERIFY(main->Connected());
+        QVERIFY(send->WaitNote()->isHidden());
+        main->RefreshBusLoad();
+        QTest::qWait(250);
+        main->RefreshBusLoad();
+        // About 1,000 frames of 8 bytes a second on 1 Mbit/s, nothing else.
+        QVERIFY2(main->StatusPanels()->BusLoadText() != QStringLiteral("Buslast 0,0 %"),
+                 qPrintable(main->StatusPanels()->BusLoadText()));
+        QTRY_VERIFY_WITH_TIMEOUT(!main->Connected(), 3000); // unplugged
+        QVERIFY(send->WaitNote()->isVisible());
+        QTest::qWait(100);
+        send->CollectSent();
+        const int32_t counted = main->TxCount();
+        {
+            SimLibrary lib(StandInLibraryPath(), true);
+            const auto onBus = int32_t(lib.Counter(BRELLSIM_OBJ_TX_ON_BUS));
+            // The frames queued when the adapter went were taken but not carried.
+            QVERIFY2(onBus > 200 && counted >= onBus && counted <= onBus + 2,
+                     qPrintable(QStringLiteral("%1 counted, %2 on the bus").arg(counted).arg(onBus)));
+        }
+        send->NachrichtSenden(0);
+        QTest::qWait(100);
+        send->CollectSent();
+        QCOMPARE(main->TxCount(), counted);
+        QVERIFY(main->ProtocolWindow()->Lines().contains(
+            QStringLiteral("Senden Nr.: 0 nicht gesendet: kein Adapter verbunden")));
+
+        main->FActVerbinden->trigger();
+        QVERIFY(main->Connected());
+        QVERIFY(send->WaitNote()->isHidden());
+        QTRY_VERIFY(main->TxCount() > counted + 20);
+        main->FActVerbinden->trigger();
+    }
+
     void layoutKeepsViewAndSendRows() {
         TShellFixture fx;
         {

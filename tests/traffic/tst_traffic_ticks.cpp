@@ -189,6 +189,36 @@ private slots:
         QCOMPARE(port.Frames().size(), after);
     }
 
+    // An adapter that takes only part of a call, or nothing (lost, listening
+    // only): only what it took is counted and logged, and a counter moves
+    // on only with a frame that went out.
+    void threadCountsOnlyWhatTheAdapterTook() {
+        TFakeTransmitPort port;
+        port.SetTakes(1);
+        TTimerThread thread(port);
+        TAutoSendRow counting = Row(2, 1, 0x20);
+        counting.Counters.push_back({0, 8, false});
+        thread.SetRows({Row(1, 1, 0x10), counting});
+        QVERIFY(WaitFor([&] { return port.Calls().size() >= 20; }));
+        port.SetTakes(0);
+        const std::size_t callsBefore = port.Calls().size();
+        QVERIFY(WaitFor([&] { return port.Calls().size() >= callsBefore + 20; }));
+        port.SetTakes(-1);
+        QVERIFY(WaitFor([&] { return CountId(port.Frames(), 0x20) >= 3; }));
+        thread.Stop();
+        std::vector<uint32_t> indices;
+        const std::vector<TCanMsg> frames = port.Frames();
+        QCOMPARE(thread.TakeSent(indices), uint64_t(frames.size()));
+        QCOMPARE(indices.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            QCOMPARE(indices[i], frames[i].Id == 0x10 ? 0u : 1u);
+        // The counting row's frames count 0, 1, 2, ... with no value skipped.
+        uint8_t expected = 0;
+        for (const TCanMsg& m : frames)
+            if (m.Id == 0x20)
+                QCOMPARE(m.Data[0], expected++);
+    }
+
     void threadCountsUpCounterFields() {
         TFakeTransmitPort port;
         TTimerThread thread(port);

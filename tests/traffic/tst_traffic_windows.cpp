@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -747,6 +748,47 @@ private slots:
         form.ListeLeeren();
         form.SpeichernBtnClick();
         QCOMPARE(dialogs.Errors.last(), QStringLiteral("Keine Daten zum Speichern!"));
+    }
+
+    // While no adapter sends, automatic sending waits and the list says why;
+    // it goes on when one sends again. A click that no adapter takes is not
+    // counted, and the protocol says why.
+    void sendingWaitsWhileNoAdapterSends() {
+        TFakeMainServices services;
+        services.Readiness = TSendReadiness::NotConnected;
+        services.SendResult = -1;
+        TSendenForm form(services);
+        form.show();
+        form.NachrichtSenden(0);
+        QCOMPARE(services.TxCount, 0);
+        QVERIFY(services.ProtocolLines.isEmpty());
+        QCOMPARE(services.ProtocolWarnings,
+                 QStringList{QStringLiteral("Senden Nr.: 0 nicht gesendet: kein Adapter verbunden")});
+
+        form.Rows()[0].Flags = SendFlagAuto;
+        form.Rows()[0].Interval = 2;
+        QVERIFY(form.WaitNote()->isHidden()); // "General Auto Aktiv" is off: nothing waits
+        form.GeneralChecker()->setChecked(true);
+        QVERIFY(form.WaitNote()->isVisible());
+        QCOMPARE(form.WaitNote()->text(),
+                 QStringLiteral("Automatisches Senden wartet: kein Adapter verbunden"));
+        QTest::qWait(30);
+        QVERIFY(services.Port.Frames().empty());
+        QVERIFY(services.Port.Calls().empty()); // not even tried
+
+        services.Readiness = TSendReadiness::Ready;
+        form.ConnectionChanged();
+        QVERIFY(form.WaitNote()->isHidden());
+        QTRY_VERIFY(services.TxCount >= 3);
+
+        services.Readiness = TSendReadiness::ListenOnly;
+        form.ConnectionChanged();
+        QCOMPARE(form.WaitNote()->text(),
+                 QStringLiteral("Automatisches Senden wartet: Lauschmodus (listen only)"));
+        QTest::qWait(20);
+        const std::size_t calls = services.Port.Calls().size();
+        QTest::qWait(30);
+        QCOMPARE(services.Port.Calls().size(), calls);
     }
 
     void automaticSendingAndShutdown() {

@@ -225,15 +225,20 @@ void TTimerThread::Execute() {
         batch.clear();
         repeated.clear();
         sent.clear();
+        for (std::size_t i : due)
+            (cyclic[i].HandedOver ? repeated : batch).push_back(rows[i].Msg);
+        // Only what the adapter took counts as sent, and only its counters
+        // move on: a refused frame goes out with the same count next time.
+        const int32_t taken = batch.empty() ? 0 : FPort.Transmit(batch.data(), int32_t(batch.size()));
+        int32_t inBatch = 0;
         for (std::size_t i : due) {
             TAutoSendRow& r = rows[i];
-            (cyclic[i].HandedOver ? repeated : batch).push_back(r.Msg);
+            if (!cyclic[i].HandedOver && inBatch++ >= taken)
+                continue;
             sent.push_back(r.Index);
             for (const TCounterField& f : r.Counters)
                 IncrementCounterField(r.Msg.Data, f);
         }
-        if (!batch.empty())
-            FPort.Transmit(batch.data(), int32_t(batch.size()));
         if (!repeated.empty())
             FPort.Repeated(repeated.data(), int32_t(repeated.size()));
         FLate.store(FSchedule.LateSends(), std::memory_order_relaxed);

@@ -2,9 +2,10 @@
 // The automatic-send thread of the send list. It keeps its own copy of the
 // rows, which the GUI thread replaces under a short lock whenever a row
 // changes, sleeps until the next absolute deadline of the monotonic clock
-// and hands every row due then to the adapter in one call. It never waits
-// for the GUI thread: a busy or blocked GUI thread neither delays nor
-// bunches sends. The GUI thread collects what was sent by polling.
+// and hands every row due then to the adapter in one call; only the frames
+// the adapter took count as sent. It never waits for the GUI thread: a busy
+// or blocked GUI thread neither delays nor bunches sends. The GUI thread
+// collects what was sent by polling.
 //
 // Rows with an interval are handed to the adapter to repeat by itself where
 // it can (TTransmitPort::TransmitCyclic); the thread then only counts their
@@ -57,8 +58,8 @@ public:
     // The rows as they now stand (GUI thread); takes effect for the next send.
     void SetRows(std::vector<TAutoSendRow> rows);
 
-    // The sends since the last call: appends their list indices (up to
-    // MaxLoggedSends) and returns how many there were.
+    // The sends the adapter took since the last call: appends their list
+    // indices (up to MaxLoggedSends) and returns how many there were.
     uint64_t TakeSent(std::vector<uint32_t>& indices);
 
     uint64_t LateSends() const { return FLate.load(std::memory_order_relaxed); }
