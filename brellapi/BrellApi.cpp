@@ -357,6 +357,9 @@ public:
         const int64_t ms = SinceOpeningNs(s) / 1'000'000;
         if (a.UnplugAfterMs && !s.FaultUnplugDone && ms >= a.UnplugAfterMs) {
             s.FaultUnplugDone = true;
+            // Said like a real adapter's loss, so the user learns why.
+            FNotices.Add("Der simulierte Adapter " + a.Serial + " ist nicht mehr erreichbar (UnplugAfterMs=" +
+                         std::to_string(a.UnplugAfterMs) + ").");
             CloseLocked(s, BrellDrvPortFailed);
             s.PnpEvents.push_back(0);
             return;

@@ -128,6 +128,8 @@ private slots:
                  qPrintable(main->StatusPanels()->BusLoadText()));
         QTRY_VERIFY_WITH_TIMEOUT(!main->Connected(), 3000); // unplugged
         QVERIFY(send->WaitNote()->isVisible());
+        QVERIFY(main->ProtocolWindow()->Lines().contains(QStringLiteral(
+            "Der simulierte Adapter SIM00001 ist nicht mehr erreichbar (UnplugAfterMs=600).")));
         QTest::qWait(100);
         send->CollectSent();
         const int32_t counted = main->TxCount();
