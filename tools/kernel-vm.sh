@@ -17,16 +17,19 @@
 #
 # QUARVEL_VM_ACCEL: auto (KVM where /dev/kvm can be used, else software
 # emulation), kvm or tcg. QUARVEL_VM_TIMEOUT: seconds the whole run may take
-# (default 300); then the machine is stopped and the run fails.
+# (default 300); then the machine is stopped and the run fails. For a look
+# inside: QUARVEL_VM_KERNEL_ARGS in place of "quiet loglevel=3", and
+# QUARVEL_VM_KEEP=1 keeps the last run's folder (console, output) as
+# CACHE/last-run.
 set -euo pipefail
 
 # The modules the machine loads, with what they need (found by modprobe from
 # the kernel's own dependency list).
 modules=(virtio_pci 9pnet_virtio 9p overlay can can_raw can_bcm can_dev vcan slcan)
 # Folders of the kernel package those modules come from.
-module_dirs=(kernel/net/can kernel/drivers/net/can/dev kernel/drivers/net/can/vcan.ko kernel/drivers/net/can/slcan
-             kernel/net/9p
-             kernel/fs/9p kernel/fs/netfs kernel/fs/fscache kernel/fs/overlayfs kernel/drivers/virtio)
+module_dirs=(kernel/net/can kernel/drivers/net/can/dev kernel/drivers/net/can/vcan.ko
+             kernel/drivers/net/can/slcan kernel/net/9p kernel/fs/9p kernel/fs/netfs kernel/fs/fscache
+             kernel/fs/overlayfs kernel/drivers/virtio)
 
 die() {
     echo "kernel-vm: $*" >&2
@@ -259,9 +262,12 @@ run() { # cache, command...
     kvm | tcg) ;;
     *) die "QUARVEL_VM_ACCEL=$accel: auto, kvm or tcg" ;;
     esac
+    # Emulated, the plain processor is a little quicker.
+    local cpu=qemu64
+    [ "$accel" = kvm ] && cpu=max
     local started=$SECONDS
     timeout --kill-after=5 "${QUARVEL_VM_TIMEOUT:-300}" qemu-system-x86_64 \
-        -accel "$accel" -cpu qemu64 -m 1024 -smp 2 -nodefaults -no-reboot -display none -no-user-config \
+        -accel "$accel" -cpu "$cpu" -m 1024 -smp 2 -nodefaults -no-reboot -display none -no-user-config \
         -serial "file:$results/console" \
         -kernel "$kernel" -initrd "$cache/initramfs-$version.cpio" \
         -append "console=ttyS0 ${QUARVEL_VM_KERNEL_ARGS:-quiet loglevel=3} panic=-1 quarvel.results=$results" \
@@ -272,7 +278,10 @@ run() { # cache, command...
     local qemu_status=0
     wait $qemu_pid || qemu_status=$?
     qemu_pid=""
-    [ -n "${QUARVEL_VM_KEEP:-}" ] && cp -r "$results" "$cache/last-run"
+    if [ -n "${QUARVEL_VM_KEEP:-}" ]; then
+        rm -rf "$cache/last-run"
+        cp -r "$results" "$cache/last-run"
+    fi
     [ -f "$results/stdout" ] && cat "$results/stdout"
     [ -f "$results/stderr" ] && cat "$results/stderr" >&2
     if [ ! -f "$results/status" ]; then
