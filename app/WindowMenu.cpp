@@ -6,6 +6,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
+
+#include <algorithm>
 
 TWindowMenu::TWindowMenu(QMdiArea& area, QMenu& menu, QObject* parent)
     : QObject(parent), FArea(area), FMenu(menu) {
@@ -27,7 +30,7 @@ TWindowMenu::TWindowMenu(QMdiArea& area, QMenu& menu, QObject* parent)
     TileAction->setStatusTip(tr("Ordnet die Fenster nebeneinander an, so dass keines ein anderes verdeckt"));
     connect(NextAction, &QAction::triggered, this, [this] { Step(true); });
     connect(PreviousAction, &QAction::triggered, this, [this] { Step(false); });
-    connect(CascadeAction, &QAction::triggered, &FArea, &QMdiArea::cascadeSubWindows);
+    connect(CascadeAction, &QAction::triggered, this, &TWindowMenu::Cascade);
     connect(TileAction, &QAction::triggered, &FArea, &QMdiArea::tileSubWindows);
 
     FMenu.addActions({NextAction, PreviousAction});
@@ -60,8 +63,11 @@ bool TWindowMenu::CanGrow(const QMdiSubWindow& window) {
 }
 
 bool TWindowMenu::MaximizedMode() const {
-    const QMdiSubWindow* active = FArea.activeSubWindow();
-    return active && active->isMaximized();
+    // Also while an instrument is in front of a maximised window.
+    for (const QMdiSubWindow* w : FArea.subWindowList())
+        if (w->isVisible() && w->isMaximized())
+            return true;
+    return false;
 }
 
 void TWindowMenu::ShowNew(QMdiSubWindow& window) {
@@ -70,6 +76,28 @@ void TWindowMenu::ShowNew(QMdiSubWindow& window) {
     FArea.setActiveSubWindow(&window);
     if (maximized && CanGrow(window))
         window.showMaximized();
+}
+
+void TWindowMenu::Cascade() {
+    // The area's own cascade gives every window a size of its choosing (the
+    // protocol window shrinks to a few lines): here each keeps its size as
+    // far as the area allows, one title bar further down and right than the
+    // one below it, the front window staying in front.
+    const QSize area = FArea.viewport()->size();
+    const int step = FArea.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+    int at = 0;
+    for (QMdiSubWindow* w : FArea.subWindowList(QMdiArea::StackingOrder)) {
+        if (!w->isVisible() || w->isMinimized())
+            continue;
+        if (w->isMaximized())
+            w->showNormal();
+        if (at > 0 && (at + w->width() > area.width() || at + w->height() > area.height()))
+            at = 0; // from the top left again rather than off the area
+        const QSize room(std::max(1, area.width() - at), std::max(1, area.height() - at));
+        w->setGeometry(QRect(QPoint(at, at), w->size().boundedTo(room).expandedTo(w->minimumSize())));
+        w->raise();
+        at += step;
+    }
 }
 
 void TWindowMenu::Step(bool forward) {

@@ -30,13 +30,16 @@ public:
     void RemoveEntry(QAction* entry);
 
     // Shows and activates a window just added to the area: maximised while
-    // the active window is maximised, unless it cannot grow.
+    // a window is maximised, unless it cannot grow.
     void ShowNew(QMdiSubWindow& window);
 
     // False for a window whose size is bounded (the instruments fit their
     // frame around a fixed face): maximised, it would be a small face in a
     // large empty window.
     static bool CanGrow(const QMdiSubWindow& window);
+
+    // "Überlappend": each window keeps its size, staggered by a title bar.
+    void Cascade();
 
 private:
     // Activates the next or previous window, maximised where the one before was.

@@ -653,15 +653,25 @@ void TestMainForm::windowMenuArrangesWindows() {
         for (QMdiSubWindow* other : windows)
             QVERIFY(w == other || !w->geometry().intersects(other->geometry()));
     }
+    // Cascade keeps the sizes the windows have (the area's own cascade would
+    // give each one of its choosing), the front window in front.
+    const QSize sizes[] = {{420, 300}, {300, 200}, {360, 240}};
+    for (int i = 0; i < 3; ++i)
+        windows[i]->resize(sizes[i]);
+    form->MdiArea()->setActiveSubWindow(windows[1]);
     menu.CascadeAction->trigger();
     QSet<int> lefts, tops;
-    for (QMdiSubWindow* w : windows) {
-        QVERIFY(area.contains(w->geometry().topLeft()));
+    for (int i = 0; i < 3; ++i) {
+        QMdiSubWindow* w = windows[i];
+        QVERIFY(area.contains(w->geometry()));
+        QCOMPARE(w->size(), sizes[i]);
         lefts.insert(w->x());
         tops.insert(w->y());
     }
     QCOMPARE(lefts.size(), 3);
     QCOMPARE(tops.size(), 3);
+    QCOMPARE(form->MdiArea()->subWindowList(QMdiArea::StackingOrder).last(), windows[1]);
+    QCOMPARE(form->MdiArea()->activeSubWindow(), windows[1]);
 }
 
 // While a window is maximised, a new window and the next one Ctrl+Tab
@@ -687,8 +697,13 @@ void TestMainForm::maximisedModeSparesWindowsThatCannotGrow() {
     form->MdiArea()->setActiveSubWindow(list);
     TChildForm* second = form->OpenChildWindow("TEmpfangForm");
     QVERIFY(second->isMaximized());
-    // Stepping on through all three: the fixed one stays as it is.
-    for (int i = 0; i < 3; ++i) {
+    // A window opened while the fixed one is in front of the maximised ones
+    // joins them.
+    form->MdiArea()->setActiveSubWindow(fixed);
+    TChildForm* third = form->OpenChildWindow("TEmpfangForm");
+    QVERIFY(third->isMaximized());
+    // Stepping on through all of them: the fixed one stays as it is.
+    for (int i = 0; i < 4; ++i) {
         form->FActNextMDI->trigger();
         QMdiSubWindow* active = form->MdiArea()->activeSubWindow();
         QCOMPARE(active->isMaximized(), active != fixed);
