@@ -17,7 +17,7 @@ bcm_timeval ToBcmTime(uint32_t us) {
 }
 } // namespace
 
-BcmMessage BcmTxSetup(const can_frame& frame, uint32_t intervalUs, bool restartTimer) {
+BcmMessage BcmTxSetup(const canfd_frame& frame, bool fd, uint32_t intervalUs, bool restartTimer) {
     BcmMessage m;
     bcm_msg_head& head = m.Head();
     head.opcode = TX_SETUP;
@@ -28,7 +28,9 @@ BcmMessage BcmTxSetup(const can_frame& frame, uint32_t intervalUs, bool restartT
         head.count = 0; // no first phase: ival2 from the start
         head.ival2 = ToBcmTime(intervalUs);
     }
-    m.Frame() = frame;
+    if (fd)
+        head.flags |= CAN_FD_FRAME;
+    std::memcpy(&m.Frame(), &frame, fd ? CANFD_MTU : CAN_MTU);
     return m;
 }
 
@@ -59,7 +61,7 @@ void KernelBcmSocket::Close() {
 }
 
 bool KernelBcmSocket::Write(const BcmMessage& message, int& error) {
-    const std::size_t size = sizeof message.Bytes;
+    const std::size_t size = message.Size();
     if (FFd < 0) {
         error = EBADF;
         return false;

@@ -22,6 +22,8 @@ bool RawCanSocket::Open(const std::string& interfaceName, std::string& error) {
     const can_err_mask_t errors = ErrorFrameMask();
     const int on = 1;
     ::setsockopt(fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof errors);
+    // FD frames as well, where the interface carries them (its MTU is CANFD_MTU).
+    ::setsockopt(fd, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
     sockaddr_can address{};
@@ -62,8 +64,11 @@ int RawCanSocket::Read(KernelFrame& out, int& error) {
         error = errno;
         return -1;
     }
-    if (n < static_cast<ssize_t>(sizeof(can_frame)))
-        return 0; // not a classic frame; skipped
+    if (n != static_cast<ssize_t>(CAN_MTU) && n != static_cast<ssize_t>(CANFD_MTU))
+        return 0; // no frame of either kind; skipped
+    out.Fd = n == static_cast<ssize_t>(CANFD_MTU);
+    if (!out.Fd)
+        std::memset(reinterpret_cast<char*>(&out.Frame) + CAN_MTU, 0, CANFD_MTU - CAN_MTU);
     out.HasTime = out.HasDrops = false;
     out.Local = msg.msg_flags & MSG_DONTROUTE;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
@@ -80,12 +85,13 @@ int RawCanSocket::Read(KernelFrame& out, int& error) {
     return 1;
 }
 
-int RawCanSocket::Write(const can_frame& frame, int& error) {
+int RawCanSocket::Write(const KernelFrame& frame, int& error) {
+    const std::size_t size = frame.Fd ? CANFD_MTU : CAN_MTU;
     ssize_t n;
     do
-        n = ::write(FFd, &frame, sizeof frame);
+        n = ::write(FFd, &frame.Frame, size);
     while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(sizeof frame))
+    if (n == static_cast<ssize_t>(size))
         return 1;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS))
         return 0;

@@ -9,9 +9,12 @@
 
 namespace realbus::socketcan {
 
-// One frame as the kernel hands it over, with what came along.
+// One frame as the kernel hands it over (or is to take it), with what came
+// along. A classic frame fills the first CAN_MTU bytes of Frame (the two
+// records share their layout up to the data).
 struct KernelFrame {
-    can_frame Frame{};
+    canfd_frame Frame{};
+    bool Fd = false; // a CAN FD frame (CANFD_MTU bytes)
     bool HasTime = false;
     timeval Time{}; // kernel receive time (system clock)
     bool HasDrops = false;
@@ -22,15 +25,15 @@ struct KernelFrame {
 class CanSocketIo {
 public:
     virtual ~CanSocketIo() = default;
-    // Bound to the interface, error frames, time stamps and the drop
-    // counter switched on. False with a German reason.
+    // Bound to the interface, error frames, CAN FD frames, time stamps and
+    // the drop counter switched on. False with a German reason.
     virtual bool Open(const std::string& interfaceName, std::string& error) = 0;
     virtual void Close() = 0;
     virtual int Fd() const = 0;
     // 1 = a frame, 0 = none waiting, -1 = failed (errno in error).
     virtual int Read(KernelFrame& out, int& error) = 0;
     // 1 = sent, 0 = the queue is full, -1 = failed (errno in error).
-    virtual int Write(const can_frame& frame, int& error) = 0;
+    virtual int Write(const KernelFrame& frame, int& error) = 0;
 };
 
 // The kernel's raw CAN socket.
@@ -41,7 +44,7 @@ public:
     void Close() override;
     int Fd() const override { return FFd; }
     int Read(KernelFrame& out, int& error) override;
-    int Write(const can_frame& frame, int& error) override;
+    int Write(const KernelFrame& frame, int& error) override;
 
 private:
     int FFd = -1;

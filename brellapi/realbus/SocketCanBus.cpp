@@ -27,7 +27,6 @@ SocketCanBus::~SocketCanBus() {
 }
 
 bool SocketCanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
-    (void)dataKbits;
     Close();
     const std::string& name = FConfig.InterfaceName;
     const InterfaceInfo info = FQuery(name);
@@ -38,9 +37,12 @@ bool SocketCanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) 
         return false;
     if (const std::string note = BitrateNote(name, info, kbits); !note.empty())
         FSink.Notice(note);
+    if (const std::string note = DataBitrateNote(name, info, kbits, dataKbits); !note.empty())
+        FSink.Notice(note);
     {
         std::lock_guard lock(FMutex);
         FOpen = true;
+        FFd = IsFdInterface(info);
         FGone = false;
         FStarted = false;
         FInterfaceListensOnly = info.ListenOnly;
@@ -90,11 +92,25 @@ int SocketCanBus::Transmit(const TCanFdMsg& msg) {
     std::lock_guard lock(FMutex);
     if (!FOpen || FGone || !FStarted || FListenOnly || FInterfaceListensOnly)
         return TxNotSending;
-    if (brellsim::IsFd(msg))
+    const bool fd = brellsim::IsFd(msg);
+    if (fd && !FFd)
         return TxNoFd;
+    KernelFrame k;
+    k.Fd = fd;
+    if (fd) {
+        k.Frame = ToKernelFd(msg);
+    } else {
+        const can_frame classic = ToKernel(msg);
+        std::memcpy(&k.Frame, &classic, sizeof classic);
+    }
     int error = 0;
-    const int r = FIo->Write(ToKernel(msg), error);
+    const int r = FIo->Write(k, error);
     return r > 0 ? TxQueued : r == 0 ? TxQueueFull : TxNotSending;
+}
+
+bool SocketCanBus::CarriesFd() const {
+    std::lock_guard lock(FMutex);
+    return FFd;
 }
 
 int SocketCanBus::TransmitCyclic(uint32_t slot, const TCanFdMsg& msg, uint32_t intervalUs) {
@@ -107,12 +123,21 @@ int SocketCanBus::TransmitCyclic(uint32_t slot, const TCanFdMsg& msg, uint32_t i
     }
     if (!FOpen || FGone || !FStarted || FListenOnly || FInterfaceListensOnly)
         return TxNotSending;
-    if (brellsim::IsFd(msg))
+    const bool fd = brellsim::IsFd(msg);
+    if (fd && !FFd)
         return TxNoFd;
-    const can_frame frame = ToKernel(msg);
+    canfd_frame frame{};
+    if (fd) {
+        frame = ToKernelFd(msg);
+    } else {
+        const can_frame classic = ToKernel(msg);
+        std::memcpy(&frame, &classic, sizeof classic);
+    }
     int error = 0;
-    if (it != FCyclic.end() && it->second.Id != frame.can_id)
-        FCyclic.erase(it), it = FCyclic.end(); // another identifier: a repetition of its own
+    // Another identifier, or the other kind of frame, is a repetition of its
+    // own for the broadcast manager.
+    if (it != FCyclic.end() && (it->second.Id != frame.can_id || it->second.Fd != fd))
+        FCyclic.erase(it), it = FCyclic.end();
     if (it == FCyclic.end()) {
         CyclicSlot fresh;
         fresh.Io = FBcm();
@@ -123,11 +148,12 @@ int SocketCanBus::TransmitCyclic(uint32_t slot, const TCanFdMsg& msg, uint32_t i
     }
     CyclicSlot& s = it->second;
     const bool restart = s.IntervalUs != intervalUs || s.Id != frame.can_id;
-    if (!s.Io->Write(BcmTxSetup(frame, intervalUs, restart), error)) {
+    if (!s.Io->Write(BcmTxSetup(frame, fd, intervalUs, restart), error)) {
         FCyclic.erase(it);
         return TxNotSending;
     }
     s.Id = frame.can_id;
+    s.Fd = fd;
     s.IntervalUs = intervalUs;
     return 0;
 }
@@ -209,7 +235,7 @@ bool SocketCanBus::Service(short revents) {
             if (k.HasDrops)
                 lost += FDrops.Update(k.Drops);
             TCanFdMsg msg;
-            if (!FromKernel(k.Frame, msg)) {
+            if (!FromKernel(k.Frame, k.Fd, msg)) {
                 const ErrorEffect e = MapErrorFrame(k.Frame);
                 lost += e.Lost;
                 if (e.State >= 0 && uint8_t(e.State) != FCanState) {

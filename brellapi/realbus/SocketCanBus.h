@@ -1,7 +1,8 @@
 #pragma once
 // A SocketCAN network interface as the library's bus. The interface keeps
-// its own bit rate and modes: opening reads them and says where they differ
-// from the chosen ones instead of pretending. The reader thread hands frames,
+// its own bit rates and modes: opening reads them and says where they differ
+// from the chosen ones instead of pretending. An interface whose MTU is
+// CANFD_MTU carries CAN FD frames. The reader thread hands frames,
 // states and the kernel's drops to the sink; an interface that goes down or
 // disappears is gone.
 
@@ -45,11 +46,14 @@ public:
     int TransmitCyclic(uint32_t slot, const TCanFdMsg& msg, uint32_t intervalUs) override;
     void Reset() override;
     void Close() override;
+    // The interface's MTU is CANFD_MTU.
+    bool CarriesFd() const override;
 
 private:
     struct CyclicSlot {
         std::unique_ptr<socketcan::BcmSocketIo> Io;
         canid_t Id = 0;
+        bool Fd = false;
         uint32_t IntervalUs = 0;
     };
 
@@ -66,12 +70,13 @@ private:
     BcmFactory FBcm;
     PollThread FThread;
 
-    std::mutex FMutex;
+    mutable std::mutex FMutex;
     bool FOpen = false;
     bool FGone = false;
     bool FStarted = false;
     bool FListenOnly = false;
     bool FInterfaceListensOnly = false;
+    bool FFd = false; // the interface carries CAN FD frames
     uint8_t FCanState = CanStateOk;
     socketcan::DropCounter FDrops;
     socketcan::KernelClock FClock;

@@ -1,6 +1,7 @@
 #include "brellapi/realbus/SocketCanFrames.h"
 
 #include "brellapi/realbus/RealBus.h"
+#include "frames/LengthCodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +22,36 @@ bool FromKernel(const can_frame& frame, TCanFdMsg& msg) {
     if (!remote)
         std::memcpy(msg.Data, frame.data, dlc);
     return true;
+}
+
+bool FromKernel(const canfd_frame& frame, bool fd, TCanFdMsg& msg) {
+    if (!fd) {
+        can_frame classic;
+        std::memcpy(&classic, &frame, sizeof classic);
+        return FromKernel(classic, msg);
+    }
+    if (frame.can_id & CAN_ERR_FLAG)
+        return false;
+    const bool extended = frame.can_id & CAN_EFF_FLAG;
+    const uint8_t length = frames::FdLengthFor(frame.len);
+    msg = TCanFdMsg{};
+    msg.Id = frame.can_id & (extended ? CAN_EFF_MASK : CAN_SFF_MASK);
+    msg.Flags = CanMsgFd | (extended ? CanMsgExtended : 0u) | ((frame.flags & CANFD_BRS) ? CanMsgBrs : 0u) |
+                ((frame.flags & CANFD_ESI) ? CanMsgEsi : 0u) | frames::CodeOfLength(length);
+    msg.Length = length;
+    std::memcpy(msg.Data, frame.data, std::min<uint8_t>(frame.len, 64));
+    return true;
+}
+
+canfd_frame ToKernelFd(const TCanFdMsg& msg) {
+    canfd_frame frame{};
+    const bool extended = msg.Flags & CanMsgExtended;
+    frame.can_id = extended ? ((msg.Id & CAN_EFF_MASK) | CAN_EFF_FLAG) : (msg.Id & CAN_SFF_MASK);
+    frame.len = frames::FdLengthFor(msg.Length);
+    frame.flags =
+        CANFD_FDF | ((msg.Flags & CanMsgBrs) ? CANFD_BRS : 0) | ((msg.Flags & CanMsgEsi) ? CANFD_ESI : 0);
+    std::memcpy(frame.data, msg.Data, std::min<uint8_t>(msg.Length, 64));
+    return frame;
 }
 
 can_frame ToKernel(const TCanFdMsg& msg) {
@@ -53,6 +84,12 @@ ErrorEffect MapErrorFrame(const can_frame& frame) {
     else if ((ctrl & CAN_ERR_CRTL_ACTIVE) || (cls & CAN_ERR_RESTARTED))
         effect.State = CanStateOk;
     return effect;
+}
+
+ErrorEffect MapErrorFrame(const canfd_frame& frame) {
+    can_frame classic;
+    std::memcpy(&classic, &frame, sizeof classic); // error frames are classic ones
+    return MapErrorFrame(classic);
 }
 
 can_err_mask_t ErrorFrameMask() {

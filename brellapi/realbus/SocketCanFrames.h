@@ -10,10 +10,16 @@
 
 namespace realbus::socketcan {
 
-// False for an error frame, which carries no message.
+// False for an error frame, which carries no message. An FD frame
+// (CANFD_MTU bytes) keeps its bit rate switch and error state indicator.
 bool FromKernel(const can_frame& frame, TCanFdMsg& msg);
-// A data length above 8 goes out as 8; the identifier is cut to 11 or 29 bits.
+bool FromKernel(const canfd_frame& frame, bool fd, TCanFdMsg& msg);
+// A classic frame (its data length at most 8) or, for an FD record, a
+// canfd_frame with CANFD_FDF and, as asked, CANFD_BRS and CANFD_ESI (the
+// controller sets the error state itself); the identifier is cut to 11 or
+// 29 bits.
 can_frame ToKernel(const TCanFdMsg& msg);
+canfd_frame ToKernelFd(const TCanFdMsg& msg);
 
 // What an error frame says: a new CAN state (-1: none) and frames the
 // controller lost.
@@ -22,6 +28,7 @@ struct ErrorEffect {
     uint32_t Lost = 0;
 };
 ErrorEffect MapErrorFrame(const can_frame& frame);
+ErrorEffect MapErrorFrame(const canfd_frame& frame);
 
 // The error classes the socket is asked to deliver.
 can_err_mask_t ErrorFrameMask();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <linux/can.h>
 #include <linux/can/netlink.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -35,6 +36,13 @@ std::string Reconfigure(const std::string& name, const std::string& settings) {
     return "sudo ip link set " + name + " down && sudo ip link set " + name + " up type can " + settings;
 }
 
+// The bit rates for "ip link ... type can": an FD interface keeps its data
+// bit rate (dataBitrate: bit/s, 0 none).
+std::string Rates(uint32_t bitrate, uint32_t dataBitrate) {
+    return "bitrate " + std::to_string(bitrate) +
+           (dataBitrate ? " dbitrate " + std::to_string(dataBitrate) + " fd on" : std::string());
+}
+
 std::string Subject(const std::string& name) {
     return "Die SocketCAN-Schnittstelle " + name;
 }
@@ -56,6 +64,12 @@ void ParseCanData(const rtattr* data, InterfaceInfo& info) {
                 info.Bitrate = bt.bitrate;
             break;
         }
+        case IFLA_CAN_DATA_BITTIMING: {
+            can_bittiming bt{};
+            if (ReadPayload(a, bt))
+                info.DataBitrate = bt.bitrate;
+            break;
+        }
         case IFLA_CAN_STATE: {
             uint32_t state = 0;
             if (ReadPayload(a, state))
@@ -64,8 +78,10 @@ void ParseCanData(const rtattr* data, InterfaceInfo& info) {
         }
         case IFLA_CAN_CTRLMODE: {
             can_ctrlmode cm{};
-            if (ReadPayload(a, cm))
+            if (ReadPayload(a, cm)) {
                 info.ListenOnly = cm.flags & CAN_CTRLMODE_LISTENONLY;
+                info.FdMode = cm.flags & CAN_CTRLMODE_FD;
+            }
             break;
         }
         case IFLA_CAN_RESTART_MS: {
@@ -113,9 +129,12 @@ bool ParseLinkReply(const void* data, std::size_t size, InterfaceInfo& info) {
             info.IsCan = ifi->ifi_type == ARPHRD_CAN;
             info.Up = ifi->ifi_flags & IFF_UP;
             int len = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(ifinfomsg)));
-            for (const rtattr* a = IFLA_RTA(ifi); RTA_OK(a, len); a = RTA_NEXT(a, len))
+            for (const rtattr* a = IFLA_RTA(ifi); RTA_OK(a, len); a = RTA_NEXT(a, len)) {
                 if (a->rta_type == IFLA_LINKINFO)
                     ParseLinkInfo(a, info);
+                else if (a->rta_type == IFLA_MTU)
+                    ReadPayload(a, info.Mtu);
+            }
             return true;
         }
         at += NLMSG_ALIGN(h->nlmsg_len);
@@ -214,19 +233,42 @@ std::string OpeningProblem(const std::string& name, const InterfaceInfo& info,
     return {};
 }
 
+bool IsFdInterface(const InterfaceInfo& info) {
+    return info.Mtu == CANFD_MTU;
+}
+
 std::string BitrateNote(const std::string& name, const InterfaceInfo& info, uint16_t kbits) {
     if (info.Bitrate == 0 || info.Bitrate == kbits * 1000u)
         return {};
     return Subject(name) + " arbeitet mit " + Bitrate(info.Bitrate) + " statt der gewählten " +
            Bitrate(kbits * 1000u) + "; die Bitrate gehört der Schnittstelle. Abhilfe: " +
-           Reconfigure(name, "bitrate " + std::to_string(kbits * 1000u) +
+           Reconfigure(name, Rates(kbits * 1000u, info.FdMode ? info.DataBitrate : 0) +
                                  (info.ListenOnly ? " listen-only on" : ""));
+}
+
+std::string DataBitrateNote(const std::string& name, const InterfaceInfo& info, uint16_t kbits,
+                            uint32_t dataKbits) {
+    if (dataKbits == 0)
+        return {};
+    const uint32_t bitrate = info.Bitrate ? info.Bitrate : kbits * 1000u;
+    if (!IsFdInterface(info))
+        return Subject(name) + " überträgt kein CAN FD (MTU " + std::to_string(info.Mtu) +
+               "); sie arbeitet als klassischer Adapter. Abhilfe: " +
+               (IsVirtual(info) ? "sudo ip link set " + name + " mtu 72"
+                                : Reconfigure(name, Rates(bitrate, dataKbits * 1000u) +
+                                                        (info.ListenOnly ? " listen-only on" : "")));
+    if (info.DataBitrate == 0 || info.DataBitrate == dataKbits * 1000u)
+        return {};
+    return Subject(name) + " arbeitet mit der Datenrate " + Bitrate(info.DataBitrate) +
+           " statt der gewählten " + Bitrate(dataKbits * 1000u) +
+           "; die Datenrate gehört der Schnittstelle. Abhilfe: " +
+           Reconfigure(name, Rates(bitrate, dataKbits * 1000u) + (info.ListenOnly ? " listen-only on" : ""));
 }
 
 std::string ListenOnlyNote(const std::string& name, const InterfaceInfo& info, bool listenOnly) {
     if (IsVirtual(info) || info.Bitrate == 0 || info.ListenOnly == listenOnly)
         return {};
-    const std::string bitrate = "bitrate " + std::to_string(info.Bitrate);
+    const std::string bitrate = Rates(info.Bitrate, info.FdMode ? info.DataBitrate : 0);
     if (listenOnly)
         return Subject(name) +
                " sendet nichts, bestätigt aber weiter Nachrichten auf dem Bus. Reines Mithören: " +

@@ -1,6 +1,7 @@
 #pragma once
 // What the kernel says about a CAN network interface: whether it exists and
-// is up, its bit rate, state, listen-only mode and automatic restart. The
+// is up, its bit rates, whether it carries CAN FD frames, its state,
+// listen-only mode and automatic restart. The
 // bit rate and modes belong to the interface; the texts tell the user how
 // to change them with "ip link".
 
@@ -15,11 +16,14 @@ struct InterfaceInfo {
     bool Exists = false;
     bool IsCan = false;
     bool Up = false;
-    std::string Kind;        // "can" for a controller, "vcan"/"vxcan" for virtual ones
-    uint32_t Bitrate = 0;    // bit/s; 0 when the interface has none
-    int State = -1;          // the kernel's CAN state, -1 when not reported
-    bool ListenOnly = false; // the controller only listens
-    int64_t RestartMs = -1;  // automatic restart after bus off; 0 off, -1 not reported
+    std::string Kind;         // "can" for a controller, "vcan"/"vxcan" for virtual ones
+    uint32_t Bitrate = 0;     // bit/s; 0 when the interface has none
+    uint32_t DataBitrate = 0; // bit/s of the CAN FD data phase; 0 when none
+    uint32_t Mtu = 0;         // CANFD_MTU (72): the interface carries CAN FD frames
+    bool FdMode = false;      // the controller is in CAN FD mode
+    int State = -1;           // the kernel's CAN state, -1 when not reported
+    bool ListenOnly = false;  // the controller only listens
+    int64_t RestartMs = -1;   // automatic restart after bus off; 0 off, -1 not reported
 };
 
 // Asks the kernel (rtnetlink). A name that names no interface gives exists false.
@@ -39,8 +43,14 @@ uint8_t LibraryCanState(int kernelState);
 // CAN interfaces there are, for the user's choice.
 std::string OpeningProblem(const std::string& name, const InterfaceInfo& info,
                            const std::vector<std::string>& available, uint16_t kbits);
+// Whether the interface carries CAN FD frames (its MTU is CANFD_MTU).
+bool IsFdInterface(const InterfaceInfo& info);
 // A line when the interface runs at another bit rate than the chosen one.
 std::string BitrateNote(const std::string& name, const InterfaceInfo& info, uint16_t kbits);
+// A line when a data bit rate was chosen and the interface carries no CAN FD
+// frames, or runs at another data bit rate (dataKbits 0: none).
+std::string DataBitrateNote(const std::string& name, const InterfaceInfo& info, uint16_t kbits,
+                            uint32_t dataKbits);
 // A line when the interface's listen-only mode differs from the chosen mode.
 std::string ListenOnlyNote(const std::string& name, const InterfaceInfo& info, bool listenOnly);
 // What the user's controller reset amounts to on this interface.

@@ -48,7 +48,7 @@ public:
     struct Shared {
         int testEnd = -1;
         std::mutex m;
-        std::vector<can_frame> written;
+        std::vector<KernelFrame> written;
         bool full = false;
         std::string openedName;
     };
@@ -86,7 +86,7 @@ public:
         out = r.frame;
         return 1;
     }
-    int Write(const can_frame& frame, int&) override {
+    int Write(const KernelFrame& frame, int&) override {
         std::lock_guard lock(FShared->m);
         if (FShared->full)
             return 0;
@@ -144,6 +144,16 @@ InterfaceInfo CanInterface(uint32_t bitrate = 500000, bool up = true) {
     i.Bitrate = bitrate;
     i.State = CAN_STATE_ERROR_ACTIVE;
     i.RestartMs = 0;
+    i.Mtu = CAN_MTU;
+    return i;
+}
+
+// An interface in CAN FD mode (MTU 72) with its data bit rate.
+InterfaceInfo FdInterface(uint32_t bitrate = 500000, uint32_t dataBitrate = 2000000) {
+    InterfaceInfo i = CanInterface(bitrate);
+    i.Mtu = CANFD_MTU;
+    i.FdMode = true;
+    i.DataBitrate = dataBitrate;
     return i;
 }
 
@@ -165,8 +175,16 @@ struct Rig {
     }
     void Feed(const can_frame& f, int error = 0, bool hasTime = false, timeval time = {}, int drops = -1,
               bool local = false) {
+        canfd_frame whole{};
+        std::memcpy(&whole, &f, sizeof f);
+        FeedKernel(whole, false, error, hasTime, time, drops, local);
+    }
+    void FeedFd(const canfd_frame& f) { FeedKernel(f, true); }
+    void FeedKernel(const canfd_frame& f, bool fd, int error = 0, bool hasTime = false, timeval time = {},
+                    int drops = -1, bool local = false) {
         FakeSocket::Record r{};
         r.frame.Frame = f;
+        r.frame.Fd = fd;
         r.frame.Local = local;
         r.frame.HasTime = hasTime;
         r.frame.Time = time;
@@ -175,7 +193,7 @@ struct Rig {
         r.error = error;
         QVERIFY(::send(shared->testEnd, &r, sizeof r, 0) == sizeof r);
     }
-    std::vector<can_frame> Written() {
+    std::vector<KernelFrame> Written() {
         std::lock_guard lock(shared->m);
         return shared->written;
     }
@@ -198,13 +216,15 @@ void CloseNest(QByteArray& buf, std::size_t at) {
 }
 
 QByteArray LinkReply(uint16_t arpType, unsigned flags, const char* kind, bool withCanData,
-                     std::size_t bittimingSize = sizeof(can_bittiming)) {
+                     std::size_t bittimingSize = sizeof(can_bittiming), bool fd = false) {
     QByteArray buf(qsizetype(NLMSG_LENGTH(sizeof(ifinfomsg))), '\0');
     auto* ifi = reinterpret_cast<ifinfomsg*>(buf.data() + NLMSG_HDRLEN);
     ifi->ifi_type = arpType;
     ifi->ifi_flags = flags;
     const char name[] = "can0";
     AddAttr(buf, IFLA_IFNAME, name, sizeof name);
+    const uint32_t mtu = fd ? CANFD_MTU : CAN_MTU;
+    AddAttr(buf, IFLA_MTU, &mtu, sizeof mtu);
     const std::size_t linkInfo = AddAttr(buf, IFLA_LINKINFO, nullptr, 0);
     AddAttr(buf, IFLA_INFO_KIND, kind, std::strlen(kind) + 1);
     if (withCanData) {
@@ -212,9 +232,15 @@ QByteArray LinkReply(uint16_t arpType, unsigned flags, const char* kind, bool wi
         can_bittiming bt{};
         bt.bitrate = 250000;
         AddAttr(buf, IFLA_CAN_BITTIMING, &bt, bittimingSize);
+        if (fd) {
+            can_bittiming dbt{};
+            dbt.bitrate = 4000000;
+            AddAttr(buf, IFLA_CAN_DATA_BITTIMING, &dbt, sizeof dbt);
+        }
         const uint32_t state = CAN_STATE_ERROR_PASSIVE, restart = 100;
         AddAttr(buf, IFLA_CAN_STATE, &state, sizeof state);
-        can_ctrlmode cm{CAN_CTRLMODE_LISTENONLY, CAN_CTRLMODE_LISTENONLY};
+        const uint32_t modes = CAN_CTRLMODE_LISTENONLY | (fd ? CAN_CTRLMODE_FD : 0);
+        can_ctrlmode cm{modes, modes};
         AddAttr(buf, IFLA_CAN_CTRLMODE, &cm, sizeof cm);
         AddAttr(buf, IFLA_CAN_RESTART_MS, &restart, sizeof restart);
         CloseNest(buf, data);
@@ -252,6 +278,28 @@ private slots:
         QVERIFY(FromKernel(KFrame(0x456, {9, 9, 9, 9, 9, 9, 9, 9}, 15), m)); // a length above 8
         QCOMPARE(m.Flags, 8u);
         QVERIFY(!FromKernel(KFrame(CAN_ERR_FLAG | CAN_ERR_BUSOFF, {}, 8), m));
+
+        // CAN FD: every length, both identifier widths, bit rate switch and error state.
+        for (const TCanFdMsg& f : EveryFrameKind(true)) {
+            if (!(f.Flags & CanMsgFd))
+                continue;
+            const canfd_frame k = ToKernelFd(f);
+            QCOMPARE(int(k.len), int(f.Length));
+            QCOMPARE(bool(k.flags & CANFD_BRS), bool(f.Flags & CanMsgBrs));
+            QCOMPARE(bool(k.flags & CANFD_ESI), bool(f.Flags & CanMsgEsi));
+            QVERIFY(k.flags & CANFD_FDF);
+            TCanFdMsg back;
+            QVERIFY(FromKernel(k, true, back));
+            QVERIFY(SameFrame(back, f));
+        }
+        canfd_frame odd{};
+        odd.can_id = 0x123;
+        odd.len = 13; // the kernel never hands out such a length; read as the 16 it goes as
+        odd.data[12] = 7;
+        QVERIFY(FromKernel(odd, true, m));
+        QCOMPARE(m.Flags, uint32_t(CanMsgFd | 10));
+        QCOMPARE(int(m.Length), 16);
+        QCOMPARE(m.Data[12], uint8_t(7));
     }
 
     void mapsErrorFrames_data() {
@@ -304,6 +352,17 @@ private slots:
         QCOMPARE(info.State, int(CAN_STATE_ERROR_PASSIVE));
         QVERIFY(info.ListenOnly);
         QCOMPARE(info.RestartMs, int64_t(100));
+
+        QCOMPARE(info.Mtu, uint32_t(CAN_MTU));
+        QVERIFY(!info.FdMode && !IsFdInterface(info));
+        const QByteArray fdCan = LinkReply(ARPHRD_CAN, IFF_UP, "can", true, sizeof(can_bittiming), true);
+        QVERIFY(ParseLinkReply(fdCan.constData(), std::size_t(fdCan.size()), info));
+        QVERIFY(info.FdMode && IsFdInterface(info));
+        QCOMPARE(info.Bitrate, 250000u);
+        QCOMPARE(info.DataBitrate, 4000000u);
+        const QByteArray fdVcan = LinkReply(ARPHRD_CAN, IFF_UP, "vcan", false, sizeof(can_bittiming), true);
+        QVERIFY(ParseLinkReply(fdVcan.constData(), std::size_t(fdVcan.size()), info));
+        QVERIFY(IsFdInterface(info) && !info.FdMode); // a virtual interface: only its MTU says so
 
         const QByteArray vcan = LinkReply(ARPHRD_CAN, 0, "vcan", false);
         QVERIFY(ParseLinkReply(vcan.constData(), std::size_t(vcan.size()), info));
@@ -407,6 +466,29 @@ private slots:
         QVERIFY(ListenOnlyNote("can0", silent, false).find("listen-only off") != std::string::npos);
         QVERIFY(ListenOnlyNote("can0", silent, true).empty());
 
+        // CAN FD: an interface without it, another data bit rate; the hints keep FD on.
+        QCOMPARE(DataBitrateNote("can0", CanInterface(), 500, 2000),
+                 std::string(
+                     "Die SocketCAN-Schnittstelle can0 überträgt kein CAN FD (MTU 16); sie arbeitet als "
+                     "klassischer Adapter. Abhilfe: sudo ip link set can0 down && sudo ip link set can0 up "
+                     "type can bitrate 500000 dbitrate 2000000 fd on"));
+        InterfaceInfo vcan = CanInterface(0);
+        vcan.Kind = "vcan";
+        QVERIFY(DataBitrateNote("vcan0", vcan, 500, 2000).find("Abhilfe: sudo ip link set vcan0 mtu 72") !=
+                std::string::npos);
+        QCOMPARE(DataBitrateNote("can0", FdInterface(500000, 4000000), 500, 2000),
+                 std::string(
+                     "Die SocketCAN-Schnittstelle can0 arbeitet mit der Datenrate 4000 kBit/s statt der "
+                     "gewählten 2000 kBit/s; die Datenrate gehört der Schnittstelle. Abhilfe: sudo ip link "
+                     "set can0 down && sudo ip link set can0 up type can bitrate 500000 dbitrate 2000000 fd "
+                     "on"));
+        QVERIFY(DataBitrateNote("can0", FdInterface(), 500, 2000).empty());
+        QVERIFY(DataBitrateNote("can0", CanInterface(), 500, 0).empty()); // classic chosen
+        QVERIFY(BitrateNote("can0", FdInterface(250000), 500).find("bitrate 500000 dbitrate 2000000 fd on") !=
+                std::string::npos);
+        QVERIFY(ListenOnlyNote("can0", FdInterface(), true).find("dbitrate 2000000 fd on listen-only on") !=
+                std::string::npos);
+
         InterfaceInfo restarting = CanInterface();
         restarting.RestartMs = 100;
         QVERIFY(ResetNote("can0", restarting).find("restart-ms (100 ms)") != std::string::npos);
@@ -477,7 +559,8 @@ private slots:
         QCOMPARE(rig.bus->Transmit(m), TxQueueFull);
         const auto written = rig.Written();
         QCOMPARE(written.size(), std::size_t(1));
-        QCOMPARE(written[0].can_id, canid_t(0x7FF | CAN_RTR_FLAG));
+        QCOMPARE(written[0].Frame.can_id, canid_t(0x7FF | CAN_RTR_FLAG));
+        QVERIFY(!written[0].Fd);
 
         Rig silent;
         silent.info.ListenOnly = true;
@@ -485,6 +568,73 @@ private slots:
         QVERIFY(silent.bus->Start(false, error));
         QVERIFY(silent.sink.Notices().front().find("listen-only off") != std::string::npos);
         QCOMPARE(silent.bus->Transmit(m), TxNotSending);
+    }
+
+    // An FD interface carries FD frames both ways, flags and all; a classic
+    // one refuses to send them and says so when a data rate was chosen.
+    void carriesFdFramesOnAnFdInterface() {
+        Rig rig;
+        rig.info = FdInterface();
+        std::string error;
+        QVERIFY(rig.bus->Open(500, 2000, error));
+        QVERIFY(rig.sink.Notices().empty());
+        QVERIFY(rig.bus->CarriesFd());
+        QVERIFY(rig.bus->Start(false, error));
+        TCanFdMsg out = BusFrame(0x18DAF110, {}, CanMsgFd | CanMsgBrs | CanMsgExtended, 64);
+        for (int i = 0; i < 64; ++i)
+            out.Data[i] = uint8_t(i);
+        QCOMPARE(rig.bus->Transmit(out), TxQueued);
+        QCOMPARE(rig.bus->Transmit(BusFrame(0x100, {1})), TxQueued);
+        const auto written = rig.Written();
+        QCOMPARE(written.size(), std::size_t(2));
+        QVERIFY(written[0].Fd && !written[1].Fd);
+        QCOMPARE(written[0].Frame.can_id, canid_t(0x18DAF110 | CAN_EFF_FLAG));
+        QCOMPARE(int(written[0].Frame.len), 64);
+        QCOMPARE(written[0].Frame.flags, uint8_t(CANFD_BRS | CANFD_FDF));
+        QCOMPARE(int(written[0].Frame.data[63]), 63);
+
+        canfd_frame in = ToKernelFd(out);
+        in.flags = CANFD_ESI;
+        rig.FeedFd(in);
+        rig.Feed(KFrame(0x200, {2}));
+        QVERIFY(rig.sink.WaitFrames(2));
+        const auto got = rig.sink.Frames();
+        QCOMPARE(got[0].Flags, uint32_t(CanMsgFd | CanMsgEsi | CanMsgExtended | 15));
+        QCOMPARE(std::memcmp(got[0].Data, out.Data, 64), 0);
+        QCOMPARE(got[1].Flags, 1u);
+
+        Rig classic;
+        QVERIFY(classic.bus->Open(500, 2000, error));
+        QVERIFY(!classic.bus->CarriesFd());
+        QCOMPARE(classic.sink.Notices().size(), std::size_t(1));
+        QVERIFY(classic.sink.Notices()[0].find("überträgt kein CAN FD") != std::string::npos);
+        QVERIFY(classic.bus->Start(false, error));
+        QCOMPARE(classic.bus->Transmit(out), TxNoFd);
+        QCOMPARE(classic.bus->TransmitCyclic(1, out, 10000), TxNoFd);
+        QVERIFY(classic.Written().empty());
+    }
+
+    // The broadcast manager repeats FD frames with CAN_FD_FRAME; a slot that
+    // changes between the kinds gets a repetition of its own.
+    void repeatsFdFramesByTheBroadcastManager() {
+        Rig rig;
+        rig.info = FdInterface();
+        std::string error;
+        QVERIFY(rig.bus->Open(500, 2000, error));
+        QVERIFY(rig.bus->Start(false, error));
+        const TCanFdMsg fd = BusFrame(0x123, {1, 2, 3, 4, 5, 6, 7, 8, 9}, CanMsgFd | CanMsgBrs);
+        QCOMPARE(rig.bus->TransmitCyclic(3, fd, 10000), 0);
+        QCOMPARE(rig.bus->TransmitCyclic(3, BusFrame(0x123, {1}), 10000), 0);
+        std::lock_guard lock(rig.bcm->m);
+        const auto& w = rig.bcm->written;
+        QCOMPARE(w.size(), std::size_t(2));
+        QCOMPARE(w[0].second.Head().flags, uint32_t(SETTIMER | STARTTIMER | TX_ANNOUNCE | CAN_FD_FRAME));
+        QCOMPARE(w[0].second.Size(), sizeof(bcm_msg_head) + CANFD_MTU);
+        QCOMPARE(int(w[0].second.Frame().len), 12);
+        QCOMPARE(w[0].second.Frame().flags & CANFD_BRS, CANFD_BRS);
+        QCOMPARE(w[1].second.Size(), sizeof(bcm_msg_head) + CAN_MTU);
+        QVERIFY(w[1].first != w[0].first);
+        QCOMPARE(rig.bcm->open, 1);
     }
 
     void repeatsByTheBroadcastManager() {
@@ -622,7 +772,10 @@ private slots:
         RawCanSocket peer;
         QVERIFY2(peer.Open("vcan0", error), error.c_str());
         int err = 0;
-        QCOMPARE(peer.Write(KFrame(0x321 | CAN_EFF_FLAG, {1, 2, 3, 4, 5, 6, 7, 8}), err), 1);
+        KernelFrame toBus;
+        const can_frame classic = KFrame(0x321 | CAN_EFF_FLAG, {1, 2, 3, 4, 5, 6, 7, 8});
+        std::memcpy(&toBus.Frame, &classic, sizeof classic);
+        QCOMPARE(peer.Write(toBus, err), 1);
         QVERIFY(sink.WaitFrames(1));
         QCOMPARE(sink.Frames()[0].Id, 0x321u);
         QCOMPARE(sink.Frames()[0].Flags, uint32_t(8 | CanMsgExtended));
@@ -630,7 +783,31 @@ private slots:
         KernelFrame k;
         QVERIFY(QTest::qWaitFor([&] { return peer.Read(k, err) == 1; }, 2000));
         QCOMPARE(k.Frame.can_id, canid_t(0x42));
-        QVERIFY(k.HasTime && k.HasDrops);
+        QVERIFY(k.HasTime && !k.Fd); // (the kernel adds the drop count only once there are drops)
+
+        // At MTU 72 the same sockets carry CAN FD frames both ways.
+        if (!IsFdInterface(info))
+            QSKIP("vcan0 carries no CAN FD frames: ip link set vcan0 mtu 72");
+        QVERIFY(bus.CarriesFd());
+        KernelFrame fd;
+        fd.Fd = true;
+        fd.Frame =
+            ToKernelFd(BusFrame(0x1ABCDEF0, {}, CanMsgFd | CanMsgBrs | CanMsgEsi | CanMsgExtended, 48));
+        fd.Frame.data[47] = 0x5A;
+        QCOMPARE(peer.Write(fd, err), 1);
+        QVERIFY(sink.WaitFrames(2));
+        const TCanFdMsg in = sink.Frames()[1];
+        QCOMPARE(in.Flags, uint32_t(CanMsgFd | CanMsgBrs | CanMsgEsi | CanMsgExtended | 14));
+        QCOMPARE(int(in.Length), 48);
+        QCOMPARE(in.Data[47], uint8_t(0x5A));
+        QCOMPARE(bus.Transmit(BusFrame(0x43, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, CanMsgFd | CanMsgBrs)),
+                 TxQueued);
+        QVERIFY(QTest::qWaitFor([&] { return peer.Read(k, err) == 1; }, 2000));
+        QVERIFY(k.Fd);
+        QCOMPARE(k.Frame.can_id, canid_t(0x43));
+        QCOMPARE(int(k.Frame.len), 12);
+        QVERIFY(k.Frame.flags & CANFD_BRS);
+        QCOMPARE(int(k.Frame.data[11]), 12);
     }
 };
 
