@@ -1,21 +1,20 @@
 #pragma once
 // Bus load from the frames received and sent: bits on the bus per second in
-// percent of the bit rate. The frame length follows the simulated bus's
-// rule, so a bus the simulation keeps full reads about 100 %.
+// percent of the bit rate. The frame length is the simulated bus's
+// (frames/BitTiming.h), so a bus the simulation keeps full reads about 100 %.
 
 #include "brellapi/brellapi.h"
+#include "frames/BitTiming.h"
 
 #include <QString>
 #include <atomic>
 #include <cstdint>
 
-// Bits one frame occupies: 47 (standard) or 67 (extended) bits of frame and
-// interframe space, 8 per data byte (none for remote frames), plus one stuff
-// bit per 24 stuffable bits (34 or 54 bits plus the data bits).
+// Bits one classic frame occupies: 47 (standard) or 67 (extended) bits of
+// frame and interframe space, 8 per data byte (none for remote frames), plus
+// one stuff bit per 24 stuffable bits (34 or 54 bits plus the data bits).
 constexpr uint32_t CanFrameBits(bool extended, bool remote, unsigned dlc) {
-    const uint32_t dataBits = remote ? 0 : 8 * (dlc > 8 ? 8 : dlc);
-    const uint32_t stuffable = (extended ? 54 : 34) + dataBits;
-    return (extended ? 67 : 47) + dataBits + stuffable / 24;
+    return frames::FrameBits({extended, remote, false, false, uint8_t(dlc > 8 ? 8 : dlc)}).Nominal;
 }
 inline uint32_t CanFrameBits(const TCanMsg& msg) {
     return CanFrameBits(msg.Flags & CanMsgExtended, msg.Flags & CanMsgRemote, msg.Flags & CanMsgDlcMask);
