@@ -27,12 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t dlc = msg.Flags & CanMsgDlcMask;
         const uint8_t flags =
             uint8_t(((msg.Flags & CanMsgExtended) ? 0x10 : 0) | ((msg.Flags & CanMsgRemote) ? 0x20 : 0));
-        const QByteArray line = CandumpLineOf(uint32_t(t / 1000), msg.Id, flags, dlc, msg.Data);
+        // The receive list's milliseconds are 32 bits: they wrap after 49.7 days.
+        const uint32_t ms = uint32_t(t / 1000);
+        const QByteArray line = CandumpLineOf(ms, msg.Id, flags, dlc, msg.Data);
         int64_t back = -1;
         TCanMsg again{};
         FUZZ_CHECK(candump::ParseLine(std::string_view(line.constData(), std::size_t(line.size())), back,
                                       again) == candump::TLine::Frame);
-        FUZZ_CHECK(back == t / 1000 * 1000);
+        FUZZ_CHECK(back == int64_t(ms) * 1000);
         FUZZ_CHECK(again.Id == msg.Id && again.Flags == msg.Flags);
         FUZZ_CHECK((msg.Flags & CanMsgRemote) ||
                    std::memcmp(again.Data, msg.Data, std::min<uint8_t>(dlc, 8)) == 0);
