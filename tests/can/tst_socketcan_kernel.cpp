@@ -16,6 +16,7 @@
 #include <linux/can/error.h>
 #include <linux/tty.h>
 #include <memory>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <vector>
 
@@ -53,6 +54,39 @@ can_frame KernelFrame(canid_t id, std::initializer_list<uint8_t> data = {}) {
 QByteArray Hex(const uint8_t* data, int n) {
     return QByteArray(reinterpret_cast<const char*>(data), n).toHex().toUpper();
 }
+
+// n bytes counting up from first, as hex.
+QByteArray Counting(int n, int first = 0) {
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += char(first + i);
+    return bytes.toHex().toUpper();
+}
+
+TCanFdMsg FdMsg(uint32_t id, uint32_t flags, int length, int first = 0) {
+    TCanFdMsg m{};
+    m.Id = id;
+    m.Flags = flags;
+    m.Length = uint8_t(length);
+    for (int i = 0; i < length && i < 64; ++i)
+        m.Data[i] = uint8_t(first + i);
+    return m;
+}
+
+// Frames of either kind through the FD callback, with their adapter index.
+struct TFdEvents {
+    static inline std::mutex m;
+    static inline std::vector<std::pair<uint32_t, TCanFdMsg>> frames;
+    static void Take(uint32_t index, const TCanFdMsg* msgs, int32_t count) {
+        std::lock_guard lock(m);
+        for (int32_t i = 0; i < count; ++i)
+            frames.emplace_back(index, msgs[i]);
+    }
+    static std::vector<std::pair<uint32_t, TCanFdMsg>> Frames() {
+        std::lock_guard lock(m);
+        return frames;
+    }
+};
 
 // Periods between the frames of one identifier, in microseconds.
 std::vector<int64_t> Periods(const std::vector<TPeerFrame>& frames, canid_t id) {
@@ -122,15 +156,19 @@ class TestSocketCanKernel : public QObject {
     // then each socket stamps when it reads. Kept open throughout.
     std::unique_ptr<TKernelPeer> FStamping;
 
-    // Initialises the library with FIni, sets the bit rate and opens the
-    // adapter with that serial number.
-    int32_t Open(SimLibrary& lib, const char* serial, uint16_t kbits = 500, const QString& ini = {}) {
+    // Initialises the library with FIni (or ini), sets the bit rates
+    // (dataKbits 0: classic) and opens the adapter with that serial number.
+    int32_t Open(SimLibrary& lib, const char* serial, uint16_t kbits = 500, const QString& ini = {},
+                 uint32_t dataKbits = 0) {
         const QByteArray init = "CanRxDMode=1;CanRxDFifoSize=4096;CanTxDFifoSize=255;CanRxDBufferSize=50;"
                                 "ComDrvType=1;CfgFile=" +
                                 QFile::encodeName(ini.isEmpty() ? FIni : ini);
         if (lib.InitDriver(init.constData()) != 0)
             return -100;
-        lib.SetSpeed(0, kbits);
+        if (dataKbits)
+            lib.SetFdSpeed(0, kbits, dataKbits);
+        else
+            lib.SetSpeed(0, kbits);
         return lib.DeviceOpen(0, QByteArray("Snr=") + serial + ";TimeStampMode=4");
     }
 
@@ -564,6 +602,159 @@ private slots:
         QVERIFY(first.Send(KernelFrame(0x101)));
         QCOMPARE(ReceiveAll(lib, 1, 3000, ~0u, 1).size(), std::size_t(1));
         QCOMPARE(lib.Notices(), QStringList{"Die SocketCAN-Schnittstelle vcan2 gibt es nicht mehr."});
+    }
+
+    // CAN FD frames from cansend (flags: 1 bit rate switch, 2 error state)
+    // as the library hands them over, with the length code as on the bus.
+    void receivesFdFrames_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<int>("length");
+        QTest::newRow("64 bytes, bit rate switch")
+            << "123##1" + Counting(64) << 0x123u << uint(CanMsgFd | CanMsgBrs | 15) << 64;
+        QTest::newRow("12 bytes") << "123##0" + Counting(12) << 0x123u << uint(CanMsgFd | 9) << 12;
+        QTest::newRow("48 bytes, error state")
+            << "7FF##2" + Counting(48) << 0x7FFu << uint(CanMsgFd | CanMsgEsi | 14) << 48;
+        QTest::newRow("extended, both flags, 8 bytes")
+            << "1F334455##3" + Counting(8) << 0x1F334455u
+            << uint(CanMsgExtended | CanMsgFd | CanMsgBrs | CanMsgEsi | 8) << 8;
+        QTest::newRow("no data") << QByteArray("000##0") << 0u << uint(CanMsgFd) << 0;
+        QTest::newRow("classic beside them") << "321#" + Counting(3) << 0x321u << 3u << 3;
+    }
+    void receivesFdFrames() {
+        QFETCH(QByteArray, text);
+        QFETCH(uint, id);
+        QFETCH(uint, flags);
+        QFETCH(int, length);
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "K0", 500, {}, 2000), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        QCOMPARE(RunTool("cansend", {"vcan0", QString::fromLatin1(text)}), 0);
+        TCanFdMsg got[2];
+        QVERIFY(WaitFor([&] { return lib.ReceiveGetCount(0) > 0; }));
+        QCOMPARE(lib.ReceiveFd(0, got, 2), 1);
+        QCOMPARE(got[0].Id, id);
+        QCOMPARE(got[0].Flags, flags);
+        QCOMPARE(int(got[0].Length), length);
+        QCOMPARE(Hex(got[0].Data, length), Counting(length));
+        QCOMPARE(lib.Notices(), QStringList());
+    }
+
+    // The library's FD frames as candump shows them: lengths rounded up to
+    // one the bus carries, no remote FD frame, no FD flags on a classic one.
+    void transmitsFdFrames_data() {
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("64 bytes, bit rate switch")
+            << 0x123u << uint(CanMsgFd | CanMsgBrs) << 64 << "vcan0 123##1" + Counting(64);
+        QTest::newRow("12 bytes") << 0x123u << uint(CanMsgFd) << 12 << "vcan0 123##0" + Counting(12);
+        QTest::newRow("extended, both flags")
+            << 0x18DAF110u << uint(CanMsgExtended | CanMsgFd | CanMsgBrs | CanMsgEsi) << 20
+            << "vcan0 18DAF110##3" + Counting(20);
+        QTest::newRow("10 bytes go as 12")
+            << 0x100u << uint(CanMsgFd) << 10 << "vcan0 100##0" + Counting(10) + "0000";
+        QTest::newRow("remote flag dropped")
+            << 0x101u << uint(CanMsgFd | CanMsgRemote) << 8 << "vcan0 101##0" + Counting(8);
+        QTest::newRow("classic") << 0x7E0u << 0u << 3 << "vcan0 7E0#" + Counting(3);
+        QTest::newRow("classic, FD flags dropped")
+            << 0x7E1u << uint(CanMsgBrs | CanMsgEsi) << 2 << "vcan0 7E1#" + Counting(2);
+    }
+    void transmitsFdFrames() {
+        QFETCH(uint, id);
+        QFETCH(uint, flags);
+        QFETCH(int, length);
+        QFETCH(QByteArray, line);
+        TCandump candump("vcan0");
+        QVERIFY(candump.Ok());
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "K0", 500, {}, 2000), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        const TCanFdMsg out = FdMsg(id, flags, length);
+        QCOMPARE(lib.TransmitFd(0, &out, 1), 0);
+        QList<QByteArray> lines = candump.Lines(1);
+        QCOMPARE(lines.size(), 1);
+        // This candump shows the flags whole, with the mark of an FD frame (4).
+        if (const qsizetype at = lines[0].indexOf("##"); at >= 0 && at + 2 < lines[0].size()) {
+            const int nibble = QByteArray(1, lines[0][at + 2]).toInt(nullptr, 16);
+            lines[0][at + 2] = QByteArray::number(nibble & ~CANFD_FDF, 16).toUpper()[0];
+        }
+        QCOMPARE(lines[0], line);
+    }
+
+    // The broadcast manager repeats FD frames whole.
+    void repeatsFdFrames() {
+        TKernelPeer peer("vcan0");
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "K0", 500, {}, 2000), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        const TCanFdMsg msg = FdMsg(0x1F0, CanMsgFd | CanMsgBrs, 64, 0x40);
+        QCOMPARE(lib.TransmitCyclicFd(0, 3, &msg, 10000), 0);
+        const auto frames = peer.Collect(600);
+        for (const TPeerFrame& f : frames) {
+            QVERIFY(f.Fd);
+            QCOMPARE(f.Frame.can_id, canid_t(0x1F0));
+            QCOMPARE(int(f.Frame.len), 64);
+            QCOMPARE(f.Frame.flags & (CANFD_BRS | CANFD_ESI), CANFD_BRS);
+            QCOMPARE(Hex(f.Frame.data, 64), Counting(64, 0x40));
+        }
+        const auto p = Periods(frames, 0x1F0);
+        QVERIFY2(p.size() >= 40 && std::abs(Median(p) - 10000) < 1000,
+                 qPrintable(QString::number(Median(p))));
+        QCOMPARE(lib.ReceiveGetCount(0), 0u);
+    }
+
+    // An interface at MTU 16 carries classic frames only: FD frames are
+    // refused, classic ones still go, and asking for a data rate says so.
+    void classicInterfaceRefusesFdFrames() {
+        QVERIFY(Ip("link add dev vcan2 type vcan") && Ip("link set vcan2 mtu 16 up"));
+        TKernelPeer peer("vcan2");
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "K2", 500, {}, 2000), 0);
+        QCOMPARE(lib.Notices(),
+                 QStringList{"Die SocketCAN-Schnittstelle vcan2 überträgt kein CAN FD (MTU 16); sie "
+                             "arbeitet als klassischer Adapter. Abhilfe: sudo ip link set vcan2 mtu 72"});
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        const TCanFdMsg frames[2] = {FdMsg(0x100, 0, 2), FdMsg(0x101, CanMsgFd, 12)};
+        QCOMPARE(lib.TransmitFd(0, frames, 2), -4);
+        QCOMPARE(lib.TransmitCyclicFd(0, 1, &frames[1], 10000), -4);
+        const auto got = peer.Collect(100);
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0].Frame.can_id, canid_t(0x100));
+    }
+
+    // Through the FD callback, as the application takes them: frames of
+    // either kind from two interfaces, each with its adapter's index.
+    void fdCallbackCarriesTheIndex() {
+        TKernelPeer first("vcan0"), second("vcan1");
+        SimLibrary lib;
+        QCOMPARE(Open(lib, "K0", 500, {}, 2000), 0);
+        lib.SetRxFdCallback(&TFdEvents::Take);
+        lib.SetEvents(0x0008); // receive events
+        lib.SetFdSpeed(1, 1000, 8000);
+        QCOMPARE(lib.DeviceOpen(1, "Snr=K1"), 0);
+        QCOMPARE(lib.SetMode(0, 1, 0x0FFF), 0);
+        QCOMPARE(lib.SetMode(1, 1, 0x0FFF), 0);
+        canfd_frame fd{};
+        fd.can_id = 0x200;
+        fd.len = 32;
+        fd.flags = CANFD_BRS;
+        std::fill(fd.data, fd.data + 32, uint8_t(0x5A));
+        QVERIFY(second.SendFd(fd));
+        QVERIFY(first.Send(KernelFrame(0x100, {1})));
+        QVERIFY(WaitFor([] { return TFdEvents::Frames().size() == 2; }));
+        auto frames = TFdEvents::Frames();
+        std::sort(frames.begin(), frames.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        QCOMPARE(frames[0].first, 0u);
+        QCOMPARE(frames[0].second.Id, 0x100u);
+        QCOMPARE(frames[0].second.Flags, 1u);
+        QCOMPARE(frames[1].first, 1u);
+        QCOMPARE(frames[1].second.Id, 0x200u);
+        QCOMPARE(frames[1].second.Flags, uint(CanMsgFd | CanMsgBrs | 13));
+        QCOMPARE(Hex(frames[1].second.Data, 32), QByteArray(32, 0x5A).toHex().toUpper());
+        lib.SetRxFdCallback(nullptr);
     }
 
     // An interface that goes away while open loses the adapter, as an
