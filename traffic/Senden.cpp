@@ -411,10 +411,11 @@ void TSendenForm::SignaleBearbeiten(int row) {
         return;
     SyncRowKeys();
     const uint32_t key = FRowKeys[std::size_t(row)];
-    TSignalEditor editor(*message, FRows[std::size_t(row)].Data, CountersOfRow(row), this);
+    constexpr int length = sizeof(TSendeNachricht::Data);
+    TSignalEditor editor(*message, FRows[std::size_t(row)].Data, length, CountersOfRow(row), this);
     if (Services().Dialogs().RunDialog(editor) != QDialog::Accepted)
         return;
-    std::memcpy(FRows[std::size_t(row)].Data, editor.Data(), 8);
+    std::memcpy(FRows[std::size_t(row)].Data, editor.Data(), length);
     std::vector<TCounterField> counters = editor.Counters();
     if (counters.empty())
         FCounters.erase(key);

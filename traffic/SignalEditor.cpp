@@ -29,11 +29,11 @@ QString IdText(const TMessage& m) {
 }
 } // namespace
 
-TSignalEditor::TSignalEditor(const TMessage& message, const uint8_t data[8],
+TSignalEditor::TSignalEditor(const TMessage& message, const uint8_t* data, int length,
                              const std::vector<TCounterField>& counters, QWidget* parent)
-    : QDialog(parent), FMessage(message) {
-    std::memcpy(FOriginal, data, 8);
-    std::memcpy(FData, data, 8);
+    : QDialog(parent), FMessage(message), FLength(std::clamp(length, 0, int(sizeof FData))) {
+    std::memcpy(FOriginal, data, std::size_t(FLength));
+    std::memcpy(FData, data, std::size_t(FLength));
     setWindowTitle(QStringLiteral("Signale bearbeiten - ") + message.Name);
 
     auto* layout = new QVBoxLayout(this);
@@ -54,7 +54,8 @@ TSignalEditor::TSignalEditor(const TMessage& message, const uint8_t data[8],
         row.Name = new QLabel(s.IsMultiplexor ? s.Name + QStringLiteral(" (Multiplexer)") : s.Name);
         if (!s.Comment.isEmpty())
             row.Name->setToolTip(s.Comment);
-        const uint64_t raw = ExtractRaw(s, data);
+        // Signals beyond the row's bytes read 0 from the zeroes after them; they stay hidden.
+        const uint64_t raw = ExtractRaw(s, FData);
         QWidget* editor = nullptr;
         if (ChoosesText(s)) {
             row.Combo = new QComboBox;
@@ -151,8 +152,8 @@ void TSignalEditor::Update() {
     for (const TRow& row : FRows)
         if (row.Edited)
             edits.push_back({row.Signal, ValueOf(row)});
-    std::memcpy(FData, FOriginal, 8);
-    const TSignalEditResult result = EncodeSignals(FMessage, edits, FData);
+    std::memcpy(FData, FOriginal, sizeof FData);
+    const TSignalEditResult result = EncodeSignals(FMessage, edits, FData, FLength);
     for (TRow& row : FRows) {
         const bool shown =
             std::find(result.Carried.begin(), result.Carried.end(), row.Signal) != result.Carried.end();
@@ -163,7 +164,7 @@ void TSignalEditor::Update() {
     QStringList limited;
     for (int i : result.Limited) {
         const TSignal& s = FMessage.Signals[std::size_t(i)];
-        QString value = QLocale().toString(PhysicalIn(s, FData), 'g', 12);
+        QString value = QLocale().toString(PhysicalIn(s, FData, FLength), 'g', 12);
         if (!s.Unit.isEmpty())
             value += QLatin1Char(' ') + s.Unit;
         limited << s.Name + QStringLiteral(": ") + value;

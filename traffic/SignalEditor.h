@@ -18,11 +18,11 @@ struct TMessage;
 class TSignalEditor : public QDialog {
     Q_OBJECT
 public:
-    // message must outlive the dialog; data is the row's eight bytes.
-    TSignalEditor(const TMessage& message, const uint8_t data[8], const std::vector<TCounterField>& counters,
-                  QWidget* parent = nullptr);
+    // message must outlive the dialog; data is the row's length bytes (up to 64).
+    TSignalEditor(const TMessage& message, const uint8_t* data, int length,
+                  const std::vector<TCounterField>& counters, QWidget* parent = nullptr);
 
-    // The bytes with the edited values written in.
+    // The length bytes with the edited values written in.
     const uint8_t* Data() const { return FData; }
     // The counter fields of the marked signals the bytes carry.
     std::vector<TCounterField> Counters() const;
@@ -53,8 +53,9 @@ private:
     void Update();
 
     const TMessage& FMessage;
-    uint8_t FOriginal[8] = {};
-    uint8_t FData[8] = {};
+    int FLength = 0;
+    uint8_t FOriginal[64] = {}; // zero past FLength
+    uint8_t FData[64] = {};
     std::vector<TRow> FRows; // in decode order: multiplexors first
     QLabel* FLimits = nullptr;
 };

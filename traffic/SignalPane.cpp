@@ -79,7 +79,7 @@ void TSignalPane::Rebuild() {
                               : FMessage->Name + QStringLiteral(" – ") + FMessage->Comment.simplified());
         // The pane decodes one frame per list refresh, not per received frame.
         std::vector<TSignalValue> values(FMessage->Signals.size());
-        const int n = DecodeFrame(*FMessage, FData, FDlc, values.data());
+        const int n = DecodeFrame(*FMessage, FData, std::min<int>(FDlc, sizeof FData), values.data());
         for (int i = 0; i < n; ++i) {
             const TSignal& s = FMessage->Signals[values[std::size_t(i)].Signal];
             FRows.push_back(

@@ -2,6 +2,7 @@
 
 #include "signals/core/SignalCodec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -202,7 +203,8 @@ int TFrameFormatter::Decode(const TLogFrame& frame, const TMessage*& msg) {
         return 0;
     if (FValues.size() < msg->Signals.size())
         FValues.resize(msg->Signals.size());
-    return DecodeFrame(*msg, frame.Msg.Data, Dlc(frame), FValues.data());
+    return DecodeFrame(*msg, frame.Msg.Data, std::min<int>(Dlc(frame), sizeof frame.Msg.Data),
+                       FValues.data());
 }
 
 void TFrameFormatter::Human(const TLogFrame& frame, std::string& out) {

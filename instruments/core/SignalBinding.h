@@ -8,6 +8,7 @@
 #include "signals/core/SignalCodec.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 
 class TSignalBinding {
@@ -41,7 +42,8 @@ public:
         if (msg.Id != FMessage->Id || ((msg.Flags & MsgFlagExtended) != 0) != FMessage->Extended ||
             (msg.Flags & MsgFlagRemote) != 0)
             return false;
-        return DecodeSignal(*FMessage, FSignal, msg.Data, msg.Dlc, out);
+        // The record holds eight bytes; a classic DLC of 9..15 means eight.
+        return DecodeSignal(*FMessage, FSignal, msg.Data, std::min<int>(msg.Dlc, sizeof msg.Data), out);
     }
 
 private:

@@ -136,7 +136,7 @@ void TPlotCurves::Feed(const TNachricht& msg) {
             const TMessage* m = c->Signal.Message;
             TSignalValue v;
             if (signalsValid && m && m->Id == msg.Id && m->Extended == extended &&
-                DecodeSignal(*m, c->Signal.Signal, msg.Data, msg.Dlc, v))
+                DecodeSignal(*m, c->Signal.Signal, msg.Data, std::min<int>(msg.Dlc, sizeof msg.Data), v))
                 c->Store.Append(t, v.Phys);
             continue;
         }

@@ -1,10 +1,11 @@
 #include "signals/core/DbcReader.h"
 
+#include "signals/core/SignalCodec.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -1100,32 +1101,19 @@ private:
     }
 
     void Lay(const TMessage& msg, TSignal& sig, TSignalExtra& extra) {
-        TSignalLayout& l = sig.Layout;
-        l.Mask = sig.Length == 64 ? ~uint64_t(0) : (uint64_t(1) << sig.Length) - 1;
-        int lsb; // in the payload read as one integer
-        if (sig.Order == TByteOrder::Intel) {
-            lsb = sig.StartBit;
-            l.Valid = sig.StartBit + sig.Length <= 64;
-            l.BytesNeeded = uint8_t((sig.StartBit + sig.Length + 7) / 8);
-        } else {
-            // Read big-endian, byte 0 holds the top bits: the start bit (the
-            // signal's most significant) moves to (7 - byte) * 8 + bit.
-            const int msb = (7 - sig.StartBit / 8) * 8 + sig.StartBit % 8;
-            lsb = msb - (sig.Length - 1);
-            l.Valid = sig.StartBit < 64 && lsb >= 0;
-            l.BytesNeeded = uint8_t(l.Valid ? 8 - lsb / 8 : 0);
-        }
-        l.Shift = uint8_t(l.Valid ? lsb : 0);
-        if (!l.Valid) {
+        if (!PlaceSignal(sig)) {
             extra.Broken = true;
-            Warning(extra.Line, QStringLiteral("signal %1 of %2 lies outside 8 bytes; it is not decoded")
-                                    .arg(sig.Name, msg.Name));
-        } else if (l.BytesNeeded > msg.Dlc) {
-            Warning(extra.Line, QStringLiteral("signal %1 needs %2 bytes, %3 has DLC %4")
-                                    .arg(sig.Name)
-                                    .arg(l.BytesNeeded)
-                                    .arg(msg.Name)
-                                    .arg(msg.Dlc));
+            Warning(extra.Line, QStringLiteral("signal %1 of %2 lies outside %3 bytes; it is not decoded")
+                                    .arg(sig.Name, msg.Name)
+                                    .arg(MaxPayloadBytes));
+        } else if (sig.Layout.BytesNeeded > msg.Dlc) {
+            // Still decoded from a frame long enough.
+            Warning(
+                extra.Line,
+                QStringLiteral("signal %1 of %2 lies outside the message's length (needs %3 bytes, DLC %4)")
+                    .arg(sig.Name, msg.Name)
+                    .arg(sig.Layout.BytesNeeded)
+                    .arg(msg.Dlc));
         }
     }
 
@@ -1350,12 +1338,6 @@ private:
         return digits;
     }
 
-    // Bits of the payload in file numbering (bit n is bit n%8 of byte n/8).
-    static uint64_t BitsOf(const TSignal& sig) {
-        const uint64_t bits = sig.Layout.Mask << sig.Layout.Shift;
-        return sig.Order == TByteOrder::Intel ? bits : __builtin_bswap64(bits);
-    }
-
     // Whether two sets of multiplexor values have none in common; each
     // comparison costs one unit of budget.
     static bool Disjoint(const std::vector<TMuxRange>& a, const std::vector<TMuxRange>& b, int64_t& budget) {
@@ -1398,10 +1380,16 @@ private:
         constexpr int Listed = 10;
         const int count = int(msg.Signals.size());
         struct TGroup {
-            int Rep = -1;              // one of its signals
-            uint64_t Bits = 0;         // of its signals so far
-            std::array<int, 64> First; // per bit, the first of its signals on it
-            TGroup() { First.fill(-1); }
+            int Rep = -1;           // one of its signals
+            TPayloadBits Bits = {}; // of its signals so far
+            // Per bit, the first of its signals on it; as far as its signals reach.
+            std::vector<int> First;
+        };
+        const auto meet = [](const TPayloadBits& a, const TPayloadBits& b) {
+            for (std::size_t w = 0; w < a.size(); ++w)
+                if (a[w] & b[w])
+                    return true;
+            return false;
         };
         struct TSiblings {               // the groups one multiplexor selects
             QHash<uint64_t, int> Single; // by its one value
@@ -1415,17 +1403,18 @@ private:
         int64_t budget = 256 * int64_t(count) + 65536;
         bool partial = false;
         int listed = 0, unlisted = 0, unlistedLine = 0;
-        const auto firstOn = [](const TGroup& g, uint64_t bits) {
+        const auto firstOn = [](const TGroup& g, const TPayloadBits& bits) {
             int first = std::numeric_limits<int>::max();
-            for (bits &= g.Bits; bits; bits &= bits - 1)
-                first = std::min(first, g.First[std::size_t(std::countr_zero(bits))]);
+            for (std::size_t w = 0; w < bits.size(); ++w)
+                for (uint64_t b = bits[w] & g.Bits[w]; b; b &= b - 1)
+                    first = std::min(first, g.First[64 * w + std::size_t(std::countr_zero(b))]);
             return first;
         };
         for (int j = 0; j < count; ++j) {
             const TSignal& sig = msg.Signals[std::size_t(j)];
             if (!sig.Layout.Valid)
                 continue;
-            const uint64_t bits = BitsOf(sig);
+            const TPayloadBits bits = PayloadBitsOf(sig);
             int g = 0;
             const bool single = sig.MuxValues.size() == 1 && sig.MuxValues[0].Low == sig.MuxValues[0].High;
             if (sig.MultiplexorIndex >= 0) {
@@ -1454,7 +1443,7 @@ private:
                 const auto visit = [&](int h) {
                     if (--budget < 0)
                         return;
-                    if (h == g || !(groups[std::size_t(h)].Bits & bits))
+                    if (h == g || !meet(groups[std::size_t(h)].Bits, bits))
                         return;
                     if (!Exclusive(msg, groups[std::size_t(h)].Rep, j, budget))
                         partner = std::min(partner, firstOn(groups[std::size_t(h)], bits));
@@ -1481,10 +1470,14 @@ private:
                 }
             }
             for (TGroup* t : {&groups[std::size_t(g)], &any})
-                for (uint64_t b = bits & ~t->Bits; b; b &= b - 1)
-                    t->First[std::size_t(std::countr_zero(b))] = j;
-            groups[std::size_t(g)].Bits |= bits;
-            any.Bits |= bits;
+                for (std::size_t w = 0; w < bits.size(); ++w) {
+                    uint64_t b = bits[w] & ~t->Bits[w];
+                    if (b && t->First.size() < 64 * (w + 1))
+                        t->First.resize(64 * (w + 1), -1);
+                    for (; b; b &= b - 1)
+                        t->First[64 * w + std::size_t(std::countr_zero(b))] = j;
+                    t->Bits[w] |= bits[w];
+                }
         }
         if (unlisted > 0)
             Warning(unlistedLine, QStringLiteral("%1 more signals of %2 overlap others (not listed)")

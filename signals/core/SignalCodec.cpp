@@ -7,32 +7,85 @@
 #include <limits>
 
 namespace {
-struct TPayload {
-    uint64_t Little = 0; // byte 0 least significant
-    uint64_t Big = 0;    // byte 0 most significant
-};
-
-TPayload Load(const uint8_t* data, int dlc) {
-    uint8_t bytes[8] = {};
-    if (dlc > 0)
-        std::memcpy(bytes, data, std::size_t(std::min(dlc, 8)));
+// Bytes 0..7 at p as one integer, byte 0 least significant.
+inline uint64_t Little64(const uint8_t* p) {
     uint64_t value;
-    std::memcpy(&value, bytes, 8);
+    std::memcpy(&value, p, 8);
     if constexpr (std::endian::native == std::endian::big)
         value = __builtin_bswap64(value);
-    return {value, __builtin_bswap64(value)};
+    return value;
 }
 
-inline uint64_t Extract(const TSignal& s, const TPayload& p) {
-    const uint64_t word = s.Order == TByteOrder::Intel ? p.Little : p.Big;
-    uint64_t raw = (word >> s.Layout.Shift) & s.Layout.Mask;
+inline void StoreLittle64(uint8_t* p, uint64_t value) {
+    if constexpr (std::endian::native == std::endian::big)
+        value = __builtin_bswap64(value);
+    std::memcpy(p, &value, 8);
+}
+
+// What a decode reads from: a frame's own bytes, or one shorter than eight
+// bytes zero-filled to eight, so that every window of a signal it carries
+// lies inside (windows end at their signal's last byte).
+inline const uint8_t* Readable(const uint8_t* data, int length, uint8_t (&padded)[8]) {
+    if (length >= 8)
+        return data;
+    std::memset(padded, 0, sizeof padded);
+    if (length > 0)
+        std::memcpy(padded, data, std::size_t(length));
+    return padded;
+}
+
+inline int Clamped(int length) {
+    return std::clamp(length, 0, MaxPayloadBytes);
+}
+
+// A signal on nine bytes: its bits above the window (Intel) or below it
+// (Motorola) come from the byte after it. Rare; kept out of the hot loop.
+[[gnu::noinline]] uint64_t ExtractNinth(const TSignal& s, const uint8_t* p) {
+    const TSignalLayout& l = s.Layout;
+    const uint64_t w = Little64(p + l.Byte);
+    const uint64_t next = p[l.Byte + 8];
+    if (s.Order == TByteOrder::Intel)
+        return (w >> l.Shift) | (next << (64 - l.Shift));
+    return (__builtin_bswap64(w) << (8 - l.Shift)) | (next >> l.Shift);
+}
+
+inline uint64_t Finish(const TSignal& s, uint64_t shifted) {
+    uint64_t raw = shifted & s.Layout.Mask;
     if (s.Type == TSignalValueType::Signed && s.Length < 64 && (raw >> (s.Length - 1)) & 1)
         raw |= ~s.Layout.Mask;
     return raw;
 }
 
-inline bool Fits(const TSignal& s, int dlc) {
-    return s.Layout.Valid && s.Layout.BytesNeeded <= dlc;
+inline uint64_t Extract(const TSignal& s, const uint8_t* p) {
+    const TSignalLayout& l = s.Layout;
+    if (l.Ninth) [[unlikely]]
+        return Finish(s, ExtractNinth(s, p));
+    const uint64_t w = Little64(p + l.Byte);
+    return Finish(s, (s.Order == TByteOrder::Intel ? w : __builtin_bswap64(w)) >> l.Shift);
+}
+
+// The payloads a frame decode reads from. A frame of at most eight bytes
+// carries only signals whose window is its first eight bytes: read as one
+// integer of each byte order, once per frame.
+struct TShortPayload {
+    uint64_t Little, Big;
+    TShortPayload(const uint8_t* data, int length) {
+        uint8_t padded[8];
+        Little = Little64(Readable(data, length, padded));
+        Big = __builtin_bswap64(Little);
+    }
+    uint64_t operator()(const TSignal& s) const {
+        return Finish(s, (s.Order == TByteOrder::Intel ? Little : Big) >> s.Layout.Shift);
+    }
+};
+
+struct TLongPayload {
+    const uint8_t* Data;
+    uint64_t operator()(const TSignal& s) const { return Extract(s, Data); }
+};
+
+inline bool Fits(const TSignal& s, int length) {
+    return s.Layout.Valid && s.Layout.BytesNeeded <= length;
 }
 
 inline bool Selects(const TSignal& s, uint64_t muxValue) {
@@ -46,10 +99,51 @@ inline bool Selects(const TSignal& s, uint64_t muxValue) {
 constexpr int MaxMuxSlots = 256;
 } // namespace
 
+bool PlaceSignal(TSignal& signal) {
+    TSignalLayout& l = signal.Layout;
+    const int length = signal.Length;
+    l.Mask = length >= 64 ? ~uint64_t(0) : (uint64_t(1) << length) - 1;
+    l.Valid = false;
+    l.BytesNeeded = l.Byte = l.Shift = 0;
+    l.Ninth = false;
+    if (length < 1 || length > 64)
+        return false;
+    const int first = signal.StartBit / 8;
+    if (signal.Order == TByteOrder::Intel) {
+        // Bit n is bit n % 8 of byte n / 8; the start bit is the least significant.
+        const int lsb = signal.StartBit;
+        const int msb = lsb + length - 1;
+        if (msb >= 8 * MaxPayloadBytes)
+            return false;
+        const int last = msb / 8;
+        l.Ninth = last - first == 8;
+        l.Byte = uint8_t(l.Ninth ? first : std::max(0, last - 7));
+        l.Shift = uint8_t(lsb - 8 * l.Byte);
+        l.BytesNeeded = uint8_t(last + 1);
+    } else {
+        // The start bit is the most significant; counted from the top of the
+        // payload (0: bit 7 of byte 0, 8: bit 7 of byte 1) the signal runs
+        // down through its bits one by one.
+        const int top = 8 * first + 7 - signal.StartBit % 8;
+        const int bottom = top + length - 1;
+        if (bottom >= 8 * MaxPayloadBytes)
+            return false;
+        const int last = bottom / 8;
+        l.Ninth = last - first == 8;
+        l.Byte = uint8_t(l.Ninth ? first : std::max(0, last - 7));
+        // Read big-endian, the window's first byte holds its top bits.
+        l.Shift = uint8_t(l.Ninth ? 7 - bottom % 8 : 63 - (bottom - 8 * l.Byte));
+        l.BytesNeeded = uint8_t(last + 1);
+    }
+    l.Valid = true;
+    return true;
+}
+
 uint64_t ExtractRaw(const TSignal& signal, const uint8_t* data) {
     if (!signal.Layout.Valid)
         return 0;
-    return Extract(signal, Load(data, signal.Layout.BytesNeeded));
+    uint8_t padded[8];
+    return Extract(signal, Readable(data, signal.Layout.BytesNeeded, padded));
 }
 
 double PhysicalOf(const TSignal& signal, uint64_t raw) {
@@ -70,8 +164,9 @@ double PhysicalOf(const TSignal& signal, uint64_t raw) {
     return value * signal.Factor + signal.Offset;
 }
 
-int DecodeFrame(const TMessage& msg, const uint8_t* data, int dlc, TSignalValue* out) {
-    const TPayload payload = Load(data, dlc);
+namespace {
+template <typename TPayload>
+int DecodeWith(const TMessage& msg, const TPayload payload, int dlc, TSignalValue* out) {
     const TSignal* sigs = msg.Signals.data();
     // Multiplexor values of this frame, by slot; parents come first, so a
     // slot is always written before a child reads it.
@@ -82,7 +177,7 @@ int DecodeFrame(const TMessage& msg, const uint8_t* data, int dlc, TSignalValue*
         const int sel = s.Layout.SelectorSlot;
         bool active = Fits(s, dlc) && (sel < 0 || (muxActive[sel] && Selects(s, muxValue[sel])));
         muxActive[k] = active;
-        muxValue[k] = active ? Extract(s, payload) : 0;
+        muxValue[k] = active ? payload(s) : 0;
     }
     int n = 0;
     const int count = int(msg.Signals.size());
@@ -93,7 +188,7 @@ int DecodeFrame(const TMessage& msg, const uint8_t* data, int dlc, TSignalValue*
         const int sel = s.Layout.SelectorSlot;
         if (sel >= 0 && !(muxActive[sel] && Selects(s, muxValue[sel])))
             continue;
-        const uint64_t raw = Extract(s, payload);
+        const uint64_t raw = payload(s);
         out[n].Signal = uint16_t(i);
         out[n].Raw = raw;
         out[n].Phys = PhysicalOf(s, raw);
@@ -101,9 +196,17 @@ int DecodeFrame(const TMessage& msg, const uint8_t* data, int dlc, TSignalValue*
     }
     return n;
 }
+} // namespace
+
+int DecodeFrame(const TMessage& msg, const uint8_t* data, int length, TSignalValue* out) {
+    const int dlc = Clamped(length);
+    if (dlc <= 8)
+        return DecodeWith(msg, TShortPayload(data, dlc), dlc, out);
+    return DecodeWith(msg, TLongPayload{data}, dlc, out);
+}
 
 namespace {
-bool Active(const TMessage& msg, int index, const TPayload& payload, int dlc, int depth) {
+bool Active(const TMessage& msg, int index, const uint8_t* payload, int dlc, int depth) {
     const TSignal& s = msg.Signals[std::size_t(index)];
     if (!Fits(s, dlc) || depth > MaxMuxSlots)
         return false;
@@ -115,10 +218,12 @@ bool Active(const TMessage& msg, int index, const TPayload& payload, int dlc, in
 }
 } // namespace
 
-bool DecodeSignal(const TMessage& msg, int signalIndex, const uint8_t* data, int dlc, TSignalValue& out) {
+bool DecodeSignal(const TMessage& msg, int signalIndex, const uint8_t* data, int length, TSignalValue& out) {
     if (signalIndex < 0 || std::size_t(signalIndex) >= msg.Signals.size())
         return false;
-    const TPayload payload = Load(data, dlc);
+    const int dlc = Clamped(length);
+    uint8_t padded[8];
+    const uint8_t* payload = Readable(data, dlc, padded);
     if (!Active(msg, signalIndex, payload, dlc, 0))
         return false;
     const TSignal& s = msg.Signals[std::size_t(signalIndex)];
@@ -241,20 +346,45 @@ TEncodedRaw RawOfPhysical(const TSignal& signal, double phys) {
 }
 
 void InsertRaw(const TSignal& signal, uint64_t raw, uint8_t* data) {
-    if (!signal.Layout.Valid)
+    const TSignalLayout& l = signal.Layout;
+    if (!l.Valid)
         return;
-    uint64_t word;
-    std::memcpy(&word, data, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
+    // The window's bytes that the payload holds; the signal's are among them.
+    const int n = std::min(l.Ninth ? 9 : 8, l.BytesNeeded - l.Byte);
+    uint8_t window[9] = {};
+    std::memcpy(window, data + l.Byte, std::size_t(n));
+    uint64_t w = Little64(window);
+    uint64_t next = window[8];
+    const uint64_t value = raw & l.Mask;
     const bool motorola = signal.Order == TByteOrder::Motorola;
     if (motorola)
-        word = __builtin_bswap64(word);
-    const uint64_t mask = signal.Layout.Mask << signal.Layout.Shift;
-    word = (word & ~mask) | ((raw << signal.Layout.Shift) & mask);
+        w = __builtin_bswap64(w);
+    if (!l.Ninth) {
+        const uint64_t mask = l.Mask << l.Shift;
+        w = (w & ~mask) | (value << l.Shift);
+    } else if (!motorola) {
+        // The bits from 64 - Shift on go into the next byte's low bits.
+        const unsigned high = 64u - l.Shift;
+        w = (w & ~(l.Mask << l.Shift)) | (value << l.Shift);
+        next = (next & ~(l.Mask >> high)) | (value >> high);
+    } else {
+        // The lowest 8 - Shift bits go into the next byte's high bits.
+        const unsigned low = 8u - l.Shift;
+        w = (w & ~(l.Mask >> low)) | (value >> low);
+        next = (next & ~((l.Mask << l.Shift) & 0xFF)) | ((value << l.Shift) & 0xFF);
+    }
     if (motorola)
-        word = __builtin_bswap64(word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    std::memcpy(data, &word, 8);
+        w = __builtin_bswap64(w);
+    StoreLittle64(window, w);
+    window[8] = uint8_t(next);
+    std::memcpy(data + l.Byte, window, std::size_t(n));
+}
+
+TPayloadBits PayloadBitsOf(const TSignal& signal) {
+    uint8_t bytes[MaxPayloadBytes] = {};
+    InsertRaw(signal, ~uint64_t(0), bytes);
+    TPayloadBits bits;
+    for (std::size_t k = 0; k < bits.size(); ++k)
+        bits[k] = Little64(bytes + 8 * k);
+    return bits;
 }

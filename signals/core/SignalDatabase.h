@@ -27,15 +27,21 @@ struct TMuxRange {
     uint64_t High = 0;
 };
 
-// Where a signal's bits lie in the payload, worked out once by the reader.
-// Only the codec reads these members.
-// The payload is read as one 64-bit integer, little-endian for Intel signals,
-// big-endian for Motorola ones; a signal is then (payload >> Shift) & Mask.
+// Where a signal's bits lie in the payload, worked out once by the codec
+// (PlaceSignal). Only the codec reads these members.
+// A signal is read from a window of eight bytes at Byte as one 64-bit
+// integer, little-endian for Intel signals, big-endian for Motorola ones:
+// (window >> Shift) & Mask. The window ends at the signal's last byte (or
+// starts at byte 0), so it never reaches past the bytes the signal needs once
+// there are eight of them. A signal on nine bytes (up to 64 bits off a byte
+// boundary) takes the byte after the window too.
 struct TSignalLayout {
     uint64_t Mask = 0;       // Length bits
     uint8_t BytesNeeded = 0; // a shorter frame does not carry the signal
-    uint8_t Shift = 0;       // of the signal's least significant bit in the payload read as one integer
-    bool Valid = false;      // false: the signal lies outside 64 bits and is never decoded
+    uint8_t Byte = 0;        // the window's first byte
+    uint8_t Shift = 0;       // of the signal's least significant bit in the window; on nine bytes 1..7
+    bool Ninth : 1 = false;  // the signal spans nine bytes
+    bool Valid : 1 = false;  // false: the signal lies outside 64 bytes and is never decoded
     // Multiplexing, as positions in TMessage::DecodeOrder: the slot of this
     // signal when it is a multiplexor, and of the multiplexor selecting it.
     int16_t MuxSlot = -1;
@@ -76,7 +82,7 @@ struct TMessage {
     uint32_t Id = 0; // without flag bits
     bool Extended = false;
     QString Name;
-    uint8_t Dlc = 0;
+    uint8_t Dlc = 0; // its length in bytes as BO_ gives it, 0..64
     QString Sender;
     QStringList Transmitters; // BO_TX_BU_
     QString Comment;

@@ -125,6 +125,11 @@ private slots:
             << QByteArray(
                    "BO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n SG_ T : 7|8@0+ (1,0) [0|0] \"\" B\n")
             << QStringList{QStringLiteral("15:W:signals S and T of M overlap")} << 2;
+        QTest::newRow("overlap in byte 40")
+            << QByteArray("BO_ 1 M: 64 A\n SG_ S : 320|8@1+ (1,0) [0|0] \"\" B\n SG_ T : 335|9@0+ (1,0) "
+                          "[0|0] \"\" B\n"
+                          " SG_ U : 328|1@1+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("16:W:signals T and U of M overlap")} << 3;
         QTest::newRow("exclusive branches do not overlap")
             << QByteArray("BO_ 1 M: 8 A\n SG_ X M : 0|8@1+ (1,0) [0|0] \"\" B\n SG_ S m1 : 8|8@1+ (1,0) "
                           "[0|0] \"\" B\n"
@@ -167,12 +172,22 @@ private slots:
         QTest::newRow("SG_ outside a message")
             << QByteArray(" SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n")
             << QStringList{QStringLiteral("13:E:SG_ outside a message")} << 0;
-        QTest::newRow("beyond 8 bytes")
+        // Up to 64 bytes, as far as its own length for a message without warning.
+        QTest::newRow("beyond the message's length")
             << QByteArray(
-                   "BO_ 1 M: 1 A\n SG_ S : 60|8@1+ (1,0) [0|0] \"\" B\n SG_ T : 3|8@0+ (1,0) [0|0] \"\" B\n")
-            << QStringList{QStringLiteral("14:W:signal S of M lies outside 8 bytes"),
-                           QStringLiteral("15:W:signal T needs 2 bytes, M has DLC 1")}
-            << 2;
+                   "BO_ 1 M: 1 A\n SG_ S : 505|8@1+ (1,0) [0|0] \"\" B\n SG_ T : 3|8@0+ (1,0) [0|0] \"\" B\n"
+                   " SG_ U : 504|2@0+ (1,0) [0|0] \"\" B\n"
+                   "BO_ 2 C: 8 A\n SG_ V : 60|8@1+ (1,0) [0|0] \"\" B\n"
+                   "BO_ 3 F: 64 A\n SG_ W : 504|8@1+ (1,0) [0|0] \"\" B\n SG_ X : 4|64@1+ (1,0) [0|0] \"\" "
+                   "B\n"
+                   " SG_ Y : 79|64@0+ (1,0) [0|0] \"\" B\n SG_ Z : 503|8@0+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("14:W:signal S of M lies outside 64 bytes; it is not decoded"),
+                           QStringLiteral(
+                               "15:W:signal T of M lies outside the message's length (needs 2 bytes, DLC 1)"),
+                           QStringLiteral("16:W:signal U of M lies outside 64 bytes"),
+                           QStringLiteral(
+                               "18:W:signal V of C lies outside the message's length (needs 9 bytes, DLC 8)")}
+            << 8;
         QTest::newRow("missing semicolons recovered")
             << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\nCM_ SG_ 1 S \"one\"\nCM_ BO_ 1 "
                           "\"two\"\nVAL_ 1 S 1 \"x\"\nBA_ \"GenMsgCycleTime\" BO_ 1 10\n")
@@ -208,8 +223,10 @@ private slots:
         QTest::newRow("range bounds told apart")
             << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|32@1+ (0.1,0) [0|429496800] \"\" B\n"
                           " SG_ T : 32|32@1+ (1E-6,0) [0|4294.9683] \"\" B\n")
-            << QStringList{QStringLiteral("14:W:range [0|429496800] of S does not fit its 32 bits (0..429496730)"),
-                           QStringLiteral("15:W:range [0|4294.968] of T does not fit its 32 bits (0..4294.967)")}
+            << QStringList{QStringLiteral(
+                               "14:W:range [0|429496800] of S does not fit its 32 bits (0..429496730)"),
+                           QStringLiteral(
+                               "15:W:range [0|4294.968] of T does not fit its 32 bits (0..4294.967)")}
             << 2;
         QTest::newRow("names beginning with a digit")
             << QByteArray("BO_ 1275 2017_5: 8 A\n SG_ 0_COUNTER : 0|4@1+ (1,0) [0|15] \"\" B\n"

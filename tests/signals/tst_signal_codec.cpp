@@ -1,5 +1,6 @@
 // Encoding is the inverse of decoding, over every signal of the shared
-// databases; float signals and the layouts the corpus lacks by hand.
+// databases (classic and CAN FD); float signals and the layouts the corpus
+// lacks by hand.
 
 #include "signals/core/DbcReader.h"
 #include "signals/core/SignalCodec.h"
@@ -28,6 +29,11 @@ uint64_t Normalised(const TSignal& s, uint64_t raw) {
     return raw;
 }
 
+// The bits of byte k the signal occupies.
+uint8_t PayloadByte(const TSignal& s, int k) {
+    return uint8_t(PayloadBitsOf(s)[std::size_t(k / 8)] >> (8 * (k % 8)));
+}
+
 // Sets the multiplexors above a signal so that the frame carries it.
 void Select(const TMessage& msg, const TSignal& sig, uint8_t* data) {
     for (const TSignal* s = &sig; s->MultiplexorIndex >= 0;) {
@@ -42,16 +48,21 @@ class TSignalCodecTest : public QObject {
     Q_OBJECT
 private slots:
     void roundTripsCorpus_data() {
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
-        for (const QString& name : SignalCorpus::Databases())
-            QTest::newRow(qPrintable(name)) << name;
+        for (const QString& folder : {SignalCorpus::Folder(), SignalCorpus::FdFolder()})
+            for (const QString& name : SignalCorpus::Databases(folder))
+                QTest::newRow(qPrintable(QDir(folder).dirName() + QLatin1Char('/') + name)) << folder << name;
     }
 
     // For every signal: raw bits in and out exactly, the other bits of the
     // payload untouched, and a physical value encoded comes back decoded.
+    // Payloads are the message's length (at least the signal's bytes) and
+    // no longer, so that a sanitizer sees any access past them.
     void roundTripsCorpus() {
+        QFETCH(QString, folder);
         QFETCH(QString, name);
-        const TDbcReadResult read = ReadDbcFile(SignalCorpus::DatabasePath(name));
+        const TDbcReadResult read = ReadDbcFile(SignalCorpus::DatabasePath(name, folder));
         QVERIFY(read.Database);
         std::mt19937_64 random(42);
         std::vector<TSignalValue> values;
@@ -63,21 +74,21 @@ private slots:
                 if (!sig.Layout.Valid)
                     continue;
                 const QString at = msg.Name + QLatin1Char('.') + sig.Name;
+                const int length = std::max<int>(msg.Dlc, sig.Layout.BytesNeeded);
                 const uint64_t top = sig.Length == 64 ? ~uint64_t(0) : (uint64_t(1) << sig.Length) - 1;
                 const uint64_t candidates[] = {0,        1,        top,     top >> 1, (top >> 1) + 1,
                                                random(), random(), random()};
                 for (uint64_t candidate : candidates) {
                     const uint64_t raw = Normalised(sig, candidate);
-                    const uint64_t background = random();
-                    uint8_t data[8];
-                    std::memcpy(data, &background, 8);
-                    uint8_t before[8];
-                    std::memcpy(before, data, 8);
-                    InsertRaw(sig, raw, data);
-                    QVERIFY2(ExtractRaw(sig, data) == raw, qPrintable(at));
+                    std::vector<uint8_t> data(std::size_t{uint32_t(length)});
+                    for (uint8_t& b : data)
+                        b = uint8_t(random());
+                    const std::vector<uint8_t> before = data;
+                    InsertRaw(sig, raw, data.data());
+                    QVERIFY2(ExtractRaw(sig, data.data()) == raw, qPrintable(at));
                     // Only the signal's own bits changed.
-                    InsertRaw(sig, ExtractRaw(sig, before), data);
-                    QVERIFY2(std::memcmp(data, before, 8) == 0, qPrintable(at));
+                    InsertRaw(sig, ExtractRaw(sig, before.data()), data.data());
+                    QVERIFY2(data == before, qPrintable(at));
 
                     // Physical value through the encoder and the frame decoder.
                     const double phys = PhysicalOf(sig, raw);
@@ -85,10 +96,10 @@ private slots:
                         continue;
                     const TEncodedRaw encoded = RawOfPhysical(sig, phys);
                     QVERIFY2(!encoded.Limited, qPrintable(at));
-                    std::memset(data, 0, 8);
-                    Select(msg, sig, data);
-                    InsertRaw(sig, encoded.Raw, data);
-                    const int n = DecodeFrame(msg, data, 8, values.data());
+                    std::fill(data.begin(), data.end(), 0);
+                    Select(msg, sig, data.data());
+                    InsertRaw(sig, encoded.Raw, data.data());
+                    const int n = DecodeFrame(msg, data.data(), length, values.data());
                     const auto it = std::find_if(values.begin(), values.begin() + n,
                                                  [&](const TSignalValue& v) { return v.Signal == i; });
                     QVERIFY2(it != values.begin() + n, qPrintable(at + QStringLiteral(" not carried")));
@@ -218,46 +229,73 @@ private slots:
         QCOMPARE(active({}, 0), QString());
     }
 
-    // Layouts the corpus does not show, against bits set by hand.
+    // Layouts the corpus does not show, against bits set by hand (written
+    // bit by bit from the databases' numbering), in a message of 64 bytes.
     void extractsLayouts_data() {
         QTest::addColumn<QByteArray>("definition");
-        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<QByteArray>("hex"); // as many bytes as the signal needs
         QTest::addColumn<qulonglong>("raw");
-        QTest::addColumn<int>("bytesNeeded");
         QTest::newRow("motorola 12 across bytes")
-            << QByteArray("7|12@0+") << QByteArray("abc0") << qulonglong(0xABC) << 2;
-        QTest::newRow("motorola 1 bit at 0")
-            << QByteArray("0|1@0+") << QByteArray("01") << qulonglong(1) << 1;
+            << QByteArray("7|12@0+") << QByteArray("abc0") << qulonglong(0xABC);
+        QTest::newRow("motorola 1 bit at 0") << QByteArray("0|1@0+") << QByteArray("01") << qulonglong(1);
         QTest::newRow("motorola from bit 3")
-            << QByteArray("3|8@0+") << QByteArray("0ab0") << qulonglong(0xAB) << 2;
-        QTest::newRow("intel across bytes")
-            << QByteArray("4|8@1+") << QByteArray("b00a") << qulonglong(0xAB) << 2;
-        QTest::newRow("intel signed") << QByteArray("8|4@1-") << QByteArray("000f") << qulonglong(~0ull) << 2;
+            << QByteArray("3|8@0+") << QByteArray("0ab0") << qulonglong(0xAB);
+        QTest::newRow("intel across bytes") << QByteArray("4|8@1+") << QByteArray("b00a") << qulonglong(0xAB);
+        QTest::newRow("intel signed") << QByteArray("8|4@1-") << QByteArray("000f") << qulonglong(~0ull);
         QTest::newRow("motorola signed 64")
-            << QByteArray("7|64@0-") << QByteArray("fffffffffffffffe") << qulonglong(uint64_t(-2)) << 8;
+            << QByteArray("7|64@0-") << QByteArray("fffffffffffffffe") << qulonglong(uint64_t(-2));
         QTest::newRow("intel in last byte")
-            << QByteArray("63|1@1+") << QByteArray("0000000000000080") << qulonglong(1) << 8;
+            << QByteArray("63|1@1+") << QByteArray("0000000000000080") << qulonglong(1);
+        QTest::newRow("intel across byte 8")
+            << QByteArray("60|8@1+") << QByteArray("00000000000000b00a") << qulonglong(0xAB);
+        QTest::newRow("motorola across byte 8")
+            << QByteArray("59|8@0+") << QByteArray("000000000000000ab0") << qulonglong(0xAB);
+        QTest::newRow("motorola 64 in bytes 8 to 15")
+            << QByteArray("71|64@0+") << QByteArray("00000000000000000102030405060708")
+            << qulonglong(0x0102030405060708);
+        QTest::newRow("intel 64 on nine bytes")
+            << QByteArray("4|64@1+") << QByteArray("f0debc9a785634120f") << qulonglong(0xF123456789ABCDEF);
+        QTest::newRow("motorola 64 on nine bytes")
+            << QByteArray("3|64@0+") << QByteArray("0f123456789abcde50") << qulonglong(0xF123456789ABCDE5);
+        QTest::newRow("intel signed on nine bytes")
+            << QByteArray("7|58@1-") << QByteArray("00ffffffffffffff01") << qulonglong(uint64_t(-2));
+        QTest::newRow("intel in byte 63")
+            << QByteArray("504|8@1+") << QByteArray(126, '0') + "a5" << qulonglong(0xA5);
+        QTest::newRow("motorola ending in byte 63")
+            << QByteArray("503|16@0+") << QByteArray(124, '0') + "abcd" << qulonglong(0xABCD);
     }
 
     void extractsLayouts() {
         QFETCH(QByteArray, definition);
         QFETCH(QByteArray, hex);
         QFETCH(qulonglong, raw);
-        QFETCH(int, bytesNeeded);
-        const auto db = Read("BO_ 1 M: 8 X\n SG_ S : " + definition + " (1,0) [0|0] \"\" X\n");
+        const auto db = Read("BO_ 1 M: 64 X\n SG_ S : " + definition + " (1,0) [0|0] \"\" X\n");
         QVERIFY(db);
-        const TSignal& sig = db->Messages[0].Signals[0];
-        QCOMPARE(int(sig.Layout.BytesNeeded), bytesNeeded);
-        QByteArray data = QByteArray::fromHex(hex);
+        const TMessage& msg = db->Messages[0];
+        const TSignal& sig = msg.Signals[0];
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        const int needed = int(bytes.size());
+        QCOMPARE(int(sig.Layout.BytesNeeded), needed);
+        // Exactly the bytes the signal needs: a sanitizer sees any access past them.
+        std::vector<uint8_t> data(bytes.begin(), bytes.end());
         TSignalValue out;
-        QVERIFY(DecodeSignal(db->Messages[0], 0, reinterpret_cast<const uint8_t*>(data.constData()),
-                             int(data.size()), out));
+        QVERIFY(DecodeSignal(msg, 0, data.data(), needed, out));
         QCOMPARE(qulonglong(out.Raw), raw);
-        QVERIFY(!DecodeSignal(db->Messages[0], 0, reinterpret_cast<const uint8_t*>(data.constData()),
-                              bytesNeeded - 1, out));
-        uint8_t encoded[8] = {};
-        InsertRaw(sig, raw, encoded);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(encoded), data.size()), data);
+        QCOMPARE(qulonglong(ExtractRaw(sig, data.data())), raw);
+        QCOMPARE(DecodeFrame(msg, data.data(), needed, &out), 1);
+        QCOMPARE(qulonglong(out.Raw), raw);
+        QVERIFY(!DecodeSignal(msg, 0, data.data(), needed - 1, out));
+        QCOMPARE(DecodeFrame(msg, data.data(), needed - 1, &out), 0);
+        std::vector<uint8_t> encoded(std::size_t{uint32_t(needed)});
+        InsertRaw(sig, raw, encoded.data());
+        QCOMPARE(encoded, data);
+        // Within a full frame the signal's bits are all it writes.
+        std::vector<uint8_t> frame(MaxPayloadBytes, 0x5A), expected = frame;
+        for (int k = 0; k < needed; ++k)
+            expected[std::size_t(k)] =
+                uint8_t((expected[std::size_t(k)] & ~PayloadByte(sig, k)) | data[std::size_t(k)]);
+        InsertRaw(sig, raw, frame.data());
+        QCOMPARE(frame, expected);
     }
 
     void labelsAndDecimals() {

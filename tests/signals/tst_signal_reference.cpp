@@ -1,5 +1,6 @@
-// Every reference frame of the shared databases decodes as two independent
-// decoders did; run once more under a German locale (see CMakeLists.txt).
+// Every reference frame of the shared databases, classic and CAN FD, decodes
+// as two independent decoders did; run once more under a German locale (see
+// CMakeLists.txt).
 
 #include "signals/core/DbcReader.h"
 #include "signals/core/SignalCodec.h"
@@ -44,27 +45,37 @@ private slots:
         if (wanted.startsWith("de_DE"))
             QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray(","));
         QVERIFY2(!SignalCorpus::Databases().isEmpty(), qPrintable(SignalCorpus::Folder()));
+        QVERIFY2(!SignalCorpus::Databases(SignalCorpus::FdFolder()).isEmpty(),
+                 qPrintable(SignalCorpus::FdFolder()));
     }
 
     void decodesReference_data() {
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
-        for (const QString& name : SignalCorpus::Databases())
-            QTest::newRow(qPrintable(name)) << name;
+        for (const QString& folder : {SignalCorpus::Folder(), SignalCorpus::FdFolder()})
+            for (const QString& name : SignalCorpus::Databases(folder))
+                QTest::newRow(qPrintable(QDir(folder).dirName() + QLatin1Char('/') + name)) << folder << name;
     }
 
     void decodesReference() {
+        QFETCH(QString, folder);
         QFETCH(QString, name);
-        const TDbcReadResult read = ReadDbcFile(SignalCorpus::DatabasePath(name));
+        const bool fd = folder == SignalCorpus::FdFolder();
+        const TDbcReadResult read = ReadDbcFile(SignalCorpus::DatabasePath(name, folder));
         QVERIFY(read.Database);
         for (const TDiagnostic& d : read.Diagnostics)
             QVERIFY2(d.Severity != TDiagnostic::Error, qPrintable(d.ToString()));
+        // Messages of up to 64 bytes are read whole: every signal is decoded.
+        for (const TMessage& msg : read.Database->Messages)
+            for (const TSignal& sig : msg.Signals)
+                QVERIFY2(sig.Layout.Valid, qPrintable(msg.Name + QLatin1Char('.') + sig.Name));
         std::map<uint64_t, const TMessage*> byKey;
         for (const TMessage& msg : read.Database->Messages)
             byKey[uint64_t(msg.Id) | (uint64_t(msg.Extended) << 32)] = &msg;
 
-        QFile file(SignalCorpus::ReferencePath(name));
+        QFile file(SignalCorpus::ReferencePath(name, folder));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        int frames = 0, checked = 0, lineNo = 0;
+        int frames = 0, checked = 0, checkedFd = 0, lineNo = 0;
         std::vector<TSignalValue> values;
         while (!file.atEnd()) {
             const QByteArray line = file.readLine().trimmed();
@@ -83,10 +94,12 @@ private slots:
                 QByteArray::fromHex(ref.value(QLatin1String("data")).toString().toLatin1());
             const int dlc = ref.value(QLatin1String("dlc")).toInt();
             QCOMPARE(data.size(), dlc);
+            QVERIFY(fd || dlc <= 8);
+            // Exactly the frame's bytes, so that a sanitizer sees any read past them.
+            const std::vector<uint8_t> bytes(data.begin(), data.end());
 
             values.resize(msg.Signals.size());
-            const int n =
-                DecodeFrame(msg, reinterpret_cast<const uint8_t*>(data.constData()), dlc, values.data());
+            const int n = DecodeFrame(msg, bytes.data(), dlc, values.data());
             const QJsonObject expected = ref.value(QLatin1String("signals")).toObject();
             const QJsonObject disputed = ref.value(QLatin1String("disputed")).toObject();
             QStringList decodedNames;
@@ -128,15 +141,17 @@ private slots:
 
                 // The single-signal path agrees with the frame path.
                 TSignalValue one;
-                QVERIFY(DecodeSignal(msg, v.Signal, reinterpret_cast<const uint8_t*>(data.constData()), dlc,
-                                     one));
+                QVERIFY(DecodeSignal(msg, v.Signal, bytes.data(), dlc, one));
                 QCOMPARE(one.Raw, v.Raw);
                 ++checked;
+                checkedFd += dlc > 8 ? 1 : 0;
             }
             ++frames;
         }
         QVERIFY(frames > 0);
-        qInfo("%s: %d frames, %d signal values checked", qPrintable(name), frames, checked);
+        QCOMPARE(checkedFd > 0, fd);
+        qInfo("%s: %d frames, %d signal values checked (%d of frames beyond 8 bytes)", qPrintable(name),
+              frames, checked, checkedFd);
     }
 };
 

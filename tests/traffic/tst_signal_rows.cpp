@@ -98,11 +98,11 @@ private slots:
         QFETCH(double, mode);
         const TMessage& ctrl = Message("Ctrl");
         uint8_t data[8] = {0xAB, 0, 0xF0, 0, 0, 0, 0, 0xCD};
-        const TSignalEditResult r = EncodeSignals(ctrl, {{2, -41.0}, {1, 12.3}, {0, mode}}, data);
+        const TSignalEditResult r = EncodeSignals(ctrl, {{2, -41.0}, {1, 12.3}, {0, mode}}, data, 8);
         QTEST(Hex(data), "data");
         QTEST(r.Carried, "carried");
         QVERIFY(r.Limited.empty());
-        QCOMPARE(SelectedSignals(ctrl, data), r.Carried);
+        QCOMPARE(SelectedSignals(ctrl, data, 8), r.Carried);
     }
 
     // The editor's encoding: other bits stay, a value the bits cannot hold is
@@ -132,11 +132,11 @@ private slots:
         const int index = ctrl.SignalIndex(signal);
         uint8_t data[8] = {0xAB, 0, 0xF0, 0, 0, 0, 0, 0xCD};
         data[0] = index == 2 ? 2 : 1; // the multiplexor selects the signal
-        const TSignalEditResult r = EncodeSignals(ctrl, {{index, phys}}, data);
+        const TSignalEditResult r = EncodeSignals(ctrl, {{index, phys}}, data, 8);
         data[0] = 0xAB;
         QTEST(Hex(data), "data");
         QCOMPARE(r.Limited, limited ? std::vector<int>{index} : std::vector<int>{});
-        QTEST(PhysicalIn(ctrl.Signals[std::size_t(index)], data), "stored");
+        QTEST(PhysicalIn(ctrl.Signals[std::size_t(index)], data, 8), "stored");
     }
 
     // A counter field counts the database's own bits: for every integer

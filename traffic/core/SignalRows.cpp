@@ -24,47 +24,50 @@ TSendeNachricht RowForMessage(const TMessage& message) {
     // bytes before the signals it selects are looked at.
     TSignalValue value;
     for (uint16_t i : message.DecodeOrder)
-        if (DecodeSignal(message, i, row.Data, 8, value))
-            EncodeSignal(message.Signals[i], StartPhysical(message.Signals[i]), row.Data);
+        if (DecodeSignal(message, i, row.Data, sizeof row.Data, value))
+            EncodeSignal(message.Signals[i], StartPhysical(message.Signals[i]), row.Data, sizeof row.Data);
     return row;
 }
 
-std::vector<int> SelectedSignals(const TMessage& message, const uint8_t data[8]) {
+std::vector<int> SelectedSignals(const TMessage& message, const uint8_t* data, int length) {
     std::vector<int> selected;
     TSignalValue value;
     for (uint16_t i : message.DecodeOrder)
-        if (DecodeSignal(message, i, data, 8, value))
+        if (DecodeSignal(message, i, data, length, value))
             selected.push_back(i);
     return selected;
 }
 
-double PhysicalIn(const TSignal& signal, const uint8_t data[8]) {
-    return PhysicalOf(signal, ExtractRaw(signal, data));
+double PhysicalIn(const TSignal& signal, const uint8_t* data, int length) {
+    return PhysicalOf(signal, signal.Layout.BytesNeeded <= length ? ExtractRaw(signal, data) : 0);
 }
 
-bool EncodeSignal(const TSignal& signal, double phys, uint8_t data[8]) {
+bool EncodeSignal(const TSignal& signal, double phys, uint8_t* data, int length) {
+    if (signal.Layout.BytesNeeded > length)
+        return false;
     const TEncodedRaw raw = RawOfPhysical(signal, phys);
     InsertRaw(signal, raw.Raw, data);
     return raw.Limited;
 }
 
-TSignalEditResult EncodeSignals(const TMessage& message, const std::vector<TSignalEdit>& edits,
-                                uint8_t data[8]) {
+TSignalEditResult EncodeSignals(const TMessage& message, const std::vector<TSignalEdit>& edits, uint8_t* data,
+                                int length) {
     TSignalEditResult result;
     TSignalValue value;
     for (uint16_t i : message.DecodeOrder) {
-        if (!DecodeSignal(message, i, data, 8, value))
+        if (!DecodeSignal(message, i, data, length, value))
             continue;
         result.Carried.push_back(i);
         for (const TSignalEdit& e : edits)
-            if (e.Signal == i && EncodeSignal(message.Signals[i], e.Phys, data))
+            if (e.Signal == i && EncodeSignal(message.Signals[i], e.Phys, data, length))
                 result.Limited.push_back(i);
     }
     return result;
 }
 
 bool CanCount(const TSignal& signal) {
-    return !signal.IsFloat() && signal.Layout.Valid;
+    // The send thread's counters work on a row's eight bytes.
+    return !signal.IsFloat() && signal.Layout.Valid && signal.Layout.BytesNeeded <= 8;
 }
 
 TCounterField CounterFieldOf(const TSignal& signal) {

@@ -17,16 +17,18 @@ double StartPhysical(const TSignal& signal);
 // time as interval.
 TSendeNachricht RowForMessage(const TMessage& message);
 
-// The signals data carries, multiplexors before the signals they select
-// (TMessage::DecodeOrder), as indices into message.Signals.
-std::vector<int> SelectedSignals(const TMessage& message, const uint8_t data[8]);
+// The signals the length bytes of data carry, multiplexors before the
+// signals they select (TMessage::DecodeOrder), as indices into message.Signals.
+std::vector<int> SelectedSignals(const TMessage& message, const uint8_t* data, int length);
 
-// The physical value the signal's bits in data hold.
-double PhysicalIn(const TSignal& signal, const uint8_t data[8]);
+// The physical value the signal's bits in data hold; 0 when its bits lie
+// beyond length.
+double PhysicalIn(const TSignal& signal, const uint8_t* data, int length);
 
-// Writes phys into the signal's bits of data; the other bits stay. True
-// when the value did not fit the bit length and was limited.
-bool EncodeSignal(const TSignal& signal, double phys, uint8_t data[8]);
+// Writes phys into the signal's bits of data; the other bits stay, a signal
+// beyond length is not written. True when the value did not fit the bit
+// length and was limited.
+bool EncodeSignal(const TSignal& signal, double phys, uint8_t* data, int length);
 
 struct TSignalEdit {
     int Signal = -1; // index into TMessage::Signals
@@ -36,14 +38,14 @@ struct TSignalEditResult {
     std::vector<int> Carried; // what data carries afterwards, in decode order
     std::vector<int> Limited; // edited signals whose values did not fit
 };
-// Writes the edited values of the signals data carries, in decode order: an
-// edited multiplexor decides which signals follow; edits of signals it does
-// not select are left out. Bits of no written signal stay.
-TSignalEditResult EncodeSignals(const TMessage& message, const std::vector<TSignalEdit>& edits,
-                                uint8_t data[8]);
+// Writes the edited values of the signals the length bytes of data carry, in
+// decode order: an edited multiplexor decides which signals follow; edits of
+// signals it does not select are left out. Bits of no written signal stay.
+TSignalEditResult EncodeSignals(const TMessage& message, const std::vector<TSignalEdit>& edits, uint8_t* data,
+                                int length);
 
-// Whether a signal can count: integer signals only (a float's bit pattern
-// does not count).
+// Whether a signal can count: integer signals within a row's eight bytes
+// only (a float's bit pattern does not count).
 bool CanCount(const TSignal& signal);
 // The signal's bits as a field that counts up with each automatic send.
 TCounterField CounterFieldOf(const TSignal& signal);
