@@ -1,8 +1,10 @@
 // The DBC reader and the codec: any text reads without failing; every
 // diagnostic names a line of the input, a few per line at most; each
-// signal's layout stays inside the payload; a frame made of the input's
-// bytes decodes only signals it carries, and a raw value written into a
-// frame reads back as itself.
+// signal's layout stays inside the payload, as many bits as its length
+// within the bytes it needs; frames of every CAN FD length (0 to 64 bytes)
+// made of the input's bytes decode only signals they carry, and a raw value
+// written into a frame reads back as itself. Frames are exactly as long as
+// they say, so that the sanitizers see any access past them.
 // Input: the file.
 
 #include "fuzz/FuzzSupport.h"
@@ -11,7 +13,9 @@
 #include "signals/core/SignalCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -23,42 +27,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A few per line at most, however the signals overlap.
     FUZZ_CHECK(read.Diagnostics.size() <= 8 * std::size_t(lines) + 8);
 
-    uint8_t payload[8] = {};
-    std::memcpy(payload, data, std::min<size_t>(size, 8));
+    // The input's first bytes, repeated.
+    uint8_t payload[MaxPayloadBytes] = {};
+    for (std::size_t k = 0; k < sizeof payload && size > 0; ++k)
+        payload[k] = data[k % size];
     std::vector<TSignalValue> values;
+    std::vector<uint8_t> frame;
     for (const TMessage& msg : read.Database->Messages) {
         FUZZ_CHECK(msg.Id <= (msg.Extended ? 0x1FFFFFFFu : 0x7FFu));
         FUZZ_CHECK(msg.DecodeOrder.size() == msg.Signals.size() && msg.MuxCount <= 256);
         for (const TSignal& sig : msg.Signals) {
             FUZZ_CHECK(sig.Length >= 1 && sig.Length <= 64);
-            if (sig.Layout.Valid)
-                FUZZ_CHECK(sig.Layout.BytesNeeded <= 8 && sig.Layout.Shift + sig.Length <= 64);
+            if (sig.Layout.Valid) {
+                FUZZ_CHECK(sig.Layout.BytesNeeded >= 1 && sig.Layout.BytesNeeded <= MaxPayloadBytes);
+                const TPayloadBits bits = PayloadBitsOf(sig);
+                int count = 0, top = -1;
+                for (std::size_t w = 0; w < bits.size(); ++w) {
+                    count += std::popcount(bits[w]);
+                    if (bits[w])
+                        top = int(8 * w) + (63 - std::countl_zero(bits[w])) / 8;
+                }
+                FUZZ_CHECK(count == sig.Length && top == sig.Layout.BytesNeeded - 1);
+            }
             FUZZ_CHECK(sig.MultiplexorIndex < int(msg.Signals.size()));
             FUZZ_CHECK(std::is_sorted(sig.Labels.begin(), sig.Labels.end(),
                                       [](auto& a, auto& b) { return a.Raw < b.Raw; }));
         }
         values.resize(msg.Signals.size());
-        for (int dlc = 0; dlc <= 8; dlc += 4) {
-            const int n = DecodeFrame(msg, payload, dlc, values.data());
+        for (const int dlc : {0, 1, 4, 7, 8, 9, 12, 16, 20, 24, 32, 48, 64}) {
+            frame.assign(payload, payload + dlc);
+            const int n = DecodeFrame(msg, frame.data(), dlc, values.data());
             FUZZ_CHECK(n >= 0 && std::size_t(n) <= msg.Signals.size());
             for (int k = 0; k < n; ++k) {
                 const TSignal& sig = msg.Signals[values[std::size_t(k)].Signal];
                 FUZZ_CHECK(sig.Layout.Valid && sig.Layout.BytesNeeded <= dlc);
                 TSignalValue one;
-                FUZZ_CHECK(DecodeSignal(msg, values[std::size_t(k)].Signal, payload, dlc, one));
+                FUZZ_CHECK(DecodeSignal(msg, values[std::size_t(k)].Signal, frame.data(), dlc, one));
                 FUZZ_CHECK(one.Raw == values[std::size_t(k)].Raw);
             }
         }
         for (const TSignal& sig : msg.Signals) {
             if (!sig.Layout.Valid)
                 continue;
-            uint8_t frame[8];
-            std::memcpy(frame, payload, 8);
-            const uint64_t raw = ExtractRaw(sig, payload);
-            InsertRaw(sig, raw, frame);
-            FUZZ_CHECK(std::memcmp(frame, payload, 8) == 0);
+            // Just the bytes the signal needs.
+            frame.assign(payload, payload + sig.Layout.BytesNeeded);
+            const uint64_t raw = ExtractRaw(sig, frame.data());
+            InsertRaw(sig, raw, frame.data());
+            FUZZ_CHECK(std::equal(frame.begin(), frame.end(), payload));
+            InsertRaw(sig, ~raw, frame.data());
+            const uint64_t mask = sig.Length == 64 ? ~uint64_t(0) : (uint64_t(1) << sig.Length) - 1;
+            FUZZ_CHECK((ExtractRaw(sig, frame.data()) & mask) == (~raw & mask));
             const TEncodedRaw encoded = RawOfPhysical(sig, PhysicalOf(sig, raw));
-            InsertRaw(sig, encoded.Raw, frame);
+            InsertRaw(sig, encoded.Raw, frame.data());
         }
     }
     TDatabaseSet set;

@@ -33,7 +33,11 @@ cmake --build "$build" --target fuzzers
 
 # Seeds kept outside the repository: the shared CAN databases.
 extra_seeds() {
-    [ "$1" = fuzz_dbc ] && [ -d "$root/../shared/dbc/dbc" ] && echo "$root/../shared/dbc/dbc"
+    if [ "$1" = fuzz_dbc ]; then
+        for d in "$root/../shared/dbc/dbc" "$root/../shared/dbc-fd/dbc"; do
+            [ -d "$d" ] && echo "$d"
+        done
+    fi
     return 0
 }
 
