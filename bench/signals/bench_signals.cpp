@@ -1,8 +1,10 @@
 // The signal layer: signals decoded per second on one core (the frames of
-// a corpus database with random payloads, with and without the identifier
-// lookup), and the time to read each database of ../shared/dbc/, a
-// generated one of a few MB and files made to be costly (at two sizes, to
-// show the cost grows with the size alone). Medians of several rounds.
+// a corpus database with random payloads of the messages' own lengths, with
+// and without the identifier lookup; classic databases of ../shared/dbc/ and
+// CAN FD ones of ../shared/dbc-fd/ with frames of up to 64 bytes), and the
+// time to read each database, a generated one of a few MB and files made to
+// be costly (at two sizes, to show the cost grows with the size alone).
+// Medians of several rounds.
 
 #include "signals/core/DatabaseSet.h"
 #include "signals/core/DbcReader.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,41 +21,50 @@
 
 namespace {
 const QString DbcDir = QStringLiteral(QUARVEL_DBC_DIR "/dbc");
+const QString FdDbcDir = QStringLiteral(QUARVEL_DBC_DIR "-fd/dbc");
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
+// Frames keep their own length: the payloads lie one after the other.
 struct TFrame {
     uint32_t Id;
     bool Extended;
-    uint8_t Dlc;
-    uint8_t Data[8];
+    uint8_t Length;
+    uint32_t Offset; // into the payload bytes
 };
 
-void BenchDecode(const QString& name) {
-    const TDbcReadResult read = ReadDbcFile(DbcDir + QLatin1Char('/') + name);
-    if (!read.Database)
+// length: only the messages of that many bytes; 0: all.
+void BenchDecode(const QString& dir, const QString& name, int length = 0) {
+    const TDbcReadResult read = ReadDbcFile(dir + QLatin1Char('/') + name);
+    if (!read.Database) {
+        std::printf("decode %-24s not found in %s\n", qPrintable(name), qPrintable(dir));
         return;
+    }
     TDatabaseSet set;
     std::vector<TDiagnostic> ignored;
     set.Add(read.Database, ignored);
     std::mt19937_64 random(7);
     std::vector<TFrame> frames;
+    std::vector<uint8_t> bytes;
     std::size_t maxSignals = 0;
     for (const TMessage& msg : read.Database->Messages) {
-        if (msg.Signals.empty())
+        if (msg.Signals.empty() || (length > 0 && msg.Dlc != length))
             continue;
         maxSignals = std::max(maxSignals, msg.Signals.size());
-        for (int k = 0; k < 8; ++k) {
-            TFrame f{msg.Id, msg.Extended, uint8_t(std::min<int>(msg.Dlc, 8)), {}};
-            const uint64_t bits = random();
-            std::memcpy(f.Data, &bits, 8);
-            frames.push_back(f);
-        }
+        for (int k = 0; k < 8; ++k)
+            frames.push_back({msg.Id, msg.Extended, uint8_t(std::min<int>(msg.Dlc, MaxPayloadBytes)), 0});
     }
     std::shuffle(frames.begin(), frames.end(), random);
+    uint64_t totalBytes = 0;
+    for (TFrame& f : frames) {
+        f.Offset = uint32_t(bytes.size());
+        for (int b = 0; b < f.Length; ++b)
+            bytes.push_back(uint8_t(random()));
+        totalBytes += f.Length;
+    }
     std::vector<TSignalValue> out(maxSignals);
 
     for (const bool lookup : {false, true}) {
@@ -70,7 +82,7 @@ void BenchDecode(const QString& name) {
                 for (std::size_t i = 0; i < frames.size(); ++i) {
                     const TFrame& f = frames[i];
                     const TMessage* msg = lookup ? set.Find(f.Id, f.Extended) : found[i];
-                    const int n = DecodeFrame(*msg, f.Data, f.Dlc, out.data());
+                    const int n = DecodeFrame(*msg, bytes.data() + f.Offset, f.Length, out.data());
                     decoded += uint64_t(n);
                     if (n > 0)
                         sink += out[0].Raw;
@@ -80,10 +92,17 @@ void BenchDecode(const QString& name) {
         }
         uint64_t perPass = 0;
         for (std::size_t i = 0; i < frames.size(); ++i)
-            perPass += uint64_t(DecodeFrame(*found[i], frames[i].Data, frames[i].Dlc, out.data()));
-        std::printf("decode %-24s %-14s %7.1f M signals/s (%zu frames, %.1f signals/frame)%s\n",
-                    qPrintable(name), lookup ? "lookup+decode" : "decode only", Median(rates) / 1e6,
-                    frames.size(), double(perPass) / double(frames.size()), sink == 42 ? " " : "");
+            perPass += uint64_t(
+                DecodeFrame(*found[i], bytes.data() + frames[i].Offset, frames[i].Length, out.data()));
+        const double rate = Median(rates);
+        const double perFrame = double(perPass) / double(frames.size());
+        const QString label =
+            length > 0 ? QStringLiteral("%1 (%2 B)").arg(name.chopped(4)).arg(length) : name;
+        std::printf("decode %-24s %-14s %7.1f M signals/s %6.2f M frames/s (%zu frames of %.1f bytes, %.1f "
+                    "signals/frame)%s\n",
+                    qPrintable(label), lookup ? "lookup+decode" : "decode only", rate / 1e6,
+                    rate / perFrame / 1e6, frames.size(), double(totalBytes) / double(frames.size()),
+                    perFrame, sink == 42 ? " " : "");
     }
 }
 
@@ -165,10 +184,19 @@ int main() {
     std::printf("Signal layer benchmark (one core; medians)\n");
     for (const QString& name : {QStringLiteral("vw_mqb.dbc"), QStringLiteral("tesla_can.dbc"),
                                 QStringLiteral("edge_bits_scaling.dbc")})
-        BenchDecode(name);
+        BenchDecode(DbcDir, name);
+    for (const QString& name :
+         {QStringLiteral("FORD_CADS_64.dbc"), QStringLiteral("hyundai_canfd_common.dbc")})
+        BenchDecode(FdDbcDir, name);
+    BenchDecode(FdDbcDir, QStringLiteral("FORD_CADS_64.dbc"), 64);
 
-    for (const QString& name : QDir(DbcDir).entryList({QStringLiteral("*.dbc")}, QDir::Files, QDir::Name)) {
-        QFile f(DbcDir + QLatin1Char('/') + name);
+    QStringList files;
+    for (const QString& dir : {DbcDir, FdDbcDir})
+        for (const QString& name : QDir(dir).entryList({QStringLiteral("*.dbc")}, QDir::Files, QDir::Name))
+            files << dir + QLatin1Char('/') + name;
+    for (const QString& path : files) {
+        const QString name = QFileInfo(path).fileName();
+        QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QByteArray bytes = f.readAll();
