@@ -1,6 +1,7 @@
 #include "brellapi/SimTraffic.h"
 
 #include "candump/CandumpLine.h"
+#include "frames/LibraryRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,9 +290,10 @@ std::unique_ptr<TrafficSource> ReadReplayLog(std::istream& in, const std::string
     int64_t previousUs = 0, readyNs = 0;
     while (std::getline(in, line)) {
         ++lineNo;
-        int64_t t;
-        TCanFdMsg m;
-        const candump::TLine kind = candump::ParseLine(line, t, m);
+        TCanFrame frame;
+        const candump::TLine kind = candump::ParseLine(line, frame);
+        const int64_t t = frame.TimeUs;
+        const TCanFdMsg m = frames::ToCanFdMsg(frame);
         if (kind == candump::TLine::BadTime) {
             if (badTimes++ == 0)
                 firstBadTime = lineNo;

@@ -44,27 +44,6 @@ TLine ParseStamp(std::string_view stamp, int64_t& timeUs) {
     return TLine::Frame;
 }
 
-// A classic frame: dlc 0..15 (above 8: eight bytes).
-void SetFrame(TCanFdMsg& msg, uint32_t id, bool extended, bool remote, uint8_t dlc, const uint8_t* data) {
-    msg = TCanFdMsg{};
-    msg.Id = id;
-    msg.Flags = uint32_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
-    msg.Length = frames::LengthOfCode(dlc, false);
-    if (!remote)
-        std::memcpy(msg.Data, data, msg.Length);
-}
-
-// An FD frame of count bytes, which goes on the bus padded to the next
-// length an FD frame has (as the kernel sends it).
-void SetFdFrame(TCanFdMsg& msg, uint32_t id, bool extended, int fdFlags, uint8_t count, const uint8_t* data) {
-    msg = TCanFdMsg{};
-    msg.Id = id;
-    msg.Length = frames::FdLengthFor(count);
-    msg.Flags = CanMsgFd | (extended ? CanMsgExtended : 0u) | ((fdFlags & 1) ? CanMsgBrs : 0u) |
-                ((fdFlags & 2) ? CanMsgEsi : 0u) | frames::CodeOfLength(msg.Length);
-    std::memcpy(msg.Data, data, count);
-}
-
 } // namespace
 
 int HexDigitValue(char c) {
@@ -100,8 +79,15 @@ bool ReadBytes(std::string_view data, uint8_t max, uint8_t* bytes, uint8_t& coun
 
 namespace {
 
+TLine Done(TCanFrame& frame, int64_t timeUs, bool sent) {
+    frame.TimeUs = timeUs;
+    if (sent)
+        frame.Flags |= MsgFlagTx;
+    return TLine::Frame;
+}
+
 // The one reader of a line, for classic and CAN FD frames.
-TLine Parse(std::string_view line, int64_t& timeUs, TCanFdMsg& msg, bool* tx) {
+TLine Parse(std::string_view line, TCanFrame& out) {
     if (line.size() > MaxLineLength)
         return TLine::NoFrame;
     std::size_t begin = 0, end = line.size();
@@ -163,11 +149,10 @@ TLine Parse(std::string_view line, int64_t& timeUs, TCanFdMsg& msg, bool* tx) {
         uint8_t count = 0;
         if (!ReadBytes(data.substr(2), 64, bytes, count))
             return TLine::NoFrame;
-        SetFdFrame(msg, id, extended, fdFlags, count, bytes);
-        timeUs = t;
-        if (tx)
-            *tx = sent;
-        return TLine::Frame;
+        out = frames::FdFrame(id, extended,
+                              uint8_t(((fdFlags & 1) ? MsgFlagBrs : 0) | ((fdFlags & 2) ? MsgFlagEsi : 0)),
+                              count, bytes);
+        return Done(out, t, sent);
     }
     bool error = false;
     if (extended && (id & ~0x1FFFFFFFu) == 0x20000000u) {
@@ -193,11 +178,8 @@ TLine Parse(std::string_view line, int64_t& timeUs, TCanFdMsg& msg, bool* tx) {
             return TLine::NoFrame;
         if (error)
             return TLine::ErrorFrame;
-        SetFrame(msg, id, extended, true, rawDlc ? rawDlc : length, nullptr);
-        timeUs = t;
-        if (tx)
-            *tx = sent;
-        return TLine::Frame;
+        out = frames::ClassicFrame(id, extended, true, rawDlc ? rawDlc : length, nullptr);
+        return Done(out, t, sent);
     }
     uint8_t bytes[8] = {};
     uint8_t count = 0;
@@ -207,48 +189,17 @@ TLine Parse(std::string_view line, int64_t& timeUs, TCanFdMsg& msg, bool* tx) {
         return TLine::NoFrame;
     if (error)
         return TLine::ErrorFrame;
-    SetFrame(msg, id, extended, false, rawDlc ? rawDlc : count, bytes);
-    timeUs = t;
-    if (tx)
-        *tx = sent;
-    return TLine::Frame;
+    out = frames::ClassicFrame(id, extended, false, rawDlc ? rawDlc : count, bytes);
+    return Done(out, t, sent);
 }
 
 } // namespace
 
-TLine ParseLine(std::string_view line, int64_t& timeUs, TCanFdMsg& msg, bool* tx) {
-    return Parse(line, timeUs, msg, tx);
+TLine ParseLine(std::string_view line, TCanFrame& frame) {
+    return Parse(line, frame);
 }
 
-TLine ParseLine(std::string_view line, int64_t& timeUs, TCanMsg& msg, bool* tx) {
-    TCanFdMsg m;
-    bool sent = false;
-    int64_t t = 0;
-    const TLine kind = Parse(line, t, m, &sent);
-    if (kind != TLine::Frame)
-        return kind;
-    if (m.Flags & CanMsgFd)
-        return TLine::CanFd;
-    msg = TCanMsg{};
-    msg.Id = m.Id;
-    msg.Flags = m.Flags & (CanMsgDlcMask | CanMsgRemote | CanMsgExtended);
-    std::memcpy(msg.Data, m.Data, sizeof msg.Data);
-    timeUs = t;
-    if (tx)
-        *tx = sent;
-    return TLine::Frame;
-}
-
-std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanMsg& msg, bool tx) {
-    TCanFdMsg m{};
-    m.Id = msg.Id;
-    m.Flags = msg.Flags & (CanMsgDlcMask | CanMsgRemote | CanMsgExtended);
-    m.Length = std::min<uint8_t>(msg.Flags & CanMsgDlcMask, 8);
-    std::memcpy(m.Data, msg.Data, sizeof msg.Data);
-    return FormatLine(out, timeUs, iface, m, tx);
-}
-
-std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const TCanFdMsg& msg, bool tx) {
+std::size_t FormatLine(char* out, std::string_view iface, const TCanFrame& frame) {
     static const char Hex[] = "0123456789ABCDEF";
     char* p = out;
     const auto number = [&p](uint64_t v, int digits) {
@@ -261,7 +212,8 @@ std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const 
             p[i] = Hex[v & 0xF];
         p += digits;
     };
-    timeUs = std::clamp<int64_t>(timeUs, 0, MaxSeconds * 1'000'000 + 999'999);
+    const int64_t timeUs = std::clamp<int64_t>(frame.TimeUs, 0, MaxSeconds * 1'000'000 + 999'999);
+    const bool tx = frame.Flags & MsgFlagTx;
     *p++ = '(';
     number(uint64_t(timeUs / 1'000'000), 10);
     *p++ = '.';
@@ -272,15 +224,15 @@ std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const 
     std::memcpy(p, iface.data(), iface.size());
     p += iface.size();
     *p++ = ' ';
-    const bool extended = msg.Flags & CanMsgExtended;
-    hex(msg.Id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended ? 8 : 3);
+    const bool extended = frame.Extended();
+    hex(frame.Id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended ? 8 : 3);
     *p++ = '#';
-    if (msg.Flags & CanMsgFd) {
+    if (frame.Fd()) {
         *p++ = '#';
-        *p++ = Hex[((msg.Flags & CanMsgBrs) ? 1 : 0) | ((msg.Flags & CanMsgEsi) ? 2 : 0)];
-        for (int k = 0; k < std::min<int>(msg.Length, 64); ++k) {
-            *p++ = Hex[msg.Data[k] >> 4];
-            *p++ = Hex[msg.Data[k] & 0xF];
+        *p++ = Hex[((frame.Flags & MsgFlagBrs) ? 1 : 0) | ((frame.Flags & MsgFlagEsi) ? 2 : 0)];
+        for (int k = 0; k < std::min<int>(frame.Length, 64); ++k) {
+            *p++ = Hex[frame.Data[k] >> 4];
+            *p++ = Hex[frame.Data[k] & 0xF];
         }
         if (tx) {
             *p++ = ' ';
@@ -288,16 +240,16 @@ std::size_t FormatLine(char* out, int64_t timeUs, std::string_view iface, const 
         }
         return std::size_t(p - out);
     }
-    const uint8_t rawDlc = msg.Flags & CanMsgDlcMask;
-    const uint8_t dlc = std::min<uint8_t>(rawDlc, 8);
-    if (msg.Flags & CanMsgRemote) {
+    const uint8_t rawDlc = frame.Dlc & 0x0F;
+    const uint8_t length = std::min<uint8_t>(frame.Length, 8);
+    if (frame.Remote()) {
         *p++ = 'R';
-        if (dlc)
-            *p++ = char('0' + dlc);
+        if (length)
+            *p++ = char('0' + length);
     } else {
-        for (int k = 0; k < dlc; ++k) {
-            *p++ = Hex[msg.Data[k] >> 4];
-            *p++ = Hex[msg.Data[k] & 0xF];
+        for (int k = 0; k < length; ++k) {
+            *p++ = Hex[frame.Data[k] >> 4];
+            *p++ = Hex[frame.Data[k] & 0xF];
         }
     }
     if (rawDlc > 8) {

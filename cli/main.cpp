@@ -183,11 +183,10 @@ int DecodeStandardInput(TDecodeRun& run) {
             continue;
         TLogFrame frame;
         const candump::TLine kind =
-            candump::ParseLine(std::string_view(trimmed.data(), std::size_t(trimmed.size())), frame.TimeUs,
-                               frame.Msg, &frame.Tx);
-        if (kind != candump::TLine::Frame) {
+            candump::ParseLine(std::string_view(trimmed.data(), std::size_t(trimmed.size())), frame.Frame);
+        if (kind != candump::TLine::Frame || frame.Frame.Fd()) {
             ++(kind == candump::TLine::ErrorFrame ? run.Counts.ErrorFrames
-               : kind == candump::TLine::CanFd    ? run.Counts.Unsupported
+               : kind == candump::TLine::Frame    ? run.Counts.Unsupported
                                                   : run.Counts.Skipped);
             continue;
         }

@@ -4,6 +4,7 @@
 // the counts add up; the frames read, written as candump and ASC, read back
 // as themselves (an ASC trace from its first frame on).
 
+#include "fuzz/FrameChecks.h"
 #include "fuzz/FuzzSupport.h"
 #include "logfiles/core/LogFile.h"
 
@@ -13,10 +14,12 @@
 
 namespace fuzz {
 
-inline bool SameFrame(const TLogFrame& a, const TLogFrame& b) {
-    const uint8_t bytes = std::min<uint8_t>(a.Msg.Flags & CanMsgDlcMask, 8);
-    return a.Msg.Id == b.Msg.Id && a.Msg.Flags == b.Msg.Flags && a.Tx == b.Tx &&
-           ((a.Msg.Flags & CanMsgRemote) || std::memcmp(a.Msg.Data, b.Msg.Data, bytes) == 0);
+// candump lines name no channel number: theirs reads as 0.
+inline bool SameFrame(const TLogFrame& a, const TLogFrame& b, bool channel) {
+    TCanFrame x = a.Frame;
+    if (!channel)
+        x.Channel = b.Frame.Channel;
+    return frames::SameFrame(x, b.Frame);
 }
 
 inline void CheckWrittenReadsBack(const std::vector<TLogFrame>& frames, const QString& base) {
@@ -31,12 +34,12 @@ inline void CheckWrittenReadsBack(const std::vector<TLogFrame>& frames, const QS
         std::size_t i = 0;
         // A trace dated by its first frame holds no earlier time.
         const bool dated =
-            suffix[1] == 'a' && !frames.empty() && frames[0].TimeUs >= int64_t(946'684'800) * 1'000'000;
+            suffix[1] == 'a' && !frames.empty() && frames[0].Frame.TimeUs >= int64_t(946'684'800) * 1'000'000;
         for (; reader->Next(back); ++i) {
             FUZZ_CHECK(i < frames.size());
-            FUZZ_CHECK(SameFrame(back, frames[i]));
-            if (!dated || frames[i].TimeUs >= frames[0].TimeUs)
-                FUZZ_CHECK(back.TimeUs == frames[i].TimeUs);
+            FUZZ_CHECK(SameFrame(back, frames[i], suffix[1] == 'a'));
+            if (!dated || frames[i].Frame.TimeUs >= frames[0].Frame.TimeUs)
+                FUZZ_CHECK(back.Frame.TimeUs == frames[i].Frame.TimeUs);
         }
         FUZZ_CHECK(i == frames.size() && reader->Error().isEmpty());
         QFile::remove(path);
@@ -51,9 +54,8 @@ inline void CheckLogReader(const QString& path, TLogFormat format) {
     std::vector<TLogFrame> kept;
     while (reader->Next(frame)) {
         ++frames;
-        FUZZ_CHECK((frame.Msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
-        FUZZ_CHECK(frame.Msg.Id <= ((frame.Msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
-        FUZZ_CHECK(frame.TimeUs >= 0 && frame.TimeUs <= MaxLogTimeUs);
+        FUZZ_CHECK(SoundFrame(frame.Frame) && !frame.Frame.Fd() && (frame.Frame.Flags & MsgFlagError) == 0);
+        FUZZ_CHECK(frame.Frame.TimeUs >= 0 && frame.Frame.TimeUs <= MaxLogTimeUs);
         if (kept.size() < 256)
             kept.push_back(frame);
     }

@@ -20,13 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        int64_t t = -1;
-        TCanMsg msg{};
-        if (candump::ParseLine(line, t, msg) != candump::TLine::Frame)
+        TCanFrame frame;
+        frame.TimeUs = -1;
+        if (candump::ParseLine(line, frame) != candump::TLine::Frame)
             continue;
-        FUZZ_CHECK(t >= 0 && t <= candump::MaxSeconds * 1'000'000 + 999'999);
-        FUZZ_CHECK((msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
-        FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
+        FUZZ_CHECK(frame.TimeUs >= 0 && frame.TimeUs <= candump::MaxSeconds * 1'000'000 + 999'999);
+        FUZZ_CHECK(fuzz::SoundFrame(frame));
     }
 
     // The replay on an FD bus or a classic one (the first byte's low bit):

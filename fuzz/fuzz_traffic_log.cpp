@@ -30,12 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The receive list's milliseconds are 32 bits: they wrap after 49.7 days.
         const uint32_t ms = uint32_t(t / 1000);
         const QByteArray line = CandumpLineOf(ms, msg.Id, flags, dlc, msg.Data);
-        int64_t back = -1;
-        TCanMsg again{};
-        FUZZ_CHECK(candump::ParseLine(std::string_view(line.constData(), std::size_t(line.size())), back,
-                                      again) == candump::TLine::Frame);
-        FUZZ_CHECK(back == int64_t(ms) * 1000);
-        FUZZ_CHECK(again.Id == msg.Id && again.Flags == msg.Flags);
+        TCanFrame again;
+        FUZZ_CHECK(candump::ParseLine(std::string_view(line.constData(), std::size_t(line.size())), again) ==
+                   candump::TLine::Frame);
+        FUZZ_CHECK(again.TimeUs == int64_t(ms) * 1000);
+        FUZZ_CHECK(again.Id == msg.Id && again.Dlc == dlc && again.Flags == flags);
         FUZZ_CHECK((msg.Flags & CanMsgRemote) ||
                    std::memcmp(again.Data, msg.Data, std::min<uint8_t>(dlc, 8)) == 0);
     }

@@ -793,14 +793,11 @@ QString TEmpfangForm::SaveProtokoll(const QString& path) {
                 if (i % Step == 0 && !progress(int64_t(i), int64_t(count)))
                     return;
                 const TRxRow& r = rows[i];
-                TCanMsg msg{};
-                const bool remote = r.Flags & MsgFlagRemote;
-                const uint8_t dlc = std::min<uint8_t>(r.Dlc, 8);
-                msg.Id = r.Id;
-                msg.Flags = uint8_t((r.Dlc & CanMsgDlcMask) | (remote ? CanMsgRemote : 0) |
-                                    ((r.Flags & MsgFlagExtended) || r.Id > 0x7FF ? CanMsgExtended : 0));
-                std::copy(r.Data, r.Data + dlc, msg.Data);
-                writer->Write(int64_t(r.TimeMs) * 1000, msg);
+                TCanFrame frame =
+                    frames::ClassicFrame(r.Id, (r.Flags & MsgFlagExtended) || r.Id > 0x7FF,
+                                         r.Flags & MsgFlagRemote, uint8_t(r.Dlc & 0x0F), r.Data);
+                frame.TimeUs = int64_t(r.TimeMs) * 1000;
+                writer->Write(frame);
             }
             error = writer->Finish();
         });

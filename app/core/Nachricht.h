@@ -2,11 +2,9 @@
 // One received CAN message as it travels through the application.
 
 #include "brellapi/brellapi.h"
+#include "frames/CanFrame.h"
 
 #include <cstdint>
-
-constexpr uint8_t MsgFlagExtended = 0x10;
-constexpr uint8_t MsgFlagRemote = 0x20;
 
 struct TNachricht {
     uint32_t Id;

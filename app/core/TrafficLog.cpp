@@ -1,6 +1,7 @@
 #include "app/core/TrafficLog.h"
 
 #include "candump/CandumpLine.h"
+#include "frames/LibraryRecords.h"
 #include "logfiles/core/FileErrors.h"
 #include "logfiles/core/LogFile.h"
 
@@ -11,15 +12,11 @@
 #include <algorithm>
 
 QByteArray CandumpLineOf(uint32_t timeMs, uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t* data) {
-    TCanMsg msg{};
-    const bool extended = (flags & 0x10) || id > 0x7FF, remote = flags & 0x20;
-    msg.Id = id;
-    msg.Flags =
-        uint8_t((dlc & CanMsgDlcMask) | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
-    if (!remote)
-        std::copy(data, data + std::min<uint8_t>(dlc, 8), msg.Data);
+    const bool extended = (flags & MsgFlagExtended) || id > 0x7FF, remote = flags & MsgFlagRemote;
+    TCanFrame frame = frames::ClassicFrame(id, extended, remote, uint8_t(dlc & 0x0F), data);
+    frame.TimeUs = int64_t(timeMs) * 1000;
     char buf[candump::MaxFormattedLength];
-    return QByteArray(buf, qsizetype(candump::FormatLine(buf, int64_t(timeMs) * 1000, "can0", msg)));
+    return QByteArray(buf, qsizetype(candump::FormatLine(buf, "can0", frame)));
 }
 
 TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t, int64_t)>& progress) {
@@ -55,15 +52,13 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
             break;
         if (!started) {
             started = true;
-            firstUs = frame.TimeUs;
+            firstUs = frame.Frame.TimeUs;
         }
         // Stamps count from the first frame and never go back.
-        const int64_t rel = std::max(frame.Timed ? frame.TimeUs - firstUs : lastUs, lastUs);
+        const int64_t rel = std::max(frame.Timed ? frame.Frame.TimeUs - firstUs : lastUs, lastUs);
         lastUs = rel;
-        TCanMsg msg = frame.Msg;
-        msg.TimeSec = uint32_t(rel / 1'000'000);
-        msg.TimeUSec = uint32_t(rel % 1'000'000);
-        log.Frames.push_back(msg);
+        frame.Frame.TimeUs = rel;
+        log.Frames.push_back(frames::ToCanMsg(frame.Frame));
     }
     const TLogCounts& counts = reader->Counts();
     log.Lines = counts.Lines;

@@ -33,10 +33,11 @@ std::vector<TLogFrame> Source(const QString& path) {
 
 // The source repeated, each copy after the one before.
 template <typename Fn> void Repeat(const std::vector<TLogFrame>& src, int64_t count, Fn fn) {
-    const int64_t span = src.back().TimeUs - src.front().TimeUs + 1000;
+    const int64_t span = src.back().Frame.TimeUs - src.front().Frame.TimeUs + 1000;
     for (int64_t i = 0; i < count; ++i) {
-        const TLogFrame& f = src[std::size_t(i) % src.size()];
-        fn(f.TimeUs + int64_t(i / int64_t(src.size())) * span, f.Msg);
+        TCanFrame f = src[std::size_t(i) % src.size()].Frame;
+        f.TimeUs += int64_t(i / int64_t(src.size())) * span;
+        fn(f);
     }
 }
 
@@ -49,7 +50,7 @@ void Read(const char* name, const QString& path, int64_t expected) {
     uint64_t sum = 0;
     while (reader->Next(f)) {
         ++frames;
-        sum += f.Msg.Id + f.Msg.Data[0];
+        sum += f.Frame.Id + f.Frame.Data[0];
     }
     const double s = double(clock.nsecsElapsed()) / 1e9;
     std::printf("%-8s %11lld frames  %8.2f s  %6.2f M frames/s  %7.1f MB file%s\n", name, (long long)frames,
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     for (const char* name : {"log.log", "log.asc"}) {
         clock.start();
         const auto writer = OpenLogWriter(dir.filePath(QLatin1String(name)));
-        Repeat(src, count, [&](int64_t t, const TCanMsg& m) { writer->Write(t, m); });
+        Repeat(src, count, [&](const TCanFrame& f) { writer->Write(f); });
         if (!writer->Finish().isEmpty())
             qFatal("cannot write %s", name);
         std::printf("  %s written in %.1f s\n", name, double(clock.nsecsElapsed()) / 1e9);
@@ -87,9 +88,9 @@ int main(int argc, char** argv) {
             qFatal("cannot write log.blf");
         blf.write(TBlfBuilder::Header());
         TBlfBuilder builder;
-        const int64_t startUs = src.front().TimeUs;
-        Repeat(src, count, [&](int64_t t, const TCanMsg& m) {
-            builder.Can((t - startUs) * 1000, m);
+        const int64_t startUs = src.front().Frame.TimeUs;
+        Repeat(src, count, [&](const TCanFrame& f) {
+            builder.Can((f.TimeUs - startUs) * 1000, f);
             if (builder.ObjectBytes() >= (8u << 20)) {
                 blf.write(builder.Containers(true));
                 builder.Clear();

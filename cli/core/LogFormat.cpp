@@ -66,13 +66,13 @@ void AppendRaw(std::string& out, const TSignal& signal, uint64_t raw) {
 }
 
 bool Extended(const TLogFrame& frame) {
-    return frame.Msg.Flags & CanMsgExtended;
+    return frame.Frame.Extended();
 }
 bool Remote(const TLogFrame& frame) {
-    return frame.Msg.Flags & CanMsgRemote;
+    return frame.Frame.Remote();
 }
 int Dlc(const TLogFrame& frame) {
-    return int(frame.Msg.Flags & CanMsgDlcMask);
+    return frame.Frame.Dlc;
 }
 
 // Decimals that show a number to nine significant digits, or fewer where
@@ -198,13 +198,12 @@ void AppendJsonString(std::string& out, const QString& text) {
 }
 
 int TFrameFormatter::Decode(const TLogFrame& frame, const TMessage*& msg) {
-    msg = FDatabases.Find(frame.Msg.Id, Extended(frame));
+    msg = FDatabases.Find(frame.Frame.Id, Extended(frame));
     if (!msg || Remote(frame))
         return 0;
     if (FValues.size() < msg->Signals.size())
         FValues.resize(msg->Signals.size());
-    return DecodeFrame(*msg, frame.Msg.Data, std::min<int>(Dlc(frame), sizeof frame.Msg.Data),
-                       FValues.data());
+    return DecodeFrame(*msg, frame.Frame.Data, frame.Frame.Length, FValues.data());
 }
 
 void TFrameFormatter::Human(const TLogFrame& frame, std::string& out) {
@@ -212,10 +211,10 @@ void TFrameFormatter::Human(const TLogFrame& frame, std::string& out) {
     const int n = Decode(frame, msg);
     if (frame.Timed) { // a receive-log row of the "ID Liste" view has no time
         out += '(';
-        AppendSeconds(out, frame.TimeUs);
+        AppendSeconds(out, frame.Frame.TimeUs);
         out += ") ";
     }
-    AppendHex(out, frame.Msg.Id, Extended(frame) ? 8 : 3, true);
+    AppendHex(out, frame.Frame.Id, Extended(frame) ? 8 : 3, true);
     out += ' ';
     if (msg)
         AppendPrintable(out, msg->Name);
@@ -224,9 +223,9 @@ void TFrameFormatter::Human(const TLogFrame& frame, std::string& out) {
     if (Remote(frame)) {
         out += "  remote request";
     } else if (!msg) { // the bytes, for an identifier no database knows
-        for (int k = 0; k < Dlc(frame) && k < 8; ++k) {
+        for (int k = 0; k < frame.Frame.Length; ++k) {
             out += ' ';
-            AppendHex(out, frame.Msg.Data[k], 2, true);
+            AppendHex(out, frame.Frame.Data[k], 2, true);
         }
     }
     for (int k = 0; k < n; ++k) {
@@ -256,18 +255,18 @@ void TFrameFormatter::Json(const TLogFrame& frame, std::string& out) {
     // microseconds of a time since 1970.
     out += "{\"time\": ";
     if (frame.Timed)
-        AppendSeconds(out, frame.TimeUs);
+        AppendSeconds(out, frame.Frame.TimeUs);
     else
         out += "null";
     out += ", \"id\": ";
-    out.append(text, std::to_chars(text, text + sizeof text, frame.Msg.Id).ptr);
+    out.append(text, std::to_chars(text, text + sizeof text, frame.Frame.Id).ptr);
     out += Extended(frame) ? ", \"extended\": true" : ", \"extended\": false";
     out += Remote(frame) ? ", \"remote\": true, \"dlc\": " : ", \"remote\": false, \"dlc\": ";
     out.append(text, std::to_chars(text, text + sizeof text, unsigned(Dlc(frame))).ptr);
     out += ", \"data\": \"";
     if (!Remote(frame))
-        for (int k = 0; k < Dlc(frame) && k < 8; ++k)
-            AppendHex(out, frame.Msg.Data[k], 2, false);
+        for (int k = 0; k < frame.Frame.Length; ++k)
+            AppendHex(out, frame.Frame.Data[k], 2, false);
     out += "\", \"message\": ";
     if (msg)
         AppendJsonString(out, msg->Name);

@@ -203,15 +203,16 @@ bool TBlfReader::Next(TLogFrame& frame) {
             const bool extended = id & 0x80000000u;
             const bool remote = msgFlags & 0x80;
             frame = TLogFrame{};
-            frame.Msg.Id = id & (extended ? 0x1FFFFFFFu : 0x7FFu);
-            if (frame.Msg.Id != (id & 0x7FFFFFFFu)) {
+            frame.Frame =
+                frames::ClassicFrame(id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended, remote, dlc, p + 8);
+            if (frame.Frame.Id != (id & 0x7FFFFFFFu)) {
                 ++FCounts.Skipped;
                 continue;
             }
-            frame.Msg.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
-            if (!remote)
-                std::memcpy(frame.Msg.Data, p + 8, std::min<uint8_t>(dlc, 8));
-            frame.Tx = msgFlags & 0x01;
+            // Channels count from 1 in the file.
+            frame.Frame.Channel = uint8_t(std::clamp<uint16_t>(U16(p), 1, 256) - 1);
+            if (msgFlags & 0x01)
+                frame.Frame.Flags |= MsgFlagTx;
             // Stamps in 10 us or in ns (rounded to the nearest us).
             const uint64_t offsetUs = flags == 1 ? std::min<uint64_t>(stamp, uint64_t(1) << 59) * 10
                                                  : stamp / 1000 + (stamp % 1000 >= 500 ? 1 : 0);
@@ -219,7 +220,7 @@ bool TBlfReader::Next(TLogFrame& frame) {
                 ++FCounts.Skipped;
                 continue;
             }
-            frame.TimeUs = FStartUs + int64_t(offsetUs);
+            frame.Frame.TimeUs = FStartUs + int64_t(offsetUs);
             return true;
         }
         case ObjCanError:

@@ -46,9 +46,9 @@ TConvertResult ConvertLog(const QString& input, const QString& output) {
     while (written && reader->Next(frame)) {
         // A receive-log row without time keeps the one before.
         if (!frame.Timed && started)
-            frame.TimeUs = lastUs;
+            frame.Frame.TimeUs = lastUs;
         started = true;
-        lastUs = frame.TimeUs;
+        lastUs = frame.Frame.TimeUs;
         written = writer->Write(frame);
         ++result.Frames;
     }

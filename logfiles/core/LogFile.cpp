@@ -65,14 +65,14 @@ public:
             frame = TLogFrame{};
             if (line[b] == '(') {
                 switch (candump::ParseLine(std::string_view(line.data(), std::size_t(line.size())),
-                                           frame.TimeUs, frame.Msg, &frame.Tx)) {
+                                           frame.Frame)) {
                 case candump::TLine::Frame:
-                    return true;
+                    if (!frame.Frame.Fd())
+                        return true;
+                    ++FCounts.Unsupported;
+                    break;
                 case candump::TLine::ErrorFrame:
                     ++FCounts.ErrorFrames;
-                    break;
-                case candump::TLine::CanFd:
-                    ++FCounts.Unsupported;
                     break;
                 default:
                     ++FCounts.Skipped;
@@ -81,7 +81,7 @@ public:
             }
             if (line.sliced(b).startsWith("ID;"))
                 continue; // the receive log's header
-            if (ParseRxLogLine(line, frame.TimeUs, frame.Timed, frame.Msg))
+            if (ParseRxLogLine(line, frame.Timed, frame.Frame))
                 return true;
             ++FCounts.Skipped;
         }
@@ -148,9 +148,9 @@ public:
             FBuffer += "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
     }
 
-    bool Write(const TLogFrame& frame) override {
+    using TLogWriter::Write;
+    bool Write(const TCanFrame& frame) override {
         const int64_t timeUs = frame.TimeUs;
-        const TCanMsg& msg = frame.Msg;
         if (!FOpened || !FWriteOk)
             return false;
         switch (FFormat) {
@@ -168,11 +168,11 @@ public:
                                        "a receive log cannot hold its time");
                     return false;
                 }
-                QByteArray row = RxLogRow(uint32_t(ms), msg);
+                QByteArray row = RxLogRow(uint32_t(ms), frame);
                 row.chop(2); // the receive list's two fields beyond its header
                 FBuffer += row;
             } else {
-                FBuffer += RxLogRow(uint32_t(std::clamp<int64_t>(timeUs / 1000, 0, MaxRxLogMs)), msg);
+                FBuffer += RxLogRow(uint32_t(std::clamp<int64_t>(timeUs / 1000, 0, MaxRxLogMs)), frame);
             }
             FBuffer += "\r\n";
             break;
@@ -189,13 +189,12 @@ public:
                 FOriginUs = calendar ? startMs * 1000 : 0;
                 FBuffer += AscHeader(startMs);
             }
-            FBuffer += AscFrameLine(frame.TimeUs - FOriginUs, frame.Msg, frame.Tx);
+            FBuffer += AscFrameLine(frame.TimeUs - FOriginUs, frame);
             FBuffer += '\n';
             break;
         default: {
             char line[candump::MaxFormattedLength];
-            FBuffer.append(line,
-                           qsizetype(candump::FormatLine(line, frame.TimeUs, "can0", frame.Msg, frame.Tx)));
+            FBuffer.append(line, qsizetype(candump::FormatLine(line, "can0", frame)));
             FBuffer += '\n';
         }
         }

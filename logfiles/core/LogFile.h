@@ -4,7 +4,7 @@
 // and ".blf" binary logs (read only). Readers stream: memory stays bounded
 // however long the file.
 
-#include "brellapi/brellapi.h"
+#include "frames/CanFrame.h"
 
 #include <QString>
 #include <cstdint>
@@ -22,20 +22,21 @@ TLogFormat LogFormatOf(const QString& path);
 constexpr int64_t MaxLogTimeUs = int64_t(0xFFFFFFFF) * 1'000'000 + 999'999;
 
 struct TLogFrame {
-    int64_t TimeUs = 0; // as the file has it: since 1970, or since the log's start when it names no date
-    bool Timed = true;  // false: a receive-log row without time (the "ID Liste" view)
-    bool Tx = false;    // sent by the logging node ("Tx", " T"), not received
-    // TimeSec/TimeUSec not set. The DLC nibble is the frame's DLC as the log
-    // gives it: a classic frame's 9..15 mean eight bytes.
-    TCanMsg Msg{};
+    // Frame.TimeUs as the file has it: since 1970, or since the log's start
+    // when it names no date. MsgFlagTx: sent by the logging node ("Tx",
+    // " T"), not received. The Dlc as the log gives it: a classic frame's
+    // 9..15 carry eight bytes.
+    TCanFrame Frame;
+    bool Timed = true; // false: a receive-log row without time (the "ID Liste" view)
 };
 
 struct TLogCounts {
-    uint64_t Lines = 0;        // lines (BLF: objects) read, blank ones included
-    uint64_t Skipped = 0;      // malformed or unknown lines (BLF: malformed CAN objects), skipped
-    uint64_t ErrorFrames = 0;  // error frames, skipped
-    uint64_t Unsupported = 0;  // CAN FD frames, skipped
-    uint64_t OtherObjects = 0; // BLF: objects of kinds that carry no CAN frame (texts, statistics, ...), skipped
+    uint64_t Lines = 0;       // lines (BLF: objects) read, blank ones included
+    uint64_t Skipped = 0;     // malformed or unknown lines (BLF: malformed CAN objects), skipped
+    uint64_t ErrorFrames = 0; // error frames, skipped
+    uint64_t Unsupported = 0; // CAN FD frames, skipped
+    uint64_t OtherObjects =
+        0; // BLF: objects of kinds that carry no CAN frame (texts, statistics, ...), skipped
 };
 
 class TLogReader {
@@ -76,17 +77,11 @@ std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format
 class TLogWriter {
 public:
     virtual ~TLogWriter() = default;
-    // At frame.TimeUs (Timed is not looked at); the direction where the
-    // format holds it (candump, ASC), the DLC as the frame has it. False
-    // once the file cannot be written (Finish() then says why); later frames
-    // are dropped.
-    virtual bool Write(const TLogFrame& frame) = 0;
-    bool Write(int64_t timeUs, const TCanMsg& msg) {
-        TLogFrame frame;
-        frame.TimeUs = timeUs;
-        frame.Msg = msg;
-        return Write(frame);
-    }
+    // At frame.TimeUs; the direction where the format holds it (candump,
+    // ASC), the DLC as the frame has it. False once the file cannot be
+    // written (Finish() then says why); later frames are dropped.
+    virtual bool Write(const TCanFrame& frame) = 0;
+    bool Write(const TLogFrame& frame) { return Write(frame.Frame); }
     // Commits the file; the German error naming the file and the reason
     // (the system's in German), or empty.
     virtual QString Finish() = 0;

@@ -26,15 +26,6 @@ QByteArrayView Trimmed(QByteArrayView s) {
     return s;
 }
 
-void SetFrame(TCanMsg& msg, uint32_t id, bool extended, bool remote, uint8_t dlc, const uint8_t* data) {
-    msg = TCanMsg{};
-    msg.Id = id;
-    msg.Flags =
-        uint8_t((dlc & CanMsgDlcMask) | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
-    if (!remote && data)
-        std::memcpy(msg.Data, data, std::min<uint8_t>(dlc, 8));
-}
-
 // A decimal field "%u" up to max.
 bool Decimal(QByteArrayView field, uint32_t max, uint32_t& value) {
     field = Trimmed(field);
@@ -118,7 +109,7 @@ bool StartsWith(QByteArrayView s, const char* word) {
 
 } // namespace
 
-bool ParseRxLogLine(QByteArrayView line, int64_t& timeUs, bool& hasTime, TCanMsg& msg) {
+bool ParseRxLogLine(QByteArrayView line, bool& hasTime, TCanFrame& frame) {
     // ID;DLC;D0..D7;Rem.;Zeit;Interval[;;] - the fields after Zeit are not needed.
     QByteArrayView fields[12];
     int n = 0;
@@ -147,22 +138,22 @@ bool ParseRxLogLine(QByteArrayView line, int64_t& timeUs, bool& hasTime, TCanMsg
     uint32_t ms = 0;
     if (hasTime && !Decimal(fields[11], 0xFFFFFFFF, ms))
         return false;
-    timeUs = int64_t(ms) * 1000;
-    SetFrame(msg, id, id > 0x7FF, remote != 0, uint8_t(dlc), data);
+    frame = frames::ClassicFrame(id, id > 0x7FF, remote != 0, uint8_t(dlc), data);
+    frame.TimeUs = int64_t(ms) * 1000;
     return true;
 }
 
-QByteArray RxLogRow(uint32_t timeMs, const TCanMsg& msg) {
+QByteArray RxLogRow(uint32_t timeMs, const TCanFrame& frame) {
     // As the receive list writes its "Protokoll" rows.
     // The DLC as it came (the list shows it so), the bytes up to eight.
-    const bool remote = msg.Flags & CanMsgRemote;
-    const unsigned dlc = msg.Flags & CanMsgDlcMask;
+    const bool remote = frame.Remote();
+    const unsigned dlc = frame.Dlc;
     uint8_t d[8] = {};
-    for (unsigned k = 0; k < dlc && k < 8; ++k)
-        d[k] = msg.Data[k];
+    for (unsigned k = 0; k < frame.Length && k < 8; ++k)
+        d[k] = frame.Data[k];
     char buf[128];
-    const int n = std::snprintf(buf, sizeof buf, "%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;;;", msg.Id, dlc, d[0],
-                                d[1], d[2], d[3], d[4], d[5], d[6], d[7], remote ? 1u : 0u, timeMs);
+    const int n = std::snprintf(buf, sizeof buf, "%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;;;", frame.Id, dlc,
+                                d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], remote ? 1u : 0u, timeMs);
     return QByteArray(buf, n);
 }
 
@@ -215,8 +206,8 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame) {
     const QByteArrayView channel = Word(rest);
     if (channel == "CANFD")
         return TAscLine::CanFd;
-    uint32_t ignored;
-    if (!Number(channel, true, 0xFFFF, ignored))
+    uint32_t channelNumber;
+    if (!Number(channel, true, 0xFFFF, channelNumber))
         return TAscLine::Unknown; // statistics, other buses
     QByteArrayView idWord = Word(rest);
     if (idWord == "ErrorFrame")
@@ -254,9 +245,11 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame) {
         return TAscLine::Unknown;
     state.Started = true;
     frame = TLogFrame{};
-    SetFrame(frame.Msg, id, extended, kind == "r", uint8_t(dlc), bytes);
-    frame.TimeUs = state.OriginUs + t;
-    frame.Tx = dir == "Tx";
+    frame.Frame = frames::ClassicFrame(id, extended, kind == "r", uint8_t(dlc), bytes);
+    frame.Frame.TimeUs = state.OriginUs + t;
+    frame.Frame.Channel = uint8_t(std::clamp<uint32_t>(channelNumber, 1, 256) - 1); // counted from 1
+    if (dir == "Tx")
+        frame.Frame.Flags |= MsgFlagTx;
     return TAscLine::Frame;
 }
 
@@ -391,23 +384,24 @@ QByteArray AscFooter() {
     return "End TriggerBlock\n";
 }
 
-QByteArray AscFrameLine(int64_t stampUs, const TCanMsg& msg, bool tx) {
+QByteArray AscFrameLine(int64_t stampUs, const TCanFrame& frame) {
     static const char Hex[] = "0123456789ABCDEF";
     char buf[128];
-    const bool extended = msg.Flags & CanMsgExtended;
-    const bool remote = msg.Flags & CanMsgRemote;
-    const unsigned dlc = msg.Flags & CanMsgDlcMask;
+    const bool extended = frame.Extended();
+    const bool remote = frame.Remote();
+    const bool tx = frame.Flags & MsgFlagTx;
+    const unsigned dlc = frame.Dlc & 0x0Fu;
     stampUs = std::clamp<int64_t>(stampUs, 0, MaxLogTimeUs);
     char id[16];
-    std::snprintf(id, sizeof id, extended ? "%Xx" : "%X", msg.Id & (extended ? 0x1FFFFFFFu : 0x7FFu));
-    int n =
-        std::snprintf(buf, sizeof buf, "%4lld.%06lld 1  %-15s %s   %c %X", (long long)(stampUs / 1'000'000),
-                      (long long)(stampUs % 1'000'000), id, tx ? "Tx" : "Rx", remote ? 'r' : 'd', dlc);
+    std::snprintf(id, sizeof id, extended ? "%Xx" : "%X", frame.Id & (extended ? 0x1FFFFFFFu : 0x7FFu));
+    int n = std::snprintf(buf, sizeof buf, "%4lld.%06lld %u  %-15s %s   %c %X",
+                          (long long)(stampUs / 1'000'000), (long long)(stampUs % 1'000'000),
+                          unsigned(frame.Channel) + 1, id, tx ? "Tx" : "Rx", remote ? 'r' : 'd', dlc);
     if (!remote)
-        for (unsigned k = 0; k < std::min(dlc, 8u); ++k) {
+        for (unsigned k = 0; k < std::min<unsigned>(frame.Length, 8u); ++k) {
             buf[n++] = ' ';
-            buf[n++] = Hex[msg.Data[k] >> 4];
-            buf[n++] = Hex[msg.Data[k] & 0xF];
+            buf[n++] = Hex[frame.Data[k] >> 4];
+            buf[n++] = Hex[frame.Data[k] & 0xF];
         }
     return QByteArray(buf, n);
 }

@@ -2,7 +2,6 @@
 // The line formats: candump lines (candump/CandumpLine.h), the receive
 // list's CSV rows and ASC trace lines, each as one line read or written.
 
-#include "brellapi/brellapi.h"
 #include "logfiles/core/LogFile.h"
 
 #include <QByteArray>
@@ -13,9 +12,10 @@
 // false when the row has no time stamp (a log saved in the "ID Liste" view).
 // Identifiers above 0x7FF are taken as extended, as the log does not say.
 // A DLC of 9..15 is kept (eight bytes); above 15 the row is malformed.
-bool ParseRxLogLine(QByteArrayView line, int64_t& timeUs, bool& hasTime, TCanMsg& msg);
+// The frame's TimeUs is the row's time (0 without).
+bool ParseRxLogLine(QByteArrayView line, bool& hasTime, TCanFrame& frame);
 // The receive list's "Protokoll" row for a frame at timeMs, without line end.
-QByteArray RxLogRow(uint32_t timeMs, const TCanMsg& msg);
+QByteArray RxLogRow(uint32_t timeMs, const TCanFrame& frame);
 
 // What one line of an ASC trace holds.
 enum class TAscLine { Frame, Header, ErrorFrame, CanFd, Unknown };
@@ -32,8 +32,8 @@ struct TAscState {
 // A frame line "   0.012345 1  123x  Rx   d 8 11 22 ..": time in seconds
 // from the start, channel, identifier in the declared base ("x": extended),
 // Rx or Tx, "d" with DLC (0..F; bytes up to eight) and bytes or "r" with an
-// optional DLC; anything after the bytes is ignored. frame.TimeUs is the
-// start plus the stamp. Header lines update state.
+// optional DLC; anything after the bytes is ignored. frame.Frame.TimeUs is
+// the start plus the stamp. Header lines update state.
 TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame);
 
 // A trace's date, in local time with English names as the tools that read
@@ -52,5 +52,5 @@ int64_t AscStartMs(int64_t firstUs);
 // line; lines end in "\n".
 QByteArray AscHeader(int64_t startMs);
 QByteArray AscFooter();
-// A frame line (hex base, absolute stamps), without line end.
-QByteArray AscFrameLine(int64_t stampUs, const TCanMsg& msg, bool tx);
+// A frame line (hex base, absolute stamps; "Tx" for MsgFlagTx), without line end.
+QByteArray AscFrameLine(int64_t stampUs, const TCanFrame& frame);

@@ -5,6 +5,7 @@
 #include "app/core/TrafficLog.h"
 #include "brellapi/SimTraffic.h"
 #include "candump/CandumpLine.h"
+#include "frames/LibraryRecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,10 +19,10 @@ using candump::TLine;
 
 // Frames the replay hands out in its first loop (pauses are at most 10 s;
 // the loop starts again with the first frame).
-std::vector<TCanMsg> Replayed(const std::string& log) {
+std::vector<TCanFrame> Replayed(const std::string& log) {
     std::istringstream in(log);
     const auto replay = brellsim::ReadReplayLog(in, "test.log");
-    std::vector<TCanMsg> frames;
+    std::vector<TCanFrame> frames;
     if (!replay)
         return frames;
     std::vector<brellsim::TimedFrame> out;
@@ -30,9 +31,7 @@ std::vector<TCanMsg> Replayed(const std::string& log) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (i > 0 && std::memcmp(&out[i].Msg, &out[0].Msg, sizeof out[i].Msg) == 0)
             break;
-        TCanMsg m;
-        if (brellsim::ToClassic(out[i].Msg, m))
-            frames.push_back(m);
+        frames.push_back(frames::FrameFromFdMsg(out[i].Msg, 0));
     }
     return frames;
 }
@@ -47,17 +46,22 @@ TTrafficLog Played(const QByteArray& log) {
     return ReadTrafficLog(path);
 }
 
-bool SameFrame(const TCanMsg& a, const TCanMsg& b) {
-    const uint8_t dlc = std::min<uint8_t>(a.Flags & CanMsgDlcMask, 8);
-    return a.Id == b.Id && a.Flags == b.Flags &&
-           ((a.Flags & CanMsgRemote) || std::memcmp(a.Data, b.Data, dlc) == 0);
+TCanFrame PlayedFrame(const TTrafficLog& log, std::size_t i) {
+    return frames::FrameFromCanMsg(log.Frames[i], 0);
 }
 
+// The Dlc in bits 0..3, the flags but the direction above, for the tables.
+uint Coded(const TCanFrame& f) {
+    return f.Dlc | uint(f.Flags & ~MsgFlagTx) << 4;
+}
+constexpr uint Ext = uint(MsgFlagExtended) << 4, Rtr = uint(MsgFlagRemote) << 4, Fd = uint(MsgFlagFd) << 4,
+               Brs = uint(MsgFlagBrs) << 4, Esi = uint(MsgFlagEsi) << 4;
+
 // The adapter library hands out DLCs of 0..8: a classic frame's 9..15 become 8.
-TCanMsg AsTheLibraryHandsItOut(TCanMsg msg) {
-    if ((msg.Flags & CanMsgDlcMask) > 8)
-        msg.Flags = (msg.Flags & ~uint32_t(CanMsgDlcMask)) | 8;
-    return msg;
+TCanFrame AsTheLibraryHandsItOut(TCanFrame f) {
+    if (!f.Fd() && f.Dlc > 8)
+        f.Dlc = 8;
+    return f;
 }
 
 // A valid line made longer than the limit by blanks before the frame.
@@ -81,7 +85,7 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("tx");
         const int frame = int(TLine::Frame), none = int(TLine::NoFrame), badTime = int(TLine::BadTime);
-        const uint ext = CanMsgExtended, rtr = CanMsgRemote;
+        const uint ext = Ext, rtr = Rtr;
         QTest::newRow("standard") << QByteArray("(1717547797.692310) can0 0C1#00112233\r") << frame
                                   << qint64(1717547797692310) << 0x0C1u << 4u
                                   << QByteArray("\x00\x11\x22\x33", 4) << false;
@@ -124,8 +128,9 @@ private slots:
         QTest::newRow("error frame, python-can")
             << QByteArray("(1.0) can0 20000080#") << int(TLine::ErrorFrame) << 0ll << 0u << 0u << QByteArray()
             << false;
-        QTest::newRow("can fd") << QByteArray("(1.0) can0 123##100 R") << int(TLine::CanFd) << 0ll << 0u << 0u
-                                << QByteArray() << false;
+        // Read whole, played by neither on a classic bus.
+        QTest::newRow("can fd") << QByteArray("(1.0) can0 123##100 R") << frame << qint64(1000000) << 0x123u
+                                << (Fd | Brs | 1) << QByteArray("\0", 1) << false;
         // Each of these was played by one reader and skipped by the other.
         const char* malformed[] = {
             "(1.000000) can0 FFF#11", "(1.000000) can0 800#", "(1.000000) can0 FFFFFFFF#22",
@@ -153,27 +158,33 @@ private slots:
         QFETCH(uint, flags);
         QFETCH(QByteArray, data);
         QFETCH(bool, tx);
-        int64_t t = -1;
-        TCanMsg msg{};
-        bool sent = !tx;
-        QCOMPARE(int(candump::ParseLine(line.toStdString(), t, msg, &sent)), kind);
+        TCanFrame frame;
+        frame.TimeUs = -1;
+        QCOMPARE(int(candump::ParseLine(line.toStdString(), frame)), kind);
         if (kind == int(TLine::Frame)) {
-            QCOMPARE(qint64(t), timeUs);
-            QCOMPARE(uint(msg.Id), id);
-            QCOMPARE(uint(msg.Flags), flags);
-            QCOMPARE(sent, tx);
-            QCOMPARE(QByteArray(reinterpret_cast<const char*>(msg.Data), data.size()), data);
+            QCOMPARE(qint64(frame.TimeUs), timeUs);
+            QCOMPARE(uint(frame.Id), id);
+            QCOMPARE(Coded(frame), flags);
+            QCOMPARE(bool(frame.Flags & MsgFlagTx), tx);
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(frame.Data), data.size()), data);
+            QCOMPARE(int(frame.Channel), 0);
         }
 
-        // The line between two others that both play.
+        // The line between two others that both play; the playback skips
+        // an FD frame, the replay (on an FD bus) plays it.
         const QByteArray log = "(0.000000) can0 100#01\n" + line + "\n(0.000000) can0 100#02\n";
-        const std::vector<TCanMsg> replayed = Replayed(log.toStdString());
+        std::vector<TCanFrame> replayed = Replayed(log.toStdString());
         const TTrafficLog played = Played(log);
-        const std::size_t expected = kind == int(TLine::Frame) ? 3 : 2;
-        QCOMPARE(replayed.size(), expected);
-        QCOMPARE(played.Frames.size(), expected);
-        for (std::size_t i = 0; i < expected; ++i)
-            QVERIFY(SameFrame(replayed[i], AsTheLibraryHandsItOut(played.Frames[i])));
+        QCOMPARE(replayed.size(), kind == int(TLine::Frame) ? std::size_t(3) : std::size_t(2));
+        if (frame.Fd())
+            replayed.erase(replayed.begin() + 1);
+        QCOMPARE(played.Frames.size(), replayed.size());
+        for (std::size_t i = 0; i < replayed.size(); ++i) {
+            TCanFrame a = replayed[i], b = AsTheLibraryHandsItOut(PlayedFrame(played, i));
+            a.Flags &= uint8_t(~MsgFlagTx); // the library replays a log's sent frames as received
+            b.Flags &= uint8_t(~MsgFlagTx);
+            QVERIFY(frames::SameFrame(a, b));
+        }
     }
 
     // Too long is too long wherever the line falls, across the playback's
@@ -203,30 +214,26 @@ private slots:
             for (const bool remote : {false, true})
                 for (const bool tx : {false, true})
                     for (uint8_t dlc = 0; dlc <= 15; ++dlc) {
-                        TCanMsg msg{};
-                        msg.Id = extended ? 0x1ABCDEF0 : 0x7FF;
-                        msg.Flags =
-                            uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
-                        if (!remote)
-                            std::memcpy(msg.Data, bytes, std::min<uint8_t>(dlc, 8));
+                        TCanFrame frame =
+                            frames::ClassicFrame(extended ? 0x1ABCDEF0 : 0x7FF, extended, remote, dlc, bytes);
+                        frame.TimeUs = 4294967295999999;
+                        if (tx)
+                            frame.Flags |= MsgFlagTx;
                         char line[candump::MaxFormattedLength];
-                        const std::size_t n = candump::FormatLine(line, 4294967295999999, "can0", msg, tx);
-                        int64_t t = 0;
-                        TCanMsg back{};
-                        bool sent = !tx;
-                        QCOMPARE(candump::ParseLine(std::string_view(line, n), t, back, &sent), TLine::Frame);
-                        QCOMPARE(t, int64_t(4294967295999999));
-                        QVERIFY(SameFrame(back, msg));
-                        QCOMPARE(sent, tx);
+                        const std::size_t n = candump::FormatLine(line, "can0", frame);
+                        TCanFrame back;
+                        QCOMPARE(candump::ParseLine(std::string_view(line, n), back), TLine::Frame);
+                        QCOMPARE(back.TimeUs, int64_t(4294967295999999));
+                        QVERIFY(frames::SameFrame(back, frame));
                     }
         // Received frames are written as candump writes them, without a direction.
-        TCanMsg msg{};
-        msg.Id = 0x123;
-        msg.Flags = 13;
+        TCanFrame frame = frames::ClassicFrame(0x123, false, false, 13, nullptr);
+        frame.TimeUs = 1000000;
         char line[candump::MaxFormattedLength];
-        QCOMPARE(std::string_view(line, candump::FormatLine(line, 1000000, "can0", msg)),
+        QCOMPARE(std::string_view(line, candump::FormatLine(line, "can0", frame)),
                  std::string_view("(0000000001.000000) can0 123#0000000000000000_D"));
-        QCOMPARE(std::string_view(line, candump::FormatLine(line, 1000000, "can0", msg, true)),
+        frame.Flags |= MsgFlagTx;
+        QCOMPARE(std::string_view(line, candump::FormatLine(line, "can0", frame)),
                  std::string_view("(0000000001.000000) can0 123#0000000000000000_D T"));
     }
 
@@ -240,7 +247,7 @@ private slots:
         QTest::addColumn<uint>("flags");
         QTest::addColumn<int>("length");
         QTest::addColumn<QByteArray>("data");
-        const uint fd = CanMsgFd, brs = CanMsgBrs, esi = CanMsgEsi, ext = CanMsgExtended;
+        const uint fd = Fd, brs = Brs, esi = Esi, ext = Ext;
         QTest::newRow("three bytes, switch") << QByteArray("(1.0) can0 123##1112233") << true << 0x123u
                                              << (fd | brs | 3) << 3 << QByteArray("\x11\x22\x33");
         QTest::newRow("twelve bytes, extended, python-can")
@@ -270,39 +277,37 @@ private slots:
         QFETCH(uint, flags);
         QFETCH(int, length);
         QFETCH(QByteArray, data);
-        int64_t t = -1;
-        TCanFdMsg msg{};
-        QCOMPARE(candump::ParseLine(line.toStdString(), t, msg), reads ? TLine::Frame : TLine::NoFrame);
-        TCanMsg classic{};
-        QCOMPARE(candump::ParseLine(line.toStdString(), t, classic), reads ? TLine::CanFd : TLine::NoFrame);
+        TCanFrame frame;
+        QCOMPARE(candump::ParseLine(line.toStdString(), frame), reads ? TLine::Frame : TLine::NoFrame);
         if (!reads)
             return;
-        QCOMPARE(msg.Id, id);
-        QCOMPARE(msg.Flags, flags);
-        QCOMPARE(int(msg.Length), length);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(msg.Data), data.size()), data);
-        QVERIFY(std::all_of(msg.Data + data.size(), msg.Data + 64, [](uint8_t b) { return b == 0; }));
+        QCOMPARE(frame.Id, id);
+        QCOMPARE(Coded(frame), flags);
+        QCOMPARE(int(frame.Length), length);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(frame.Data), data.size()), data);
+        QVERIFY(std::all_of(frame.Data + data.size(), frame.Data + 64, [](uint8_t b) { return b == 0; }));
         // Written again, it reads back as itself.
         char out[candump::MaxFormattedLength];
-        const std::size_t n = candump::FormatLine(out, 1000000, "can0", msg);
-        TCanFdMsg back{};
-        QCOMPARE(candump::ParseLine(std::string_view(out, n), t, back), TLine::Frame);
-        QCOMPARE(std::memcmp(&back, &msg, sizeof msg), 0);
+        const std::size_t n = candump::FormatLine(out, "can0", frame);
+        TCanFrame back;
+        QCOMPARE(candump::ParseLine(std::string_view(out, n), back), TLine::Frame);
+        QCOMPARE(std::memcmp(&back, &frame, sizeof frame), 0);
     }
 
     void writesFdAsCandumpDoes() {
-        TCanFdMsg msg{};
-        msg.Id = 0x1ABCDEF;
-        msg.Flags = CanMsgFd | CanMsgBrs | CanMsgExtended | 9;
-        msg.Length = 12;
+        uint8_t bytes[64] = {};
         for (int i = 0; i < 12; ++i)
-            msg.Data[i] = uint8_t(0x10 + i);
+            bytes[i] = uint8_t(0x10 + i);
+        TCanFrame frame = frames::FdFrame(0x1ABCDEF, true, MsgFlagBrs, 12, bytes);
+        frame.TimeUs = 1000000;
+        frame.Flags |= MsgFlagTx;
         char line[candump::MaxFormattedLength];
-        QCOMPARE(std::string_view(line, candump::FormatLine(line, 1000000, "can1", msg, true)),
+        QCOMPARE(std::string_view(line, candump::FormatLine(line, "can1", frame)),
                  std::string_view("(0000000001.000000) can1 01ABCDEF##1101112131415161718191A1B T"));
-        msg.Flags = CanMsgFd | CanMsgEsi;
-        msg.Length = 64;
-        const std::size_t n = candump::FormatLine(line, 4294967295999999, "0123456789abcdef", msg, true);
+        frame = frames::FdFrame(0x1ABCDEF, false, MsgFlagEsi, 64, bytes);
+        frame.TimeUs = 4294967295999999;
+        frame.Flags |= MsgFlagTx;
+        const std::size_t n = candump::FormatLine(line, "0123456789abcdef", frame);
         QVERIFY(n <= candump::MaxFormattedLength);
         QVERIFY(std::string_view(line, n).find(" 5EF##21011") != std::string_view::npos);
     }
@@ -328,8 +333,8 @@ private slots:
             Played("291;12;1;2;3;4;5;6;7;8;0;1500;;;\r\n291;16;1;2;3;4;5;6;7;8;0;1500;;;\r\n");
         QCOMPARE(played.Skipped, uint64_t(1));
         QCOMPARE(played.Frames.size(), std::size_t(1));
-        QCOMPARE(played.Frames[0].Flags & CanMsgDlcMask, 12);
-        QCOMPARE(played.Frames[0].Data[7], uint8_t(8));
+        QCOMPARE(int(PlayedFrame(played, 0).Dlc), 12);
+        QCOMPARE(PlayedFrame(played, 0).Data[7], uint8_t(8));
     }
 };
 

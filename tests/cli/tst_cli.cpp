@@ -41,12 +41,12 @@ QList<QByteArray> RawTexts(const QByteArray& line) {
 
 TLogFrame FrameOf(const QJsonObject& ref) {
     TLogFrame f;
-    f.Msg.Id = uint32_t(ref.value(QLatin1String("id")).toDouble());
-    f.Msg.Flags = uint32_t(ref.value(QLatin1String("dlc")).toInt()) & CanMsgDlcMask;
-    if (ref.value(QLatin1String("extended")).toBool())
-        f.Msg.Flags |= CanMsgExtended;
-    const QByteArray data = QByteArray::fromHex(ref.value(QLatin1String("data")).toString().toLatin1());
-    std::memcpy(f.Msg.Data, data.constData(), std::size_t(std::min<qsizetype>(data.size(), 8)));
+    QByteArray data = QByteArray::fromHex(ref.value(QLatin1String("data")).toString().toLatin1());
+    data.resize(8);
+    f.Frame = frames::ClassicFrame(uint32_t(ref.value(QLatin1String("id")).toDouble()),
+                                   ref.value(QLatin1String("extended")).toBool(), false,
+                                   uint8_t(ref.value(QLatin1String("dlc")).toInt() & 0x0F),
+                                   reinterpret_cast<const uint8_t*>(data.constData()));
     return f;
 }
 
@@ -363,11 +363,9 @@ private slots:
         set.Add(read.Database, ignored);
         TFrameFormatter formatter(set);
         TLogFrame frame;
-        frame.TimeUs = 1;
-        frame.Msg.Id = 256;
-        frame.Msg.Flags = 8;
-        frame.Msg.Data[0] = 1;
-        frame.Msg.Data[1] = 7;
+        const uint8_t bytes[8] = {1, 7};
+        frame.Frame = frames::ClassicFrame(256, false, false, 8, bytes);
+        frame.Frame.TimeUs = 1;
         std::string human, json;
         formatter.Human(frame, human);
         formatter.Json(frame, json);

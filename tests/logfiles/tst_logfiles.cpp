@@ -75,33 +75,36 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-TCanMsg Msg(uint32_t id, bool extended, bool remote, uint8_t dlc, const char* data = "") {
-    TCanMsg m{};
-    m.Id = id;
-    m.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
-    if (!remote)
-        std::memcpy(m.Data, data, std::min<std::size_t>(dlc, std::strlen(data)));
-    return m;
+TCanFrame Msg(uint32_t id, bool extended, bool remote, uint8_t dlc, const char* data = "") {
+    uint8_t bytes[8] = {};
+    std::memcpy(bytes, data, std::min<std::size_t>(8, std::strlen(data)));
+    return frames::ClassicFrame(id, extended, remote, dlc, bytes);
 }
 
-// Frame for frame equal (direction too), times counted from each one's first frame.
+// Frame for frame equal (direction and channel too), times counted from
+// each one's first frame.
 void CompareFrames(const std::vector<TLogFrame>& got, const std::vector<TLogFrame>& want) {
     QCOMPARE(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
-        const TCanMsg &a = got[i].Msg, &b = want[i].Msg;
-        const uint8_t dlc = uint8_t(std::min(b.Flags & CanMsgDlcMask, 8u));
-        QVERIFY2(a.Id == b.Id && a.Flags == b.Flags && got[i].Tx == want[i].Tx &&
-                     ((b.Flags & CanMsgRemote) || std::memcmp(a.Data, b.Data, dlc) == 0),
+        QVERIFY2(frames::SameFrame(got[i].Frame, want[i].Frame),
                  qPrintable(QStringLiteral("frame %1").arg(i)));
-        const int64_t dt = (got[i].TimeUs - got[0].TimeUs) - (want[i].TimeUs - want[0].TimeUs);
+        const int64_t dt =
+            (got[i].Frame.TimeUs - got[0].Frame.TimeUs) - (want[i].Frame.TimeUs - want[0].Frame.TimeUs);
         QVERIFY2(dt == 0, qPrintable(QStringLiteral("frame %1 off by %2 us").arg(i).arg(dt)));
     }
 }
 
+bool Sent(const TLogFrame& f) {
+    return f.Frame.Flags & MsgFlagTx;
+}
+
 // The original with every n-th frame (index n-1, 2n-1, ...) sent, as the fixtures mark them.
 std::vector<TLogFrame> SentEvery(std::vector<TLogFrame> frames, int n) {
-    for (std::size_t i = 0; n > 0 && i < frames.size(); ++i)
-        frames[i].Tx = i % std::size_t(n) == std::size_t(n - 1);
+    for (std::size_t i = 0; n > 0 && i < frames.size(); ++i) {
+        frames[i].Frame.Flags &= uint8_t(~MsgFlagTx);
+        if (i % std::size_t(n) == std::size_t(n - 1))
+            frames[i].Frame.Flags |= MsgFlagTx;
+    }
     return frames;
 }
 
@@ -177,7 +180,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("alt\n");
         }
-        TCanMsg msg{0x123, 8, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0};
+        TCanFrame msg = Msg(0x123, false, false, 8, "\1\2\3\4\5\6\7\x08");
         QString error, reason;
         WithFileSizeLimit([&] {
             if (name.endsWith(".csv")) {
@@ -187,8 +190,10 @@ private slots:
                 return;
             }
             const auto writer = OpenLogWriter(path);
-            for (int i = 0; i < 5000; ++i)
-                writer->Write(int64_t(i) * 1000, msg);
+            for (int i = 0; i < 5000; ++i) {
+                msg.TimeUs = int64_t(i) * 1000;
+                writer->Write(msg);
+            }
             error = writer->Finish();
             reason = writer->Reason();
         });
@@ -239,15 +244,15 @@ private slots:
         TRead original = ReadAll(Fixture("camaro-slice.log"));
         QCOMPARE(original.Frames.size(), std::size_t(506));
         for (TLogFrame& f : original.Frames)
-            if (!remoteDlc && (f.Msg.Flags & CanMsgRemote))
-                f.Msg.Flags &= ~uint32_t(CanMsgDlcMask);
+            if (!remoteDlc && f.Frame.Remote())
+                f.Frame.Dlc = f.Frame.Length = 0;
         const TRead read = ReadAll(file);
         QCOMPARE(read.Error, QString());
         QCOMPARE(read.Counts.Skipped, uint64_t(0));
         QCOMPARE(read.Counts.ErrorFrames, uint64_t(errorFrames));
         QCOMPARE(read.Counts.Unsupported, uint64_t(canFd));
         CompareFrames(read.Frames, SentEvery(original.Frames, sentEvery));
-        QCOMPARE(read.Frames[0].TimeUs, original.Frames[0].TimeUs - startLostUs);
+        QCOMPARE(read.Frames[0].Frame.TimeUs, original.Frames[0].Frame.TimeUs - startLostUs);
     }
 
     // DLCs above 8 and the direction as an independent writer puts them, kept
@@ -257,13 +262,15 @@ private slots:
         const TRead asc = ReadAll(Fixture("pycan-dlc.asc"));
         QCOMPARE(asc.Counts.Skipped, uint64_t(0));
         QCOMPARE(asc.Frames.size(), std::size_t(3));
-        QCOMPARE(int(asc.Frames[0].Msg.Flags), 15);
-        QCOMPARE(int(asc.Frames[1].Msg.Flags), int(CanMsgExtended | 9));
-        QCOMPARE(int(asc.Frames[2].Msg.Flags), int(CanMsgRemote | 8));
-        QVERIFY(!asc.Frames[0].Tx && asc.Frames[1].Tx && !asc.Frames[2].Tx);
-        QVERIFY(std::memcmp(asc.Frames[0].Msg.Data, bytes, 8) == 0);
-        QVERIFY(std::memcmp(asc.Frames[1].Msg.Data, bytes, 8) == 0);
-        QCOMPARE(asc.Frames[0].TimeUs, int64_t(1717547797500000));
+        QCOMPARE(int(asc.Frames[0].Frame.Dlc), 15);
+        QCOMPARE(int(asc.Frames[0].Frame.Flags), 0);
+        QCOMPARE(int(asc.Frames[1].Frame.Dlc), 9);
+        QCOMPARE(int(asc.Frames[1].Frame.Flags), int(MsgFlagExtended | MsgFlagTx));
+        QCOMPARE(int(asc.Frames[2].Frame.Dlc), 8);
+        QCOMPARE(int(asc.Frames[2].Frame.Flags), int(MsgFlagRemote));
+        QVERIFY(std::memcmp(asc.Frames[0].Frame.Data, bytes, 8) == 0);
+        QVERIFY(std::memcmp(asc.Frames[1].Frame.Data, bytes, 8) == 0);
+        QCOMPARE(asc.Frames[0].Frame.TimeUs, int64_t(1717547797500000));
         CompareFrames(ReadAll(Fixture("pycan-dlc.blf")).Frames, asc.Frames);
         QTemporaryDir dir;
         for (const char* name : {"dlc.log", "dlc.asc"}) {
@@ -272,15 +279,15 @@ private slots:
             const TRead back = ReadAll(path);
             QCOMPARE(back.Counts.Skipped, uint64_t(0));
             CompareFrames(back.Frames, asc.Frames);
-            QCOMPARE(back.Frames[0].TimeUs, asc.Frames[0].TimeUs);
+            QCOMPARE(back.Frames[0].Frame.TimeUs, asc.Frames[0].Frame.TimeUs);
         }
         // The receive log has a DLC but no direction.
         const QString csv = dir.filePath(QStringLiteral("dlc.csv"));
         QCOMPARE(ConvertLog(Fixture("pycan-dlc.asc"), csv).Frames, uint64_t(3));
         const TRead rows = ReadAll(csv);
         QCOMPARE(rows.Frames.size(), std::size_t(3));
-        QCOMPARE(int(rows.Frames[0].Msg.Flags), 15);
-        QVERIFY(std::memcmp(rows.Frames[0].Msg.Data, bytes, 8) == 0);
+        QCOMPARE(int(rows.Frames[0].Frame.Dlc), 15);
+        QVERIFY(std::memcmp(rows.Frames[0].Frame.Data, bytes, 8) == 0);
     }
 
     void ascLines_data() {
@@ -294,7 +301,8 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         const int frame = int(TAscLine::Frame), unknown = int(TAscLine::Unknown),
                   header = int(TAscLine::Header);
-        const uint ext = CanMsgExtended, rtr = CanMsgRemote;
+        // flags: the Dlc in bits 0..3, the frame's flags above
+        const uint ext = uint(MsgFlagExtended) << 4, rtr = uint(MsgFlagRemote) << 4;
         const QByteArray eight = QByteArray::fromHex("1122334455667788");
         QTest::newRow("standard") << QByteArray(
                                          "   0.012345 1  123             Rx   d 8 11 22 33 44 55 66 77 88")
@@ -343,7 +351,7 @@ private slots:
         TAscState state;
         state.Decimal = decimal;
         TLogFrame frame;
-        frame.TimeUs = -1;
+        frame.Frame.TimeUs = -1;
         QCOMPARE(int(ParseAscLine(line, state, frame)), kind);
         if (kind != int(TAscLine::Frame))
             return;
@@ -352,11 +360,11 @@ private slots:
         QFETCH(uint, flags);
         QFETCH(bool, tx);
         QFETCH(QByteArray, data);
-        QCOMPARE(qint64(frame.TimeUs), timeUs);
-        QCOMPARE(uint(frame.Msg.Id), id);
-        QCOMPARE(uint(frame.Msg.Flags), flags);
-        QCOMPARE(frame.Tx, tx);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(frame.Msg.Data), data.size()), data);
+        QCOMPARE(qint64(frame.Frame.TimeUs), timeUs);
+        QCOMPARE(uint(frame.Frame.Id), id);
+        QCOMPARE(uint(frame.Frame.Dlc | (frame.Frame.Flags & ~MsgFlagTx) << 4), flags);
+        QCOMPARE(Sent(frame), tx);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(frame.Frame.Data), data.size()), data);
     }
 
     // The dates other tools write, read as local time (here UTC).
@@ -412,8 +420,8 @@ private slots:
         QTemporaryDir dir;
         std::vector<TLogFrame> frames(3);
         for (int i = 0; i < 3; ++i) {
-            frames[std::size_t(i)].TimeUs = firstUs + int64_t(i) * 1'800'000'001;
-            frames[std::size_t(i)].Msg = Msg(0x100 + uint32_t(i), false, false, 1, "\x42");
+            frames[std::size_t(i)].Frame = Msg(0x100 + uint32_t(i), false, false, 1, "\x42");
+            frames[std::size_t(i)].Frame.TimeUs = firstUs + int64_t(i) * 1'800'000'001;
         }
         const QString log = dir.filePath(QStringLiteral("x.log"));
         const auto writer = OpenLogWriter(log);
@@ -428,7 +436,7 @@ private slots:
             const TRead r = ReadAll(path);
             QCOMPARE(r.Frames.size(), std::size_t(3));
             for (std::size_t i = 0; i < 3; ++i)
-                QCOMPARE(r.Frames[i].TimeUs, frames[i].TimeUs);
+                QCOMPARE(r.Frames[i].Frame.TimeUs, frames[i].Frame.TimeUs);
         }
         // Times counted from a start (no calendar times) read back as they were.
         const QString rel = WriteFile(dir, QStringLiteral("rel.log"),
@@ -437,8 +445,8 @@ private slots:
         QCOMPARE(ConvertLog(rel, relAsc).Frames, uint64_t(2));
         const TRead relBack = ReadAll(relAsc);
         QCOMPARE(relBack.Frames.size(), std::size_t(2));
-        QCOMPARE(relBack.Frames[0].TimeUs, 250000);
-        QCOMPARE(relBack.Frames[1].TimeUs, 4000000000000001);
+        QCOMPARE(relBack.Frames[0].Frame.TimeUs, 250000);
+        QCOMPARE(relBack.Frames[1].Frame.TimeUs, 4000000000000001);
         QFile text(asc);
         QVERIFY(text.open(QIODevice::ReadOnly));
         const QByteArray head = text.read(200);
@@ -462,7 +470,7 @@ private slots:
         const TRead read = ReadAll(asc);
         QCOMPARE(read.Frames.size(), std::size_t(2));
         QCOMPARE(read.Counts.Skipped, uint64_t(2));
-        QCOMPARE(read.Frames[1].TimeUs, MaxLogTimeUs);
+        QCOMPARE(read.Frames[1].Frame.TimeUs, MaxLogTimeUs);
         for (const char* name : {"rel.log", "rel2.asc"}) {
             const QString path = dir.filePath(QLatin1String(name));
             QCOMPARE(ConvertLog(asc, path).Frames, uint64_t(2));
@@ -495,15 +503,55 @@ private slots:
                                           "End TriggerBlock\r\n"));
         QCOMPARE(r.Frames.size(), std::size_t(3));
         const int64_t start = 1717547797000000;
-        QCOMPARE(r.Frames[0].TimeUs, start + 500000);
-        QCOMPARE(r.Frames[1].TimeUs, start + 750000);
-        QCOMPARE(r.Frames[2].TimeUs, start + 1250000);
-        QCOMPARE(r.Frames[0].Msg.Id, 100u);
-        QCOMPARE(r.Frames[1].Msg.Id, 200u);
-        QCOMPARE(r.Frames[1].Msg.Data[0], uint8_t(255));
+        QCOMPARE(r.Frames[0].Frame.TimeUs, start + 500000);
+        QCOMPARE(r.Frames[1].Frame.TimeUs, start + 750000);
+        QCOMPARE(r.Frames[2].Frame.TimeUs, start + 1250000);
+        QCOMPARE(r.Frames[0].Frame.Id, 100u);
+        QCOMPARE(r.Frames[1].Frame.Id, 200u);
+        QCOMPARE(r.Frames[1].Frame.Data[0], uint8_t(255));
         QCOMPARE(r.Counts.ErrorFrames, uint64_t(1));
         QCOMPARE(r.Counts.Skipped, uint64_t(1));
         QCOMPARE(r.Counts.Lines, uint64_t(10));
+    }
+
+    // The frame's channel where the format numbers channels (ASC, BLF: from
+    // 1); candump names interfaces and the receive log has no channel, so
+    // theirs read as the first.
+    void channelsKept_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("asc") << "ch.asc" << true;
+        QTest::newRow("blf") << "ch.blf" << true;
+        QTest::newRow("candump") << "ch.log" << false;
+        QTest::newRow("receive log") << "ch.csv" << false;
+    }
+    void channelsKept() {
+        QFETCH(QString, name);
+        QFETCH(bool, keeps);
+        std::vector<TLogFrame> frames(3);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            frames[i].Frame = Msg(0x100 + uint32_t(i), false, false, 2, "\x11\x22");
+            frames[i].Frame.Channel = uint8_t(i == 2 ? 255 : i);
+            frames[i].Frame.TimeUs = int64_t(i) * 1000;
+        }
+        frames[1].Frame.Flags |= MsgFlagTx;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name.endsWith(QLatin1String(".blf"))) {
+            TBlfBuilder blf;
+            for (const TLogFrame& f : frames)
+                blf.Can(f.Frame.TimeUs * 1000, f.Frame);
+            WriteFile(dir, qPrintable(name), blf.File(true));
+        } else {
+            const auto writer = OpenLogWriter(path);
+            for (const TLogFrame& f : frames)
+                writer->Write(f);
+            QCOMPARE(writer->Finish(), QString());
+        }
+        const TRead back = ReadAll(path);
+        QCOMPARE(back.Frames.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            QCOMPARE(int(back.Frames[i].Frame.Channel), keeps ? int(frames[i].Frame.Channel) : 0);
     }
 
     // Written ASC (and candump) reads back as what was written.
@@ -514,7 +562,7 @@ private slots:
             const QString path = dir.filePath(QLatin1String(name));
             const auto writer = OpenLogWriter(path);
             for (const TLogFrame& f : original.Frames)
-                writer->Write(f.TimeUs, f.Msg);
+                writer->Write(f);
             QCOMPARE(writer->Finish(), QString());
             const TRead back = ReadAll(path);
             QCOMPARE(back.Error, QString());
@@ -544,11 +592,9 @@ private slots:
         const QString now = dir.filePath(QStringLiteral("new.csv"));
         const auto writer = OpenLogWriter(now);
         for (const TRxRow& r : rows) {
-            TCanMsg m{};
-            m.Id = r.Id;
-            m.Flags = uint8_t(r.Dlc | ((r.Flags & MsgFlagRemote) ? CanMsgRemote : 0));
-            std::memcpy(m.Data, r.Data, 8);
-            writer->Write(int64_t(r.TimeMs) * 1000, m);
+            TCanFrame f = frames::ClassicFrame(r.Id, r.Id > 0x7FF, r.Flags & MsgFlagRemote, r.Dlc, r.Data);
+            f.TimeUs = int64_t(r.TimeMs) * 1000;
+            writer->Write(f);
         }
         QCOMPARE(writer->Finish(), QString());
         QFile a(old), b(now);
@@ -564,7 +610,7 @@ private slots:
         TBlfBuilder blf;
         blf.Can(0, Msg(0x123, false, false, 2, "\x11\x22"));
         const uint8_t junk[13] = {1, 2, 3};
-        blf.Object(65, 0, junk, sizeof junk); // an object of some other kind
+        blf.Object(65, 0, junk, sizeof junk);            // an object of some other kind
         blf.Object(TBlfBuilder::CanMessage, 0, junk, 4); // a message object cut short
         blf.Can(1'000'000, Msg(0x18FF0100, true, false, 8, "\1\2\3\4\5\6\7\x08"), TBlfBuilder::CanMessage2);
         blf.Can(2'000'000, Msg(0x7DF, false, true, 3), TBlfBuilder::CanMessage, true);
@@ -582,16 +628,18 @@ private slots:
                 QCOMPARE(r.Frames.size(), std::size_t(6));
                 QCOMPARE(r.Counts.Skipped, uint64_t(1));
                 QCOMPARE(r.Counts.OtherObjects, uint64_t(1));
-                QCOMPARE(r.Frames[1].Msg.Id, 0x18FF0100u);
-                QCOMPARE(int(r.Frames[1].Msg.Flags), int(CanMsgExtended | 8));
-                QCOMPARE(r.Frames[1].Msg.Data[7], uint8_t(8));
-                QCOMPARE(int(r.Frames[2].Msg.Flags), int(CanMsgRemote | 3));
-                QCOMPARE(r.Frames[3].Msg.Id, 0x55u);
-                QCOMPARE(r.Frames[3].Msg.Data[0], uint8_t(0xAB));
+                QCOMPARE(r.Frames[1].Frame.Id, 0x18FF0100u);
+                QCOMPARE(int(r.Frames[1].Frame.Flags), int(MsgFlagExtended));
+                QCOMPARE(int(r.Frames[1].Frame.Dlc), 8);
+                QCOMPARE(r.Frames[1].Frame.Data[7], uint8_t(8));
+                QCOMPARE(int(r.Frames[2].Frame.Flags), int(MsgFlagRemote));
+                QCOMPARE(int(r.Frames[2].Frame.Dlc), 3);
+                QCOMPARE(r.Frames[3].Frame.Id, 0x55u);
+                QCOMPARE(r.Frames[3].Frame.Data[0], uint8_t(0xAB));
                 for (int i = 0; i < 4; ++i)
-                    QCOMPARE(r.Frames[i].TimeUs - r.Frames[0].TimeUs, int64_t(i) * 1000);
-                QCOMPARE(r.Frames[4].TimeUs - r.Frames[0].TimeUs, 3999);
-                QCOMPARE(r.Frames[5].TimeUs - r.Frames[0].TimeUs, 5000);
+                    QCOMPARE(r.Frames[i].Frame.TimeUs - r.Frames[0].Frame.TimeUs, int64_t(i) * 1000);
+                QCOMPARE(r.Frames[4].Frame.TimeUs - r.Frames[0].Frame.TimeUs, 3999);
+                QCOMPARE(r.Frames[5].Frame.TimeUs - r.Frames[0].Frame.TimeUs, 5000);
             }
     }
 
@@ -616,7 +664,7 @@ private slots:
         QVERIFY(broken.Frames.size() > 500 && broken.Frames.size() < 3000);
         QVERIFY2(broken.Error.contains(QStringLiteral("Byte")), qPrintable(broken.Error));
         for (std::size_t i = 0; i < broken.Frames.size(); ++i)
-            QCOMPARE(broken.Frames[i].Msg.Id, uint32_t(i & 0x7FF));
+            QCOMPARE(broken.Frames[i].Frame.Id, uint32_t(i & 0x7FF));
 
         QVERIFY(!ReadAll(WriteFile(dir, QStringLiteral("none.blf"), "LOGG")).Error.isEmpty());
         // Cut inside its header: damaged, not an empty log.
@@ -657,7 +705,7 @@ private slots:
     void convertRoundTrips() {
         QTemporaryDir dir;
         const std::vector<TLogFrame> original = SentEvery(ReadAll(Fixture("camaro-slice.log")).Frames, 5);
-        const int64_t start = ReadAll(Fixture("camaro-slice-pycan.blf")).Frames[0].TimeUs;
+        const int64_t start = ReadAll(Fixture("camaro-slice-pycan.blf")).Frames[0].Frame.TimeUs;
         QString from = Fixture("camaro-slice-pycan.blf");
         for (const char* name : {"a.asc", "b.log", "c.asc"}) {
             const QString to = dir.filePath(QLatin1String(name));
@@ -666,14 +714,14 @@ private slots:
             QCOMPARE(r.Frames, uint64_t(506));
             const TRead back = ReadAll(to);
             CompareFrames(back.Frames, original);
-            QCOMPARE(back.Frames[0].TimeUs, start);
+            QCOMPARE(back.Frames[0].Frame.TimeUs, start);
             from = to;
         }
         const TConvertResult csv = ConvertLog(from, dir.filePath(QStringLiteral("d.csv")));
         QCOMPARE(csv.Frames, uint64_t(506));
         const TRead rows = ReadAll(dir.filePath(QStringLiteral("d.csv")));
         QCOMPARE(rows.Frames.size(), std::size_t(506));
-        QCOMPARE(rows.Frames[505].Msg.Data[7], uint8_t(0x77));
+        QCOMPARE(rows.Frames[505].Frame.Data[7], uint8_t(0x77));
 
         QVERIFY(!ConvertLog(from, dir.filePath(QStringLiteral("x.blf"))).Error.isEmpty());
         QVERIFY(!ConvertLog(dir.filePath(QStringLiteral("fehlt.log")), dir.filePath(QStringLiteral("y.asc")))

@@ -123,9 +123,7 @@ private slots:
         auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
         TBlfBuilder blf;
         for (int i = 0; i < 3; ++i) {
-            TCanMsg m{};
-            m.Id = 0x100;
-            blf.Can(int64_t(i) * 1'000'000, m);
+            blf.Can(int64_t(i) * 1'000'000, frames::ClassicFrame(0x100, false, false, 0, nullptr));
         }
         const uint8_t text[13] = {1, 2, 3};
         blf.Object(65, 0, text, sizeof text);

@@ -189,8 +189,8 @@ private slots:
         QTest::newRow("protokoll row") << QByteArray("291;3;1;2;3;0;0;0;0;0;0;1500;;;") << true << true << 3;
         QTest::newRow("id list row") << QByteArray("291;3;1;2;3;0;0;0;0;0;0;;15;;") << true << false << 3;
         QTest::newRow("id list first") << QByteArray("291;3;1;2;3;0;0;0;0;0;0;;0") << true << false << 3;
-        QTest::newRow("extended remote")
-            << QByteArray("4096;0;0;0;0;0;0;0;0;0;1;7;;;") << true << true << (CanMsgExtended | CanMsgRemote);
+        QTest::newRow("extended remote") << QByteArray("4096;0;0;0;0;0;0;0;0;0;1;7;;;") << true << true
+                                         << ((MsgFlagExtended | MsgFlagRemote) << 4);
         QTest::newRow("too few fields") << QByteArray("291;3;1;2;3;0;0;0;0;0") << false << false << 0;
         QTest::newRow("byte 256") << QByteArray("291;3;256;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
         QTest::newRow("hex") << QByteArray("$123;3;1;2;3;0;0;0;0;0;0;1;;;") << false << false << 0;
@@ -202,19 +202,21 @@ private slots:
     void rxLogLines() {
         QFETCH(QByteArray, line);
         QFETCH(bool, ok);
-        int64_t t = -1;
         bool timed = false;
-        TCanMsg msg{};
-        QCOMPARE(ParseRxLogLine(line, t, timed, msg), ok);
+        TCanFrame frame;
+        frame.TimeUs = -1;
+        QCOMPARE(ParseRxLogLine(line, timed, frame), ok);
         if (!ok)
             return;
         QFETCH(bool, hasTime);
         QFETCH(int, flags);
         QCOMPARE(timed, hasTime);
         if (timed)
-            QVERIFY(t >= 0 && t % 1000 == 0);
-        QCOMPARE(int(msg.Flags), flags);
-        QCOMPARE(msg.Data[2], uint8_t(flags & CanMsgRemote ? 0 : 3));
+            QVERIFY(frame.TimeUs >= 0 && frame.TimeUs % 1000 == 0);
+        else
+            QCOMPARE(frame.TimeUs, int64_t(0));
+        QCOMPARE(int(frame.Dlc | (frame.Flags & ~MsgFlagTx) << 4), flags);
+        QCOMPARE(frame.Data[2], uint8_t(frame.Remote() ? 0 : 3));
     }
 
     void readsLogsSkippingMalformed() {
@@ -260,15 +262,15 @@ private slots:
                                                "y\n(2.0) can0 100#02\n")
                                  << "2 fehlerhafte Zeilen, 1 Error-Frame";
         TBlfBuilder clean;
-        clean.Can(0, Frame(0x100, false, false, 0));
+        clean.Can(0, frames::ClassicFrame(0x100, false, false, 0, nullptr));
         QTest::newRow("clean BLF") << "clean.blf" << clean.File(true) << "";
         TBlfBuilder blf;
-        blf.Can(0, Frame(0x100, false, false, 0));
+        blf.Can(0, frames::ClassicFrame(0x100, false, false, 0, nullptr));
         const uint8_t junk[13] = {1, 2, 3};
         blf.Object(65, 0, junk, sizeof junk);                       // a text or statistics object
         blf.Object(TBlfBuilder::CanErrorExt, 0, junk, sizeof junk); // an error frame
         blf.Object(TBlfBuilder::CanMessage, 0, junk, 4);            // a message object cut short
-        blf.Can(1000, Frame(0x100, false, false, 0));
+        blf.Can(1000, frames::ClassicFrame(0x100, false, false, 0, nullptr));
         QTest::newRow("BLF") << "objects.blf" << blf.File(true)
                              << "1 beschädigtes CAN-Objekt, 1 Objekt ohne CAN-Nachricht, 1 Error-Frame";
     }

@@ -4,7 +4,7 @@
 // message objects (older or newer kind), error frames, CAN FD frames and
 // objects of other types, as the common measurement tools write them.
 
-#include "brellapi/brellapi.h"
+#include "frames/CanFrame.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -17,13 +17,14 @@ public:
     static constexpr uint32_t CanMessage = 1, CanMessage2 = 86, CanErrorExt = 73, CanFdMessage64 = 101;
 
     // A frame at stampNs after the start; stamps in ns (or in 10 us units when tenMicros).
-    void Can(int64_t stampNs, const TCanMsg& msg, uint32_t type = CanMessage, bool tenMicros = false) {
+    // The frame's channel as the file numbers it (from 1), its direction.
+    void Can(int64_t stampNs, const TCanFrame& frame, uint32_t type = CanMessage, bool tenMicros = false) {
         uint8_t p[24] = {};
-        p[0] = 1; // channel
-        p[2] = (msg.Flags & CanMsgRemote) ? 0x80 : 0;
-        p[3] = msg.Flags & CanMsgDlcMask;
-        Put32(p + 4, msg.Id | ((msg.Flags & CanMsgExtended) ? 0x80000000u : 0));
-        std::memcpy(p + 8, msg.Data, 8);
+        Put16(p, uint16_t(frame.Channel + 1));
+        p[2] = uint8_t((frame.Remote() ? 0x80 : 0) | ((frame.Flags & MsgFlagTx) ? 0x01 : 0));
+        p[3] = frame.Dlc;
+        Put32(p + 4, frame.Id | (frame.Extended() ? 0x80000000u : 0));
+        std::memcpy(p + 8, frame.Data, 8);
         Object(type, tenMicros ? uint64_t(stampNs / 10'000) : uint64_t(stampNs), p,
                type == CanMessage2 ? 24 : 16, tenMicros ? 1 : 2);
     }

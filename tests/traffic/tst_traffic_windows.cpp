@@ -573,7 +573,7 @@ private slots:
         TLogFrame frame;
         int frames = 0;
         while (reader->Next(frame))
-            QVERIFY(frame.Msg.Data[0] == uint8_t(frames++));
+            QVERIFY(frame.Frame.Data[0] == uint8_t(frames++));
         QCOMPARE(frames, Rows);
     }
 
