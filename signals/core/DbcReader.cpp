@@ -1385,8 +1385,10 @@ private:
             // Per bit, the first of its signals on it; as far as its signals reach.
             std::vector<int> First;
         };
-        const auto meet = [](const TPayloadBits& a, const TPayloadBits& b) {
-            for (std::size_t w = 0; w < a.size(); ++w)
+        // The words of the payload's bits the current signal lies on.
+        std::size_t low = 0, high = 0;
+        const auto meet = [&](const TPayloadBits& a, const TPayloadBits& b) {
+            for (std::size_t w = low; w <= high; ++w)
                 if (a[w] & b[w])
                     return true;
             return false;
@@ -1403,9 +1405,9 @@ private:
         int64_t budget = 256 * int64_t(count) + 65536;
         bool partial = false;
         int listed = 0, unlisted = 0, unlistedLine = 0;
-        const auto firstOn = [](const TGroup& g, const TPayloadBits& bits) {
+        const auto firstOn = [&](const TGroup& g, const TPayloadBits& bits) {
             int first = std::numeric_limits<int>::max();
-            for (std::size_t w = 0; w < bits.size(); ++w)
+            for (std::size_t w = low; w <= high; ++w)
                 for (uint64_t b = bits[w] & g.Bits[w]; b; b &= b - 1)
                     first = std::min(first, g.First[64 * w + std::size_t(std::countr_zero(b))]);
             return first;
@@ -1415,6 +1417,8 @@ private:
             if (!sig.Layout.Valid)
                 continue;
             const TPayloadBits bits = PayloadBitsOf(sig);
+            low = std::size_t(std::max(0, sig.Layout.BytesNeeded - 9) / 8);
+            high = std::size_t((sig.Layout.BytesNeeded - 1) / 8);
             int g = 0;
             const bool single = sig.MuxValues.size() == 1 && sig.MuxValues[0].Low == sig.MuxValues[0].High;
             if (sig.MultiplexorIndex >= 0) {
@@ -1470,7 +1474,7 @@ private:
                 }
             }
             for (TGroup* t : {&groups[std::size_t(g)], &any})
-                for (std::size_t w = 0; w < bits.size(); ++w) {
+                for (std::size_t w = low; w <= high; ++w) {
                     uint64_t b = bits[w] & ~t->Bits[w];
                     if (b && t->First.size() < 64 * (w + 1))
                         t->First.resize(64 * (w + 1), -1);

@@ -150,8 +150,8 @@ private slots:
         }
         QVERIFY(frames > 0);
         QCOMPARE(checkedFd > 0, fd);
-        qInfo("%s: %d frames, %d signal values checked (%d of frames beyond 8 bytes)", qPrintable(name),
-              frames, checked, checkedFd);
+        qInfo("%s: %d frames, %d signal values checked (%d of them in frames longer than 8 bytes)",
+              qPrintable(name), frames, checked, checkedFd);
     }
 };
 
