@@ -28,6 +28,8 @@ public:
     // The adapter was connected, disconnected or lost (see
     // TMainServices::SendReadiness): windows that send adapt.
     virtual void ConnectionChanged() {}
+    // Channels were added, removed or renamed (TMainServices::Channels).
+    virtual void ChannelsChanged() {}
 
     // A played log reached its end: a window that could not keep all of it
     // says so here (the main window passes it on), empty otherwise.

@@ -1,6 +1,7 @@
 #include "app/Einstellungen.h"
 
 #include "app/Pictures.h"
+#include "app/core/Channels.h"
 #include "app/core/StatusTexts.h"
 
 #include <QCheckBox>
@@ -25,9 +26,24 @@ TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* p
     CANBaudCombo = new QComboBox;
     CANBaudCombo->setEditable(false);
     canLayout->addWidget(CANBaudCombo);
+    canLayout->addWidget(new QLabel(tr("Datenrate")));
+    DataRateCombo = new QComboBox;
+    DataRateCombo->setEditable(false);
+    DataRateCombo->setToolTip(tr("Datenrate der CAN-FD-Nachrichten; „aus“: klassisches CAN"));
+    canLayout->addWidget(DataRateCombo);
     ListenOnlyCheck = new QCheckBox(QStringLiteral("Lauschmodus (listen only)"));
     ListenOnlyCheck->setToolTip(QStringLiteral("Lauschmodus / Listen only"));
     canLayout->addWidget(ListenOnlyCheck);
+    KanaeleBtn = new QPushButton(tr("Kanäle..."));
+    KanaeleBtn->setToolTip(tr("Mehrere Busse: ein Adapter je Kanal"));
+    connect(KanaeleBtn, &QPushButton::clicked, this, [this] {
+        if (OpenChannels)
+            FillCan(OpenChannels(Result(FFilled, FConnected)));
+    });
+    auto* channelsRow = new QHBoxLayout;
+    channelsRow->addWidget(KanaeleBtn);
+    channelsRow->addStretch();
+    canLayout->addLayout(channelsRow);
     canLayout->addStretch();
     PageControl->addTab(canSheet, QStringLiteral("CAN-Bus"));
 
@@ -65,15 +81,29 @@ TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* p
 }
 
 void TEinstellungenForm::Fill(const TEinstellungenValues& v, bool connected) {
+    FConnected = connected;
+    FFilled = v;
+    FillCan(v);
+    RxRefreshRateSpin->setValue(v.RxRefreshMs);
+    ASCIISpalteCheck->setChecked(v.RxShowAscii);
+}
+
+void TEinstellungenForm::FillCan(const TEinstellungenValues& v) {
     CANBaudCombo->clear();
     for (int i = 0; i < BaudRateCount; ++i)
         CANBaudCombo->addItem(BaudRateName(i));
     CANBaudCombo->setCurrentIndex(v.BaudIndex >= 0 && v.BaudIndex < BaudRateCount ? v.BaudIndex : -1);
+    DataRateCombo->clear();
+    for (const uint32_t kbits : DataRateChoices())
+        DataRateCombo->addItem(DataRateName(kbits), kbits);
+    // A rate of the file that is not offered is kept and shown.
+    if (DataRateCombo->findData(v.DataKbits) < 0)
+        DataRateCombo->addItem(DataRateName(v.DataKbits), v.DataKbits);
+    DataRateCombo->setCurrentIndex(DataRateCombo->findData(v.DataKbits));
     ListenOnlyCheck->setChecked(v.ListenOnly);
-    RxRefreshRateSpin->setValue(v.RxRefreshMs);
-    ASCIISpalteCheck->setChecked(v.RxShowAscii);
-    CANBaudCombo->setEnabled(!connected);
-    ListenOnlyCheck->setEnabled(!connected);
+    CANBaudCombo->setEnabled(!FConnected);
+    DataRateCombo->setEnabled(!FConnected);
+    ListenOnlyCheck->setEnabled(!FConnected);
 }
 
 TEinstellungenValues TEinstellungenForm::Result(const TEinstellungenValues& before, bool connected) const {
@@ -82,6 +112,8 @@ TEinstellungenValues TEinstellungenForm::Result(const TEinstellungenValues& befo
         // No selection leaves the bit rate as it was.
         if (CANBaudCombo->currentIndex() >= 0)
             v.BaudIndex = CANBaudCombo->currentIndex();
+        if (DataRateCombo->currentIndex() >= 0)
+            v.DataKbits = DataRateCombo->currentData().toUInt();
         v.ListenOnly = ListenOnlyCheck->isChecked();
     }
     v.RxShowAscii = ASCIISpalteCheck->isChecked();

@@ -1,9 +1,11 @@
 #include "app/Hauptfenster.h"
 
+#include "app/AdapterMenu.h"
 #include "app/ChildWindowRegistry.h"
 #include "app/Einstellungen.h"
 #include "app/EmpfangPrototyp.h"
 #include "app/Info.h"
+#include "app/Kanaele.h"
 #include "app/Protokoll.h"
 #include "app/StatusPanels.h"
 #include "app/UserDialogs.h"
@@ -97,13 +99,13 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     FBusLoadClock.start();
     StartSoakStats();
 
+    if (!FSetup.Adapters)
+        FSetup.Adapters = CreateAdapterEnumeration(FSetup.LibraryPath.isEmpty() ? TBrellCAN::FindLibrary()
+                                                                                : FSetup.LibraryPath);
     CreateActions();
     CreateMenus();
     CreateToolBar();
     SetUpDriver();
-    if (!FSetup.Adapters)
-        FSetup.Adapters = CreateAdapterEnumeration(FSetup.LibraryPath.isEmpty() ? TBrellCAN::FindLibrary()
-                                                                                : FSetup.LibraryPath);
 
     // Creation: counters, panels, display settings, settings file.
     UpdateStatusPanels();
@@ -154,6 +156,8 @@ void TMainForm::CreateActions() {
     FActEinstellungen = MakeAction(this, QStringLiteral("&Einstellungen"), Qt::Key_F12);
     FActEinstellungen->setIcon(FPictures.ButtonIcon(BtnSettings));
     connect(FActEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
+    FActKanaele = MakeAction(this, tr("Kanäle..."));
+    connect(FActKanaele, &QAction::triggered, this, &TMainForm::actKanaeleExecute);
     FActBeenden = MakeAction(this, QStringLiteral("&Beenden"));
     FActBeenden->setIcon(FPictures.ButtonIcon(BtnExit));
     connect(FActBeenden, &QAction::triggered, this, &QWidget::close);
@@ -303,8 +307,7 @@ void TMainForm::CreateToolBar() {
     bar->setFont(ToolBarFont(
         bar->font(), {"Einstellungen", "Empfangsliste", "Oszillogramm", "Bit Indikator", "Signalverlauf"}));
 
-    FDongleListPopup = new QMenu(this);
-    connect(FDongleListPopup, &QMenu::aboutToShow, this, &TMainForm::DongleListPopupPopup);
+    FDongleListPopup = new TAdapterMenu(*FSetup.Adapters, FSettings.Channels, FActKanaele, this);
     FConnectToolAction = button(FActVerbinden, QStringLiteral("Verbinden"), ToolDisconnected);
     FConnectButton = qobject_cast<QToolButton*>(bar->widgetForAction(FConnectToolAction));
     FConnectButton->setMenu(FDongleListPopup);
@@ -422,22 +425,22 @@ void TMainForm::ConnectAdapter() {
     if (count == 1) {
         QString serial;
         if (FSetup.Adapters->SerialNumber(0, serial))
-            FSettings.DongleSerial = serial.left(9);
-    } else if (FSettings.DongleSerial.isEmpty()) {
+            FSettings.Channels.First().DongleSerial = serial.left(9);
+    } else if (FSettings.Channels.First().DongleSerial.isEmpty()) {
         // Let the user choose; connecting again uses the choice.
         FDongleListPopup->popup(FConnectButton->mapToGlobal(QPoint(0, FConnectButton->height())));
         return;
     }
-    FBrellCAN->SetDeviceSnr(FSettings.DongleSerial);
+    FBrellCAN->SetDeviceSnr(FSettings.Channels.First().DongleSerial);
     // A bit-rate index the driver does not know keeps its previous bit rate.
-    if (FSettings.BaudIndex >= 0 && FSettings.BaudIndex < BaudRateCount)
-        FBrellCAN->SetCanSpeed(TCanSpeed(FSettings.BaudIndex));
+    if (FSettings.Channels.First().BaudIndex >= 0 && FSettings.Channels.First().BaudIndex < BaudRateCount)
+        FBrellCAN->SetCanSpeed(TCanSpeed(FSettings.Channels.First().BaudIndex));
     const int started = FBrellCAN->StartDriver();
     // Why it did not open, or what the adapter's own settings differ in.
     ShowLibraryNotices(started != 0 ? TLogLineKind::Error : TLogLineKind::Warning);
     if (started != 0)
         return;
-    FBrellCAN->SelectMode(0, FSettings.ListenOnly ? 4 : 1, 0x0FFF);
+    FBrellCAN->SelectMode(0, FSettings.Channels.First().ListenOnly ? 4 : 1, 0x0FFF);
     ShowLibraryNotices();
     FConnection.Connected = true;
     FConnection.Image = TConnectionImage::Connected;
@@ -460,6 +463,7 @@ void TMainForm::DisconnectAdapter() {
 }
 
 void TMainForm::SetConnectedControls(bool connected) {
+    FDongleListPopup->SetConnected(connected);
     FActVerbinden->setText(connected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden"));
     FConnectToolAction->setText(connected ? QStringLiteral("Trennen") : QStringLiteral("Verbinden"));
     FConnectToolAction->setIcon(QIcon(FPictures.ToolImage(connected ? ToolConnected : ToolDisconnected)));
@@ -471,12 +475,12 @@ void TMainForm::SetConnectedControls(bool connected) {
 TSendReadiness TMainForm::SendReadiness() const {
     if (!FConnection.Connected)
         return TSendReadiness::NotConnected;
-    return FSettings.ListenOnly ? TSendReadiness::ListenOnly : TSendReadiness::Ready;
+    return FSettings.Channels.First().ListenOnly ? TSendReadiness::ListenOnly : TSendReadiness::Ready;
 }
 
 void TMainForm::RepaintConnectionPanel() {
     FStatus->ConnectionPanel()->SetContent(FPictures.UsbImage(int(FConnection.Image)),
-                                           BaudRateName(FSettings.BaudIndex));
+                                           BaudRateName(FSettings.Channels.First().BaudIndex));
 }
 
 void TMainForm::UpdateIdFormatActions() {
@@ -541,33 +545,15 @@ void TMainForm::ResetCounters() {
 }
 
 void TMainForm::DongleListPopupPopup() {
-    FDongleListPopup->clear();
-    uint32_t count = 0;
-    if (!FSetup.Adapters->CreateDeviceInfoList(count))
-        return;
-    if (count == 0) {
-        FDongleListPopup->addAction(QStringLiteral("Kein Dongle verfügbar"))->setEnabled(false);
-        return;
-    }
-    QVector<TAdapterInfo> list;
-    if (!FSetup.Adapters->GetDeviceInfoList(list))
-        return;
-    for (qsizetype n = 0; n < list.size(); ++n) {
-        const TAdapterInfo& info = list[n];
-        QAction* entry =
-            FDongleListPopup->addAction(info.Description + QStringLiteral(", Ser.Nr.: ") + info.SerialNumber);
-        entry->setData(qulonglong(n));
-        entry->setEnabled(!FConnection.Connected);
-        entry->setCheckable(true);
-        entry->setChecked(info.SerialNumber == FSettings.DongleSerial);
-        connect(entry, &QAction::triggered, this, [this, n] { OnPopupMenuItemClick(uint32_t(n)); });
-    }
+    FDongleListPopup->Fill();
+}
+
+QMenu* TMainForm::DongleListPopup() const {
+    return FDongleListPopup;
 }
 
 void TMainForm::OnPopupMenuItemClick(uint32_t deviceNumber) {
-    QString serial;
-    if (FSetup.Adapters->SerialNumber(deviceNumber, serial))
-        FSettings.DongleSerial = serial.left(9);
+    FDongleListPopup->Choose(deviceNumber);
 }
 
 void TMainForm::ResetMnuClick() {
@@ -836,7 +822,7 @@ void TMainForm::StartSoakStats() {
 void TMainForm::RefreshBusLoad() {
     const int64_t elapsed = FBusLoadClock.restart();
     const int64_t logPosition = FPlayback ? FPlayback->Playback().PositionUs() : -1;
-    const uint32_t bitRate = BitRateOf(FSettings.BaudIndex);
+    const uint32_t bitRate = BitRateOf(FSettings.Channels.First().BaudIndex);
     const TBusLoadReading reading = FBusLoad.Take(bitRate, elapsed, logPosition);
     FStatus->SetBusLoadText(BusLoadText(reading), BusLoadToolTip(reading, bitRate));
 }
@@ -845,19 +831,48 @@ void TMainForm::RefreshBusLoad() {
 
 void TMainForm::actEinstellungenExecute() {
     TEinstellungenForm dialog(FPictures, this);
-    const TEinstellungenValues before{FSettings.BaudIndex, FSettings.ListenOnly, FSettings.RxRefreshMs,
-                                      FSettings.RxShowAscii};
+    const TChannel& first = FSettings.Channels.First();
+    const TEinstellungenValues before{first.BaudIndex, first.DataKbits, first.ListenOnly,
+                                      FSettings.RxRefreshMs, FSettings.RxShowAscii};
     dialog.Fill(before, FConnection.Connected);
+    dialog.OpenChannels = [this, before](const TEinstellungenValues& now) {
+        TChannelTable table = FSettings.Channels;
+        table.First().BaudIndex = now.BaudIndex;
+        table.First().DataKbits = now.DataKbits;
+        table.First().ListenOnly = now.ListenOnly;
+        if (!EditChannels(Dialogs(), FPictures, this, *FSetup.Adapters, table, FConnection.Connected))
+            return now;
+        SetChannels(table);
+        const TChannel& c = FSettings.Channels.First();
+        return TEinstellungenValues{c.BaudIndex, c.DataKbits, c.ListenOnly, before.RxRefreshMs,
+                                    before.RxShowAscii};
+    };
     if (Dialogs().RunDialog(dialog) != QDialog::Accepted)
         return;
     const TEinstellungenValues after = dialog.Result(before, FConnection.Connected);
-    FSettings.BaudIndex = after.BaudIndex;
-    FSettings.ListenOnly = after.ListenOnly;
+    FSettings.Channels.First().BaudIndex = after.BaudIndex;
+    FSettings.Channels.First().DataKbits = after.DataKbits;
+    FSettings.Channels.First().ListenOnly = after.ListenOnly;
     FSettings.RxRefreshMs = after.RxRefreshMs;
     FSettings.RxShowAscii = after.RxShowAscii;
     for (TChildForm* w : ChildWindows())
         w->RxSettingsChanged();
     RepaintConnectionPanel();
+}
+
+void TMainForm::actKanaeleExecute() {
+    TChannelTable table = FSettings.Channels;
+    if (EditChannels(Dialogs(), FPictures, this, *FSetup.Adapters, table, FConnection.Connected))
+        SetChannels(table);
+}
+
+void TMainForm::SetChannels(const TChannelTable& table) {
+    const bool renamed = table.Names() != FSettings.Channels.Names();
+    FSettings.Channels = table;
+    RepaintConnectionPanel();
+    if (renamed)
+        for (TChildForm* w : ChildWindows())
+            w->ChannelsChanged();
 }
 
 void TMainForm::ShowInfo(bool atStart) {

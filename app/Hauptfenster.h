@@ -30,6 +30,7 @@ class QMdiArea;
 class TFrameGridTimer;
 
 class QToolButton;
+class TAdapterMenu;
 class TChildWindowRegistry;
 struct TChildWindowClass;
 class TEmpfangPrototypForm;
@@ -79,6 +80,7 @@ public:
     const QPixmap& CheckerImage(int index) const override { return FPictures.CheckerImage(index); }
     bool LastMessage(uint32_t id, TNachricht& out) const override { return FLastFrames.Find(id, out); }
     const TDatabaseSet& Databases() const override { return FDatabases.Set(); }
+    const TChannelTable& Channels() const override { return FSettings.Channels; }
 
     // Connection
     void ConnectAdapter();
@@ -113,6 +115,10 @@ public:
     // Opens an instrument file as a new window (also from the command line).
     void OpenInstrumentFile(const QString& fileName);
     void actEinstellungenExecute();
+    // "Kanäle...": the channel dialog.
+    void actKanaeleExecute();
+    // Takes a new channel table; windows hear of new names.
+    void SetChannels(const TChannelTable& table);
     void ShowInfo(bool atStart);
     // Opens the playback window and asks for a log to play.
     void actLogAbspielenExecute();
@@ -148,7 +154,7 @@ public:
     TStatusPanels* StatusPanels() const { return FStatus; }
     QMenu* WindowMenu() const { return FWindowMenu; }
     TWindowMenu* Windows() const { return FWindows; }
-    QMenu* DongleListPopup() const { return FDongleListPopup; }
+    QMenu* DongleListPopup() const;
     QToolButton* VerbindenToolBtn() const { return FConnectButton; }
     QMdiArea* MdiArea() const { return FMdi; }
     TBrellCAN& BrellCAN() { return *FBrellCAN; }
@@ -156,7 +162,7 @@ public:
 
     // Actions
     QAction *FActVerbinden, *FActInstrumentOeffnen, *FActEinstellungen, *FActBeenden, *FActInfo;
-    QAction *FActLogAbspielen, *FActDatenbankLaden;
+    QAction *FActLogAbspielen, *FActDatenbankLaden, *FActKanaele;
     QAction *FActDezID, *FActHexID, *FActDezDaten, *FActHexDaten, *FActBinDaten;
     QAction *FActStandardID, *FActErweiterteID, *FActZaehlerReset, *FResetMnu;
     QAction *FActEmpfangsFenster, *FActSendeFenster, *FActProtokoll, *FActAnalogInstrumentFenster;
@@ -224,7 +230,7 @@ private:
     TStatusPanels* FStatus = nullptr;
     QPointer<QMenu> FWindowMenu;
     TWindowMenu* FWindows = nullptr; // a child of this window
-    QMenu* FDongleListPopup = nullptr;
+    TAdapterMenu* FDongleListPopup = nullptr;
     QToolButton* FConnectButton = nullptr;
     QAction* FConnectToolAction = nullptr;
 

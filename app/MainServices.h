@@ -3,6 +3,7 @@
 // interface at construction instead of reaching for the main window.
 
 #include "app/PictureNames.h"
+#include "app/core/Channels.h"
 #include "app/core/DisplaySettings.h"
 #include "app/core/Nachricht.h"
 #include "brellapi/brellapi.h"
@@ -58,6 +59,13 @@ public:
     // Whether an adapter is connected that sends; windows hear of a change
     // through TChildForm::ConnectionChanged.
     virtual TSendReadiness SendReadiness() const { return TSendReadiness::Ready; }
+
+    // The channels: their number and names (a frame's Channel is its index
+    // here). Windows hear of a change through TChildForm::ChannelsChanged.
+    virtual const TChannelTable& Channels() const {
+        static const TChannelTable one;
+        return one;
+    }
 
     // General settings the receive lists read.
     virtual int RxRefreshMs() const = 0;

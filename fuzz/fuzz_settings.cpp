@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const TIniFile again(input.Path());
     const TGeneralSettings g = ReadGeneralSettings(again);
-    FUZZ_CHECK(g.ShowInfoAtStart == general.ShowInfoAtStart && g.BaudIndex == general.BaudIndex &&
-               g.ListenOnly == general.ListenOnly && g.RxRefreshMs == general.RxRefreshMs &&
-               g.RxShowAscii == general.RxShowAscii && g.Left == general.Left && g.Top == general.Top &&
-               g.Width == general.Width && g.Height == general.Height);
+    FUZZ_CHECK(g.ShowInfoAtStart == general.ShowInfoAtStart && g.Channels == general.Channels &&
+               g.RxRefreshMs == general.RxRefreshMs && g.RxShowAscii == general.RxShowAscii &&
+               g.Left == general.Left && g.Top == general.Top && g.Width == general.Width &&
+               g.Height == general.Height);
     // Sections are restored from the last to the first, so the order turns.
     const std::vector<TChildWindowSection> back = ReadChildWindowSections(again);
     FUZZ_CHECK(back.size() == windows.size());

@@ -17,6 +17,76 @@ const QString ChildPrefix = QStringLiteral("MDIFormular");
 const QString Databases = QStringLiteral("Datenbanken");
 const QString DatabaseKey = QStringLiteral("Datei");
 const QString FileUrlScheme = QStringLiteral("file:");
+const QString ChannelSection = QStringLiteral("Kanaele");
+
+// A channel's own keys carry its number: "Name2", "BaudIdx2".
+QString ChannelKey(const char* key, int index) {
+    return QLatin1String(key) + QString::number(index + 1);
+}
+
+int32_t ReadBaudIndex(const TIniFile& file, const QString& section, const QString& key) {
+    const int32_t baudIndex = file.ReadInteger(section, key, TChannel().BaudIndex);
+    return baudIndex >= 0 && baudIndex < BaudRateCount ? baudIndex : TChannel().BaudIndex;
+}
+
+uint32_t ReadDataKbits(const TIniFile& file, const QString& section, const QString& key) {
+    const int32_t kbits = file.ReadInteger(section, key, 0);
+    return kbits > 0 && uint32_t(kbits) <= MaxDataKbits ? uint32_t(kbits) : 0;
+}
+
+TChannelTable ReadChannels(const TIniFile& file) {
+    TChannelTable table;
+    TChannel& first = table.First();
+    // Serial numbers are kept to 9 characters wherever they are taken.
+    first.DongleSerial = file.ReadString(General, "DongleSerienNr", QString()).left(MaxDongleSerialLength);
+    first.BaudIndex = ReadBaudIndex(file, Can, "BaudIdx");
+    first.ListenOnly = file.ReadBool(Can, "ListenOnly", first.ListenOnly);
+    first.DataKbits = ReadDataKbits(file, Can, "Datenrate");
+    if (!file.SectionExists(ChannelSection))
+        return table;
+    first.Name = file.ReadString(ChannelSection, ChannelKey("Name", 0), first.Name).trimmed();
+    first.Active = file.ReadBool(ChannelSection, ChannelKey("Aktiv", 0), first.Active);
+    const int32_t count = std::clamp(file.ReadInteger(ChannelSection, "Anzahl", 1), 1, MaxChannels);
+    for (int i = 1; i < count; ++i) {
+        TChannel c;
+        c.Name =
+            file.ReadString(ChannelSection, ChannelKey("Name", i), TChannelTable::DefaultName(i)).trimmed();
+        c.DongleSerial = file.ReadString(ChannelSection, ChannelKey("DongleSerienNr", i), QString())
+                             .left(MaxDongleSerialLength);
+        c.BaudIndex = ReadBaudIndex(file, ChannelSection, ChannelKey("BaudIdx", i));
+        c.DataKbits = ReadDataKbits(file, ChannelSection, ChannelKey("Datenrate", i));
+        c.ListenOnly = file.ReadBool(ChannelSection, ChannelKey("ListenOnly", i), c.ListenOnly);
+        c.Active = file.ReadBool(ChannelSection, ChannelKey("Aktiv", i), c.Active);
+        table.Append(c);
+    }
+    table.Normalise();
+    return table;
+}
+
+// Channel 1's data bit rate and the section of further channels appear only
+// when they say something: a file of one classic channel stays as it was.
+void WriteChannels(TIniFile& file, const TChannelTable& table) {
+    const TChannel& first = table.First();
+    if (first.DataKbits > 0)
+        file.WriteInteger(Can, "Datenrate", int32_t(first.DataKbits));
+    else
+        file.DeleteKey(Can, "Datenrate");
+    file.EraseSection(ChannelSection);
+    if (table.Count() == 1 && first.Name == TChannelTable::DefaultName(0) && first.Active)
+        return;
+    file.WriteInteger(ChannelSection, "Anzahl", table.Count());
+    for (int i = 0; i < table.Count(); ++i) {
+        const TChannel& c = table.At(i);
+        file.WriteString(ChannelSection, ChannelKey("Name", i), c.Name);
+        if (i > 0) {
+            file.WriteString(ChannelSection, ChannelKey("DongleSerienNr", i), c.DongleSerial);
+            file.WriteInteger(ChannelSection, ChannelKey("BaudIdx", i), c.BaudIndex);
+            file.WriteInteger(ChannelSection, ChannelKey("Datenrate", i), int32_t(c.DataKbits));
+            file.WriteBool(ChannelSection, ChannelKey("ListenOnly", i), c.ListenOnly);
+        }
+        file.WriteBool(ChannelSection, ChannelKey("Aktiv", i), c.Active);
+    }
+}
 
 bool IsChildSection(const QString& name) {
     return name.startsWith(ChildPrefix, Qt::CaseInsensitive);
@@ -33,12 +103,7 @@ QString KeyOf(const QString& line) {
 TGeneralSettings ReadGeneralSettings(const TIniFile& file) {
     TGeneralSettings s;
     s.ShowInfoAtStart = file.ReadBool(General, "Lizenz", s.ShowInfoAtStart);
-    // Serial numbers are kept to 9 characters wherever they are taken.
-    s.DongleSerial = file.ReadString(General, "DongleSerienNr", s.DongleSerial).left(MaxDongleSerialLength);
-    const int32_t baudIndex = file.ReadInteger(Can, "BaudIdx", s.BaudIndex);
-    if (baudIndex >= 0 && baudIndex < BaudRateCount)
-        s.BaudIndex = baudIndex;
-    s.ListenOnly = file.ReadBool(Can, "ListenOnly", s.ListenOnly);
+    s.Channels = ReadChannels(file);
     s.RxRefreshMs = std::clamp(file.ReadInteger(General, "RxRefresh", s.RxRefreshMs), 0, MaxRxRefreshMs);
     s.RxShowAscii = file.ReadBool(General, "RxASCIIAnzeige", s.RxShowAscii);
     s.Left = file.ReadInteger(MainWindow, "XPos", 0);
@@ -49,16 +114,18 @@ TGeneralSettings ReadGeneralSettings(const TIniFile& file) {
 }
 
 void WriteGeneralSettings(TIniFile& file, const TGeneralSettings& s) {
+    const TChannel& first = s.Channels.First();
     file.WriteBool(General, "Lizenz", s.ShowInfoAtStart);
-    file.WriteString(General, "DongleSerienNr", s.DongleSerial);
-    file.WriteInteger(Can, "BaudIdx", s.BaudIndex);
-    file.WriteBool(Can, "ListenOnly", s.ListenOnly);
+    file.WriteString(General, "DongleSerienNr", first.DongleSerial);
+    file.WriteInteger(Can, "BaudIdx", first.BaudIndex);
+    file.WriteBool(Can, "ListenOnly", first.ListenOnly);
     file.WriteInteger(General, "RxRefresh", s.RxRefreshMs);
     file.WriteBool(General, "RxASCIIAnzeige", s.RxShowAscii);
     file.WriteInteger(MainWindow, "XPos", s.Left);
     file.WriteInteger(MainWindow, "YPos", s.Top);
     file.WriteInteger(MainWindow, "Breite", s.Width);
     file.WriteInteger(MainWindow, "Hoehe", s.Height);
+    WriteChannels(file, s.Channels);
 }
 
 std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file, std::size_t* skipped) {

@@ -2,6 +2,8 @@
 // The application settings file: general settings and the layout of the
 // child windows.
 
+#include "app/core/Channels.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -11,9 +13,12 @@ class TIniFile;
 
 struct TGeneralSettings {
     bool ShowInfoAtStart = true; // "Lizenz"
-    QString DongleSerial;
-    int32_t BaudIndex = 3;
-    bool ListenOnly = true;
+    // Channel 1 in the keys the adapter choice has always had ("DongleSerienNr",
+    // "BaudIdx", "ListenOnly"; its data bit rate in "Datenrate"); further
+    // channels, and channel 1's name and switch, in the section "Kanaele",
+    // written only when there is more than one channel or channel 1 differs
+    // from its defaults there.
+    TChannelTable Channels;
     int32_t RxRefreshMs = 0;
     bool RxShowAscii = false;
     // Main window, in screen pixels.

@@ -45,6 +45,7 @@ public:
     void DisplaySettingsChanged() override { ++DisplayChanges; }
     void RxSettingsChanged() override { ++RxChanges; }
     void DatabasesChanged() override { ++DatabaseChanges; }
+    void ChannelsChanged() override { ++ChannelChanges; }
     QString PlaybackEnded() override {
         ++PlaybackEnds;
         return PlaybackNote;
@@ -56,7 +57,7 @@ public:
     QStringList SavedLines, Loaded;
     QString Applied;
     bool LoadResult = true;
-    int DisplayChanges = 0, RxChanges = 0, DatabaseChanges = 0, PlaybackEnds = 0;
+    int DisplayChanges = 0, RxChanges = 0, DatabaseChanges = 0, ChannelChanges = 0, PlaybackEnds = 0;
     QString PlaybackNote; // what the window says at the end of a playback
     static inline bool NextLoadResult = true;
 

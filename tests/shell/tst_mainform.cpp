@@ -5,6 +5,7 @@
 
 #include "app/Einstellungen.h"
 #include "app/Info.h"
+#include "app/Kanaele.h"
 #include "app/StatusPanels.h"
 #include "app/WindowMenu.h"
 #include "displays/LineLog.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <thread>
 
@@ -107,6 +110,7 @@ private slots:
     void displayActionsRefreshWindows();
     void settingsDialog_data();
     void settingsDialog();
+    void channelsDialogFromTheSettingsDialog();
     void refreshRateAsTyped_data();
     void refreshRateAsTyped();
     void infoFromMenuIsCentredOnTheScreen();
@@ -140,7 +144,7 @@ void TestMainForm::firstStartDefaults() {
     QCOMPARE(panels->PanelText(2), QString("TxMsg: 0"));
     QCOMPARE(panels->PanelText(3), QString("CAN: Ok"));
     QCOMPARE(panels->PanelText(4), QString("Treiber DLL nicht geladen"));
-    QVERIFY(form->GeneralSettings().ListenOnly);
+    QVERIFY(form->GeneralSettings().Channels.First().ListenOnly);
     QVERIFY(form->FActHexID->isChecked() && form->FActHexDaten->isChecked() &&
             form->FActStandardID->isChecked());
     QCOMPARE(form->DisplaySettings().IdHexDigits(), 3);
@@ -243,7 +247,7 @@ void TestMainForm::connectPaths() {
     form->show();
     form->FActProtokoll->trigger();
     form->FActVerbinden->trigger();
-    QCOMPARE(form->GeneralSettings().DongleSerial, serialAfter); // at most 9 characters
+    QCOMPARE(form->GeneralSettings().Channels.First().DongleSerial, serialAfter); // at most 9 characters
     QCOMPARE(form->DongleListPopup()->isVisible(), popupShown);
     QCOMPARE(dialogs.Errors, error.isEmpty() ? QStringList() : QStringList(error));
     QCOMPARE(form->ProtocolWindow()->Lines(), protocol.isEmpty() ? QStringList() : QStringList(protocol));
@@ -259,25 +263,28 @@ void TestMainForm::adapterListChoosesSerial() {
     auto form = fx.Create({{"A1", "Adapter eins"}, {"B2", "Adapter zwei"}});
     form->DongleListPopupPopup();
     QList<QAction*> entries = form->DongleListPopup()->actions();
-    QCOMPARE(entries.size(), 2);
+    // The adapters, then "Kanäle...".
+    QCOMPARE(entries.size(), 4);
+    QVERIFY(entries[2]->isSeparator());
+    QCOMPARE(entries[3], form->FActKanaele);
     QCOMPARE(entries[0]->text(), QString("Adapter eins, Ser.Nr.: A1"));
     QVERIFY(!entries[0]->isChecked());
     QVERIFY(entries[1]->isChecked());
     QVERIFY(entries[0]->isEnabled());
     entries[0]->trigger();
-    QCOMPARE(form->GeneralSettings().DongleSerial, QString("A1"));
+    QCOMPARE(form->GeneralSettings().Channels.First().DongleSerial, QString("A1"));
     QVERIFY(!form->Connected()); // choosing does not connect
 
     fx.Adapters->Devices.clear();
     form->DongleListPopupPopup();
     entries = form->DongleListPopup()->actions();
-    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.size(), 3);
     QCOMPARE(entries[0]->text(), QString("Kein Dongle verfügbar"));
     QVERIFY(!entries[0]->isEnabled());
 
     fx.Adapters->Fail = true;
     form->DongleListPopupPopup();
-    QVERIFY(form->DongleListPopup()->actions().isEmpty());
+    QCOMPARE(form->DongleListPopup()->actions().size(), 2); // no adapter entry
 }
 
 void TestMainForm::batchReachesReceiversInChildWindowOrder() {
@@ -807,7 +814,7 @@ void TestMainForm::settingsDialog() {
     auto form = fx.Create();
     form->show();
     auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
-    QString shownBaud;
+    QString shownBaud, shownDataRate;
     int entries = 0;
     bool baudEnabled = false;
     fx.DialogAnswer = [&](QDialog& d) {
@@ -816,6 +823,8 @@ void TestMainForm::settingsDialog() {
         entries = s.CANBaudCombo->count();
         baudEnabled = s.CANBaudCombo->isEnabled();
         s.CANBaudCombo->setCurrentIndex(8);
+        shownDataRate = s.DataRateCombo->currentText();
+        s.DataRateCombo->setCurrentIndex(s.DataRateCombo->findText("2 MBit/s"));
         s.ListenOnlyCheck->setChecked(false);
         s.ASCIISpalteCheck->setChecked(true);
         s.RxRefreshRateSpin->setValue(250);
@@ -823,15 +832,83 @@ void TestMainForm::settingsDialog() {
     };
     form->FActEinstellungen->trigger();
     QCOMPARE(shownBaud, QString("100 kBit/s"));
+    QCOMPARE(shownDataRate, QString("aus"));
+    QCOMPARE(form->GeneralSettings().Channels.First().DataKbits, accept ? 2000u : 0u);
     QCOMPARE(entries, 9);
     QVERIFY(baudEnabled);
     const TGeneralSettings& g = form->GeneralSettings();
-    QCOMPARE(g.BaudIndex, accept ? 8 : 3);
-    QCOMPARE(g.ListenOnly, !accept);
+    QCOMPARE(g.Channels.First().BaudIndex, accept ? 8 : 3);
+    QCOMPARE(g.Channels.First().ListenOnly, !accept);
     QCOMPARE(g.RxShowAscii, accept);
     QCOMPARE(g.RxRefreshMs, accept ? 250 : 0);
     QCOMPARE(list->RxChanges, accept ? 1 : 0);
     QCOMPARE(form->StatusPanels()->PanelText(0), accept ? QString("  1 MBit/s") : QString("100 kBit/s"));
+}
+
+// "Kanäle..." in the settings dialog starts from channel 1 as the dialog
+// shows it; the channel dialog's "OK" takes the table, whose names the
+// windows hear of, and the next start reads it back.
+void TestMainForm::channelsDialogFromTheSettingsDialog() {
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+    {
+        auto form = fx.Create({{"A1", "Adapter eins"}, {"B2", "Adapter zwei"}});
+        form->show();
+        auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+        QString problemTwice, problemName;
+        bool okWhileProblem = true;
+        fx.DialogAnswer = [&](QDialog& d) {
+            if (auto* s = dynamic_cast<TEinstellungenForm*>(&d)) {
+                s->CANBaudCombo->setCurrentIndex(6);
+                s->KanaeleBtn->click(); // runs the channel dialog, answered below
+                [&] { QCOMPARE(s->CANBaudCombo->currentIndex(), 6); }();
+                return int(QDialog::Rejected); // the channel dialog's OK stands
+            }
+            auto& k = dynamic_cast<TKanaeleForm&>(d);
+            [&] {
+                QCOMPARE(k.ChannelList->topLevelItemCount(), 1);
+                QCOMPARE(k.BaudCombo->currentIndex(), 6);
+                QVERIFY(!k.RemoveBtn->isEnabled());
+                k.AdapterCombo->setCurrentIndex(k.AdapterCombo->findData("A1"));
+                emit k.AdapterCombo->activated(k.AdapterCombo->currentIndex());
+                k.AddBtn->click();
+                QCOMPARE(k.CurrentChannel(), 1);
+                QCOMPARE(k.NameEdit->text(), QString("CAN2"));
+                k.AdapterCombo->setCurrentIndex(k.AdapterCombo->findData("A1"));
+                emit k.AdapterCombo->activated(k.AdapterCombo->currentIndex());
+                problemTwice = k.ProblemLabel->text();
+                okWhileProblem = k.OKBtn->isEnabled();
+                k.AdapterCombo->setCurrentIndex(k.AdapterCombo->findData("B2"));
+                emit k.AdapterCombo->activated(k.AdapterCombo->currentIndex());
+                k.NameEdit->setText("can1");
+                emit k.NameEdit->textEdited("can1");
+                problemName = k.ProblemLabel->text();
+                k.NameEdit->setText("Chassis");
+                emit k.NameEdit->textEdited("Chassis");
+                k.DataRateCombo->setCurrentIndex(k.DataRateCombo->findData(2000u));
+                emit k.DataRateCombo->activated(k.DataRateCombo->currentIndex());
+                QVERIFY(k.OKBtn->isEnabled());
+                QCOMPARE(k.ChannelList->topLevelItem(1)->text(TKanaeleForm::ColName), QString("Chassis"));
+            }();
+            k.OKBtn->click();
+            return k.result();
+        };
+        form->FActEinstellungen->trigger();
+        QVERIFY2(problemTwice.contains("denselben Adapter"), qPrintable(problemTwice));
+        QVERIFY(!okWhileProblem);
+        QVERIFY2(problemName.contains("Kanal 1"), qPrintable(problemName));
+        const TChannelTable& t = form->Channels();
+        QCOMPARE(t.Names(), QStringList({"CAN1", "Chassis"}));
+        QCOMPARE(t.First().DongleSerial, QString("A1"));
+        QCOMPARE(t.First().BaudIndex, 6);
+        QCOMPARE(t.At(1).DongleSerial, QString("B2"));
+        QCOMPARE(t.At(1).DataKbits, 2000u);
+        QCOMPARE(list->ChannelChanges, 1);
+        form->close();
+    }
+    auto again = fx.Create();
+    QCOMPARE(again->Channels().Names(), QStringList({"CAN1", "Chassis"}));
+    QCOMPARE(again->Channels().At(1).DongleSerial, QString("B2"));
 }
 
 void TestMainForm::refreshRateAsTyped_data() {
@@ -905,7 +982,7 @@ void TestMainForm::settingsRoundTrip() {
     auto form = fx.Create();
     QCOMPARE(form->pos(), QPoint(50, 80)); // the test screen is 800 x 800
     QCOMPARE(form->size(), QSize(750, 600));
-    QCOMPARE(form->GeneralSettings().BaudIndex, 6);
+    QCOMPARE(form->GeneralSettings().Channels.First().BaudIndex, 6);
     form->show();
     const std::vector<TChildForm*> windows = form->ChildWindows();
     // Restored from the last section to the first: MDIFormular0 ends up in front.
@@ -1148,9 +1225,9 @@ void TestMainForm::outOfRangeSettingsAreFittedAndWrittenBack() {
                                                     .arg(frame.y())
                                                     .arg(frame.width())
                                                     .arg(frame.height())));
-    QCOMPARE(form->GeneralSettings().BaudIndex, 3);
+    QCOMPARE(form->GeneralSettings().Channels.First().BaudIndex, 3);
     QCOMPARE(form->GeneralSettings().RxRefreshMs, 0);
-    QCOMPARE(form->GeneralSettings().DongleSerial, QString(9, 'A'));
+    QCOMPARE(form->GeneralSettings().Channels.First().DongleSerial, QString(9, 'A'));
     QCOMPARE(form->StatusPanels()->ConnectionPanel()->BaudName(), QString("100 kBit/s"));
     QCOMPARE(form->ChildWindows().size(), size_t(1));
     const QRect area(QPoint(0, 0), form->MdiArea()->viewport()->size());
@@ -1204,7 +1281,7 @@ void TestMainForm::settingsBesideTheProgramAreReadUntilOursExist() {
     }
     auto form = fx.Create();
     form->show();
-    QCOMPARE(form->GeneralSettings().BaudIndex, 6);
+    QCOMPARE(form->GeneralSettings().Channels.First().BaudIndex, 6);
     QCOMPARE(form->ChildWindows().size(), size_t(1));
     form->GeneralSettings().RxRefreshMs = 250;
     QVERIFY(form->close());
@@ -1220,5 +1297,5 @@ void TestMainForm::settingsBesideTheProgramAreReadUntilOursExist() {
     // From now on our own file counts.
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=2\r\n");
     form = fx.Create();
-    QCOMPARE(form->GeneralSettings().BaudIndex, 2);
+    QCOMPARE(form->GeneralSettings().Channels.First().BaudIndex, 2);
 }

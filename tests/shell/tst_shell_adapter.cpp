@@ -78,7 +78,7 @@ void TestShellAdapter::connectReceiveDisconnect() {
 
     form->FActVerbinden->trigger();
     QVERIFY2(form->Connected(), qPrintable(form->BrellCAN().LoadErrorText()));
-    QVERIFY(!form->GeneralSettings().DongleSerial.isEmpty());
+    QVERIFY(!form->GeneralSettings().Channels.First().DongleSerial.isEmpty());
     QCOMPARE(form->BrellCAN().CanSpeed(), CAN_250K_BIT);
     QCOMPARE(form->FActVerbinden->text(), QString("&Trennen"));
     QVERIFY(!form->FActStandardID->isEnabled());
@@ -99,14 +99,14 @@ void TestShellAdapter::connectReceiveDisconnect() {
     };
     form->FActEinstellungen->trigger();
     QVERIFY(!baudEnabled);
-    QCOMPARE(form->GeneralSettings().BaudIndex, 5);
-    QVERIFY(form->GeneralSettings().ListenOnly);
+    QCOMPARE(form->GeneralSettings().Channels.First().BaudIndex, 5);
+    QVERIFY(form->GeneralSettings().Channels.First().ListenOnly);
 
     // Entries of the adapter list are disabled while connected.
     form->DongleListPopupPopup();
     QVERIFY(!form->DongleListPopup()->actions().isEmpty());
     for (QAction* a : form->DongleListPopup()->actions())
-        QVERIFY(!a->isEnabled());
+        QVERIFY(a->isSeparator() || a == form->FActKanaele || !a->isEnabled());
 
     form->FActVerbinden->trigger();
     QVERIFY(!form->Connected());

@@ -189,9 +189,9 @@ void TestShellCore::generalSettingsDefaultsOnMissingOrBrokenFile() {
         WriteFile(path, content);
     const TGeneralSettings s = ReadGeneralSettings(TIniFile(path));
     QCOMPARE(s.ShowInfoAtStart, true);
-    QCOMPARE(s.DongleSerial, QString());
-    QCOMPARE(s.BaudIndex, 3);
-    QCOMPARE(s.ListenOnly, true);
+    QCOMPARE(s.Channels.First().DongleSerial, QString());
+    QCOMPARE(s.Channels.First().BaudIndex, 3);
+    QCOMPARE(s.Channels.First().ListenOnly, true);
     QCOMPARE(s.RxRefreshMs, 0);
     QCOMPARE(s.RxShowAscii, false);
     QCOMPARE(s.Left, 0);
@@ -205,9 +205,9 @@ void TestShellCore::generalSettingsRoundTrip() {
     WriteFile(path, "[Eigenes]\r\nBehalten=ja\r\n[Allgemein]\r\nUnbekannt=7\r\n");
     TGeneralSettings s;
     s.ShowInfoAtStart = false;
-    s.DongleSerial = "HW123456";
-    s.BaudIndex = 6;
-    s.ListenOnly = false;
+    s.Channels.First().DongleSerial = "HW123456";
+    s.Channels.First().BaudIndex = 6;
+    s.Channels.First().ListenOnly = false;
     s.RxRefreshMs = 250;
     s.RxShowAscii = true;
     s.Left = 100;
@@ -222,9 +222,9 @@ void TestShellCore::generalSettingsRoundTrip() {
     const TIniFile file(path);
     const TGeneralSettings r = ReadGeneralSettings(file);
     QCOMPARE(r.ShowInfoAtStart, false);
-    QCOMPARE(r.DongleSerial, s.DongleSerial);
-    QCOMPARE(r.BaudIndex, 6);
-    QCOMPARE(r.ListenOnly, false);
+    QCOMPARE(r.Channels.First().DongleSerial, s.Channels.First().DongleSerial);
+    QCOMPARE(r.Channels.First().BaudIndex, 6);
+    QCOMPARE(r.Channels.First().ListenOnly, false);
     QCOMPARE(r.RxRefreshMs, 250);
     QCOMPARE(r.RxShowAscii, true);
     QCOMPARE(QList<int>({r.Left, r.Top, r.Width, r.Height}), QList<int>({100, -20, 800, 600}));
@@ -341,7 +341,7 @@ void TestShellCore::settingsBesideAReadOnlyProgramAreReadUntilOursExist() {
     QCOMPARE(SettingsReadPath(own, seed), own); // nothing beside the program
     WriteFile(seed, "[CAN]\r\nBaudIdx=6\r\n");
     QCOMPARE(SettingsReadPath(own, seed), seed);
-    QCOMPARE(ReadGeneralSettings(TIniFile(SettingsReadPath(own, seed))).BaudIndex, 6);
+    QCOMPARE(ReadGeneralSettings(TIniFile(SettingsReadPath(own, seed))).Channels.First().BaudIndex, 6);
     QVERIFY(QDir().mkpath(config));
     WriteFile(own, "[CAN]\r\nBaudIdx=2\r\n");
     QCOMPARE(SettingsReadPath(own, seed), own);
@@ -375,9 +375,9 @@ void TestShellCore::outOfRangeSettingsAreClamped() {
     const QString path = dir.filePath("a.ini");
     WriteFile(path, content + "[CAN]\r\nListenOnly=7\r\n");
     const TGeneralSettings s = ReadGeneralSettings(TIniFile(path));
-    QTEST(int(s.BaudIndex), "baudIndex");
+    QTEST(int(s.Channels.First().BaudIndex), "baudIndex");
     QTEST(int(s.RxRefreshMs), "refreshMs");
-    QTEST(s.DongleSerial, "serial");
+    QTEST(s.Channels.First().DongleSerial, "serial");
     TIniFile file(path);
     WriteGeneralSettings(file, s);
     QCOMPARE(file.ReadString("CAN", "ListenOnly", ""), QString("1"));

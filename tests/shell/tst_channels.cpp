@@ -1,0 +1,180 @@
+// The channel table in the settings file: a round trip of several channels,
+// a file of one channel left as it was, damaged sections brought into range.
+
+#include "app/core/Channels.h"
+#include "app/core/IniFile.h"
+#include "app/core/SettingsFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TChannel Channel(const char* name, const char* serial, int baudIndex, uint32_t dataKbits, bool listenOnly,
+                 bool active) {
+    return {QString::fromLatin1(name), QString::fromLatin1(serial), baudIndex, dataKbits, listenOnly, active};
+}
+
+} // namespace
+
+class TestChannels : public QObject {
+    Q_OBJECT
+private slots:
+    void severalChannelsRoundTrip();
+    void oneChannelFileStaysAsItWas_data();
+    void oneChannelFileStaysAsItWas();
+    void damagedSectionIsBroughtIntoRange_data();
+    void damagedSectionIsBroughtIntoRange();
+    void namesAndAdding();
+};
+
+void TestChannels::severalChannelsRoundTrip() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    WriteFile(path, "[Eigenes]\r\nBehalten=ja\r\n[CAN]\r\nBaudIdx=2\r\n");
+    TGeneralSettings s;
+    s.Channels.First() = Channel("PT", "SIM00001", 6, 2000, false, true);
+    s.Channels.Append(Channel("Chassis", "can0", 8, 0, true, true));
+    s.Channels.Append(Channel("Body_2.b", "", 4, 8000, false, false));
+    {
+        TIniFile file(path);
+        WriteGeneralSettings(file, s);
+        QVERIFY(file.UpdateFile());
+    }
+    const TIniFile file(path);
+    QVERIFY(ReadGeneralSettings(file).Channels == s.Channels);
+    // Channel 1 keeps the keys it always had.
+    QCOMPARE(file.ReadString("Allgemein", "DongleSerienNr", ""), QString("SIM00001"));
+    QCOMPARE(file.ReadString("CAN", "BaudIdx", ""), QString("6"));
+    QCOMPARE(file.ReadString("CAN", "Datenrate", ""), QString("2000"));
+    QCOMPARE(file.ReadString("Kanaele", "Anzahl", ""), QString("3"));
+    QCOMPARE(file.ReadString("Kanaele", "Datenrate3", ""), QString("8000"));
+    QCOMPARE(file.ReadString("Eigenes", "Behalten", ""), QString("ja"));
+
+    // Back to one classic channel: the new keys go again.
+    TGeneralSettings one = ReadGeneralSettings(file);
+    one.Channels = TChannelTable();
+    TIniFile again(path);
+    WriteGeneralSettings(again, one);
+    QVERIFY(!again.SectionExists("Kanaele"));
+    QCOMPARE(again.ReadString("CAN", "Datenrate", "none"), QString("none"));
+}
+
+void TestChannels::oneChannelFileStaysAsItWas_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("everyKey");
+    QTest::newRow("some keys") << QByteArray("[Allgemein]\r\nLizenz=1\r\nDongleSerienNr=\r\n[CAN]\r\n"
+                                             "BaudIdx=3\r\nListenOnly=1\r\n")
+                               << false;
+    QTest::newRow("every key")
+        << QByteArray(
+               "[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=SIM00001\r\nRxRefresh=100\r\nRxASCIIAnzeige=1\r\n"
+               "[CAN]\r\nBaudIdx=6\r\nListenOnly=0\r\n[AppliFenster]\r\nXPos=100\r\nYPos=80\r\nBreite=800\r\n"
+               "Hoehe=600\r\n[MDIFormular0]\r\nTyp=TWertAnzeigeForm\r\nXPos=10\r\n")
+        << true;
+}
+
+// A file of today's keys is written back byte for byte.
+void TestChannels::oneChannelFileStaysAsItWas() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, everyKey);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    WriteFile(path, content);
+    TIniFile file(path);
+    const TGeneralSettings s = ReadGeneralSettings(file);
+    QCOMPARE(s.Channels.Count(), 1);
+    QCOMPARE(s.Channels.First().Name, QString("CAN1"));
+    WriteGeneralSettings(file, s);
+    QVERIFY(file.UpdateFile());
+    const QByteArray written = ReadFile(path);
+    QVERIFY(!written.contains("Kanaele") && !written.contains("Datenrate"));
+    if (everyKey)
+        QCOMPARE(written, content);
+    TIniFile second(path);
+    WriteGeneralSettings(second, ReadGeneralSettings(second));
+    QVERIFY(second.UpdateFile());
+    QCOMPARE(ReadFile(path), written);
+}
+
+void TestChannels::damagedSectionIsBroughtIntoRange_data() {
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<int>>("baudIndexes");
+    QTest::addColumn<QList<int>>("dataKbits");
+    QStringList sixteen;
+    for (int i = 1; i <= 16; ++i)
+        sixteen << QStringLiteral("CAN%1").arg(i);
+    QTest::newRow("more than the library opens")
+        << QByteArray("Anzahl=99\r\n") << sixteen << (QList<int>{6} + QList<int>(15, 3))
+        << (QList<int>{5000} + QList<int>(15, 0));
+    QTest::newRow("none") << QByteArray("Anzahl=0\r\nName1=PT\r\n") << QStringList{"PT"} << QList<int>{6}
+                          << QList<int>{5000};
+    QTest::newRow("names taken, empty or not allowed")
+        << QByteArray("Anzahl=4\r\nName1=PT\r\nName2=pt\r\nName3= \r\nName4=Tür vorn\r\n")
+        << QStringList{"PT", "CAN2", "CAN3", "CAN4"} << QList<int>{6, 3, 3, 3} << QList<int>{5000, 0, 0, 0};
+    QTest::newRow("a default name taken before")
+        << QByteArray("Anzahl=3\r\nName1=CAN3\r\nName2=CAN3\r\nName3=x\r\n")
+        << QStringList{"CAN3", "CAN2", "x"} << QList<int>{6, 3, 3} << QList<int>{5000, 0, 0};
+    QTest::newRow("rates out of range")
+        << QByteArray("Anzahl=3\r\nBaudIdx2=9\r\nDatenrate2=-5\r\nBaudIdx3=8\r\nDatenrate3=99999\r\n")
+        << QStringList{"CAN1", "CAN2", "CAN3"} << QList<int>{6, 3, 8} << QList<int>{5000, 0, 0};
+}
+
+void TestChannels::damagedSectionIsBroughtIntoRange() {
+    QFETCH(QByteArray, section);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    WriteFile(path, "[CAN]\r\nBaudIdx=6\r\nDatenrate=5000\r\n[Kanaele]\r\n" + section);
+    const TChannelTable t = ReadGeneralSettings(TIniFile(path)).Channels;
+    QTEST(t.Names(), "names");
+    QList<int> baud, data;
+    for (const TChannel& c : t.All()) {
+        baud << c.BaudIndex;
+        data << int(c.DataKbits);
+    }
+    QTEST(baud, "baudIndexes");
+    QTEST(data, "dataKbits");
+}
+
+void TestChannels::namesAndAdding() {
+    TChannelTable t;
+    t.First().Name = "CAN2";
+    t.First().BaudIndex = 8;
+    t.First().DataKbits = 2000;
+    QVERIFY(t.Add());
+    // The first default name nobody has, the rates of the channel before.
+    QCOMPARE(t.At(1).Name, QString("CAN3"));
+    QCOMPARE(t.At(1).BaudIndex, 8);
+    QCOMPARE(t.At(1).DataKbits, 2000u);
+    QVERIFY(t.At(1).DongleSerial.isEmpty());
+    QVERIFY(t.NameProblem(1, "can2").contains("Kanal 1"));
+    QVERIFY(t.NameProblem(1, "CAN3").isEmpty());
+    QVERIFY(!t.NameProblem(1, "a b").isEmpty());
+    QVERIFY(!t.NameProblem(1, QString(16, 'x')).isEmpty());
+    while (t.Count() < MaxChannels)
+        QVERIFY(t.Add());
+    QVERIFY(!t.Add());
+    while (t.Count() > 1)
+        QVERIFY(t.Remove(0));
+    QVERIFY(!t.Remove(0));
+    QCOMPARE(DataRateName(0), QString("aus"));
+    QCOMPARE(DataRateName(500), QString("500 kBit/s"));
+    QCOMPARE(DataRateName(2500), QString("2,5 MBit/s"));
+    QCOMPARE(ChannelRatesText(t.First()), QString("1 MBit/s / 2 MBit/s"));
+}
+
+QTEST_GUILESS_MAIN(TestChannels)
+#include "tst_channels.moc"
