@@ -139,3 +139,55 @@ QString TStatusPanels::BusLoadToolTip() const {
 QString TStatusPanels::BusLoadText() const {
     return FBusLoad->text();
 }
+
+namespace {
+constexpr int LedSize = 8;
+constexpr int LedRoom = LedSize + 5;
+} // namespace
+
+TChannelLabel::TChannelLabel(QWidget* parent) : QLabel(parent) {
+    setContentsMargins(4 + LedRoom, 0, 4, 0);
+}
+
+void TChannelLabel::SetField(const TChannelField& field) {
+    if (field.Text != text()) {
+        setText(field.Text);
+        // It grows with its text but does not shrink, so the bar does not
+        // shift at every change of the load.
+        setMinimumWidth(std::max(minimumWidth(), sizeHint().width()));
+    }
+    if (field.ToolTip != toolTip())
+        setToolTip(field.ToolTip);
+    if (field.Led != FLed) {
+        FLed = field.Led;
+        update();
+    }
+}
+
+void TChannelLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    static const QColor colours[] = {QColor(0x9a, 0x9a, 0x9a), QColor(0x1e, 0xa0, 0x32),
+                                     QColor(0xe6, 0xb4, 0x00), QColor(0xd0, 0x10, 0x10)};
+    p.setPen(QColor(0, 0, 0, 90));
+    p.setBrush(colours[int(FLed)]);
+    p.drawEllipse(QRectF(4.5, (height() - LedSize) / 2.0, LedSize, LedSize));
+}
+
+void TStatusPanels::SetChannelFields(const std::vector<TChannelField>& fields) {
+    // With one channel the bar is as it always was.
+    const std::size_t wanted = fields.size() > 1 ? fields.size() : 0;
+    while (FChannelLabels.size() > wanted) {
+        delete FChannelLabels.back();
+        FChannelLabels.pop_back();
+    }
+    while (FChannelLabels.size() < wanted) {
+        auto* label = new TChannelLabel;
+        insertPermanentWidget(int(FChannelLabels.size()), label);
+        FChannelLabels.push_back(label);
+    }
+    for (std::size_t i = 0; i < FChannelLabels.size(); ++i)
+        FChannelLabels[i]->SetField(fields[i]);
+    FBusLoad->setHidden(!FChannelLabels.empty());
+}

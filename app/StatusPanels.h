@@ -4,10 +4,13 @@
 // panel an extra field shows the lost frames, and at the right end one shows
 // the bus load; they are no numbered panels.
 
+#include "app/core/ChannelConnections.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QStatusBar>
 #include <array>
+#include <vector>
 
 class TConnectionPanel : public QWidget {
     Q_OBJECT
@@ -36,6 +39,21 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// A channel's field: a light in the channel's state colour and a few words.
+class TChannelLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TChannelLabel(QWidget* parent = nullptr);
+    void SetField(const TChannelField& field);
+    TChannelLed Led() const { return FLed; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TChannelLed FLed = TChannelLed::Grey;
+};
+
 class TStatusPanels : public QStatusBar {
     Q_OBJECT
 public:
@@ -58,6 +76,12 @@ public:
     QString BusLoadText() const;
     QString BusLoadToolTip() const;
 
+    // One field per channel before the bus load, which the fields then
+    // show each for its own bus; none (one channel) shows the bar as ever.
+    void SetChannelFields(const std::vector<TChannelField>& fields);
+    int ChannelFieldCount() const { return int(FChannelLabels.size()); }
+    const TChannelLabel* ChannelField(int i) const { return FChannelLabels.at(std::size_t(i)); }
+
 private:
     QLabel* FLoss;
     QLabel* FBusLoad;
@@ -65,4 +89,5 @@ private:
     TConnectionPanel* FConnection;
     std::array<QLabel*, PanelCount> FLabels{};
     std::array<int, PanelCount> FWrites{};
+    std::vector<TChannelLabel*> FChannelLabels;
 };

@@ -1,13 +1,17 @@
 // The channel table in the settings file: a round trip of several channels,
 // a file of one channel left as it was, damaged sections brought into range.
 
+#include "app/core/ChannelConnections.h"
 #include "app/core/Channels.h"
 #include "app/core/IniFile.h"
 #include "app/core/SettingsFile.h"
+#include "brellapi/brellapi.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -27,6 +31,45 @@ TChannel Channel(const char* name, const char* serial, int baudIndex, uint32_t d
     return {QString::fromLatin1(name), QString::fromLatin1(serial), baudIndex, dataKbits, listenOnly, active};
 }
 
+// The library as the connections see it: records the calls, fails the
+// indices it is told to, with a line.
+class TFakePorts : public TAdapterPorts {
+public:
+    QStringList Calls;
+    QStringList Notices;
+    std::map<uint32_t, QString> FailOpen; // index -> the library's line (may be empty)
+    int LoadLibrary() override {
+        Calls << "load";
+        return 0;
+    }
+    int OpenAdapter(uint32_t index, const QString& serial, uint32_t kbits, uint32_t dataKbits) override {
+        Calls << QStringLiteral("open %1 %2 %3/%4").arg(index).arg(serial).arg(kbits).arg(dataKbits);
+        const auto fail = FailOpen.find(index);
+        if (fail == FailOpen.end())
+            return 0;
+        if (!fail->second.isEmpty())
+            Notices << fail->second;
+        return -2;
+    }
+    int32_t CloseAdapter(uint32_t index) override {
+        Calls << QStringLiteral("close %1").arg(index);
+        return 0;
+    }
+    int32_t SelectMode(uint32_t index, uint8_t mode, uint16_t command) override {
+        Calls << QStringLiteral("mode %1 %2 0x%3").arg(index).arg(mode).arg(command, 0, 16);
+        return 0;
+    }
+    QStringList TakeNotices() override { return std::exchange(Notices, {}); }
+};
+
+QStringList Texts(const std::vector<TConnectionLine>& lines, TLogLineKind kind) {
+    QStringList out;
+    for (const TConnectionLine& l : lines)
+        if (l.Kind == kind)
+            out << l.Text;
+    return out;
+}
+
 } // namespace
 
 class TestChannels : public QObject {
@@ -38,6 +81,8 @@ private slots:
     void damagedSectionIsBroughtIntoRange_data();
     void damagedSectionIsBroughtIntoRange();
     void namesAndAdding();
+    void connectOpensEveryChannelThatIsOn();
+    void oneChannelSaysWhatTheLibrarySays();
 };
 
 void TestChannels::severalChannelsRoundTrip() {
@@ -174,6 +219,75 @@ void TestChannels::namesAndAdding() {
     QCOMPARE(DataRateName(500), QString("500 kBit/s"));
     QCOMPARE(DataRateName(2500), QString("2,5 MBit/s"));
     QCOMPARE(ChannelRatesText(t.First()), QString("1 MBit/s / 2 MBit/s"));
+}
+
+// Channel 2 is off, channel 3's adapter does not open: channels 1 and 4
+// connect, each at its own index and rates; the loss of one leaves the
+// other connected, the loss of the last is the loss of all.
+void TestChannels::connectOpensEveryChannelThatIsOn() {
+    TChannelTable t;
+    t.First() = Channel("PT", "SIM00001", 6, 2000, true, true);
+    t.Append(Channel("Body", "SIM00002", 4, 0, false, false));
+    t.Append(Channel("Diag", "ttyACM0", 4, 0, false, true));
+    t.Append(Channel("Chassis", "", 8, 0, false, true));
+    TFakePorts ports;
+    ports.FailOpen[2] = "Das serielle Gerät /dev/ttyACM0 ist nicht vorhanden.";
+    TChannelConnections c(ports);
+    std::vector<TConnectionLine> lines;
+    QVERIFY(c.Connect(t, lines));
+    QCOMPARE(ports.Calls, QStringList({"load", "open 0 SIM00001 500/2000", "mode 0 4 0xfff",
+                                       "open 2 ttyACM0 125/0", "open 3  1000/0", "mode 3 1 0xfff"}));
+    QCOMPARE(Texts(lines, TLogLineKind::Error),
+             QStringList{"Kanal Diag: Das serielle Gerät /dev/ttyACM0 ist nicht vorhanden."});
+    QCOMPARE(c.OpenCount(), 2);
+    QCOMPARE(c.Link(1).State, TLinkState::Off);
+    QCOMPARE(c.Link(2).State, TLinkState::Failed);
+    QCOMPARE(ChannelFieldOf(2, t.At(2), c.Link(2), {}, 0).Led, TChannelLed::Red);
+
+    lines.clear();
+    ports.Calls.clear();
+    QVERIFY(!c.TakeStatus(3, BrellDrvRunning, BrellCanErrorPassive, lines).ChannelLost);
+    QCOMPARE(ChannelFieldOf(3, t.At(3), c.Link(3), {}, 0).Text, QString("Chassis passiv 0,0 %"));
+    ports.Notices << "Der simulierte Adapter SIM00003 ist nicht mehr erreichbar.";
+    const TChannelReaction lost = c.TakeStatus(3, BrellDrvPortFailed, BrellCanOk, lines);
+    QVERIFY(lost.ChannelLost && !lost.AllLost);
+    QCOMPARE(ports.Calls, QStringList{"close 3"});
+    QCOMPARE(Texts(lines, TLogLineKind::Error).size(), 2);
+    QVERIFY(Texts(lines, TLogLineKind::Error)[1].startsWith("Kanal Chassis: getrennt"));
+    QCOMPARE(ChannelFieldOf(3, t.At(3), c.Link(3), {}, 7).Text, QString("Chassis verloren · 7 verl."));
+    QVERIFY(c.AnyOpen());
+    c.TakeStatus(0, BrellDrvRunning, BrellCanOk, lines);
+    QVERIFY(c.TakeStatus(0, BrellDrvPortFailed, BrellCanOk, lines).AllLost);
+    QVERIFY(!c.AnyOpen());
+    // A report of an index no channel has changes nothing.
+    QCOMPARE(c.TakeStatus(9, BrellDrvPortFailed, BrellCanOk, lines).Channel, -1);
+}
+
+// One channel: the library's lines as they are, and nothing more.
+void TestChannels::oneChannelSaysWhatTheLibrarySays() {
+    TChannelTable t;
+    TFakePorts ports;
+    ports.FailOpen[0] = QString();
+    TChannelConnections c(ports);
+    std::vector<TConnectionLine> lines;
+    QVERIFY(!c.Connect(t, lines));
+    QVERIFY(lines.empty());
+    ports.FailOpen[0] = "Die SocketCAN-Schnittstelle can0 ist nicht aktiv (down).";
+    QVERIFY(!c.Connect(t, lines));
+    QCOMPARE(Texts(lines, TLogLineKind::Error),
+             QStringList{"Die SocketCAN-Schnittstelle can0 ist nicht aktiv (down)."});
+    ports.FailOpen.clear();
+    lines.clear();
+    QVERIFY(c.Connect(t, lines));
+    c.TakeStatus(0, BrellDrvRunning, BrellCanOk, lines);
+    ports.Notices << "weg";
+    const TChannelReaction r = c.TakeStatus(0, BrellDrvPortFailed, BrellCanOk, lines);
+    QVERIFY(r.ChannelLost && r.AllLost);
+    QCOMPARE(Texts(lines, TLogLineKind::Error), QStringList{"weg"});
+    t.First().Active = false;
+    lines.clear();
+    QVERIFY(!c.Connect(t, lines));
+    QCOMPARE(Texts(lines, TLogLineKind::Error).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestChannels)
