@@ -101,17 +101,21 @@ TChannelReaction TChannelConnections::TakeStatus(uint32_t index, uint8_t driverS
     const TStatusReaction r = link.Status.TakeStatus(driverState, canState);
     reaction.Channel = channel;
     reaction.Running = r.Running;
-    if (!r.AdapterLost || link.State != TLinkState::Open) {
+    if (!r.AdapterLost) {
         TakeNotices(channel, TLogLineKind::Warning, lines);
         return reaction;
     }
     // The library's word on a lost adapter is the line that says why.
     TakeNotices(channel, TLogLineKind::Error, lines);
-    FPorts.CloseAdapter(index);
-    link.State = TLinkState::Lost;
-    reaction.ChannelLost = true;
+    if (link.State == TLinkState::Open) {
+        FPorts.CloseAdapter(index);
+        link.State = TLinkState::Lost;
+        reaction.ChannelLost = true;
+    }
+    // A loss reported while nothing else is connected ends the connection,
+    // as it always has.
     reaction.AllLost = !AnyOpen();
-    if (!reaction.AllLost)
+    if (reaction.ChannelLost && !reaction.AllLost)
         lines.push_back(
             {Said(channel, Tr("getrennt, sein Adapter ist nicht mehr erreichbar; die anderen Kanäle bleiben "
                               "verbunden.")),
