@@ -115,6 +115,7 @@ private slots:
     void refreshRateAsTyped();
     void infoFromMenuIsCentredOnTheScreen();
     void settingsRoundTrip();
+    void oneChannelFileComesBackByteForByte();
     void failedLoadStateIsReportedOnce();
     void unwritableSettingsFileIsReportedAndCloses();
     void instrumentOpening_data();
@@ -963,6 +964,30 @@ void TestMainForm::infoFromMenuIsCentredOnTheScreen() {
     // Within the window frame's few pixels, which only the platform knows.
     QVERIFY2((shown.center() - screen.center()).manhattanLength() <= 6,
              qPrintable(QString("%1,%2").arg(shown.center().x()).arg(shown.center().y())));
+}
+
+// A settings file of one channel, as every file before channels were
+// there: the same layout, and after a close the same bytes.
+void TestMainForm::oneChannelFileComesBackByteForByte() {
+    TShellFixture fx;
+    const QByteArray file =
+        "[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=SIM00001\r\nRxRefresh=100\r\nRxASCIIAnzeige=1\r\n"
+        "[CAN]\r\nBaudIdx=6\r\nListenOnly=0\r\n"
+        "[AppliFenster]\r\nXPos=50\r\nYPos=80\r\nBreite=750\r\nHoehe=600\r\n"
+        "[MDIFormular0]\r\nTyp=TWertAnzeigeForm\r\nXPos=10\r\nYPos=10\r\nBreite=272\r\nHoehe=94\r\n"
+        "[MDIFormular1]\r\nTyp=TEmpfangForm\r\nXPos=0\r\nYPos=120\r\nBreite=651\r\nHoehe=193\r\n";
+    fx.WriteSettings(file);
+    {
+        auto form = fx.Create();
+        form->show();
+        QCOMPARE(form->Channels().Count(), 1);
+        QCOMPARE(form->StatusPanels()->ChannelFieldCount(), 0);
+        QCOMPARE(form->StatusPanels()->PanelText(0), QString("500 kBit/s"));
+        form->close();
+    }
+    QFile written(fx.SettingsPath());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), file);
 }
 
 void TestMainForm::settingsRoundTrip() {
