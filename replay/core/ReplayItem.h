@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+
+class TDatabaseSet;
 
 struct TReplayItem {
     // As it goes out: on the channel the map gives, not marked sent; TimeUs

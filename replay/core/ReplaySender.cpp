@@ -70,11 +70,11 @@ TReplayStep TReplaySender::Step(int64_t now) {
             FSink->Sent(FSentFrames.data(), taken, now);
         FPending.erase(FPending.begin(), FPending.begin() + taken);
     }
-    if (taken < int32_t(due)) {
-        if (taken == 0 && FRefusedSince < 0)
-            FRefusedSince = now;
+    if (taken > 0)
+        FRefusedSince = -1;
+    else if (FRefusedSince < 0)
+        FRefusedSince = now;
+    if (taken < int32_t(due))
         return {TReplayStep::TKind::At, now + RetryNs};
-    }
-    FRefusedSince = -1;
     return {TReplayStep::TKind::At, now}; // more may be due already
 }
