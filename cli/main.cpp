@@ -1,7 +1,11 @@
-// can-quarvel-log: decodes logs with a CAN database, checks databases and
-// converts logs between formats (can-quarvel-log --help).
+// can-quarvel-log: decodes logs with a CAN database, checks databases,
+// converts logs between formats and lists adapters (can-quarvel-log --help).
+// Commands other than decode, check and convert live in files of their own
+// (CliCommand.h).
 
 #include "candump/CandumpLine.h"
+#include "cli/CliCommand.h"
+#include "cli/CliOutput.h"
 #include "cli/core/LogFormat.h"
 #include "cli/core/StreamLines.h"
 #include "logfiles/core/ConvertLog.h"
@@ -17,11 +21,11 @@
 namespace {
 const char* const Usage = "usage: can-quarvel-log decode [--json] DATABASE.dbc [LOG ...]\n"
                           "       can-quarvel-log check DATABASE.dbc\n"
-                          "       can-quarvel-log convert INPUT OUTPUT\n"
-                          "       can-quarvel-log --help | --version\n";
+                          "       can-quarvel-log convert INPUT OUTPUT\n";
+const char* const UsageEnd = "       can-quarvel-log --help | --version\n";
 
 const char* const Help =
-    "can-quarvel-log: decode, check and convert CAN logs.\n"
+    "can-quarvel-log: decode, check and convert CAN logs, list adapters.\n"
     "\n"
     "can-quarvel-log decode [--json] DATABASE.dbc [LOG ...]\n"
     "    Prints every frame of the logs with its message and signals from the\n"
@@ -48,7 +52,9 @@ const char* const Help =
     "    Writes the frames of INPUT into OUTPUT in the format OUTPUT's extension\n"
     "    names, and prints how many. OUTPUT is never INPUT, also not through a\n"
     "    link, and is written completely or not at all.\n"
-    "\n"
+    "\n";
+
+const char* const HelpEnd =
     "Formats, chosen by the file's extension:\n"
     "    .log  candump lines (1717547797.692310) can0 0C1#0011, 123#R   read, written\n"
     "    .asc  ASC traces                                            read, written\n"
@@ -64,9 +70,15 @@ const char* const Help =
     "    1  check found errors or no database at all; a log held no frame\n"
     "    2  a file could not be read or written, a log is damaged (the frames\n"
     "       before the damage are decoded or converted), or the command line is\n"
-    "       wrong\n";
+    "       wrong\n"
+    "    (list: see there)\n";
 
-enum { ExitOk = 0, ExitErrors = 1, ExitUnreadable = 2 };
+void PrintHelp() {
+    std::fputs(Help, stdout);
+    for (const TCliCommand* c : CliCommands())
+        std::fputs(c->Help, stdout);
+    std::fputs(HelpEnd, stdout);
+}
 
 void Print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -79,9 +91,7 @@ void Say(const QString& text) {
 }
 
 int UsageError(const QString& text) {
-    Say(text);
-    std::fputs(Usage, stderr);
-    return ExitUnreadable;
+    return CliUsageError(text);
 }
 
 // The database, or null after saying on stderr why it could not be read.
@@ -324,13 +334,22 @@ int Run(const QStringList& args) {
         if (a == QLatin1String("--"))
             break;
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(Help, stdout);
+            PrintHelp();
             return ExitOk;
         }
         if (a == QLatin1String("--version") || a == QLatin1String("-V")) {
             std::printf("can-quarvel-log %s\n", QUARVEL_VERSION);
             return ExitOk;
         }
+    }
+    // A command of its own file parses its own options.
+    for (qsizetype i = 0; i < args.size() && args[i] != QLatin1String("--"); ++i) {
+        if (args[i].startsWith(QLatin1Char('-')))
+            continue;
+        if (const TCliCommand* command = FindCliCommand(args[i]))
+            return i == 0 ? command->Run(args.mid(1))
+                          : UsageError(QStringLiteral("unknown option %1").arg(args.front()));
+        break;
     }
     TCommandLine line;
     for (const QString& a : args) {
@@ -367,6 +386,13 @@ int Run(const QStringList& args) {
     return UsageError(QStringLiteral("unknown command %1").arg(line.Command));
 }
 } // namespace
+
+void PrintUsage() {
+    std::fputs(Usage, stderr);
+    for (const TCliCommand* c : CliCommands())
+        std::fputs(c->Usage, stderr);
+    std::fputs(UsageEnd, stderr);
+}
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

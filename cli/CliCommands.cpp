@@ -1,0 +1,13 @@
+#include "cli/CliCommand.h"
+
+std::span<const TCliCommand* const> CliCommands() {
+    static const TCliCommand* const commands[] = {&ListCommand};
+    return commands;
+}
+
+const TCliCommand* FindCliCommand(const QString& name) {
+    for (const TCliCommand* c : CliCommands())
+        if (name == QLatin1String(c->Name))
+            return c;
+    return nullptr;
+}
