@@ -9,6 +9,7 @@
 //
 //   bench_auto_send [seconds per scenario, default 60] [quiet|cpu|gui|all]
 #include "bench/support/Headless.h"
+#include "bench/support/WakeProbe.h"
 #include "tests/support/FakeServices.h"
 #include "traffic/Senden.h"
 #include "traffic/core/TimerThread.h"
@@ -39,12 +40,6 @@ struct TSendRecord {
     uint32_t Id;
 };
 
-int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // Records every frame where it leaves for the adapter library (written by
 // the send thread only, read after it has stopped).
 class TTimingPort : public TTransmitPort {
@@ -57,7 +52,7 @@ public:
         Records.clear();
     }
     int32_t Transmit(TCanMsg* msgs, int32_t count) override {
-        const int64_t now = NowNs();
+        const int64_t now = BenchNowNs();
         for (int32_t i = 0; i < count; ++i)
             Records.push_back({now, msgs[i].Id});
         return count;
@@ -81,14 +76,6 @@ std::vector<TRowSpec> BenchRows() {
         rows.push_back({0x200 + i, 10});
     rows.push_back({0x300, 100});
     return rows;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(p * v.size())) - 1);
-    return v[i];
 }
 
 struct TRowFigures {
@@ -133,87 +120,6 @@ TRowFigures Figures(const std::vector<int64_t>& times, uint32_t intervalMs) {
     f.P99Err = Percentile(errors, 0.99);
     f.MaxErr = Percentile(errors, 1.0);
     return f;
-}
-
-// What the machine itself allows: a bare thread of the send thread's class
-// (one priority below it) sleeping to absolute deadlines every millisecond, during the
-// same seconds. Its late wake-ups are the floor under any schedule here.
-class TWakeProbe {
-public:
-    TWakeProbe() {
-        FLate.resize(1 << 20); // touched first, as the port's records
-        FLate.clear();
-        FThread = std::thread([this] { Run(); });
-    }
-    ~TWakeProbe() { Stop(); }
-    void Stop() {
-        FStop.store(true);
-        if (FThread.joinable())
-            FThread.join();
-    }
-    void Print() const {
-        std::vector<double> late(FLate.begin(), FLate.end());
-        const auto over = [&](double ms) {
-            return long(std::count_if(late.begin(), late.end(), [&](double x) { return x > ms; }));
-        };
-        // Its every tenth wake-up as if it were a 10 ms row: the gap errors
-        // the machine alone would give one.
-        std::vector<double> tenMsErrors;
-        for (std::size_t i = 10; i < late.size(); i += 10)
-            tenMsErrors.push_back(std::fabs(late[i] - late[i - 10]));
-        std::printf(
-            "machine floor (a bare real-time thread waking every 1 ms, same seconds): %zu wake-ups late by "
-            "median %.3f / p99 %.3f / p99.9 %.3f / max %.3f ms; %ld over 0.5 ms, %ld over 1 ms; as a 10 ms "
-            "row its gap error would be median %.3f / p99 %.3f / max %.3f ms\n",
-            late.size(), Percentile(late, 0.5), Percentile(late, 0.99), Percentile(late, 0.999),
-            Percentile(late, 1.0), over(0.5), over(1.0), Percentile(tenMsErrors, 0.5),
-            Percentile(tenMsErrors, 0.99), Percentile(tenMsErrors, 1.0));
-    }
-
-private:
-    void Run() {
-#ifdef __linux__
-        prctl(PR_SET_TIMERSLACK, 1000UL);
-        sched_param param{};
-        param.sched_priority = 9; // never ahead of the send thread
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-#endif
-        int64_t due = NowNs() + 1000000;
-        while (!FStop.load(std::memory_order_relaxed)) {
-            const timespec at{time_t(due / 1000000000), long(due % 1000000000)};
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
-            const int64_t now = NowNs();
-            FLate.push_back((now - due) / 1e6);
-            due += 1000000;
-            if (due < now) // never a burst after a stall, as the send thread
-                due += (now - due) / 1000000 * 1000000 + 1000000;
-        }
-    }
-    std::vector<double> FLate;
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
-
-std::vector<pid_t> StartCpuHogs(int count) {
-    std::vector<pid_t> pids;
-    for (int i = 0; i < count; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            volatile uint64_t x = 0;
-            for (;;)
-                x = x + 1;
-        }
-        if (pid > 0)
-            pids.push_back(pid);
-    }
-    return pids;
-}
-
-void StopCpuHogs(const std::vector<pid_t>& pids) {
-    for (pid_t pid : pids) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
 }
 
 void RunScenario(QApplication& app, const char* name, double seconds, bool cpuHogs, bool guiBusy) {
