@@ -242,13 +242,16 @@ const QString* LabelOf(const TSignal& signal, uint64_t raw) {
 }
 
 int DecimalsOf(const TSignal& signal) {
+    constexpr int MaxDecimals = 17;
     const double f = std::fabs(signal.Factor);
     if (!(f > 0) || !std::isfinite(f))
         return 0;
+    // A step below one counts only once it has reached a whole digit, so a
+    // tiny factor (1e-12) is not taken for a whole number.
     double scaled = f;
-    int exact = 10;
-    for (int d = 0; d < 10; ++d) {
-        if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled)) {
+    int exact = MaxDecimals;
+    for (int d = 0; d < MaxDecimals; ++d) {
+        if (scaled >= 0.5 && std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled)) {
             exact = d;
             break;
         }
