@@ -87,7 +87,7 @@ TLine Done(TCanFrame& frame, int64_t timeUs, bool sent) {
 }
 
 // The one reader of a line, for classic and CAN FD frames.
-TLine Parse(std::string_view line, TCanFrame& out) {
+TLine Parse(std::string_view line, TCanFrame& out, std::string_view& iface) {
     if (line.size() > MaxLineLength)
         return TLine::NoFrame;
     std::size_t begin = 0, end = line.size();
@@ -123,9 +123,11 @@ TLine Parse(std::string_view line, TCanFrame& out) {
         sent = line[start] == 'T' || line[start] == 't';
         frameEnd = lastWord(start, start);
     }
-    std::size_t ifaceStart;
-    if (start == close + 1 || lastWord(start, ifaceStart) == ifaceStart)
+    std::size_t ifaceStart = start;
+    const std::size_t ifaceEnd = start == close + 1 ? start : lastWord(start, ifaceStart);
+    if (start == close + 1 || ifaceEnd == ifaceStart)
         return TLine::NoFrame; // no interface name before the frame
+    iface = line.substr(ifaceStart, ifaceEnd - ifaceStart);
     const std::string_view frame = line.substr(start, frameEnd - start);
     const std::size_t hash = frame.find('#');
     if (hash != 3 && hash != 8)
@@ -196,7 +198,12 @@ TLine Parse(std::string_view line, TCanFrame& out) {
 } // namespace
 
 TLine ParseLine(std::string_view line, TCanFrame& frame) {
-    return Parse(line, frame);
+    std::string_view iface;
+    return Parse(line, frame, iface);
+}
+
+TLine ParseLine(std::string_view line, TCanFrame& frame, std::string_view& iface) {
+    return Parse(line, frame, iface);
 }
 
 std::size_t FormatLine(char* out, std::string_view iface, const TCanFrame& frame) {

@@ -33,9 +33,10 @@ enum class TLine { Frame, NoFrame, BadTime, ErrorFrame };
 // 2 error state indicator, others ignored) and up to 64 bytes as digit pairs
 // ("." allowed between bytes). A frame of a length FD frames do not have
 // (13 bytes) is padded with 0 to the next one (16), as the kernel sends it.
-// The frame's time is the stamp; its channel is 0 (the interface name is
-// not looked at).
+// The frame's time is the stamp; its channel is 0: iface, where given, gets
+// the interface name (a view into line) for the caller to number.
 TLine ParseLine(std::string_view line, TCanFrame& frame);
+TLine ParseLine(std::string_view line, TCanFrame& frame, std::string_view& iface);
 
 // The line candump writes for the frame at its TimeUs, without line end: a
 // remote frame as "R" followed by its length when that is not 0, a classic

@@ -15,11 +15,13 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <unistd.h>
 
 namespace {
 const char* const Usage = "usage: can-quarvel-log decode [--json] DATABASE.dbc [LOG ...]\n"
+                          "       can-quarvel-log decode [--json] --dbc [CHANNEL=]FILE ... [LOG ...]\n"
                           "       can-quarvel-log check DATABASE.dbc\n"
                           "       can-quarvel-log convert INPUT OUTPUT\n";
 const char* const UsageEnd = "       can-quarvel-log --help | --version\n";
@@ -28,18 +30,27 @@ const char* const Help =
     "can-quarvel-log: decode, check and convert CAN logs, list adapters.\n"
     "\n"
     "can-quarvel-log decode [--json] DATABASE.dbc [LOG ...]\n"
+    "can-quarvel-log decode [--json] --dbc [CHANNEL=]FILE ... [LOG ...]\n"
     "    Prints every frame of the logs with its message and signals from the\n"
     "    database, one frame a line:\n"
     "        (12.345678) 0C9 EngineData  EngineRPM=2780 rpm  Gear=3 \"third\"\n"
     "    An identifier the database does not know shows ? and its bytes.\n"
     "    Control characters in the database's names and units are escaped.\n"
     "    --json  one JSON object a frame instead:\n"
-    "        {\"time\": 12.345678, \"id\": 201, \"extended\": false, \"remote\": false,\n"
-    "         \"dlc\": 8, \"data\": \"00ae0d0000000000\", \"message\": \"EngineData\",\n"
-    "         \"signals\": {\"EngineRPM\": {\"raw\": 11120, \"phys\": 2780.0,\n"
-    "         \"unit\": \"rpm\", \"label\": null}}}\n"
+    "        {\"time\": 12.345678, \"channel\": \"can0\", \"id\": 201, \"extended\": false,\n"
+    "         \"remote\": false, \"fd\": false, \"dlc\": 8, \"data\": \"00ae0d0000000000\",\n"
+    "         \"message\": \"EngineData\", \"signals\": {\"EngineRPM\": {\"raw\": 11120,\n"
+    "         \"phys\": 2780.0, \"unit\": \"rpm\", \"label\": null}}}\n"
     "        time: seconds as the log gives them (candump, BLF and a dated ASC\n"
     "        trace since 1970), null for a receive-log row without time.\n"
+    "        channel: the interface name of a candump line, else the number the\n"
+    "        log gives the channel (from 1).\n"
+    "        A CAN FD frame has \"fd\": true, \"brs\" and \"esi\" (bit rate switch,\n"
+    "        error state indicator); its dlc is the number of bytes (up to 64).\n"
+    "    --dbc [CHANNEL=]FILE  a database for the frames of one channel, as\n"
+    "        the log names it (--dbc can1=body.dbc, --dbc 2=body.dbc), before the\n"
+    "        databases of every channel; without CHANNEL= for every channel.\n"
+    "        With --dbc, every other file is a log. Repeatable.\n"
     "    Standard input is read when no LOG or - is given: candump lines, each\n"
     "    printed as soon as it arrives (candump -L can0 | can-quarvel-log decode\n"
     "    car.dbc). Lines longer than 4096 bytes are skipped as malformed.\n"
@@ -56,14 +67,18 @@ const char* const Help =
 
 const char* const HelpEnd =
     "Formats, chosen by the file's extension:\n"
-    "    .log  candump lines (1717547797.692310) can0 0C1#0011, 123#R   read, written\n"
-    "    .asc  ASC traces                                            read, written\n"
-    "    .blf  binary logs (zlib or stored containers)               read only\n"
+    "    .log  candump lines (1717547797.692310) can0 0C1#0011, 123#R,\n"
+    "          CAN FD 123##1AABB                                      read, written\n"
+    "    .asc  ASC traces (CANFD lines too)                           read, written\n"
+    "    .blf  binary logs (zlib containers; stored ones read too)    read, written\n"
     "    .csv  the receive log of CAN-Quarvel (ID;DLC;D0;..;D7;Rem.;Zeit;Interval;\n"
-    "          Zeit in ms, written from the first frame on)           read, written\n"
-    "    A log of another name is read as candump or receive-log lines; convert\n"
-    "    refuses to write one. Error frames, CAN FD frames and malformed lines are\n"
-    "    skipped and counted on standard error.\n"
+    "          Zeit in ms, written from the first frame on; frames on other\n"
+    "          channels and CAN FD frames with ;Kanal;Art;Daten after 15 fields)\n"
+    "                                                                 read, written\n"
+    "    Channels: candump's interface names, the numbers of ASC, BLF and the\n"
+    "    receive log; convert keeps them. A log of another name is read as\n"
+    "    candump or receive-log lines; convert refuses to write one. Error\n"
+    "    frames and malformed lines are skipped and counted on standard error.\n"
     "\n"
     "Exit status:\n"
     "    0  done\n"
@@ -140,7 +155,7 @@ void PrintSkipped(const TLogCounts& counts) {
     };
     line(counts.Skipped, "malformed log lines skipped");
     line(counts.ErrorFrames, "error frames skipped");
-    line(counts.Unsupported, "CAN FD frames skipped (not supported)");
+    line(counts.Unsupported, "frames of an unsupported kind skipped");
     line(counts.OtherObjects, "BLF objects without a CAN frame skipped");
 }
 
@@ -180,6 +195,8 @@ struct TDecodeRun {
 // Line by line as it arrives, so that a live candump piped in shows at once.
 int DecodeStandardInput(TDecodeRun& run) {
     TStreamLines lines(STDIN_FILENO, candump::MaxLineLength);
+    TLogChannels channels;
+    run.Formatter->SetChannels(&channels);
     uint64_t frames = 0;
     std::string_view text;
     bool overlong;
@@ -192,14 +209,14 @@ int DecodeStandardInput(TDecodeRun& run) {
         if (trimmed.isEmpty())
             continue;
         TLogFrame frame;
-        const candump::TLine kind =
-            candump::ParseLine(std::string_view(trimmed.data(), std::size_t(trimmed.size())), frame.Frame);
-        if (kind != candump::TLine::Frame || frame.Frame.Fd()) {
-            ++(kind == candump::TLine::ErrorFrame ? run.Counts.ErrorFrames
-               : kind == candump::TLine::Frame    ? run.Counts.Unsupported
-                                                  : run.Counts.Skipped);
+        std::string_view iface;
+        const candump::TLine kind = candump::ParseLine(
+            std::string_view(trimmed.data(), std::size_t(trimmed.size())), frame.Frame, iface);
+        if (kind != candump::TLine::Frame) {
+            ++(kind == candump::TLine::ErrorFrame ? run.Counts.ErrorFrames : run.Counts.Skipped);
             continue;
         }
+        frame.Frame.Channel = channels.OfName(iface);
         ++frames;
         run.Print(frame);
         run.Flush();
@@ -223,6 +240,7 @@ int DecodeFile(const QString& path, TDecodeRun& run) {
         Say(QStringLiteral("%1: %2").arg(path, reader->Error()));
         return ExitUnreadable;
     }
+    run.Formatter->SetChannels(&reader->ChannelTable());
     TLogFrame frame;
     uint64_t frames = 0;
     while (reader->Next(frame)) {
@@ -232,6 +250,7 @@ int DecodeFile(const QString& path, TDecodeRun& run) {
             run.Flush();
     }
     run.Flush();
+    run.Formatter->SetChannels(nullptr);
     AddCounts(run.Counts, reader->Counts());
     const QString stopped = StopReason(path, reader->DamagedAt(), reader->Error());
     if (!stopped.isEmpty()) {
@@ -245,23 +264,55 @@ int DecodeFile(const QString& path, TDecodeRun& run) {
     return ExitOk;
 }
 
-int Decode(bool json, QStringList files) {
-    const QString databasePath = files.takeFirst();
-    const TDbcReadResult read = Load(databasePath);
+// A database for the decode; false after saying why it cannot be one.
+bool LoadForDecode(const QString& path, std::shared_ptr<const TDatabase>& database) {
+    const TDbcReadResult read = Load(path);
     if (!read.Database)
-        return ExitUnreadable;
+        return false;
     if (read.Statements == 0) {
         // Likely the arguments in the wrong order: a log given as database.
-        Say(NoDatabase(databasePath));
-        return ExitUnreadable;
+        Say(NoDatabase(path));
+        return false;
     }
     for (const TDiagnostic& d : read.Diagnostics)
         if (d.Severity == TDiagnostic::Error)
             Print(stderr, d.ToString());
-    TDatabaseSet databases;
+    database = read.Database;
+    return true;
+}
+
+// A database for one channel (CHANNEL=FILE) or for all (FILE, =FILE).
+struct TChannelDatabase {
+    QByteArray Channel;
+    QString File;
+};
+
+int Decode(bool json, const std::vector<TChannelDatabase>& given, QStringList files) {
+    std::vector<TChannelDatabase> databases = given;
+    if (databases.empty())
+        databases.push_back({QByteArray(), files.takeFirst()});
     std::vector<TDiagnostic> ignored;
-    databases.Add(read.Database, ignored);
-    TFrameFormatter formatter(databases);
+    TDatabaseSet common;
+    std::map<QByteArray, std::vector<std::shared_ptr<const TDatabase>>> ownOf;
+    for (const TChannelDatabase& d : databases) {
+        std::shared_ptr<const TDatabase> database;
+        if (!LoadForDecode(d.File, database))
+            return ExitUnreadable;
+        if (d.Channel.isEmpty())
+            common.Add(database, ignored);
+        else
+            ownOf[d.Channel].push_back(database);
+    }
+    // A channel's own databases first: their definitions win.
+    std::map<QByteArray, TDatabaseSet> byChannel;
+    for (const auto& [channel, own] : ownOf) {
+        TDatabaseSet& set = byChannel[channel];
+        for (const auto& database : own)
+            set.Add(database, ignored);
+        for (const auto& database : common.Databases())
+            set.Add(database, ignored);
+    }
+    TFrameFormatter formatter(common, &byChannel);
     TDecodeRun run;
     run.Formatter = &formatter;
     run.Json = json;
@@ -280,12 +331,9 @@ int Convert(const QString& input, const QString& output) {
     // The library takes any other name as a receive log; here a typing error
     // should not quietly give one.
     const QString suffix = QFileInfo(output).suffix().toLower();
-    if (suffix == QLatin1String("blf")) {
-        Say(QStringLiteral("%1: BLF is read only; write .log, .asc or .csv").arg(output));
-        return ExitUnreadable;
-    }
-    if (suffix != QLatin1String("log") && suffix != QLatin1String("asc") && suffix != QLatin1String("csv")) {
-        Say(QStringLiteral("%1: unknown output format; name it .log, .asc or .csv").arg(output));
+    if (suffix != QLatin1String("log") && suffix != QLatin1String("asc") && suffix != QLatin1String("csv") &&
+        suffix != QLatin1String("blf")) {
+        Say(QStringLiteral("%1: unknown output format; name it .log, .asc, .blf or .csv").arg(output));
         return ExitUnreadable;
     }
     const TConvertResult result = ConvertLog(input, output);
@@ -293,7 +341,6 @@ int Convert(const QString& input, const QString& output) {
     switch (result.Failure) {
     case TConvertFailure::None:
         break;
-    case TConvertFailure::BlfOutput: // checked above
     case TConvertFailure::SameFile:
         Say(QStringLiteral("%1: input and output are the same file").arg(output));
         return ExitUnreadable;
@@ -325,8 +372,16 @@ int Convert(const QString& input, const QString& output) {
 struct TCommandLine {
     QString Command;
     bool Json = false;
+    std::vector<TChannelDatabase> Databases; // --dbc
     QStringList Files;
 };
+
+TChannelDatabase ChannelDatabase(const QString& value) {
+    const qsizetype eq = value.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return {QByteArray(), value};
+    return {value.left(eq).toUtf8(), value.mid(eq + 1)};
+}
 
 int Run(const QStringList& args) {
     bool optionsEnd = false;
@@ -352,14 +407,23 @@ int Run(const QStringList& args) {
         break;
     }
     TCommandLine line;
-    for (const QString& a : args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool decode = line.Command == QLatin1String("decode");
         if (!optionsEnd && a == QLatin1String("--")) {
             optionsEnd = true;
         } else if (!optionsEnd && a.startsWith(QLatin1Char('-')) && a != QLatin1String("-")) {
-            if (a == QLatin1String("--json") && line.Command == QLatin1String("decode"))
+            if (a == QLatin1String("--json") && decode) {
                 line.Json = true;
-            else
+            } else if (a == QLatin1String("--dbc") && decode) {
+                if (++i == args.size())
+                    return UsageError(QStringLiteral("--dbc needs [CHANNEL=]FILE"));
+                line.Databases.push_back(ChannelDatabase(args[i]));
+            } else if (a.startsWith(QLatin1String("--dbc=")) && decode) {
+                line.Databases.push_back(ChannelDatabase(a.mid(6)));
+            } else {
                 return UsageError(QStringLiteral("unknown option %1").arg(a));
+            }
         } else if (line.Command.isEmpty()) {
             line.Command = a;
         } else {
@@ -369,9 +433,12 @@ int Run(const QStringList& args) {
     if (line.Command.isEmpty())
         return UsageError(QStringLiteral("no command given"));
     if (line.Command == QLatin1String("decode")) {
-        if (line.Files.isEmpty())
+        if (line.Files.isEmpty() && line.Databases.empty())
             return UsageError(QStringLiteral("decode: no database given"));
-        return Decode(line.Json, line.Files);
+        for (const TChannelDatabase& d : line.Databases)
+            if (d.File.isEmpty())
+                return UsageError(QStringLiteral("--dbc needs [CHANNEL=]FILE"));
+        return Decode(line.Json, line.Databases, line.Files);
     }
     if (line.Command == QLatin1String("check")) {
         if (line.Files.size() != 1)

@@ -1,8 +1,9 @@
 #pragma once
 // What every log reader owes any file: it reads to its end or to where the
 // file is damaged, without failing, in bounded memory; frames are sound and
-// the counts add up; the frames read, written as candump and ASC, read back
-// as themselves (an ASC trace from its first frame on).
+// the counts add up, every channel is named; the frames read, written as
+// candump, ASC and BLF, read back as themselves (dated logs from their first
+// frame on).
 
 #include "fuzz/FrameChecks.h"
 #include "fuzz/FuzzSupport.h"
@@ -14,16 +15,8 @@
 
 namespace fuzz {
 
-// candump lines name no channel number: theirs reads as 0.
-inline bool SameFrame(const TLogFrame& a, const TLogFrame& b, bool channel) {
-    TCanFrame x = a.Frame;
-    if (!channel)
-        x.Channel = b.Frame.Channel;
-    return frames::SameFrame(x, b.Frame);
-}
-
 inline void CheckWrittenReadsBack(const std::vector<TLogFrame>& frames, const QString& base) {
-    for (const char* suffix : {".log", ".asc"}) {
+    for (const char* suffix : {".log", ".asc", ".blf"}) {
         const QString path = base + QLatin1String(suffix);
         const auto writer = OpenLogWriter(path, TRxLogStyle::Exchange);
         for (const TLogFrame& f : frames)
@@ -32,12 +25,13 @@ inline void CheckWrittenReadsBack(const std::vector<TLogFrame>& frames, const QS
         const auto reader = OpenLogReader(path);
         TLogFrame back;
         std::size_t i = 0;
-        // A trace dated by its first frame holds no earlier time.
+        // A log dated by its first frame holds no earlier time.
         const bool dated =
-            suffix[1] == 'a' && !frames.empty() && frames[0].Frame.TimeUs >= int64_t(946'684'800) * 1'000'000;
+            suffix[1] != 'l' && !frames.empty() && frames[0].Frame.TimeUs >= int64_t(946'684'800) * 1'000'000;
         for (; reader->Next(back); ++i) {
             FUZZ_CHECK(i < frames.size());
-            FUZZ_CHECK(SameFrame(back, frames[i], suffix[1] == 'a'));
+            // candump's "can<N>" names number the channels as ASC and BLF do.
+            FUZZ_CHECK(frames::SameFrame(back.Frame, frames[i].Frame));
             if (!dated || frames[i].Frame.TimeUs >= frames[0].Frame.TimeUs)
                 FUZZ_CHECK(back.Frame.TimeUs == frames[i].Frame.TimeUs);
         }
@@ -54,8 +48,11 @@ inline void CheckLogReader(const QString& path, TLogFormat format) {
     std::vector<TLogFrame> kept;
     while (reader->Next(frame)) {
         ++frames;
-        FUZZ_CHECK(SoundFrame(frame.Frame) && !frame.Frame.Fd() && (frame.Frame.Flags & MsgFlagError) == 0);
+        FUZZ_CHECK(SoundFrame(frame.Frame) && (frame.Frame.Flags & MsgFlagError) == 0);
         FUZZ_CHECK(frame.Frame.TimeUs >= 0 && frame.Frame.TimeUs <= MaxLogTimeUs);
+        // Every frame's channel is one the reader names.
+        const TLogChannel* channel = reader->ChannelTable().Find(frame.Frame.Channel);
+        FUZZ_CHECK(channel && channel->Index == frame.Frame.Channel);
         if (kept.size() < 256)
             kept.push_back(frame);
     }

@@ -17,6 +17,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translat
           libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales gnuplot-nox tzdata appstream)
 # The real-kernel tests: the virtual machine and the other nodes of its bus.
 packages+=(qemu-system-x86 busybox-static can-utils iproute2 cpio kmod xz-utils)
+# An independent reader of the ASC and BLF files the log tests write.
+packages+=(python3-can)
 
 install_missing() {
     local missing=()

@@ -50,6 +50,10 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
         }
         if (!more)
             break;
+        if (frame.Frame.Fd()) { // the playback's store holds classic frames
+            ++log.Unsupported;
+            continue;
+        }
         if (!started) {
             started = true;
             firstUs = frame.Frame.TimeUs;
@@ -64,7 +68,7 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
     log.Lines = counts.Lines;
     log.Skipped = counts.Skipped;
     log.ErrorFrames = counts.ErrorFrames;
-    log.Unsupported = counts.Unsupported;
+    log.Unsupported += counts.Unsupported;
     log.OtherObjects = counts.OtherObjects;
     if (!reader->Error().isEmpty() && !log.Cancelled)
         log.Stopped = reader->Error();

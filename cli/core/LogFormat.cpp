@@ -71,8 +71,10 @@ bool Extended(const TLogFrame& frame) {
 bool Remote(const TLogFrame& frame) {
     return frame.Frame.Remote();
 }
+// The code of a classic frame (9..15 as the log gives it), the number of
+// bytes of an FD frame.
 int Dlc(const TLogFrame& frame) {
-    return frame.Frame.Dlc;
+    return frame.Frame.Fd() ? frame.Frame.Length : frame.Frame.Dlc;
 }
 
 // Decimals that show a number to nine significant digits, or fewer where
@@ -197,8 +199,34 @@ void AppendJsonString(std::string& out, const QString& text) {
     out += '"';
 }
 
+TFrameFormatter::TFrameFormatter(const TDatabaseSet& databases,
+                                 const std::map<QByteArray, TDatabaseSet>* byChannel)
+    : FDatabases(databases), FByChannel(byChannel && !byChannel->empty() ? byChannel : nullptr) {}
+
+void TFrameFormatter::SetChannels(const TLogChannels* channels) {
+    FChannels = channels;
+    std::fill(std::begin(FChannelSets), std::end(FChannelSets), nullptr);
+}
+
+const TLogChannel* TFrameFormatter::Channel(uint8_t index) const {
+    const TLogChannel* c = FChannels ? FChannels->Find(index) : nullptr;
+    return c && !c->Name.isEmpty() ? c : nullptr;
+}
+
+const TDatabaseSet& TFrameFormatter::DatabasesOf(uint8_t channel) {
+    if (!FByChannel)
+        return FDatabases;
+    const TDatabaseSet*& set = FChannelSets[channel];
+    if (!set) {
+        const TLogChannel* c = Channel(channel);
+        const auto it = FByChannel->find(c ? c->Name : QByteArray::number(channel + 1));
+        set = it == FByChannel->end() ? &FDatabases : &it->second;
+    }
+    return *set;
+}
+
 int TFrameFormatter::Decode(const TLogFrame& frame, const TMessage*& msg) {
-    msg = FDatabases.Find(frame.Frame.Id, Extended(frame));
+    msg = DatabasesOf(frame.Frame.Channel).Find(frame.Frame.Id, Extended(frame));
     if (!msg || Remote(frame))
         return 0;
     if (FValues.size() < msg->Signals.size())
@@ -258,10 +286,23 @@ void TFrameFormatter::Json(const TLogFrame& frame, std::string& out) {
         AppendSeconds(out, frame.Frame.TimeUs);
     else
         out += "null";
+    out += ", \"channel\": ";
+    if (const TLogChannel* c = Channel(frame.Frame.Channel))
+        AppendJsonString(out, QString::fromUtf8(c->Name));
+    else
+        out.append(text, std::to_chars(text, text + sizeof text, unsigned(frame.Frame.Channel) + 1).ptr);
     out += ", \"id\": ";
     out.append(text, std::to_chars(text, text + sizeof text, frame.Frame.Id).ptr);
     out += Extended(frame) ? ", \"extended\": true" : ", \"extended\": false";
-    out += Remote(frame) ? ", \"remote\": true, \"dlc\": " : ", \"remote\": false, \"dlc\": ";
+    out += Remote(frame) ? ", \"remote\": true" : ", \"remote\": false";
+    if (frame.Frame.Fd()) {
+        out += ", \"fd\": true";
+        out += (frame.Frame.Flags & MsgFlagBrs) ? ", \"brs\": true" : ", \"brs\": false";
+        out += (frame.Frame.Flags & MsgFlagEsi) ? ", \"esi\": true" : ", \"esi\": false";
+    } else {
+        out += ", \"fd\": false";
+    }
+    out += ", \"dlc\": ";
     out.append(text, std::to_chars(text, text + sizeof text, unsigned(Dlc(frame))).ptr);
     out += ", \"data\": \"";
     if (!Remote(frame))

@@ -16,6 +16,7 @@ constexpr uint32_t ObjCanErrorExt = 73;
 constexpr uint32_t ObjCanMessage2 = 86;
 constexpr uint32_t ObjCanFdMessage = 100;
 constexpr uint32_t ObjCanFdMessage64 = 101;
+constexpr uint32_t ObjCanFdError64 = 104;
 constexpr uint32_t BaseHeaderSize = 16;
 // Containers hold about 128 KiB; far more is damage, not data.
 constexpr uint32_t MaxContainerSize = 64u << 20;
@@ -31,6 +32,80 @@ uint32_t U32(const uint8_t* p) {
 }
 uint64_t U64(const uint8_t* p) {
     return uint64_t(U32(p)) | uint64_t(U32(p + 4)) << 32;
+}
+
+// The identifier field: 29 bits and 0x80000000 for an extended one.
+bool Identifier(uint32_t raw, uint32_t& id, bool& extended) {
+    extended = raw & 0x80000000u;
+    id = raw & 0x7FFFFFFFu;
+    return id <= (extended ? 0x1FFFFFFFu : 0x7FFu);
+}
+
+// CAN message (both kinds): channel u16, flags u8 (0x01 sent, 0x80
+// remote), DLC u8, identifier u32, 8 bytes.
+bool ClassicMessage(const uint8_t* p, uint32_t size, TCanFrame& frame, uint32_t& channel) {
+    uint32_t id;
+    bool extended;
+    if (size < 16 || p[3] > 15 || !Identifier(U32(p + 4), id, extended))
+        return false;
+    frame = frames::ClassicFrame(id, extended, p[2] & 0x80, p[3], p + 8);
+    if (p[2] & 0x01)
+        frame.Flags |= MsgFlagTx;
+    channel = U16(p);
+    return true;
+}
+
+// A frame of either kind from its code and the bytes the object holds (at
+// most the code's length; the rest reads as 0).
+bool FrameOf(bool fd, bool remote, uint8_t brsEsi, uint32_t id, bool extended, uint8_t dlc,
+             const uint8_t* data, uint32_t count, TCanFrame& frame) {
+    uint8_t bytes[64] = {};
+    if (dlc > 15 || (fd && remote))
+        return false;
+    std::memcpy(bytes, data, std::min<uint32_t>(count, frames::LengthOfCode(dlc, fd)));
+    frame = fd ? frames::FdFrame(id, extended, brsEsi, frames::LengthOfCode(dlc, true), bytes)
+               : frames::ClassicFrame(id, extended, remote, dlc, bytes);
+    return true;
+}
+
+// CAN FD message: channel u16, flags u8 (0x01 sent, 0x80 remote), DLC u8,
+// identifier u32, frame length u32, bit count u8, FD flags u8 (0x01 an FD
+// frame, 0x02 BRS, 0x04 ESI), valid bytes u8, 5 reserved, 64 bytes.
+bool FdMessage(const uint8_t* p, uint32_t size, TCanFrame& frame, uint32_t& channel) {
+    uint32_t id;
+    bool extended;
+    if (size < 84 || !Identifier(U32(p + 4), id, extended))
+        return false;
+    const uint8_t fdFlags = p[13];
+    if (!FrameOf(fdFlags & 0x01, p[2] & 0x80,
+                 uint8_t(((fdFlags & 0x02) ? MsgFlagBrs : 0) | ((fdFlags & 0x04) ? MsgFlagEsi : 0)), id,
+                 extended, p[3], p + 20, std::min<uint32_t>(p[14], 64), frame))
+        return false;
+    if (p[2] & 0x01)
+        frame.Flags |= MsgFlagTx;
+    channel = U16(p);
+    return true;
+}
+
+// CAN FD message of its own length: channel u8, DLC u8, valid bytes u8, tx
+// count u8, identifier u32, frame length u32, flags u32 (0x10 remote,
+// 0x1000 an FD frame, 0x2000 BRS, 0x4000 ESI), bit timings and offsets
+// (16 bytes), bit count u16, direction u8 (0 received), ext data offset u8,
+// CRC u32, then the valid bytes.
+bool FdMessage64(const uint8_t* p, uint32_t size, TCanFrame& frame, uint32_t& channel) {
+    uint32_t id;
+    bool extended;
+    if (size < 40 || size - 40 < p[2] || !Identifier(U32(p + 4), id, extended))
+        return false;
+    const uint32_t flags = U32(p + 12);
+    if (!FrameOf(flags & 0x1000, flags & 0x10,
+                 uint8_t(((flags & 0x2000) ? MsgFlagBrs : 0) | ((flags & 0x4000) ? MsgFlagEsi : 0)), id,
+                 extended, p[1], p + 40, p[2], frame))
+        return false;
+    if (p[34] != 0)
+        frame.Flags |= MsgFlagTx;
+    channel = p[0];
+    return true;
 }
 
 } // namespace
@@ -183,57 +258,42 @@ bool TBlfReader::Next(TLogFrame& frame) {
             ++FCounts.Skipped;
             continue;
         }
+        const uint32_t stampFlags = U32(o + 16);
+        const uint64_t stamp = U64(o + 24);
+        const uint8_t* p = o + payloadAt;
+        const uint32_t payloadSize = size - payloadAt;
+        frame = TLogFrame{};
+        uint32_t channel = 0;
+        bool ok = false;
         switch (type) {
         case ObjCanMessage:
-        case ObjCanMessage2: {
-            if (size < payloadAt + 16) {
-                ++FCounts.Skipped;
-                continue;
-            }
-            const uint32_t flags = U32(o + 16);
-            const uint64_t stamp = U64(o + 24);
-            const uint8_t* p = o + payloadAt;
-            const uint8_t msgFlags = p[2];
-            const uint8_t dlc = p[3];
-            const uint32_t id = U32(p + 4);
-            if (dlc > 15) {
-                ++FCounts.Skipped;
-                continue;
-            }
-            const bool extended = id & 0x80000000u;
-            const bool remote = msgFlags & 0x80;
-            frame = TLogFrame{};
-            frame.Frame =
-                frames::ClassicFrame(id & (extended ? 0x1FFFFFFFu : 0x7FFu), extended, remote, dlc, p + 8);
-            if (frame.Frame.Id != (id & 0x7FFFFFFFu)) {
-                ++FCounts.Skipped;
-                continue;
-            }
-            // Channels count from 1 in the file.
-            frame.Frame.Channel = uint8_t(std::clamp<uint16_t>(U16(p), 1, 256) - 1);
-            if (msgFlags & 0x01)
-                frame.Frame.Flags |= MsgFlagTx;
-            // Stamps in 10 us or in ns (rounded to the nearest us).
-            const uint64_t offsetUs = flags == 1 ? std::min<uint64_t>(stamp, uint64_t(1) << 59) * 10
-                                                 : stamp / 1000 + (stamp % 1000 >= 500 ? 1 : 0);
-            if (offsetUs > uint64_t(MaxLogTimeUs - FStartUs)) {
-                ++FCounts.Skipped;
-                continue;
-            }
-            frame.Frame.TimeUs = FStartUs + int64_t(offsetUs);
-            return true;
-        }
+        case ObjCanMessage2:
+            ok = ClassicMessage(p, payloadSize, frame.Frame, channel);
+            break;
+        case ObjCanFdMessage:
+            ok = FdMessage(p, payloadSize, frame.Frame, channel);
+            break;
+        case ObjCanFdMessage64:
+            ok = FdMessage64(p, payloadSize, frame.Frame, channel);
+            break;
         case ObjCanError:
         case ObjCanErrorExt:
+        case ObjCanFdError64:
             ++FCounts.ErrorFrames;
-            continue;
-        case ObjCanFdMessage:
-        case ObjCanFdMessage64:
-            ++FCounts.Unsupported;
             continue;
         default:
             ++FCounts.OtherObjects;
             continue;
         }
+        // Stamps in 10 us or in ns (rounded to the nearest us).
+        const uint64_t offsetUs = stampFlags == 1 ? std::min<uint64_t>(stamp, uint64_t(1) << 59) * 10
+                                                  : stamp / 1000 + (stamp % 1000 >= 500 ? 1 : 0);
+        if (!ok || offsetUs > uint64_t(MaxLogTimeUs - FStartUs)) {
+            ++FCounts.Skipped;
+            continue;
+        }
+        frame.Frame.TimeUs = FStartUs + int64_t(offsetUs);
+        frame.Frame.Channel = FChannels.OfNumber(channel); // counted from 1 in the file
+        return true;
     }
 }

@@ -19,11 +19,6 @@ QString RealPath(const QString& path) {
 
 TConvertResult ConvertLog(const QString& input, const QString& output) {
     TConvertResult result;
-    if (LogFormatOf(output) == TLogFormat::Blf) {
-        result.Error = QStringLiteral("BLF-Dateien werden nur gelesen: \"%1\"").arg(output);
-        result.Failure = TConvertFailure::BlfOutput;
-        return result;
-    }
     if (RealPath(input) == RealPath(output)) {
         result.Error = QStringLiteral("Eingabe und Ausgabe sind dieselbe Datei: \"%1\"").arg(output);
         result.Failure = TConvertFailure::SameFile;
@@ -43,7 +38,13 @@ TConvertResult ConvertLog(const QString& input, const QString& output) {
     TLogFrame frame;
     int64_t lastUs = 0;
     bool started = false, written = true;
+    std::size_t named = 0;
     while (written && reader->Next(frame)) {
+        // Interface names go on as they were; numbered channels get the
+        // writer's names for their numbers.
+        for (const auto& channels = reader->Channels(); named < channels.size(); ++named)
+            if (!channels[named].Name.isEmpty())
+                writer->SetChannelName(channels[named].Index, channels[named].Name);
         // A receive-log row without time keeps the one before.
         if (!frame.Timed && started)
             frame.Frame.TimeUs = lastUs;

@@ -1,6 +1,6 @@
 #pragma once
 // Converts a log from one format to another, each named by its file's
-// extension (BLF only as input), streaming frame by frame.
+// extension, streaming frame by frame.
 
 #include "logfiles/core/LogFile.h"
 
@@ -8,7 +8,7 @@
 
 // NoFrames: the input held no frame (or was damaged before the first); no
 // file is written.
-enum class TConvertFailure { None, BlfOutput, SameFile, InputUnreadable, OutputFailed, NoFrames };
+enum class TConvertFailure { None, SameFile, InputUnreadable, OutputFailed, NoFrames };
 
 struct TConvertResult {
     uint64_t Frames = 0; // written

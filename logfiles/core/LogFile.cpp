@@ -2,15 +2,13 @@
 
 #include "candump/CandumpLine.h"
 #include "logfiles/core/BlfReader.h"
-#include "logfiles/core/FileErrors.h"
+#include "logfiles/core/BlfWriter.h"
 #include "logfiles/core/LineSource.h"
 #include "logfiles/core/TextLogs.h"
+#include "logfiles/core/WriteTarget.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <cerrno>
-#include <unistd.h>
 
 static_assert(MaxLogTimeUs == candump::MaxSeconds * 1'000'000 + 999'999);
 
@@ -64,13 +62,12 @@ public:
                 continue;
             frame = TLogFrame{};
             if (line[b] == '(') {
+                std::string_view iface;
                 switch (candump::ParseLine(std::string_view(line.data(), std::size_t(line.size())),
-                                           frame.Frame)) {
+                                           frame.Frame, iface)) {
                 case candump::TLine::Frame:
-                    if (!frame.Frame.Fd())
-                        return true;
-                    ++FCounts.Unsupported;
-                    break;
+                    frame.Frame.Channel = FChannels.OfName(iface);
+                    return true;
                 case candump::TLine::ErrorFrame:
                     ++FCounts.ErrorFrames;
                     break;
@@ -81,8 +78,10 @@ public:
             }
             if (line.sliced(b).startsWith("ID;"))
                 continue; // the receive log's header
-            if (ParseRxLogLine(line, frame.Timed, frame.Frame))
+            if (ParseRxLogLine(line, frame.Timed, frame.Frame)) {
+                FChannels.OfNumber(frame.Frame.Channel + 1u);
                 return true;
+            }
             ++FCounts.Skipped;
         }
         return false;
@@ -98,14 +97,12 @@ public:
         while (NextLine(line)) {
             switch (ParseAscLine(line, FState, frame)) {
             case TAscLine::Frame:
+                FChannels.OfNumber(frame.Frame.Channel + 1u);
                 return true;
             case TAscLine::Header:
                 break;
             case TAscLine::ErrorFrame:
                 ++FCounts.ErrorFrames;
-                break;
-            case TAscLine::CanFd:
-                ++FCounts.Unsupported;
                 break;
             case TAscLine::Unknown:
                 ++FCounts.Skipped;
@@ -119,30 +116,13 @@ private:
     TAscState FState;
 };
 
-// Why an existing file cannot be replaced: the toolkit only says "not
-// writable", where the system knows whether the file system is read-only
-// or permission is missing.
-QString NotWritableReason(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    if (::access(name.constData(), W_OK) != 0)
-        return qt_error_string(errno);
-    return {};
-}
-
 constexpr int64_t MaxRxLogMs = 0xFFFFFFFF;
 
 // Lines collected in a buffer and written in large pieces.
 class TTextWriter : public TLogWriter {
 public:
     TTextWriter(const QString& path, TLogFormat format, TRxLogStyle style)
-        : FFile(path), FFormat(format), FStyle(style) {
-        FOpened = FFile.open(QIODevice::WriteOnly);
-        if (!FOpened) {
-            FError = FileErrorOf(FFile);
-            FReason = QFileInfo::exists(path) ? NotWritableReason(path) : QString();
-            if (FReason.isEmpty())
-                FReason = FFile.errorString();
-        }
+        : FFile(path, TWriteTarget::TMode::Whole), FFormat(format), FStyle(style) {
         FBuffer.reserve(BufferSize + 256);
         if (format == TLogFormat::Csv)
             FBuffer += "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
@@ -151,7 +131,7 @@ public:
     using TLogWriter::Write;
     bool Write(const TCanFrame& frame) override {
         const int64_t timeUs = frame.TimeUs;
-        if (!FOpened || !FWriteOk)
+        if (!FFile.Ok())
             return false;
         switch (FFormat) {
         case TLogFormat::Csv:
@@ -162,15 +142,12 @@ public:
                 }
                 const int64_t ms = std::max<int64_t>(timeUs - FOriginUs, 0) / 1000;
                 if (ms > MaxRxLogMs) {
-                    FWriteOk = false;
-                    FReason =
+                    FFile.Fail(
                         QStringLiteral("a frame lies more than 4294967295 ms (49.7 days) after the first; "
-                                       "a receive log cannot hold its time");
+                                       "a receive log cannot hold its time"));
                     return false;
                 }
-                QByteArray row = RxLogRow(uint32_t(ms), frame);
-                row.chop(2); // the receive list's two fields beyond its header
-                FBuffer += row;
+                FBuffer += RxLogRow(uint32_t(ms), frame, true);
             } else {
                 FBuffer += RxLogRow(uint32_t(std::clamp<int64_t>(timeUs / 1000, 0, MaxRxLogMs)), frame);
             }
@@ -194,13 +171,22 @@ public:
             break;
         default: {
             char line[candump::MaxFormattedLength];
-            FBuffer.append(line, qsizetype(candump::FormatLine(line, "can0", frame)));
+            const QByteArray& name = ChannelName(frame.Channel);
+            FBuffer.append(line,
+                           qsizetype(candump::FormatLine(
+                               line, std::string_view(name.constData(), std::size_t(name.size())), frame)));
             FBuffer += '\n';
         }
         }
         if (FBuffer.size() >= BufferSize)
             Flush();
-        return FWriteOk;
+        return FFile.Ok();
+    }
+
+    bool Flush() override {
+        FFile.Write(FBuffer);
+        FBuffer.resize(0);
+        return FFile.Hand();
     }
 
     QString Finish() override {
@@ -209,51 +195,34 @@ public:
                 FBuffer += AscHeader(QDateTime::currentMSecsSinceEpoch());
             FBuffer += AscFooter();
         }
-        Flush();
-        if (!FOpened)
-            return QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
-                .arg(FFile.fileName(), GermanReason());
-        if (FWriteOk && !CommitWhole(FFile, &FError))
-            FReason = FError.System();
-        else if (FWriteOk)
-            return {};
-        return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
-            .arg(FFile.fileName(), GermanReason());
+        FFile.Write(FBuffer);
+        FBuffer.resize(0);
+        return FFile.Finish();
     }
 
-    QString Reason() const override { return FReason; }
+    QString Reason() const override { return FFile.Reason(); }
 
 private:
     static constexpr qsizetype BufferSize = 1 << 20;
 
-    // The system's reason in German for the application; a reason of the
-    // writer's own (a time the format cannot hold) as it stands.
-    QString GermanReason() const {
-        return FError.Kind != QFileDevice::NoError || FError.Number != 0 ? FError.German() : FReason;
-    }
-
-    void Flush() {
-        // A short write is retried: only the write that fails outright
-        // leaves the system's reason (a full disk) in the file's error.
-        if (FOpened && FWriteOk && !WriteWhole(FFile, FBuffer)) {
-            FWriteOk = false;
-            FError = FileErrorOf(FFile);
-            FReason = FFile.errorString();
-        }
-        FBuffer.resize(0);
-    }
-
-    QSaveFile FFile;
+    TWriteTarget FFile;
     TLogFormat FFormat;
     TRxLogStyle FStyle;
-    bool FOpened = false, FWriteOk = true, FStarted = false;
+    bool FStarted = false;
     int64_t FOriginUs = 0;
     QByteArray FBuffer;
-    QString FReason;
-    TFileError FError;
 };
 
 } // namespace
+
+TLogWriter::TLogWriter() {
+    for (int c = 0; c < 256; ++c)
+        SetChannelName(uint8_t(c), {});
+}
+
+void TLogWriter::SetChannelName(uint8_t channel, const QByteArray& name) {
+    FNames[channel] = name.isEmpty() ? "can" + QByteArray::number(channel) : InterfaceNameOf(name);
+}
 
 TLogFormat LogFormatOf(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -289,6 +258,7 @@ std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TRxLogStyle style
 }
 
 std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format, TRxLogStyle style) {
-    return std::make_unique<TTextWriter>(path, format == TLogFormat::Blf ? TLogFormat::Candump : format,
-                                         style);
+    if (format == TLogFormat::Blf)
+        return std::make_unique<TBlfWriter>(path, style);
+    return std::make_unique<TTextWriter>(path, format, style);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Recorded CAN logs in the formats engineers exchange, chosen by the file's
 // extension: candump ".log", the receive list's ".csv", ".asc" text traces
-// and ".blf" binary logs (read only). Readers stream: memory stays bounded
-// however long the file.
+// and ".blf" binary logs, classic and CAN FD frames on any channel. Readers
+// stream: memory stays bounded however long the file.
 
 #include "frames/CanFrame.h"
+#include "logfiles/core/LogChannels.h"
 
 #include <QString>
 #include <cstdint>
@@ -25,7 +26,8 @@ struct TLogFrame {
     // Frame.TimeUs as the file has it: since 1970, or since the log's start
     // when it names no date. MsgFlagTx: sent by the logging node ("Tx",
     // " T"), not received. The Dlc as the log gives it: a classic frame's
-    // 9..15 carry eight bytes.
+    // 9..15 carry eight bytes. Frame.Channel: the log's channel, named in
+    // the reader's Channels().
     TCanFrame Frame;
     bool Timed = true; // false: a receive-log row without time (the "ID Liste" view)
 };
@@ -34,7 +36,7 @@ struct TLogCounts {
     uint64_t Lines = 0;       // lines (BLF: objects) read, blank ones included
     uint64_t Skipped = 0;     // malformed or unknown lines (BLF: malformed CAN objects), skipped
     uint64_t ErrorFrames = 0; // error frames, skipped
-    uint64_t Unsupported = 0; // CAN FD frames, skipped
+    uint64_t Unsupported = 0; // frames of a kind no reader here reads, skipped
     uint64_t OtherObjects =
         0; // BLF: objects of kinds that carry no CAN frame (texts, statistics, ...), skipped
 };
@@ -56,8 +58,12 @@ public:
     int64_t DamagedAt() const { return FDamagedAt; }
     int64_t BytesDone() const { return FBytesDone; }
     int64_t BytesTotal() const { return FBytesTotal; }
+    // The channels the frames so far came on, as the log names them.
+    const std::vector<TLogChannel>& Channels() const { return FChannels.List(); }
+    const TLogChannels& ChannelTable() const { return FChannels; }
 
 protected:
+    TLogChannels FChannels;
     TLogCounts FCounts;
     QString FError;
     bool FOpenFailed = false;
@@ -71,23 +77,36 @@ std::unique_ptr<TLogReader> OpenLogReader(const QString& path);
 std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format);
 
 // Writes frames in time order into a file of the format its extension
-// names: ".log" candump, ".asc", anything else the receive log's CSV (BLF is
-// not written). The file appears complete or not at all: Finish() commits
-// it; a writer dropped without Finish() leaves any old file as it was.
+// names: ".log" candump, ".asc", ".blf", anything else the receive log's
+// CSV. The file appears complete or not at all: Finish() commits it; a
+// writer dropped without Finish() leaves any old file as it was.
 class TLogWriter {
 public:
+    TLogWriter();
     virtual ~TLogWriter() = default;
     // At frame.TimeUs; the direction where the format holds it (candump,
-    // ASC), the DLC as the frame has it. False once the file cannot be
-    // written (Finish() then says why); later frames are dropped.
+    // ASC, BLF), the DLC as the frame has it, the channel as the format
+    // names it (candump: ChannelName(), the others number from 1). False
+    // once the file cannot be written (Finish() then says why); later
+    // frames are dropped.
     virtual bool Write(const TCanFrame& frame) = 0;
     bool Write(const TLogFrame& frame) { return Write(frame.Frame); }
+    // The interface name candump lines give channel c (InterfaceNameOf()
+    // of a channel's name); "can0", "can1", ... for channels without one.
+    void SetChannelName(uint8_t channel, const QByteArray& name);
+    const QByteArray& ChannelName(uint8_t channel) const { return FNames[channel]; }
+    // Hands what was written so far to the file (a BLF writer completes its
+    // container); false once the file cannot be written.
+    virtual bool Flush() = 0;
     // Commits the file; the German error naming the file and the reason
     // (the system's in German), or empty.
     virtual QString Finish() = 0;
     // After a failed Finish(): the system's reason alone, as it was when the
     // first write failed.
     virtual QString Reason() const = 0;
+
+private:
+    QByteArray FNames[256];
 };
 
 // How receive-log rows are written. ReceiveList: as the receive list saves

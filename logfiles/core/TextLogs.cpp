@@ -110,11 +110,13 @@ bool StartsWith(QByteArrayView s, const char* word) {
 } // namespace
 
 bool ParseRxLogLine(QByteArrayView line, bool& hasTime, TCanFrame& frame) {
-    // ID;DLC;D0..D7;Rem.;Zeit;Interval[;;] - the fields after Zeit are not needed.
-    QByteArrayView fields[12];
+    // ID;DLC;D0..D7;Rem.;Zeit;Interval;;[;Kanal;Art;Daten] - Interval and the
+    // two fields after it are not needed.
+    constexpr int MaxFields = 18;
+    QByteArrayView fields[MaxFields];
     int n = 0;
     line = Trimmed(line);
-    while (n < 12) {
+    while (n < MaxFields) {
         const qsizetype semi = line.indexOf(';');
         fields[n++] = semi < 0 ? line : line.first(semi);
         if (semi < 0)
@@ -124,7 +126,7 @@ bool ParseRxLogLine(QByteArrayView line, bool& hasTime, TCanFrame& frame) {
     if (n < 11)
         return false;
     uint32_t id, dlc, remote;
-    uint8_t data[8];
+    uint8_t data[64] = {};
     if (!Decimal(fields[0], 0x1FFFFFFF, id) || !Decimal(fields[1], 15, dlc) ||
         !Decimal(fields[10], 1, remote))
         return false;
@@ -138,12 +140,54 @@ bool ParseRxLogLine(QByteArrayView line, bool& hasTime, TCanFrame& frame) {
     uint32_t ms = 0;
     if (hasTime && !Decimal(fields[11], 0xFFFFFFFF, ms))
         return false;
-    frame = frames::ClassicFrame(id, id > 0x7FF, remote != 0, uint8_t(dlc), data);
+    // A channel beyond the first, the kind of frame (CAN FD frames with all
+    // their bytes).
+    uint32_t channel = 1, flags = 0;
+    if ((n > 15 && !Trimmed(fields[15]).isEmpty() && !Decimal(fields[15], 256, channel)) || channel == 0 ||
+        (n > 16 && !Trimmed(fields[16]).isEmpty() && !Decimal(fields[16], 15, flags)))
+        return false;
+    const bool isFd = flags & 4, extended = (flags & 8) || id > 0x7FF;
+    if (id > (extended ? 0x1FFFFFFFu : 0x7FFu) || (isFd && remote) || (!isFd && (flags & 3)))
+        return false;
+    if (isFd) {
+        const QByteArrayView hex = n > 17 ? Trimmed(fields[17]) : QByteArrayView();
+        if (hex.size() % 2 != 0 || hex.size() / 2 > frames::LengthOfCode(uint8_t(dlc), true))
+            return false;
+        std::memset(data, 0, sizeof data);
+        for (qsizetype k = 0; k < hex.size(); k += 2) {
+            const int hi = candump::HexDigitValue(hex[k]), lo = candump::HexDigitValue(hex[k + 1]);
+            if (hi < 0 || lo < 0)
+                return false;
+            data[k / 2] = uint8_t(hi << 4 | lo);
+        }
+        frame = frames::FdFrame(id, extended,
+                                uint8_t(((flags & 1) ? MsgFlagBrs : 0) | ((flags & 2) ? MsgFlagEsi : 0)),
+                                frames::LengthOfCode(uint8_t(dlc), true), data);
+    } else {
+        frame = frames::ClassicFrame(id, extended, remote != 0, uint8_t(dlc), data);
+    }
+    frame.Channel = uint8_t(channel - 1);
     frame.TimeUs = int64_t(ms) * 1000;
     return true;
 }
 
-QByteArray RxLogRow(uint32_t timeMs, const TCanFrame& frame) {
+QByteArray RxLogExtra(const TCanFrame& frame) {
+    if (!frame.Fd() && frame.Channel == 0)
+        return {};
+    const unsigned flags = (frame.Fd() ? 4u : 0u) | ((frame.Flags & MsgFlagBrs) ? 1u : 0u) |
+                           ((frame.Flags & MsgFlagEsi) ? 2u : 0u) | (frame.Extended() ? 8u : 0u);
+    char buf[160];
+    int n = flags ? std::snprintf(buf, sizeof buf, ";%u;%u;", unsigned(frame.Channel) + 1, flags)
+                  : std::snprintf(buf, sizeof buf, ";%u;;", unsigned(frame.Channel) + 1);
+    static const char Hex[] = "0123456789ABCDEF";
+    for (unsigned k = 0; frame.Fd() && k < std::min<unsigned>(frame.Length, 64); ++k) {
+        buf[n++] = Hex[frame.Data[k] >> 4];
+        buf[n++] = Hex[frame.Data[k] & 0xF];
+    }
+    return QByteArray(buf, n);
+}
+
+QByteArray RxLogRow(uint32_t timeMs, const TCanFrame& frame, bool exchange) {
     // As the receive list writes its "Protokoll" rows.
     // The DLC as it came (the list shows it so), the bytes up to eight.
     const bool remote = frame.Remote();
@@ -154,7 +198,11 @@ QByteArray RxLogRow(uint32_t timeMs, const TCanFrame& frame) {
     char buf[128];
     const int n = std::snprintf(buf, sizeof buf, "%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;;;", frame.Id, dlc,
                                 d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], remote ? 1u : 0u, timeMs);
-    return QByteArray(buf, n);
+    const QByteArray extra = RxLogExtra(frame);
+    if (!extra.isEmpty())
+        return QByteArray(buf, n) + extra;
+    // Exchanged: exactly the header's thirteen fields.
+    return QByteArray(buf, exchange ? n - 2 : n);
 }
 
 namespace {
@@ -191,6 +239,93 @@ TAscLine AscHeaderLine(QByteArrayView rest, TAscState& state) {
 
 } // namespace
 
+namespace {
+
+// An identifier word, "x" at the end for an extended one.
+bool AscIdentifier(QByteArrayView word, bool decimal, uint32_t& id, bool& extended) {
+    extended = word.endsWith('x');
+    if (extended)
+        word.chop(1);
+    return Number(word, decimal, extended ? 0x1FFFFFFF : 0x7FF, id);
+}
+
+// count bytes in the trace's base.
+bool AscBytes(QByteArrayView& rest, bool decimal, uint32_t count, uint8_t* bytes) {
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t b;
+        if (!Number(Word(rest), decimal, 255, b))
+            return false;
+        bytes[k] = uint8_t(b);
+    }
+    return true;
+}
+
+// "BRS ESI DLC length": 0 or 1 twice, the code in the trace's base, the
+// length in decimal.
+bool AscFdFields(QByteArrayView& rest, bool decimal, uint32_t& brs, uint32_t& esi, uint32_t& dlc,
+                 uint32_t& length) {
+    QByteArrayView r = rest;
+    if (!Decimal(Word(r), 1, brs) || !Decimal(Word(r), 1, esi) || !Number(Word(r), decimal, 15, dlc) ||
+        !Decimal(Word(r), 64, length))
+        return false;
+    rest = r;
+    return true;
+}
+
+// The rest of a "CANFD" line after its stamp: channel, Rx or Tx,
+// identifier, an optional symbolic name, BRS, ESI, DLC, length, the bytes,
+// then message duration, length in bits and the flags (hex: 0x1000 an FD
+// frame, 0x10 a remote frame; without them an FD frame) and fields that
+// are not needed. A line without the FD flag is a classic frame on an FD
+// channel.
+TAscLine AscFdLine(QByteArrayView rest, const TAscState& state, int64_t t, TLogFrame& frame) {
+    uint32_t channelNumber, id;
+    bool extended;
+    if (!Number(Word(rest), true, 0xFFFF, channelNumber))
+        return TAscLine::Unknown;
+    const QByteArrayView dir = Word(rest);
+    const QByteArrayView idWord = Word(rest);
+    if (dir == "ErrorFrame" || idWord == "ErrorFrame")
+        return TAscLine::ErrorFrame;
+    if ((dir != "Rx" && dir != "Tx") || !AscIdentifier(idWord, state.Decimal, id, extended))
+        return TAscLine::Unknown;
+    uint32_t brs, esi, dlc, length;
+    if (!AscFdFields(rest, state.Decimal, brs, esi, dlc, length)) {
+        Word(rest); // a symbolic name
+        if (!AscFdFields(rest, state.Decimal, brs, esi, dlc, length))
+            return TAscLine::Unknown;
+    }
+    uint8_t bytes[64] = {};
+    if (!AscBytes(rest, state.Decimal, length, bytes))
+        return TAscLine::Unknown;
+    uint32_t flags = 0x1000; // without the fields: an FD frame
+    uint32_t duration, bits, given;
+    if (Decimal(Word(rest), 0xFFFFFFFF, duration) && Decimal(Word(rest), 0xFFFFFFFF, bits) &&
+        Number(Word(rest), false, 0xFFFFFFFF, given))
+        flags = given;
+    if (state.OriginUs + t > MaxLogTimeUs)
+        return TAscLine::Unknown;
+    frame = TLogFrame{};
+    if (flags & 0x1000) {
+        if (length > frames::LengthOfCode(uint8_t(dlc), true))
+            return TAscLine::Unknown;
+        frame.Frame = frames::FdFrame(id, extended, uint8_t((brs ? MsgFlagBrs : 0) | (esi ? MsgFlagEsi : 0)),
+                                      frames::LengthOfCode(uint8_t(dlc), true), bytes);
+    } else {
+        const bool remote = flags & 0x10;
+        if (length != (remote ? 0u : frames::LengthOfCode(uint8_t(dlc), false)))
+            return TAscLine::Unknown;
+        frame.Frame = frames::ClassicFrame(id, extended, remote, uint8_t(dlc), bytes);
+    }
+    frame.Frame.TimeUs = state.OriginUs + t;
+    frame.Frame.Channel = uint8_t(std::clamp<uint32_t>(channelNumber, 1, 256) - 1); // counted from 1
+    if (dir == "Tx")
+        frame.Frame.Flags |= MsgFlagTx;
+    return TAscLine::Frame;
+}
+
+} // namespace
+
 TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame) {
     QByteArrayView rest = Trimmed(line);
     if (rest.isEmpty() || !IsDigit(rest[0])) // no stamp: a header line or none
@@ -204,19 +339,20 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame) {
     if (Trimmed(rest) == "Start of measurement")
         return TAscLine::Header;
     const QByteArrayView channel = Word(rest);
-    if (channel == "CANFD")
-        return TAscLine::CanFd;
+    if (channel == "CANFD") {
+        const TAscLine kind = AscFdLine(rest, state, t, frame);
+        state.Started = state.Started || kind == TAscLine::Frame;
+        return kind;
+    }
     uint32_t channelNumber;
     if (!Number(channel, true, 0xFFFF, channelNumber))
         return TAscLine::Unknown; // statistics, other buses
     QByteArrayView idWord = Word(rest);
     if (idWord == "ErrorFrame")
         return TAscLine::ErrorFrame;
-    const bool extended = idWord.endsWith('x');
-    if (extended)
-        idWord.chop(1);
     uint32_t id;
-    if (!Number(idWord, state.Decimal, extended ? 0x1FFFFFFF : 0x7FF, id))
+    bool extended;
+    if (!AscIdentifier(idWord, state.Decimal, id, extended))
         return TAscLine::Unknown;
     const QByteArrayView dir = Word(rest);
     if (dir != "Rx" && dir != "Tx")
@@ -230,14 +366,9 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame) {
         if (Number(Word(after), state.Decimal, 15, dlc))
             rest = after;
     } else if (kind == "d") {
-        if (!Number(Word(rest), state.Decimal, 15, dlc))
+        if (!Number(Word(rest), state.Decimal, 15, dlc) ||
+            !AscBytes(rest, state.Decimal, std::min<uint32_t>(dlc, 8), bytes))
             return TAscLine::Unknown;
-        for (uint32_t k = 0; k < std::min<uint32_t>(dlc, 8); ++k) {
-            uint32_t b;
-            if (!Number(Word(rest), state.Decimal, 255, b))
-                return TAscLine::Unknown;
-            bytes[k] = uint8_t(b);
-        }
     } else {
         return TAscLine::Unknown;
     }
@@ -386,7 +517,7 @@ QByteArray AscFooter() {
 
 QByteArray AscFrameLine(int64_t stampUs, const TCanFrame& frame) {
     static const char Hex[] = "0123456789ABCDEF";
-    char buf[128];
+    char buf[512];
     const bool extended = frame.Extended();
     const bool remote = frame.Remote();
     const bool tx = frame.Flags & MsgFlagTx;
@@ -394,14 +525,33 @@ QByteArray AscFrameLine(int64_t stampUs, const TCanFrame& frame) {
     stampUs = std::clamp<int64_t>(stampUs, 0, MaxLogTimeUs);
     char id[16];
     std::snprintf(id, sizeof id, extended ? "%Xx" : "%X", frame.Id & (extended ? 0x1FFFFFFFu : 0x7FFu));
-    int n = std::snprintf(buf, sizeof buf, "%4lld.%06lld %u  %-15s %s   %c %X",
-                          (long long)(stampUs / 1'000'000), (long long)(stampUs % 1'000'000),
-                          unsigned(frame.Channel) + 1, id, tx ? "Tx" : "Rx", remote ? 'r' : 'd', dlc);
-    if (!remote)
-        for (unsigned k = 0; k < std::min<unsigned>(frame.Length, 8u); ++k) {
+    const auto bytes = [&](int n, unsigned count) {
+        for (unsigned k = 0; k < count; ++k) {
             buf[n++] = ' ';
             buf[n++] = Hex[frame.Data[k] >> 4];
             buf[n++] = Hex[frame.Data[k] & 0xF];
         }
+        return n;
+    };
+    if (frame.Fd()) {
+        // As the tools that write FD traces lay the line out: an empty
+        // symbolic name, duration and bit count unknown (0), the flags.
+        const bool brs = frame.Flags & MsgFlagBrs, esi = frame.Flags & MsgFlagEsi;
+        const unsigned length = std::min<unsigned>(frame.Length, 64);
+        int n = std::snprintf(buf, sizeof buf, "%4lld.%06lld CANFD %3u %-4s %8s  %32s %u %u %x %2u",
+                              (long long)(stampUs / 1'000'000), (long long)(stampUs % 1'000'000),
+                              unsigned(frame.Channel) + 1, tx ? "Tx" : "Rx", id, "", brs ? 1u : 0u,
+                              esi ? 1u : 0u, dlc, length);
+        n = bytes(n, length);
+        const unsigned flags = 0x1000u | (brs ? 0x2000u : 0) | (esi ? 0x4000u : 0);
+        n += std::snprintf(buf + n, sizeof buf - std::size_t(n), " %8u %4u %8X %8u %8u %8u %8u %8u", 0u, 0u,
+                           flags, 0u, 0u, 0u, 0u, 0u);
+        return QByteArray(buf, n);
+    }
+    int n = std::snprintf(buf, sizeof buf, "%4lld.%06lld %u  %-15s %s   %c %X",
+                          (long long)(stampUs / 1'000'000), (long long)(stampUs % 1'000'000),
+                          unsigned(frame.Channel) + 1, id, tx ? "Tx" : "Rx", remote ? 'r' : 'd', dlc);
+    if (!remote)
+        n = bytes(n, std::min<unsigned>(frame.Length, 8u));
     return QByteArray(buf, n);
 }

@@ -39,14 +39,17 @@ QList<QByteArray> RawTexts(const QByteArray& line) {
     return raws;
 }
 
+// A reference frame: "dlc" the number of bytes, more than 8 for a CAN FD frame.
 TLogFrame FrameOf(const QJsonObject& ref) {
     TLogFrame f;
     QByteArray data = QByteArray::fromHex(ref.value(QLatin1String("data")).toString().toLatin1());
-    data.resize(8);
-    f.Frame = frames::ClassicFrame(uint32_t(ref.value(QLatin1String("id")).toDouble()),
-                                   ref.value(QLatin1String("extended")).toBool(), false,
-                                   uint8_t(ref.value(QLatin1String("dlc")).toInt() & 0x0F),
-                                   reinterpret_cast<const uint8_t*>(data.constData()));
+    data.resize(64);
+    const uint32_t id = uint32_t(ref.value(QLatin1String("id")).toDouble());
+    const bool extended = ref.value(QLatin1String("extended")).toBool();
+    const int dlc = ref.value(QLatin1String("dlc")).toInt();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    f.Frame = dlc > 8 ? frames::FdFrame(id, extended, MsgFlagBrs, uint32_t(dlc), bytes)
+                      : frames::ClassicFrame(id, extended, false, uint8_t(dlc & 0x0F), bytes);
     return f;
 }
 
@@ -100,13 +103,14 @@ TJsonFrames SplitTimes(const TRun& run) {
     if (run.Status != 0)
         return frames;
     for (const QByteArray& line : run.Out.split('\n')) {
-        const qsizetype b = line.indexOf("\"time\": "), e = line.indexOf(',');
-        if (b != 1 || e < 0)
+        // The channel aside: the formats name or number it differently.
+        const qsizetype b = line.indexOf("\"time\": "), e = line.indexOf(','), id = line.indexOf(", \"id\"");
+        if (b != 1 || e < 0 || id < 0)
             continue;
         const QByteArray seconds = line.mid(b + 8, e - b - 8);
         const qsizetype dot = seconds.indexOf('.');
         frames.Us << seconds.left(dot).toLongLong() * 1000000 + seconds.mid(dot + 1).toLongLong();
-        frames.Rest << line.mid(e);
+        frames.Rest << line.mid(id);
     }
     return frames;
 }
@@ -147,19 +151,22 @@ private slots:
     // reference decode again.
     void jsonMatchesReference_data() {
         QTest::addColumn<QString>("name");
-        for (const QString& name : SignalCorpus::Databases())
-            QTest::newRow(qPrintable(name)) << name;
+        QTest::addColumn<QString>("folder");
+        for (const QString& folder : {SignalCorpus::Folder(), SignalCorpus::FdFolder()})
+            for (const QString& name : SignalCorpus::Databases(folder))
+                QTest::newRow(qPrintable(name)) << name << folder;
     }
 
     void jsonMatchesReference() {
         QFETCH(QString, name);
-        const TDbcReadResult read = ReadDbcFile(SignalCorpus::DatabasePath(name));
+        QFETCH(QString, folder);
+        const TDbcReadResult read = ReadDbcFile(SignalCorpus::DatabasePath(name, folder));
         QVERIFY(read.Database);
         TDatabaseSet set;
         std::vector<TDiagnostic> ignored;
         set.Add(read.Database, ignored);
         TFrameFormatter formatter(set);
-        QFile file(SignalCorpus::ReferencePath(name));
+        QFile file(SignalCorpus::ReferencePath(name, folder));
         QVERIFY(file.open(QIODevice::ReadOnly));
         while (!file.atEnd()) {
             const QByteArray refLine = file.readLine().trimmed();
@@ -173,9 +180,13 @@ private slots:
             QJsonParseError error;
             const QJsonObject got = QJsonDocument::fromJson(line, &error).object();
             QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
-            QCOMPARE(got.keys().size(), 8);
-            QVERIFY(line.startsWith("{\"time\": 0.000000, "));
+            const bool fd = ref.value(QLatin1String("dlc")).toInt() > 8;
+            QCOMPARE(got.keys().size(), fd ? 12 : 10);
+            QVERIFY(line.startsWith("{\"time\": 0.000000, \"channel\": 1, "));
             QCOMPARE(got.value(QLatin1String("remote")), QJsonValue(false));
+            QCOMPARE(got.value(QLatin1String("fd")), QJsonValue(fd));
+            if (fd)
+                QCOMPARE(got.value(QLatin1String("brs")), QJsonValue(true));
             for (const char* key : {"id", "extended", "dlc", "data", "message"})
                 QCOMPARE(got.value(QLatin1String(key)), ref.value(QLatin1String(key)));
             const QJsonObject gotSignals = got.value(QLatin1String("signals")).toObject();
@@ -233,41 +244,45 @@ private slots:
         QCOMPARE(json.Status, 0);
         const QList<QByteArray> lines = json.Out.split('\n');
         QCOMPARE(lines.size(), 10); // nine frames and the last line end
-        QCOMPARE(
-            lines[0],
-            QByteArray("{\"time\": 1717547797.692310, \"id\": 514, \"extended\": false, \"remote\": false, "
-                       "\"dlc\": 3, \"data\": \"2ff51b\", "
-                       "\"message\": \"Dlc3\", \"signals\": "
-                       "{\"D3_A\": {\"raw\": 767, \"phys\": 383.5, \"unit\": \"\", \"label\": null}, "
-                       "\"D3_B\": {\"raw\": 5, \"phys\": 5.0, \"unit\": \"\", \"label\": null}, "
-                       "\"D3_C\": {\"raw\": 27, \"phys\": 27.0, \"unit\": \"\", \"label\": null}}}"));
+        QCOMPARE(lines[0],
+                 QByteArray(
+                     "{\"time\": 1717547797.692310, \"channel\": \"can0\", \"id\": 514, \"extended\": false, "
+                     "\"remote\": false, \"fd\": false, \"dlc\": 3, \"data\": \"2ff51b\", "
+                     "\"message\": \"Dlc3\", \"signals\": "
+                     "{\"D3_A\": {\"raw\": 767, \"phys\": 383.5, \"unit\": \"\", \"label\": null}, "
+                     "\"D3_B\": {\"raw\": 5, \"phys\": 5.0, \"unit\": \"\", \"label\": null}, "
+                     "\"D3_C\": {\"raw\": 27, \"phys\": 27.0, \"unit\": \"\", \"label\": null}}}"));
         QCOMPARE(lines[2],
-                 QByteArray("{\"time\": 2.000001, \"id\": 0, \"extended\": true, \"remote\": false, "
-                            "\"dlc\": 8, \"data\": "
+                 QByteArray("{\"time\": 2.000001, \"channel\": \"can0\", \"id\": 0, \"extended\": true, "
+                            "\"remote\": false, \"fd\": false, \"dlc\": 8, \"data\": "
                             "\"ffffffffffffffff\", \"message\": \"ExtIdZero\", "
                             "\"signals\": {\"S64_Intel\": {\"raw\": -1, \"phys\": -1.0, \"unit\": "
                             "\"\", \"label\": \"Minus one\"}}}"));
         QCOMPARE(lines[4],
-                 QByteArray("{\"time\": 4.000000, \"id\": 1963, \"extended\": false, \"remote\": false, "
-                            "\"dlc\": 2, \"data\": \"0102\", "
+                 QByteArray("{\"time\": 4.000000, \"channel\": \"can0\", \"id\": 1963, \"extended\": false, "
+                            "\"remote\": false, \"fd\": false, \"dlc\": 2, \"data\": \"0102\", "
                             "\"message\": null, \"signals\": {}}"));
         QCOMPARE(lines[5],
-                 QByteArray("{\"time\": 5.000000, \"id\": 513, \"extended\": false, \"remote\": true, "
-                            "\"dlc\": 0, \"data\": \"\", "
+                 QByteArray("{\"time\": 5.000000, \"channel\": \"can0\", \"id\": 513, \"extended\": false, "
+                            "\"remote\": true, \"fd\": false, \"dlc\": 0, \"data\": \"\", "
                             "\"message\": \"FirstBytesOnly\", \"signals\": {}}"));
     }
 
-    // Standard input, read live: "-" or no log at all; error frames and FD
-    // frames counted as what they are.
+    // Standard input, read live: "-" or no log at all; error frames counted,
+    // CAN FD frames decoded, interfaces named.
     void decodesStandardInput() {
         const QByteArray input = "(0.000001) can0 1FFFFFFF#FFFFFFFFFFFFFFFF R\n(0.000002) can0 20000080#\n"
-                                 "(0.000003) can0 123##1AABB\n";
-        const QByteArray expected = "{\"time\": 0.000001, \"id\": 536870911, \"extended\": true, "
-                                    "\"remote\": false, \"dlc\": 8, \"data\": "
-                                    "\"ffffffffffffffff\", \"message\": \"MaxExtId_U64\", "
-                                    "\"signals\": {\"U64_Intel\": {\"raw\": 18446744073709551615, \"phys\": "
-                                    "18446744073709551616.0, \"unit\": \"\", "
-                                    "\"label\": \"All ones\"}}}\n";
+                                 "(0.000003) can1 123##1AABB\n";
+        const QByteArray expected =
+            "{\"time\": 0.000001, \"channel\": \"can0\", \"id\": 536870911, "
+            "\"extended\": true, \"remote\": false, \"fd\": false, \"dlc\": 8, \"data\": "
+            "\"ffffffffffffffff\", \"message\": \"MaxExtId_U64\", "
+            "\"signals\": {\"U64_Intel\": {\"raw\": 18446744073709551615, \"phys\": "
+            "18446744073709551616.0, \"unit\": \"\", "
+            "\"label\": \"All ones\"}}}\n"
+            "{\"time\": 0.000003, \"channel\": \"can1\", \"id\": 291, \"extended\": false, "
+            "\"remote\": false, \"fd\": true, \"brs\": true, \"esi\": false, \"dlc\": 2, "
+            "\"data\": \"aabb\", \"message\": null, \"signals\": {}}\n";
         for (const QStringList& tail : {QStringList(), QStringList{QStringLiteral("-")}}) {
             const TRun run = Run(
                 QStringList{QStringLiteral("decode"), QStringLiteral("--json"), Db("edge_bits_scaling.dbc")} +
@@ -275,26 +290,36 @@ private slots:
                 input);
             QCOMPARE(run.Status, 0);
             QCOMPARE(run.Out, expected);
-            QCOMPARE(run.Err, QByteArray("can-quarvel-log: 1 error frames skipped\n"
-                                         "can-quarvel-log: 1 CAN FD frames skipped (not supported)\n"));
+            QCOMPARE(run.Err, QByteArray("can-quarvel-log: 1 error frames skipped\n"));
         }
     }
 
     // The same traffic as candump, ASC from two writers, BLF and converted
     // logs decodes to the same frames at the same times, counted from the
     // first frame (the formats count from different origins; a receive log
-    // keeps milliseconds).
+    // keeps milliseconds). python-can's logs hold a CAN FD frame more (its
+    // candump lines lose a remote frame's length: not among them).
+    void decodesEveryFormat_data() {
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QStringList>("logs");
+        QTest::newRow("can-utils") << Fixture("camaro-slice.log")
+                                   << QStringList{Fixture("camaro-slice-log2asc.asc")};
+        QStringList logs{Fixture("camaro-slice-pycan.asc"), Fixture("camaro-slice-pycan-stored.blf")};
+        for (const char* name : {"c.asc", "c.csv", "c.log", "c.blf"})
+            logs << QLatin1String(name);
+        QTest::newRow("python-can") << Fixture("camaro-slice-pycan.blf") << logs;
+    }
     void decodesEveryFormat() {
+        QFETCH(QString, original);
+        QFETCH(QStringList, logs);
         QTemporaryDir dir;
-        const QString original = Fixture("camaro-slice.log");
-        QStringList logs{Fixture("camaro-slice-log2asc.asc"), Fixture("camaro-slice-pycan.asc"),
-                         Fixture("camaro-slice-pycan.blf"), Fixture("camaro-slice-pycan-stored.blf")};
-        for (const char* name : {"c.asc", "c.csv", "c.log"}) {
-            const QString out = dir.filePath(QLatin1String(name));
-            const TRun convert = Run({QStringLiteral("convert"), Fixture("camaro-slice-pycan.blf"), out});
+        for (QString& log : logs) {
+            if (log.contains(QLatin1Char('/')))
+                continue;
+            log = dir.filePath(log);
+            const TRun convert = Run({QStringLiteral("convert"), Fixture("camaro-slice-pycan.blf"), log});
             QCOMPARE(convert.Status, 0);
             QVERIFY2(convert.Out.contains(" frames\n"), convert.Out.constData());
-            logs << out;
         }
         const TJsonFrames expected = SplitTimes(
             Run({QStringLiteral("decode"), QStringLiteral("--json"), Db("tesla_can.dbc"), original}));
@@ -311,6 +336,54 @@ private slots:
                     got <= want && got >= want - tolerance,
                     qPrintable(log + QStringLiteral(": frame %1: %2 us, not %3").arg(i).arg(got).arg(want)));
             }
+        }
+    }
+
+    // A database given to one channel decodes that channel's frames only,
+    // as the log names the channel (candump's interface, ASC's number); a
+    // 64-byte CAN FD frame decodes to the reference, in every format.
+    void databasePerChannel() {
+        const QString fdFolder = SignalCorpus::FdFolder();
+        QFile reference(SignalCorpus::ReferencePath(QStringLiteral("FORD_CADS_64.dbc"), fdFolder));
+        QVERIFY(reference.open(QIODevice::ReadOnly));
+        QJsonObject ref;
+        QByteArray refLine;
+        while (!reference.atEnd()) {
+            refLine = reference.readLine();
+            ref = QJsonDocument::fromJson(refLine).object();
+            if (ref.value(QLatin1String("dlc")).toInt() == 64)
+                break;
+        }
+        const QByteArray hex = ref.value(QLatin1String("data")).toString().toLatin1().toUpper();
+        const QString id =
+            QString::number(ref.value(QLatin1String("id")).toInt(), 16).toUpper().rightJustified(3, '0');
+        QTemporaryDir dir;
+        const QString log = WriteFile(dir, "two.log",
+                                      "(1.000000) can0 " + id.toLatin1() + "##1" + hex +
+                                          "\n(1.000100) can1 " + id.toLatin1() + "##1" + hex + "\n");
+        const QString asc = dir.filePath(QStringLiteral("two.asc"));
+        const QString blf = dir.filePath(QStringLiteral("two.blf"));
+        QCOMPARE(Run({QStringLiteral("convert"), log, asc}).Status, 0);
+        QCOMPARE(Run({QStringLiteral("convert"), asc, blf}).Status, 0);
+        const QString db = SignalCorpus::DatabasePath(QStringLiteral("FORD_CADS_64.dbc"), fdFolder);
+        const QString empty = WriteFile(dir, "empty.dbc", "VERSION \"\"\n");
+        for (const auto& [file, channel] :
+             {std::pair{log, QStringLiteral("can1")}, std::pair{asc, QStringLiteral("2")},
+              std::pair{blf, QStringLiteral("2")}}) {
+            const TRun run = Run({QStringLiteral("decode"), QStringLiteral("--json"), QStringLiteral("--dbc"),
+                                  channel + QLatin1Char('=') + db, QStringLiteral("--dbc=") + empty, file});
+            QCOMPARE(run.Status, 0);
+            const QList<QByteArray> lines = run.Out.trimmed().split('\n');
+            QCOMPARE(lines.size(), 2);
+            const QJsonObject other = QJsonDocument::fromJson(lines[0]).object();
+            const QJsonObject own = QJsonDocument::fromJson(lines[1]).object();
+            QCOMPARE(other.value(QLatin1String("message")), QJsonValue());
+            QCOMPARE(own.value(QLatin1String("message")), ref.value(QLatin1String("message")));
+            QCOMPARE(own.value(QLatin1String("channel")).toVariant().toString(), channel);
+            QCOMPARE(own.value(QLatin1String("dlc")), QJsonValue(64));
+            QCOMPARE(own.value(QLatin1String("fd")), QJsonValue(true));
+            QCOMPARE(own.value(QLatin1String("brs")), QJsonValue(true));
+            QCOMPARE(RawTexts(lines[1]), RawTexts(refLine));
         }
     }
 
@@ -421,7 +494,8 @@ private slots:
         QCOMPARE(help.Status, 0);
         for (const char* word :
              {"decode [--json]", "check DATABASE", "convert INPUT OUTPUT", "--json", "Standard input", ".log",
-              ".asc", ".blf", ".csv", "read only", "Exit status", "\"time\"", "\"remote\""})
+              ".asc", ".blf", ".csv", "Exit status", "\"time\"", "\"remote\"", "\"channel\"", "\"fd\"",
+              "\"brs\"", "--dbc [CHANNEL=]FILE", "CANFD"})
             QVERIFY2(help.Out.contains(word), word);
     }
 
@@ -563,7 +637,6 @@ private slots:
             QByteArray Error;
         };
         const QList<TCase> cases{
-            {log, dir.filePath(QStringLiteral("x.blf")), "BLF is read only"},
             {log, dir.filePath(QStringLiteral("x.txt")), "unknown output format"},
             {dir.filePath(QStringLiteral("none.log")), dir.filePath(QStringLiteral("x.asc")), "none.log: "},
             {log, log, "input and output are the same file"},

@@ -3,6 +3,7 @@
 // the receive list's CSV kept byte for byte.
 
 #include "app/core/TrafficLog.h"
+#include "logfiles/core/BlfWriter.h"
 #include "logfiles/core/ConvertLog.h"
 #include "logfiles/core/FileErrors.h"
 #include "logfiles/core/LogFile.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <sys/resource.h>
 
 namespace {
@@ -106,6 +109,87 @@ std::vector<TLogFrame> SentEvery(std::vector<TLogFrame> frames, int n) {
             frames[i].Frame.Flags |= MsgFlagTx;
     }
     return frames;
+}
+
+// Classic and CAN FD frames of every kind on channels 0, 1 and 255 (the
+// last one a format must number 256), both directions, from firstUs on.
+std::vector<TLogFrame> MixedFrames(int64_t firstUs) {
+    uint8_t bytes[64];
+    for (int k = 0; k < 64; ++k)
+        bytes[k] = uint8_t(0x11 * k + 3);
+    const auto classic = [&](uint32_t id, bool ext, bool rtr, uint8_t dlc) {
+        return frames::ClassicFrame(id, ext, rtr, dlc, bytes);
+    };
+    const auto fd = [&](uint32_t id, bool ext, uint8_t flags, uint32_t n) {
+        return frames::FdFrame(id, ext, flags, n, bytes);
+    };
+    const TCanFrame kinds[] = {classic(0x123, false, false, 8),
+                               classic(0x18DAF110, true, false, 3),
+                               classic(0x7E0, false, true, 2),
+                               classic(0x1FFFFFFF, true, true, 0),
+                               classic(0x124, false, false, 13),
+                               classic(0x000, false, false, 0),
+                               classic(0x005, true, false, 1),
+                               fd(0x100, false, MsgFlagBrs, 64),
+                               fd(0x1ABCDEF, true, 0, 12),
+                               fd(0x7FF, false, MsgFlagBrs | MsgFlagEsi, 20),
+                               fd(0x101, false, MsgFlagEsi, 0),
+                               fd(0x00000001, true, MsgFlagBrs, 48),
+                               fd(0x102, false, 0, 5)};
+    std::vector<TLogFrame> out;
+    int64_t t = firstUs;
+    for (const uint8_t channel : {0, 1, 255})
+        for (std::size_t k = 0; k < std::size(kinds); ++k) {
+            TLogFrame f;
+            f.Frame = kinds[k];
+            f.Frame.Channel = channel;
+            if ((k + channel) % 3 == 1)
+                f.Frame.Flags |= MsgFlagTx;
+            f.Frame.TimeUs = t;
+            t += 137 + int64_t(k) * 1001;
+            out.push_back(f);
+        }
+    return out;
+}
+
+// What pycan_dump.py prints for a frame usAfter the first. python-can reads
+// a CAN FD line of ASC without bytes as a remote frame.
+QString PyCanLine(const TCanFrame& f, int64_t usAfter, bool asc) {
+    const bool remote = f.Remote() || (asc && f.Fd() && f.Length == 0);
+    QString kind = remote ? QStringLiteral("remote") : QStringLiteral("data");
+    if (f.Fd())
+        kind += QStringLiteral("-fd") + ((f.Flags & MsgFlagBrs) ? QStringLiteral("-brs") : QString()) +
+                ((f.Flags & MsgFlagEsi) ? QStringLiteral("-esi") : QString());
+    const QString body =
+        remote ? QString::number(f.Dlc)
+               : QString::fromLatin1(
+                     QByteArray(reinterpret_cast<const char*>(f.Data), f.Length).toHex().toUpper());
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+        .arg(usAfter)
+        .arg(f.Channel)
+        .arg((f.Flags & MsgFlagTx) ? QStringLiteral("tx") : QStringLiteral("rx"))
+        .arg(QString::number(f.Id, 16).toUpper(),
+             f.Extended() ? QStringLiteral("ext") : QStringLiteral("std"), kind, body);
+}
+
+// The messages python-can reads from a file, as pycan_dump.py prints them.
+QStringList PyCanDump(const QString& path) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(QUARVEL_SOURCE_DIR "/tests/logfiles/pycan_dump.py"), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        qWarning("python-can: %s", python.readAllStandardError().constData());
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The CAN FD frame make_fixtures.py adds after the 200th: received, at the
+// 200th frame's time.
+TLogFrame WithFdFrame(const TLogFrame& before) {
+    const uint8_t bytes[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    TLogFrame f;
+    f.Frame = frames::FdFrame(0x123, true, 0, 12, bytes); // python-can's default: extended
+    f.Frame.TimeUs = before.Frame.TimeUs;
+    return f;
 }
 
 // Local time as TZ names it, for this process from now on.
@@ -219,25 +303,25 @@ private slots:
     void fixturesReadAsTheOriginal_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("errorFrames");
-        QTest::addColumn<int>("canFd");
+        QTest::addColumn<bool>("canFd"); // the CAN FD frame the script adds
         QTest::addColumn<int>("sentEvery");
         QTest::addColumn<qint64>("startLostUs"); // what the writer's date keeps of the first stamp
         QTest::addColumn<bool>("remoteDlc");     // the writer keeps a remote frame's DLC
-        QTest::newRow("log2asc") << Fixture("camaro-slice-log2asc.asc") << 0 << 0 << 0 << qint64(692310)
+        QTest::newRow("log2asc") << Fixture("camaro-slice-log2asc.asc") << 0 << false << 0 << qint64(692310)
                                  << true;
         QTest::newRow("python-can asc")
-            << Fixture("camaro-slice-pycan.asc") << 1 << 1 << 5 << qint64(310) << true;
+            << Fixture("camaro-slice-pycan.asc") << 1 << true << 5 << qint64(310) << true;
         QTest::newRow("python-can blf")
-            << Fixture("camaro-slice-pycan.blf") << 1 << 1 << 5 << qint64(310) << true;
+            << Fixture("camaro-slice-pycan.blf") << 1 << true << 5 << qint64(310) << true;
         QTest::newRow("python-can blf stored")
-            << Fixture("camaro-slice-pycan-stored.blf") << 1 << 1 << 5 << qint64(310) << true;
+            << Fixture("camaro-slice-pycan-stored.blf") << 1 << true << 5 << qint64(310) << true;
         QTest::newRow("python-can log")
-            << Fixture("camaro-slice-pycan.log") << 1 << 1 << 5 << qint64(0) << false;
+            << Fixture("camaro-slice-pycan.log") << 1 << true << 5 << qint64(0) << false;
     }
     void fixturesReadAsTheOriginal() {
         QFETCH(QString, file);
         QFETCH(int, errorFrames);
-        QFETCH(int, canFd);
+        QFETCH(bool, canFd);
         QFETCH(int, sentEvery);
         QFETCH(qint64, startLostUs);
         QFETCH(bool, remoteDlc);
@@ -250,9 +334,62 @@ private slots:
         QCOMPARE(read.Error, QString());
         QCOMPARE(read.Counts.Skipped, uint64_t(0));
         QCOMPARE(read.Counts.ErrorFrames, uint64_t(errorFrames));
-        QCOMPARE(read.Counts.Unsupported, uint64_t(canFd));
-        CompareFrames(read.Frames, SentEvery(original.Frames, sentEvery));
+        std::vector<TLogFrame> expected = SentEvery(original.Frames, sentEvery);
+        if (canFd)
+            expected.insert(expected.begin() + 201, WithFdFrame(expected[200]));
+        CompareFrames(read.Frames, expected);
         QCOMPARE(read.Frames[0].Frame.TimeUs, original.Frames[0].Frame.TimeUs - startLostUs);
+    }
+
+    // CAN FD frames, channels and directions as python-can writes them in
+    // every format (make_fd_fixtures.py), read frame for frame.
+    void pythonCanFdFixtures_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("asc") << Fixture("fd-pycan.asc");
+        QTest::newRow("blf") << Fixture("fd-pycan.blf");
+        QTest::newRow("blf stored") << Fixture("fd-pycan-stored.blf");
+        QTest::newRow("candump") << Fixture("fd-pycan.log");
+    }
+    void pythonCanFdFixtures() {
+        QFETCH(QString, file);
+        struct TWant {
+            uint32_t Id;
+            bool Extended;
+            int Kind; // 0 classic, 1 remote, else FD with these flags | 0x100
+            int Length, Channel;
+            bool Tx;
+            int Seed; // the script's bytes: (seed + 7 k) & 0xFF
+        };
+        const int fd = 0x100, brs = fd | MsgFlagBrs, esi = fd | MsgFlagEsi;
+        const TWant want[] = {
+            {0x123, false, 0, 8, 0, false, 1},     {0x18DAF110, true, 0, 3, 1, true, 2},
+            {0x7E0, false, 1, 0, 0, false, 0},     {0x100, false, brs, 64, 0, false, 3},
+            {0x1ABCDEF, true, fd, 12, 1, true, 4}, {0x200, false, brs | esi, 20, 1, false, 5},
+            {0x201, false, brs, 0, 0, true, 0},    {0x202, false, fd, 8, 0, false, 6},
+            {0x203, false, esi, 48, 1, false, 7},  {0x124, false, 0, 8, 1, false, 8},
+            {0x204, false, brs, 5, 0, false, 9},   {0x1FFFFFFF, true, brs, 32, 1, true, 10},
+            {0x000, false, fd, 24, 0, false, 11},  {0x7FF, false, brs, 16, 0, false, 12},
+            {0x125, false, 0, 0, 1, false, 0}};
+        const TRead read = ReadAll(file);
+        QCOMPARE(read.Error, QString());
+        QCOMPARE(read.Counts.Skipped, uint64_t(0));
+        QCOMPARE(read.Frames.size(), std::size(want));
+        for (std::size_t i = 0; i < std::size(want); ++i) {
+            const TWant& w = want[i];
+            uint8_t data[64];
+            for (int k = 0; k < 64; ++k)
+                data[k] = uint8_t(w.Seed + 7 * k);
+            TCanFrame f =
+                w.Kind >= fd
+                    ? frames::FdFrame(w.Id, w.Extended, uint8_t(w.Kind & 0xFF), uint32_t(w.Length), data)
+                    : frames::ClassicFrame(w.Id, w.Extended, w.Kind == 1, uint8_t(w.Length), data);
+            f.Channel = uint8_t(w.Channel);
+            if (w.Tx)
+                f.Flags |= MsgFlagTx;
+            QVERIFY2(frames::SameFrame(read.Frames[i].Frame, f),
+                     qPrintable(QStringLiteral("frame %1").arg(i)));
+            QCOMPARE(read.Frames[i].Frame.TimeUs, int64_t(1717547797500000) + int64_t(i) * 125);
+        }
     }
 
     // DLCs above 8 and the direction as an independent writer puts them, kept
@@ -330,18 +467,65 @@ private slots:
             << 0x123u << 9u << false << eight;
         QTest::newRow("error frame") << QByteArray("3.0 1  ErrorFrame") << false << int(TAscLine::ErrorFrame)
                                      << 0ll << 0u << 0u << false << QByteArray();
-        QTest::newRow("can fd") << QByteArray("0.1 CANFD   1 Rx 123 0 0 9 12 00 01") << false
-                                << int(TAscLine::CanFd) << 0ll << 0u << 0u << false << QByteArray();
+        // CAN FD lines: as python-can lays them out, with a symbolic name,
+        // without the fields after the bytes, a classic frame on an FD
+        // channel (no 0x1000 in the flags), the decimal base.
+        const uint fd = uint(MsgFlagFd) << 4, brs = uint(MsgFlagBrs) << 4, esi = uint(MsgFlagEsi) << 4;
+        const QByteArray twelve = QByteArray::fromHex("000102030405060708090A0B");
+        QTest::newRow("fd")
+            << QByteArray(
+                   " 0.000500 CANFD   2 Tx   1ABCDEFx                                   0 0 9 12 00 "
+                   "01 02 03 04 05 06 07 08 09 0A 0B        0    0     1000        0        0        0 "
+                   "       0        0")
+            << false << frame << qint64(500) << 0x1ABCDEFu << (fd | ext | 9) << true << twelve;
+        QTest::newRow("fd, symbolic name, brs esi")
+            << QByteArray("0.25 CANFD 1 Rx 100 EngineData 1 1 f 64 " + QByteArray("AB ").repeated(64) +
+                          "130000 1200 7000 12345 0 0 0 0")
+            << false << frame << qint64(250000) << 0x100u << (fd | brs | esi | 15) << false
+            << QByteArray(64, char(0xAB));
+        QTest::newRow("fd, no fields after the bytes")
+            << QByteArray("0.1 CANFD 1 Rx 123 1 0 9 12 00 01 02 03 04 05 06 07 08 09 0A 0B") << false << frame
+            << qint64(100000) << 0x123u << (fd | brs | 9) << false << twelve;
+        QTest::newRow("fd, fewer bytes than the code's, padded")
+            << QByteArray("0.1 CANFD 1 Rx 123 0 0 9 10 00 01 02 03 04 05 06 07 08 09 0 0 1000") << false
+            << frame << qint64(100000) << 0x123u << (fd | 9) << false
+            << twelve.first(10) + QByteArray(2, '\0');
+        QTest::newRow("fd line, classic frame")
+            << QByteArray("0.1 CANFD 1 Rx 123 0 0 2 2 AA BB 0 0 0 0") << false << frame << qint64(100000)
+            << 0x123u << 2u << false << QByteArray::fromHex("AABB");
+        QTest::newRow("fd line, classic remote frame")
+            << QByteArray("0.1 CANFD 1 Rx 123 0 0 8 0 0 0 10 0") << false << frame << qint64(100000) << 0x123u
+            << (rtr | 8) << false << QByteArray();
+        QTest::newRow("fd, decimal base")
+            << QByteArray("0.1 CANFD 1 Rx 291 1 0 9 12 0 1 2 3 4 5 6 7 8 9 10 11 0 0 3000") << true << frame
+            << qint64(100000) << 291u << (fd | brs | 9) << false << twelve;
+        QTest::newRow("fd error frame")
+            << QByteArray("0.1 CANFD 1 Rx ErrorFrame 1 0 0 0 0") << false << int(TAscLine::ErrorFrame) << 0ll
+            << 0u << 0u << false << QByteArray();
         for (const char* h : {"date Wed Jun  5 00:36:37 2024", "no internal events logged",
                               "internal events logged", "Begin Triggerblock Wed Jun 05 12:36:37.692 AM 2024",
                               "End TriggerBlock", "// version 9.0.0", "", " 0.000000 Start of measurement"})
             QTest::newRow(h) << QByteArray(h) << false << header << 0ll << 0u << 0u << false << QByteArray();
-        for (const char* u :
-             {"1.0 1 800 Rx d 0", "1.0 1 20000000x Rx d 0", "1.0 1 123 Rx d 10 1 2 3 4 5 6 7 8",
-              "1.0 1 123 Rx d D 1 2 3 4 5 6 7", "1.0 1 123 Rx d 2 11", "1.0 1 123 TxRq d 0",
-              "1.0 1 12G Rx d 0", "1.0 1 123 Rx x 0", "x.0 1 123 Rx d 0", "1.0 1 123 Rx d 1 1FF",
-              "4294967296.0 1 123 Rx d 0", "10000000000.0 1 123 Rx d 0",
-              "1.0 1 Statistic: D 0 R 0 XD 0 XR 0 E 0 O 0 B 0.00%"})
+        for (const char* u : {"1.0 1 800 Rx d 0",
+                              "1.0 1 20000000x Rx d 0",
+                              "1.0 1 123 Rx d 10 1 2 3 4 5 6 7 8",
+                              "1.0 1 123 Rx d D 1 2 3 4 5 6 7",
+                              "1.0 1 123 Rx d 2 11",
+                              "1.0 1 123 TxRq d 0",
+                              "1.0 1 12G Rx d 0",
+                              "1.0 1 123 Rx x 0",
+                              "x.0 1 123 Rx d 0",
+                              "1.0 1 123 Rx d 1 1FF",
+                              "4294967296.0 1 123 Rx d 0",
+                              "10000000000.0 1 123 Rx d 0",
+                              "1.0 1 Statistic: D 0 R 0 XD 0 XR 0 E 0 O 0 B 0.00%",
+                              "0.1 CANFD 1 Rx 123 0 0 9 13",
+                              "0.1 CANFD 1 Rx 123 2 2 1 1 00",
+                              "0.1 CANFD 1 Rx 123 0 0 2 3 1 2 3 0 0 0",
+                              "0.1 CANFD 1 Rx 123 0 0 9 12 00 01",
+                              "0.1 CANFD 1 TxRq 123 0 0 0 0",
+                              "0.1 CANFD x Rx 123 0 0 0 0",
+                              "0.1 CANFD 1 Rx 800 0 0 0 0"})
             QTest::newRow(u) << QByteArray(u) << false << unknown << 0ll << 0u << 0u << false << QByteArray();
     }
     void ascLines() {
@@ -365,6 +549,7 @@ private slots:
         QCOMPARE(uint(frame.Frame.Dlc | (frame.Frame.Flags & ~MsgFlagTx) << 4), flags);
         QCOMPARE(Sent(frame), tx);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(frame.Frame.Data), data.size()), data);
+        QCOMPARE(int(frame.Frame.Length), int(frames::LengthOfCode(frame.Frame.Dlc, frame.Frame.Fd())));
     }
 
     // The dates other tools write, read as local time (here UTC).
@@ -514,44 +699,104 @@ private slots:
         QCOMPARE(r.Counts.Lines, uint64_t(10));
     }
 
-    // The frame's channel where the format numbers channels (ASC, BLF: from
-    // 1); candump names interfaces and the receive log has no channel, so
-    // theirs read as the first.
-    void channelsKept_data() {
+    // Every format writes the same frames, classic and CAN FD, on three
+    // channels, both directions, remote, extended, a classic DLC above 8,
+    // and reads them back as they were (the receive log keeps no direction
+    // and milliseconds only); python-can reads our ASC and BLF as we do.
+    void everyFormatRoundTrip_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("keeps");
-        QTest::newRow("asc") << "ch.asc" << true;
-        QTest::newRow("blf") << "ch.blf" << true;
-        QTest::newRow("candump") << "ch.log" << false;
-        QTest::newRow("receive log") << "ch.csv" << false;
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("direction");
+        QTest::addColumn<qint64>("resolutionUs");
+        QTest::addColumn<qint64>("firstUs");
+        QTest::addColumn<bool>("pythonCan");
+        const qint64 calendar = 1717547797123456, fromStart = 1500000;
+        const int list = int(TRxLogStyle::ReceiveList), exchange = int(TRxLogStyle::Exchange);
+        QTest::newRow("candump") << "rt.log" << list << true << 1ll << calendar << false;
+        QTest::newRow("asc") << "rt.asc" << list << true << 1ll << calendar << true;
+        QTest::newRow("asc from a start") << "rt.asc" << exchange << true << 1ll << fromStart << true;
+        QTest::newRow("blf") << "rt.blf" << list << true << 1ll << calendar << true;
+        QTest::newRow("blf from a start") << "rt.blf" << exchange << true << 1ll << fromStart << true;
+        QTest::newRow("receive log") << "rt.csv" << list << false << 1000ll << fromStart << false;
+        QTest::newRow("receive log, exchanged")
+            << "rt.csv" << exchange << false << 1000ll << calendar << false;
     }
-    void channelsKept() {
+    void everyFormatRoundTrip() {
         QFETCH(QString, name);
-        QFETCH(bool, keeps);
-        std::vector<TLogFrame> frames(3);
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            frames[i].Frame = Msg(0x100 + uint32_t(i), false, false, 2, "\x11\x22");
-            frames[i].Frame.Channel = uint8_t(i == 2 ? 255 : i);
-            frames[i].Frame.TimeUs = int64_t(i) * 1000;
-        }
-        frames[1].Frame.Flags |= MsgFlagTx;
+        QFETCH(int, style);
+        QFETCH(bool, direction);
+        QFETCH(qint64, resolutionUs);
+        QFETCH(qint64, firstUs);
+        QFETCH(bool, pythonCan);
+        std::vector<TLogFrame> frames = MixedFrames(firstUs);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
-        if (name.endsWith(QLatin1String(".blf"))) {
-            TBlfBuilder blf;
-            for (const TLogFrame& f : frames)
-                blf.Can(f.Frame.TimeUs * 1000, f.Frame);
-            WriteFile(dir, qPrintable(name), blf.File(true));
-        } else {
-            const auto writer = OpenLogWriter(path);
-            for (const TLogFrame& f : frames)
-                writer->Write(f);
-            QCOMPARE(writer->Finish(), QString());
-        }
+        const auto writer = OpenLogWriter(path, TRxLogStyle(style));
+        for (const TLogFrame& f : frames)
+            QVERIFY(writer->Write(f));
+        QCOMPARE(writer->Finish(), QString());
         const TRead back = ReadAll(path);
+        QCOMPARE(back.Error, QString());
+        QCOMPARE(back.Counts.Skipped, uint64_t(0));
         QCOMPARE(back.Frames.size(), frames.size());
-        for (std::size_t i = 0; i < frames.size(); ++i)
-            QCOMPARE(int(back.Frames[i].Frame.Channel), keeps ? int(frames[i].Frame.Channel) : 0);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            TCanFrame want = frames[i].Frame;
+            const TCanFrame& got = back.Frames[i].Frame;
+            if (!direction) { // nor, for a classic frame on the first channel, a low identifier's width
+                want.Flags &= uint8_t(~MsgFlagTx);
+                if (!want.Fd() && want.Channel == 0 && want.Id <= 0x7FF)
+                    want.Flags &= uint8_t(~MsgFlagExtended);
+            }
+            QVERIFY2(frames::SameFrame(got, want), qPrintable(QStringLiteral("frame %1").arg(i)));
+            QVERIFY(std::all_of(got.Data + got.Length, got.Data + 64, [](uint8_t b) { return b == 0; }));
+            const int64_t dt = (got.TimeUs - back.Frames[0].Frame.TimeUs) -
+                               (want.TimeUs - frames[0].Frame.TimeUs) / resolutionUs * resolutionUs;
+            QVERIFY2(dt == 0, qPrintable(QStringLiteral("frame %1 off by %2 us").arg(i).arg(dt)));
+        }
+        // Dated by their first frame, or counting from the start as written.
+        if (resolutionUs == 1)
+            QCOMPARE(back.Frames[0].Frame.TimeUs, firstUs);
+        if (!pythonCan)
+            return;
+        QStringList want;
+        for (const TLogFrame& f : frames)
+            want << PyCanLine(f.Frame, f.Frame.TimeUs - frames[0].Frame.TimeUs, name.endsWith(".asc"));
+        QCOMPARE(PyCanDump(path), want);
+    }
+
+    // candump lines name the interfaces: the writer's names (blanks made
+    // "_"), read back as the log's channels, numbered by the digits they
+    // end in where they are free, else in the order they come.
+    void candumpInterfaceNames() {
+        std::vector<TLogFrame> frames = MixedFrames(1717547797123456);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("names.log"));
+        const auto writer = OpenLogWriter(path);
+        writer->SetChannelName(0, "PT");
+        writer->SetChannelName(255, InterfaceNameOf(QStringLiteral("Body 2")));
+        for (const TLogFrame& f : frames)
+            writer->Write(f);
+        QCOMPARE(writer->Finish(), QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("(1717547797.123456) PT 123#"));
+        QVERIFY(text.contains(") can1 "));
+        QVERIFY(text.contains(") Body_2 "));
+        const auto reader = OpenLogReader(path);
+        TLogFrame f;
+        std::map<int, int> channelOf; // written -> read
+        for (std::size_t i = 0; reader->Next(f); ++i)
+            channelOf[frames[i].Frame.Channel] = f.Frame.Channel;
+        QCOMPARE(channelOf, (std::map<int, int>{{0, 0}, {1, 1}, {255, 2}}));
+        QCOMPARE(reader->Channels().size(), std::size_t(3));
+        for (const TLogChannel& c : reader->Channels())
+            QCOMPARE(c.Name, c.Index == 0   ? QByteArray("PT")
+                             : c.Index == 1 ? QByteArray("can1")
+                                            : QByteArray("Body_2"));
+        QCOMPARE(reader->Channels()[0].Numbered, false);
+        QCOMPARE(reader->Channels()[1].Numbered, true);
+        QCOMPARE(reader->Channels()[2].Numbered, true);
     }
 
     // Written ASC (and candump) reads back as what was written.
@@ -682,6 +927,59 @@ private slots:
         QCOMPARE(played.Stopped, cut.Error);
     }
 
+    // A BLF file written in place reads up to its last flushed container,
+    // header counts included, while the writer goes on; a whole one appears
+    // at Finish() only.
+    void blfStreamsContainers() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("live.blf"));
+        const std::vector<TLogFrame> frames = MixedFrames(1717547797123456);
+        const auto frameAt = [&](std::size_t i) {
+            TCanFrame f = frames[i % frames.size()].Frame;
+            f.TimeUs += int64_t(i) * 100;
+            return f;
+        };
+        const auto snapshot = [&](std::size_t expected) {
+            QFile::remove(path + ".copy.blf");
+            QVERIFY(QFile::copy(path, path + ".copy.blf"));
+            const TRead r = ReadAll(path + ".copy.blf");
+            QCOMPARE(r.Error, QString());
+            QCOMPARE(r.Frames.size(), expected);
+            for (std::size_t i = 0; i < expected; ++i)
+                QVERIFY(frames::SameFrame(r.Frames[i].Frame, frameAt(i)));
+            QFile copy(path + ".copy.blf");
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            const QByteArray header = copy.read(144);
+            uint64_t size = 0;
+            uint32_t count = 0;
+            std::memcpy(&size, header.constData() + 16, 8);
+            std::memcpy(&count, header.constData() + 32, 4);
+            QCOMPARE(size, uint64_t(copy.size()));
+            QCOMPARE(count, uint32_t(expected));
+        };
+        TBlfWriter live(path, TRxLogStyle::Exchange, TWriteTarget::TMode::Live);
+        for (std::size_t i = 0; i < 1000; ++i)
+            QVERIFY(live.Write(frameAt(i)));
+        QVERIFY(live.Flush());
+        snapshot(1000);
+        for (std::size_t i = 1000; i < 21000; ++i)
+            live.Write(frameAt(i));
+        // Full containers went out on their own, whole objects each.
+        QVERIFY(live.Objects() > 1000 && live.Objects() < 21000);
+        snapshot(std::size_t(live.Objects()));
+        QCOMPARE(live.Finish(), QString());
+        snapshot(21000);
+
+        const QString whole = dir.filePath(QStringLiteral("whole.blf"));
+        TBlfWriter writer(whole, TRxLogStyle::Exchange);
+        for (std::size_t i = 0; i < 5000; ++i)
+            writer.Write(frameAt(i));
+        QVERIFY(writer.Flush());
+        QVERIFY(!QFile::exists(whole));
+        QCOMPARE(writer.Finish(), QString());
+        QCOMPARE(ReadAll(whole).Frames.size(), std::size_t(5000));
+    }
+
     // An object in a container that claims 4 GiB stops reading there, as
     // damage, instead of keeping every later container for it.
     void blfObjectClaimingTooMuch() {
@@ -704,26 +1002,27 @@ private slots:
     // original (CSV keeps milliseconds only, so it comes last but one).
     void convertRoundTrips() {
         QTemporaryDir dir;
-        const std::vector<TLogFrame> original = SentEvery(ReadAll(Fixture("camaro-slice.log")).Frames, 5);
+        std::vector<TLogFrame> original = SentEvery(ReadAll(Fixture("camaro-slice.log")).Frames, 5);
+        original.insert(original.begin() + 201, WithFdFrame(original[200]));
         const int64_t start = ReadAll(Fixture("camaro-slice-pycan.blf")).Frames[0].Frame.TimeUs;
         QString from = Fixture("camaro-slice-pycan.blf");
         for (const char* name : {"a.asc", "b.log", "c.asc"}) {
             const QString to = dir.filePath(QLatin1String(name));
             const TConvertResult r = ConvertLog(from, to);
             QCOMPARE(r.Error, QString());
-            QCOMPARE(r.Frames, uint64_t(506));
+            QCOMPARE(r.Frames, uint64_t(507));
             const TRead back = ReadAll(to);
             CompareFrames(back.Frames, original);
             QCOMPARE(back.Frames[0].Frame.TimeUs, start);
             from = to;
         }
         const TConvertResult csv = ConvertLog(from, dir.filePath(QStringLiteral("d.csv")));
-        QCOMPARE(csv.Frames, uint64_t(506));
+        QCOMPARE(csv.Frames, uint64_t(507));
         const TRead rows = ReadAll(dir.filePath(QStringLiteral("d.csv")));
-        QCOMPARE(rows.Frames.size(), std::size_t(506));
-        QCOMPARE(rows.Frames[505].Frame.Data[7], uint8_t(0x77));
+        QCOMPARE(rows.Frames.size(), std::size_t(507));
+        QCOMPARE(rows.Frames[506].Frame.Data[7], uint8_t(0x77));
+        QVERIFY(frames::SameFrame(rows.Frames[201].Frame, original[201].Frame)); // the CAN FD frame whole
 
-        QVERIFY(!ConvertLog(from, dir.filePath(QStringLiteral("x.blf"))).Error.isEmpty());
         QVERIFY(!ConvertLog(dir.filePath(QStringLiteral("fehlt.log")), dir.filePath(QStringLiteral("y.asc")))
                      .Error.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("y.asc"))));
