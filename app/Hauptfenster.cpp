@@ -593,19 +593,19 @@ void TMainForm::CollectReceivers(std::vector<TEmpfangPrototypForm*>& out) {
     }
 }
 
-void TMainForm::BrellCANCanRxDEvent(uint32_t, const TCanMsg* msg, int32_t count) {
+void TMainForm::BrellCANCanRxDEvent(uint32_t, const TCanFrame* msg, int32_t count) {
     if (count > 0)
         FBusLoad.Add(msg, count);
     DistributeFrames(msg, count);
 }
 
-void TMainForm::PlayFrames(const TCanMsg* msg, int32_t count) {
+void TMainForm::PlayFrames(const TCanFrame* msg, int32_t count) {
     if (count > 0)
         FBusLoad.AddPlayed(msg, count);
     DistributeFrames(msg, count);
 }
 
-void TMainForm::DistributeFrames(const TCanMsg* msg, int32_t count) {
+void TMainForm::DistributeFrames(const TCanFrame* msg, int32_t count) {
     if (count > 0) {
         std::vector<TEmpfangPrototypForm*>& receivers = FReceiverLists.Enter();
         CollectReceivers(receivers);
@@ -702,7 +702,7 @@ void TMainForm::actLogAbspielenExecute() {
     if (!FPlayback) {
         // Played frames take the road of the driver's receive events.
         FPlayback = new TWiedergabeForm(
-            *this, [this](const TCanMsg* msgs, int32_t count) { PlayFrames(msgs, count); }, this);
+            *this, [this](const TCanFrame* frames, int32_t count) { PlayFrames(frames, count); }, this);
         FPlayback->SetAdapterConnected(FConnection.Connected);
         // A window that could not keep the whole log says so where the playback ends.
         connect(FPlayback, &TWiedergabeForm::PlaybackEnded, this, [this] {

@@ -100,11 +100,11 @@ public:
     void RefreshCounters();
 
     // Adapter events.
-    void BrellCANCanRxDEvent(uint32_t index, const TCanMsg* msg, int32_t count);
+    void BrellCANCanRxDEvent(uint32_t index, const TCanFrame* msg, int32_t count);
     void BrellCANCanStatusEvent(uint32_t index, TDeviceStatus status);
     // Frames of a log playback: the same road, but the bus load counts them
     // in the log's own time.
-    void PlayFrames(const TCanMsg* msg, int32_t count);
+    void PlayFrames(const TCanFrame* msg, int32_t count);
 
     // Child windows
     TChildForm* OpenChildWindow(const QString& className);
@@ -186,7 +186,7 @@ private:
     void SetConnectedControls(bool connected);
     void RepaintConnectionPanel();
     void CollectReceivers(std::vector<TEmpfangPrototypForm*>& out);
-    void DistributeFrames(const TCanMsg* msg, int32_t count);
+    void DistributeFrames(const TCanFrame* msg, int32_t count);
     void StartSoakStats();
     void CountersChanged();
     void TakeLoss();

@@ -153,7 +153,7 @@ void TWiedergabeForm::FinishLoading() {
         FFile->setToolTip(QDir::toNativeSeparators(FLoadingPath));
         const QString name = QFileInfo(FLoadingPath).fileName();
         const QString skipped = SkippedText(log);
-        const QString frames = Counted(qsizetype(log.Frames.size()), "Nachricht", "Nachrichten");
+        const QString frames = Counted(qsizetype(log.Frames.Count()), "Nachricht", "Nachrichten");
         FLogSummary = skipped.isEmpty() ? tr("%1, nichts übersprungen").arg(frames)
                                         : tr("%1, %2 übersprungen").arg(frames, skipped);
         if (!log.Stopped.isEmpty())
@@ -226,7 +226,7 @@ void TWiedergabeForm::Tick() {
         return;
     FInTick = true;
     const std::size_t batch = FPlayback.Speed() == TLogPlayback::Fastest ? FastestBatch : TimedBatch;
-    const std::span<const TCanMsg> frames = FPlayback.Next(NowUs(), batch);
+    const std::span<const TCanFrame> frames = FPlayback.Next(NowUs(), batch);
     if (!frames.empty())
         FSink(frames.data(), int32_t(frames.size()));
     FInTick = false;

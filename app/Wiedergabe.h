@@ -23,7 +23,7 @@ class TWiedergabeForm : public QWidget {
     Q_OBJECT
 public:
     // Takes the frames of one batch, as the driver's receive event would.
-    using TSink = std::function<void(const TCanMsg* msgs, int32_t count)>;
+    using TSink = std::function<void(const TCanFrame* frames, int32_t count)>;
 
     TWiedergabeForm(TMainServices& services, TSink sink, QWidget* parent = nullptr);
     ~TWiedergabeForm() override;

@@ -21,10 +21,21 @@ struct TCallbackTarget {
     std::mutex m;
     TBrellCAN* instance = nullptr;
     TCanEventQueue* queue = nullptr;
+    // Per adapter index: its channel and the offset of its time stamps.
+    TFrameOrigin origins[BRELL_MAX_ADAPTERS];
+    TFrameOrigin OriginOf(uint32_t index) const {
+        return index < BRELL_MAX_ADAPTERS ? origins[index]
+                                          : TFrameOrigin{uint8_t(std::min<uint32_t>(index, 255)), 0};
+    }
 };
 
 TCallbackTarget& Target() {
-    static auto* target = new TCallbackTarget;
+    static auto* target = [] {
+        auto* t = new TCallbackTarget;
+        for (uint32_t i = 0; i < BRELL_MAX_ADAPTERS; ++i)
+            t->origins[i].Channel = uint8_t(i); // the channel table of the driver: one channel per adapter
+        return t;
+    }();
     return *target;
 }
 
@@ -196,9 +207,15 @@ int TBrellCAN::StartDriver() {
     // The library counts its losses from its initialisation on.
     FLibraryLostSeen = 0;
     FLibraryOverrun = false;
+    FClockOriginSet = false;
     e.CanSetPnPEventCallback(&TBrellCAN::PnPCallback);
     e.CanSetStatusEventCallback(&TBrellCAN::StatusCallback);
-    e.CanSetRxEventCallback(&TBrellCAN::RxCallback);
+    // A library with the FD callback hands every frame through it; one
+    // without it never hands out an FD frame.
+    if (e.CanSetRxFdEventCallback)
+        e.CanSetRxFdEventCallback(&TBrellCAN::RxFdCallback);
+    else
+        e.CanSetRxEventCallback(&TBrellCAN::RxCallback);
     ApplyEventMasks(FEventMasks);
     ApplyCanSpeed(FCanSpeed);
     e.CanSetOptions(BuildOptionsString().constData());
@@ -207,6 +224,8 @@ int TBrellCAN::StartDriver() {
         FTransmitEntry = FLibrary.Entry();
     }
     const int result = e.CanDeviceOpen(0, BuildOpenString().constData()) == 0 ? 0 : -2;
+    if (result == 0)
+        AdapterOpened(0);
     FGeneration.fetch_add(1, std::memory_order_acq_rel); // repetitions set up before are gone
     return result;
 }
@@ -247,18 +266,49 @@ void TBrellCAN::StopDriver() {
     FLibrary.Unload(!idle);
 }
 
+void TBrellCAN::AdapterOpened(uint32_t index) {
+    // Each adapter stamps its frames from its own opening: the first opening
+    // of a connection starts its one clock, later ones are moved onto it.
+    const auto now = std::chrono::steady_clock::now();
+    if (!FClockOriginSet) {
+        FClockOrigin = now;
+        FClockOriginSet = true;
+    }
+    if (index >= BRELL_MAX_ADAPTERS)
+        return;
+    TCallbackTarget& target = Target();
+    std::lock_guard lock(target.m);
+    target.origins[index].TimeOffsetUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(now - FClockOrigin).count();
+}
+
 void TBrellCAN::TakeRemainingFrames(const TBrellEntryPoints& e) {
     // What the library still holds was received before the stop; it joins
     // the queue like a callback's batch. Bounded by what is there now, in
     // case the adapter is still open and the bus goes on.
-    TCanMsg batch[256];
+    TFrameOrigin origin;
+    {
+        TCallbackTarget& target = Target();
+        std::lock_guard lock(target.m);
+        origin = target.OriginOf(0);
+    }
     uint32_t left = e.CanReceiveGetCount(0);
     bool any = false;
     while (left > 0) {
-        const int32_t n = e.CanReceive(0, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
+        int32_t n;
+        if (e.CanReceiveFd) {
+            TCanFdMsg batch[64];
+            n = e.CanReceiveFd(0, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
+            if (n > 0)
+                FQueue->PushRx(0, batch, n, origin);
+        } else {
+            TCanMsg batch[256];
+            n = e.CanReceive(0, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
+            if (n > 0)
+                FQueue->PushRx(0, batch, n, origin);
+        }
         if (n <= 0)
             break;
-        FQueue->PushRx(0, batch, n);
         left -= std::min(left, uint32_t(n));
         any = true;
     }
@@ -381,7 +431,16 @@ void TBrellCAN::RxCallback(uint32_t index, TCanMsg* msgs, int32_t count) {
     std::lock_guard lock(target.m);
     if (!target.instance)
         return;
-    target.queue->PushRx(index, msgs, count);
+    target.queue->PushRx(index, msgs, count, target.OriginOf(index));
+    target.instance->Wake();
+}
+
+void TBrellCAN::RxFdCallback(uint32_t index, const TCanFdMsg* msgs, int32_t count) {
+    TCallbackTarget& target = Target();
+    std::lock_guard lock(target.m);
+    if (!target.instance)
+        return;
+    target.queue->PushRx(index, msgs, count, target.OriginOf(index));
     target.instance->Wake();
 }
 
@@ -404,7 +463,7 @@ void TBrellCAN::ServiceHandOver() {
     const int depth = FDispatchDepth++;
     if (FBatches.size() <= std::size_t(depth))
         FBatches.resize(std::size_t(depth) + 1);
-    std::vector<TCanMsg>& batch = FBatches[std::size_t(depth)];
+    std::vector<TCanFrame>& batch = FBatches[std::size_t(depth)];
     const auto deadline = std::chrono::steady_clock::now() + DrainBudget;
     TCanEvent ev;
     bool drained = false;
@@ -422,7 +481,7 @@ void TBrellCAN::ServiceHandOver() {
     FDrainTimer.start(!FQueue->Empty() ? 0 : FDrainSchedule ? std::max(FDrainSchedule(), 1) : DrainPeriodMs);
 }
 
-void TBrellCAN::Dispatch(const TCanEvent& ev, const TCanMsg* frames) {
+void TBrellCAN::Dispatch(const TCanEvent& ev, const TCanFrame* frames) {
     switch (ev.Kind) {
     case TCanEventKind::PnP:
         emit OnCanPnPEvent(ev.Index, ev.PnPStatus);

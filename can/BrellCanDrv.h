@@ -22,6 +22,7 @@
 
 class QSocketNotifier;
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -138,18 +139,21 @@ public:
     static void PnPCallback(uint32_t index, int32_t status);
     static void StatusCallback(uint32_t index, const void* status);
     static void RxCallback(uint32_t index, TCanMsg* msgs, int32_t count);
+    static void RxFdCallback(uint32_t index, const TCanFdMsg* msgs, int32_t count);
 
 signals:
     void OnCanPnPEvent(uint32_t index, int32_t status);
     void OnCanStatusEvent(uint32_t index, TDeviceStatus device_status);
-    void OnCanRxDEvent(uint32_t index, const TCanMsg* msg, int32_t count);
+    // The frames of one batch, each with its channel, on the connection's one clock.
+    void OnCanRxDEvent(uint32_t index, const TCanFrame* frames, int32_t count);
 
 private:
     QString LibraryFile() const;
     // Called by the producers after a push: one wake-up per drain.
     void Wake();
     void ServiceHandOver();
-    void Dispatch(const TCanEvent& event, const TCanMsg* frames);
+    void Dispatch(const TCanEvent& event, const TCanFrame* frames);
+    void AdapterOpened(uint32_t index);
     void TakeFifoState(uint8_t fifoState);
     void ReadLibraryLoss(bool overrunBegins);
     void TakeRemainingFrames(const TBrellEntryPoints& e);
@@ -191,8 +195,11 @@ private:
     QSocketNotifier* FWakeNotifier = nullptr;
     // One frame buffer per nesting level of the dispatch (a handler that
     // runs a modal loop): a nested dispatch leaves the outer batch alone.
-    std::deque<std::vector<TCanMsg>> FBatches;
+    std::deque<std::vector<TCanFrame>> FBatches;
     int FDispatchDepth = 0;
+
+    std::chrono::steady_clock::time_point FClockOrigin;
+    bool FClockOriginSet = false;
 
     uint64_t FLibraryLost = 0, FLibraryLossEpisodes = 0;
     uint32_t FLibraryLostSeen = 0; // the library's own count at the last look

@@ -46,6 +46,11 @@ TBrellLoadStatus TBrellLibrary::Load(const QString& path) {
 #undef BRELL_RESOLVE
     ResolveEntry(handle, "CanTakeNotice", entry.CanTakeNotice);
     ResolveEntry(handle, "CanTransmitCyclic", entry.CanTransmitCyclic);
+    ResolveEntry(handle, "CanSetFdSpeed", entry.CanSetFdSpeed);
+    ResolveEntry(handle, "CanSetRxFdEventCallback", entry.CanSetRxFdEventCallback);
+    ResolveEntry(handle, "CanTransmitFd", entry.CanTransmitFd);
+    ResolveEntry(handle, "CanTransmitCyclicFd", entry.CanTransmitCyclicFd);
+    ResolveEntry(handle, "CanReceiveFd", entry.CanReceiveFd);
     FHandle = handle;
     FEntry = entry;
     return TBrellLoadStatus::Loaded;

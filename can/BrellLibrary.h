@@ -42,6 +42,12 @@ struct TBrellEntryPoints {
     // Beyond the 26: null when the library lacks it.
     decltype(&::CanTakeNotice) CanTakeNotice = nullptr;
     decltype(&::CanTransmitCyclic) CanTransmitCyclic = nullptr;
+    // CAN FD, each used where the library has it.
+    decltype(&::CanSetFdSpeed) CanSetFdSpeed = nullptr;
+    decltype(&::CanSetRxFdEventCallback) CanSetRxFdEventCallback = nullptr;
+    decltype(&::CanTransmitFd) CanTransmitFd = nullptr;
+    decltype(&::CanTransmitCyclicFd) CanTransmitCyclicFd = nullptr;
+    decltype(&::CanReceiveFd) CanReceiveFd = nullptr;
 };
 
 enum class TBrellLoadStatus { Loaded, NotFound, NotLoadable, EntryPointMissing };

@@ -1,5 +1,7 @@
 #include "can/CanEventQueue.h"
 
+#include "frames/LibraryRecords.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -15,7 +17,7 @@ std::size_t PowerOfTwo(std::size_t n) {
 TCanEventQueue::TCanEventQueue(std::size_t frameCapacity, std::size_t eventCapacity)
     : FFrameMask(PowerOfTwo(frameCapacity) - 1),
       FEventMask(PowerOfTwo(std::max(eventCapacity, ReservedEvents + 1)) - 1),
-      FFrames(new TCanMsg[FFrameMask + 1]), FEvents(new TCanEvent[FEventMask + 1]) {}
+      FFrames(new TCanFrame[FFrameMask + 1]), FEvents(new TCanEvent[FEventMask + 1]) {}
 
 void TCanEventQueue::CountLossLocked(std::size_t frames) {
     if (frames == 0)
@@ -37,21 +39,17 @@ bool TCanEventQueue::PushEventLocked(const TCanEvent& event, bool mayUseReserve)
     return true;
 }
 
-void TCanEventQueue::PushRx(uint32_t index, const TCanMsg* msgs, int32_t count) {
-    const std::size_t wanted = count > 0 && msgs ? static_cast<std::size_t>(count) : 0;
+template <typename Convert>
+void TCanEventQueue::PushRxWith(uint32_t index, int32_t count, bool any, Convert convert) {
+    const std::size_t wanted = count > 0 && any ? static_cast<std::size_t>(count) : 0;
     std::lock_guard lock(FProducers);
     const std::size_t frameRoom =
         FFrameMask + 1 - static_cast<std::size_t>(FFrameTail - FFrameHead.load(std::memory_order_acquire));
     const std::size_t stored = std::min(wanted, frameRoom);
     if (wanted == 0 || stored > 0) {
-        if (stored > 0) {
-            // A batch that wraps around the end is stored in two pieces.
-            const std::size_t at = FFrameTail & FFrameMask;
-            const std::size_t first = std::min(stored, FFrameMask + 1 - at);
-            std::memcpy(&FFrames[at], msgs, first * sizeof(TCanMsg));
-            if (stored > first)
-                std::memcpy(&FFrames[0], msgs + first, (stored - first) * sizeof(TCanMsg));
-        }
+        // Converted straight into the ring; a batch may wrap around its end.
+        for (std::size_t i = 0; i < stored; ++i)
+            convert(i, FFrames[(FFrameTail + i) & FFrameMask]);
         TCanEvent event;
         event.Kind = TCanEventKind::Rx;
         event.Index = index;
@@ -64,6 +62,23 @@ void TCanEventQueue::PushRx(uint32_t index, const TCanMsg* msgs, int32_t count) 
     }
     if (stored < wanted)
         CountLossLocked(wanted - stored);
+}
+
+void TCanEventQueue::PushRx(uint32_t index, const TCanMsg* msgs, int32_t count, const TFrameOrigin& origin) {
+    PushRxWith(index, count, msgs != nullptr, [&](std::size_t i, TCanFrame& slot) {
+        slot = frames::FrameFromCanMsg(msgs[i], origin.Channel, origin.TimeOffsetUs);
+    });
+}
+
+void TCanEventQueue::PushRx(uint32_t index, const TCanFdMsg* msgs, int32_t count,
+                            const TFrameOrigin& origin) {
+    PushRxWith(index, count, msgs != nullptr, [&](std::size_t i, TCanFrame& slot) {
+        slot = frames::FrameFromFdMsg(msgs[i], origin.Channel, origin.TimeOffsetUs);
+    });
+}
+
+void TCanEventQueue::PushRx(uint32_t index, const TCanFrame* frames, int32_t count) {
+    PushRxWith(index, count, frames != nullptr, [&](std::size_t i, TCanFrame& slot) { slot = frames[i]; });
 }
 
 void TCanEventQueue::PushStatus(uint32_t index, const TDeviceStatus& status) {
@@ -86,7 +101,7 @@ void TCanEventQueue::PushControl(uint32_t index, TCanEvent& event) {
     PushEventLocked(event, true);
 }
 
-bool TCanEventQueue::Pop(TCanEvent& event, std::vector<TCanMsg>& frames) {
+bool TCanEventQueue::Pop(TCanEvent& event, std::vector<TCanFrame>& frames) {
     const uint64_t head = FEventHead.load(std::memory_order_relaxed);
     if (head == FEventTail.load(std::memory_order_seq_cst)) {
         // Emptied: the next overflow is a new episode.
@@ -101,9 +116,9 @@ bool TCanEventQueue::Pop(TCanEvent& event, std::vector<TCanMsg>& frames) {
         const uint64_t frameHead = FFrameHead.load(std::memory_order_relaxed);
         const std::size_t at = frameHead & FFrameMask;
         const std::size_t first = std::min(n, FFrameMask + 1 - at);
-        std::memcpy(frames.data(), &FFrames[at], first * sizeof(TCanMsg));
+        std::memcpy(frames.data(), &FFrames[at], first * sizeof(TCanFrame));
         if (n > first)
-            std::memcpy(frames.data() + first, &FFrames[0], (n - first) * sizeof(TCanMsg));
+            std::memcpy(frames.data() + first, &FFrames[0], (n - first) * sizeof(TCanFrame));
         FFrameHead.store(frameHead + n, std::memory_order_release);
     }
     FEventHead.store(head + 1, std::memory_order_release);

@@ -7,9 +7,13 @@
 // take turns among themselves. One consumer takes events out; an event's
 // frames are copied out with it, so their room is free again before a
 // handler runs, even one that runs a nested event loop.
+//
+// The library's records become the application's frames here, as they are
+// copied in: the only place they are converted on the way in.
 
 #include "brellapi/brellapi.h"
 #include "can/BrellCanTypes.h"
+#include "frames/CanFrame.h"
 
 #include <atomic>
 #include <cstddef>
@@ -28,6 +32,13 @@ struct TCanEvent {
     int32_t Count = 0; // Rx: frames that came with it (0 for an empty batch)
 };
 
+// Where an adapter's frames come from: its channel, and what moves its
+// time stamps (counted from its opening) onto the connection's one clock.
+struct TFrameOrigin {
+    uint8_t Channel = 0;
+    int64_t TimeOffsetUs = 0;
+};
+
 class TCanEventQueue {
 public:
     // Over three seconds of a full 1 Mbit/s bus (about 20,800 frames/s).
@@ -40,14 +51,16 @@ public:
     explicit TCanEventQueue(std::size_t frameCapacity = DefaultCapacity,
                             std::size_t eventCapacity = DefaultCapacity);
 
-    // Producer side.
-    void PushRx(uint32_t index, const TCanMsg* msgs, int32_t count);
+    // Producer side: the library's records of either kind, or frames.
+    void PushRx(uint32_t index, const TCanMsg* msgs, int32_t count, const TFrameOrigin& origin = {});
+    void PushRx(uint32_t index, const TCanFdMsg* msgs, int32_t count, const TFrameOrigin& origin = {});
+    void PushRx(uint32_t index, const TCanFrame* frames, int32_t count);
     void PushStatus(uint32_t index, const TDeviceStatus& status);
     void PushPnP(uint32_t index, int32_t status);
 
     // Consumer side: the oldest event, its frames copied into frames (grown
     // as needed, never shrunk). False when the queue is empty.
-    bool Pop(TCanEvent& event, std::vector<TCanMsg>& frames);
+    bool Pop(TCanEvent& event, std::vector<TCanFrame>& frames);
     bool Empty() const;
 
     // Frames that found no room, and how many times the queue began to
@@ -61,9 +74,11 @@ private:
     void PushControl(uint32_t index, TCanEvent& event);
     bool PushEventLocked(const TCanEvent& event, bool mayUseReserve);
     void CountLossLocked(std::size_t frames);
+    // convert(i, slot) fills slot with the i-th frame.
+    template <typename Convert> void PushRxWith(uint32_t index, int32_t count, bool any, Convert convert);
 
     std::size_t FFrameMask, FEventMask;
-    std::unique_ptr<TCanMsg[]> FFrames;
+    std::unique_ptr<TCanFrame[]> FFrames;
     std::unique_ptr<TCanEvent[]> FEvents;
 
     std::mutex FProducers;

@@ -6,6 +6,7 @@
 
 #include "app/core/TrafficLog.h"
 #include "candump/CandumpLine.h"
+#include "fuzz/FrameChecks.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -15,18 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::InputFile input("traffic.log");
     const TTrafficLog log = ReadTrafficLog(input.Write(data, size));
     FUZZ_CHECK(log.Error.isEmpty() && !log.Cancelled);
-    FUZZ_CHECK(log.Frames.size() + log.Skipped <= log.Lines);
+    FUZZ_CHECK(log.Frames.Count() + log.Skipped <= log.Lines);
     int64_t last = 0;
-    for (const TCanMsg& msg : log.Frames) {
-        const int64_t t = FrameTimeUs(msg);
-        FUZZ_CHECK(msg.TimeUSec < 1'000'000);
+    std::size_t count = 0;
+    log.Frames.ForEach([&](const TCanFrame& msg) {
+        ++count;
+        const int64_t t = msg.TimeUs;
         FUZZ_CHECK(t >= last);
         last = t;
-        FUZZ_CHECK((msg.Flags & ~(CanMsgDlcMask | CanMsgRemote | CanMsgExtended)) == 0);
-        FUZZ_CHECK(msg.Id <= ((msg.Flags & CanMsgExtended) ? 0x1FFFFFFFu : 0x7FFu));
-        const uint8_t dlc = msg.Flags & CanMsgDlcMask;
-        const uint8_t flags =
-            uint8_t(((msg.Flags & CanMsgExtended) ? 0x10 : 0) | ((msg.Flags & CanMsgRemote) ? 0x20 : 0));
+        FUZZ_CHECK(fuzz::SoundFrame(msg) && !msg.Fd() && msg.Channel == 0);
+        const uint8_t dlc = msg.Dlc;
+        const uint8_t flags = uint8_t(msg.Flags & (MsgFlagExtended | MsgFlagRemote));
         // The receive list's milliseconds are 32 bits: they wrap after 49.7 days.
         const uint32_t ms = uint32_t(t / 1000);
         const QByteArray line = CandumpLineOf(ms, msg.Id, flags, dlc, msg.Data);
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    candump::TLine::Frame);
         FUZZ_CHECK(again.TimeUs == int64_t(ms) * 1000);
         FUZZ_CHECK(again.Id == msg.Id && again.Dlc == dlc && again.Flags == flags);
-        FUZZ_CHECK((msg.Flags & CanMsgRemote) ||
-                   std::memcmp(again.Data, msg.Data, std::min<uint8_t>(dlc, 8)) == 0);
-    }
+        FUZZ_CHECK(std::memcmp(again.Data, msg.Data, sizeof msg.Data) == 0);
+    });
+    FUZZ_CHECK(count == log.Frames.Count() && last == log.Frames.LastTimeUs());
     return 0;
 }

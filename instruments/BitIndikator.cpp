@@ -61,7 +61,7 @@ void TBitIndikatorForm::ReceiveMessage(TNachricht* msg, bool&) {
         if (msg->Id != FNachrichtenID)
             return;
         for (size_t i = 0; i < count; ++i)
-            FLedAnzeigen[i]->SetState(LedBitSet(FLedDefinitionen[i], msg->Data));
+            FLedAnzeigen[i]->SetState(LedBitSet(FLedDefinitionen[i], msg->Data, msg->Length));
         return;
     }
     // Bound LEDs follow their signal's message, the others the identifier.
@@ -76,7 +76,7 @@ void TBitIndikatorForm::ReceiveMessage(TNachricht* msg, bool&) {
             if (binding.Decode(*msg, value))
                 FLedAnzeigen[i]->SetState(LedSignalLit(FLedDefinitionen[i], value.Raw));
         } else if (idMatches) {
-            FLedAnzeigen[i]->SetState(LedBitSet(FLedDefinitionen[i], msg->Data));
+            FLedAnzeigen[i]->SetState(LedBitSet(FLedDefinitionen[i], msg->Data, msg->Length));
         }
     }
 }

@@ -106,7 +106,7 @@ void TOszillogrammForm::Deactivate() {
 }
 
 void TOszillogrammForm::ShowValue(int32_t value, const TNachricht& msg) {
-    FMesswerte.Append({value, msg.TimeMs});
+    FMesswerte.Append({value, msg.TimeMs()});
     FPlotStale = true;
     static_cast<TPlotView*>(FPlotView)->SamplesAdded();
 }

@@ -381,7 +381,8 @@ int TEmpfangForm::ByteHighlight(std::size_t row, int byte) const {
 
 bool TEmpfangForm::RowIsOverdue(std::size_t row) const {
     return TimingActive() && row < FIdListe.Count() &&
-           IsOverdue(FIdListe.Row(row), FIdListe.BusNowMs(FClock.elapsed()), RowCycleMs(row));
+           IsOverdue(FIdListe.Row(row), FIdListe.Trace(row), FIdListe.BusNowMs(FClock.elapsed()),
+                     RowCycleMs(row));
 }
 
 uint32_t TEmpfangForm::RowCycleMs(std::size_t row) const {
@@ -451,19 +452,19 @@ QString TEmpfangForm::RowToolTip(std::size_t row) const {
         return QString();
     const TNachricht& r = FIdListe.Row(row);
     const TIdRowTrace& trace = FIdListe.Trace(row);
-    const uint32_t silent = FIdListe.BusNowMs(FClock.elapsed()) - r.TimeMs;
+    const uint32_t silent = FIdListe.BusNowMs(FClock.elapsed()) - r.TimeMs();
     QString text = QStringLiteral("ID %1\nZuletzt vor %2 ms")
                        .arg(Services().DisplaySettings().FormatCanId(r.Id))
                        .arg(silent);
     const uint32_t cycle = RowCycleMs(row);
     if (cycle > 0)
         text += QStringLiteral("\nZykluszeit laut Datenbank: %1 ms").arg(cycle);
-    if (trace.Intervals > 0 && r.IntervalCount > 0)
+    if (trace.Intervals > 0 && trace.IntervalCount > 0)
         text += QStringLiteral("\nIntervall: Mittel %1 ms, kürzestes %2 ms, längstes %3 ms")
-                    .arg(AverageInterval(r))
+                    .arg(AverageInterval(trace))
                     .arg(trace.MinInterval)
                     .arg(trace.MaxInterval);
-    if (IsOverdue(r, FIdListe.BusNowMs(FClock.elapsed()), cycle))
+    if (IsOverdue(r, trace, FIdListe.BusNowMs(FClock.elapsed()), cycle))
         text += (cycle > 0 ? QStringLiteral("\nÜberfällig: länger als %1 Zykluszeiten nicht gesehen")
                            : QStringLiteral("\nÜberfällig: länger als %1 mittlere Intervalle nicht gesehen"))
                     .arg(OverdueIntervals);
@@ -570,7 +571,7 @@ template <typename Row> QString RowCellText(const Row& row, int column, const TD
         return QString::number(row.Dlc);
     if (column >= TEmpfangForm::ColD0 && column < TEmpfangForm::ColD0 + 8) {
         const int k = column - TEmpfangForm::ColD0;
-        return row.Dlc >= k + 1 ? settings.FormatDataByte(row.Data[k]) : QString();
+        return RowLength(row) > k ? settings.FormatDataByte(row.Data[k]) : QString();
     }
     if (column == TEmpfangForm::ColAscii) {
         char text[8];
@@ -599,7 +600,8 @@ QString TEmpfangForm::CellText(int column, std::size_t row) const {
     }
     const TNachricht& r = FIdListe.Row(row);
     if (column == ColZeit)
-        return r.IntervalCount > 0 ? QString::number(AverageInterval(r)) : QStringLiteral("-");
+        return FIdListe.Trace(row).IntervalCount > 0 ? QString::number(AverageInterval(FIdListe.Trace(row)))
+                                                     : QStringLiteral("-");
     if (column == ColMin || column == ColMax) {
         const TIdRowTrace& trace = FIdListe.Trace(row);
         if (trace.Intervals == 0)
@@ -769,8 +771,9 @@ void TEmpfangForm::SpeichernBtnClick() {
     if (FAnsicht == TAnsicht::Protokoll)
         error = SaveProtokoll(path);
     else
-        error = WriteCsvFile(path, RxLogHeader, FIdListe.Count(),
-                             [this](std::size_t i) { return RxLogIdListLine(FIdListe.Row(i)); });
+        error = WriteCsvFile(path, RxLogHeader, FIdListe.Count(), [this](std::size_t i) {
+            return RxLogIdListLine(FIdListe.Row(i), FIdListe.Trace(i));
+        });
     if (!error.isEmpty())
         dialogs.ShowError(this, error);
 }

@@ -16,7 +16,8 @@ namespace {
 constexpr double OverloadPercent = 105.0;
 } // namespace
 
-TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs, int64_t logPositionUs) {
+TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs, int64_t logPositionUs,
+                                    uint32_t dataBitRate) {
     TBusLoadReading r;
     const bool played = FPlayedFrames > 0;
     int64_t logAdvanceUs = 0;
@@ -25,11 +26,15 @@ TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs, int64_t
         FLogPositionUs = logPositionUs;
     }
     const double seconds = played ? double(logAdvanceUs) / 1e6 : double(elapsedMs) / 1000.0;
-    const uint64_t bits = FBits.exchange(0, std::memory_order_relaxed) + FPlayedBits;
+    const uint64_t dataBits = FDataBits.exchange(0, std::memory_order_relaxed) + FPlayedDataBits;
+    const double bits =
+        double(FBits.exchange(0, std::memory_order_relaxed) + FPlayedBits) +
+        (dataBits && dataBitRate && bitRate ? double(dataBits) * double(bitRate) / double(dataBitRate)
+                                            : double(dataBits));
     const uint64_t frames = FFrames.exchange(0, std::memory_order_relaxed) + FPlayedFrames;
     if (seconds > 0) {
         r.FramesPerSec = double(frames) / seconds;
-        r.BitsPerSec = double(bits) / seconds;
+        r.BitsPerSec = bits / seconds;
         if (bitRate > 0) {
             r.Percent = 100.0 * r.BitsPerSec / double(bitRate);
             r.Overload = r.Percent > OverloadPercent;
@@ -43,7 +48,7 @@ TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs, int64_t
         if (elapsedMs > 0)
             r.FramesPerSec = double(frames) * 1000.0 / double(elapsedMs);
     }
-    FPlayedBits = FPlayedFrames = 0;
+    FPlayedBits = FPlayedDataBits = FPlayedFrames = 0;
     return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include "brellapi/brellapi.h"
 #include "frames/BitTiming.h"
+#include "frames/CanFrame.h"
 
 #include <QString>
 #include <atomic>
@@ -35,6 +36,19 @@ struct TBusLoadReading {
 // Frames may be added from any thread (automatic sending has its own).
 class TBusLoadMeter {
 public:
+    void Add(const TCanFrame& frame) { Add(&frame, 1); }
+    void Add(const TCanFrame* frames, int32_t count) {
+        uint64_t nominal = 0, data = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const frames::TFrameBits bits = frames::FrameBits(frames::ShapeOf(frames[i]));
+            nominal += bits.Nominal;
+            data += bits.Data;
+        }
+        FBits.fetch_add(nominal, std::memory_order_relaxed);
+        if (data)
+            FDataBits.fetch_add(data, std::memory_order_relaxed);
+        FFrames.fetch_add(uint64_t(count > 0 ? count : 0), std::memory_order_relaxed);
+    }
     void Add(const TCanMsg& msg) {
         FBits.fetch_add(CanFrameBits(msg), std::memory_order_relaxed);
         FFrames.fetch_add(1, std::memory_order_relaxed);
@@ -48,23 +62,30 @@ public:
     }
     // Frames of a log playback: they count per second of the log's own
     // time, whatever the speed of the playback.
-    void AddPlayed(const TCanMsg* msgs, int32_t count) {
-        for (int32_t i = 0; i < count; ++i)
-            FPlayedBits += CanFrameBits(msgs[i]);
+    void AddPlayed(const TCanFrame* frames, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            const frames::TFrameBits bits = frames::FrameBits(frames::ShapeOf(frames[i]));
+            FPlayedBits += bits.Nominal;
+            FPlayedDataBits += bits.Data;
+        }
         FPlayedFrames += uint64_t(count > 0 ? count : 0);
     }
     // The figures since the last Take over elapsedMs of wall time, or, when
     // frames were played, over the log time the playback advanced (log
     // position now, from the playback; it goes back when a log starts again).
+    // The bits of CAN FD data phases count at dataBitRate (0: at the
+    // nominal rate), as the share of the nominal rate's time they take.
     // Starts a new period.
-    TBusLoadReading Take(uint32_t bitRate, int64_t elapsedMs, int64_t logPositionUs = -1);
+    TBusLoadReading Take(uint32_t bitRate, int64_t elapsedMs, int64_t logPositionUs = -1,
+                         uint32_t dataBitRate = 0);
 
 private:
     // Added from any thread.
-    std::atomic<uint64_t> FBits{0};
+    std::atomic<uint64_t> FBits{0};     // at the nominal rate
+    std::atomic<uint64_t> FDataBits{0}; // of FD data phases, at the data rate
     std::atomic<uint64_t> FFrames{0};
     // The GUI thread's only.
-    uint64_t FPlayedBits = 0;
+    uint64_t FPlayedBits = 0, FPlayedDataBits = 0;
     uint64_t FPlayedFrames = 0;
     int64_t FLogPositionUs = 0; // at the last Take
 };

@@ -1,9 +1,9 @@
 #include "app/core/LastFrames.h"
 
-TLastFrames::TLastFrames() : FStandard(new TCanMsg[StandardIds]), FSeen(new bool[StandardIds]()) {}
+TLastFrames::TLastFrames() : FStandard(new TCanFrame[StandardIds]), FSeen(new bool[StandardIds]()) {}
 
 bool TLastFrames::Find(uint32_t id, TNachricht& out) const {
-    const TCanMsg* msg = nullptr;
+    const TCanFrame* msg = nullptr;
     if (id < StandardIds) {
         if (FSeen[id])
             msg = &FStandard[id];
@@ -12,6 +12,6 @@ bool TLastFrames::Find(uint32_t id, TNachricht& out) const {
     }
     if (!msg)
         return false;
-    BuildNachricht(*msg, out);
+    out = *msg;
     return true;
 }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-void TLogPlayback::Load(std::vector<TCanMsg> frames) {
+void TLogPlayback::Load(frames::TFrameArena frames) {
     FFrames = std::move(frames);
     FPlaying = false;
     Rewind();
 }
 
 void TLogPlayback::Rewind() {
-    FNext = 0;
+    FNext = FFrames.Begin();
     FPositionUs = 0;
 }
 
@@ -18,7 +18,7 @@ int64_t TLogPlayback::LogTimeAt(int64_t wallUs) const {
 }
 
 void TLogPlayback::Play(int64_t wallUs) {
-    if (FFrames.empty())
+    if (FFrames.Empty())
         return;
     if (AtEnd())
         Rewind();
@@ -43,28 +43,29 @@ void TLogPlayback::SetSpeed(TSpeed speed, int64_t wallUs) {
         Play(wallUs);
 }
 
-std::span<const TCanMsg> TLogPlayback::Next(int64_t wallUs, std::size_t maxFrames) {
+std::span<const TCanFrame> TLogPlayback::Next(int64_t wallUs, std::size_t maxFrames) {
     if (!FPlaying)
         return {};
-    const std::size_t first = FNext;
-    const std::size_t limit = std::min(FFrames.size(), first + maxFrames);
-    std::size_t end = first;
+    const std::size_t limit = std::min(FFrames.Count() - FNext.Index, maxFrames);
+    if (FBatch.size() < limit)
+        FBatch.resize(limit);
+    std::size_t n = 0;
     if (FSpeed == Fastest) {
-        end = limit;
-        if (end > first)
-            FPositionUs = FrameTimeUs(FFrames[end - 1]);
+        while (n < limit)
+            FFrames.Read(FNext, FBatch[n++]);
+        if (n > 0)
+            FPositionUs = FBatch[n - 1].TimeUs;
     } else {
         const int64_t due = LogTimeAt(wallUs);
-        while (end < limit && FrameTimeUs(FFrames[end]) <= due)
-            ++end;
+        while (n < limit && FFrames.TimeAt(FNext) <= due)
+            FFrames.Read(FNext, FBatch[n++]);
         // Behind (batch limit), the position is the last frame handed out.
-        FPositionUs = end < limit ? std::max(FPositionUs, std::min(due, DurationUs()))
-                                  : (end > first ? FrameTimeUs(FFrames[end - 1]) : FPositionUs);
-        if (end == FFrames.size())
+        FPositionUs = n < limit ? std::max(FPositionUs, std::min(due, DurationUs()))
+                                : (n > 0 ? FBatch[n - 1].TimeUs : FPositionUs);
+        if (AtEnd())
             FPositionUs = DurationUs();
     }
-    FNext = end;
     if (AtEnd())
         FPlaying = false;
-    return {FFrames.data() + first, end - first};
+    return {FBatch.data(), n};
 }

@@ -15,13 +15,13 @@ public:
     // Speed factor; Fastest hands out frames regardless of their time.
     enum TSpeed : int { Fastest = 0, Normal = 1, Fast = 10 };
 
-    void Load(std::vector<TCanMsg> frames);
-    std::size_t FrameCount() const { return FFrames.size(); }
+    void Load(frames::TFrameArena frames);
+    std::size_t FrameCount() const { return FFrames.Count(); }
     // Log time of the last frame, and the log time reached so far.
-    int64_t DurationUs() const { return FFrames.empty() ? 0 : FrameTimeUs(FFrames.back()); }
+    int64_t DurationUs() const { return FFrames.LastTimeUs(); }
     int64_t PositionUs() const { return FPositionUs; }
-    std::size_t Position() const { return FNext; }
-    bool AtEnd() const { return FNext >= FFrames.size(); }
+    std::size_t Position() const { return FNext.Index; }
+    bool AtEnd() const { return FFrames.AtEnd(FNext); }
     bool Playing() const { return FPlaying; }
     TSpeed Speed() const { return FSpeed; }
 
@@ -33,13 +33,15 @@ public:
     void Rewind();
 
     // The frames due at wallUs, at most maxFrames; stops playing at the end.
-    std::span<const TCanMsg> Next(int64_t wallUs, std::size_t maxFrames);
+    // Valid until the next call.
+    std::span<const TCanFrame> Next(int64_t wallUs, std::size_t maxFrames);
 
 private:
     int64_t LogTimeAt(int64_t wallUs) const;
 
-    std::vector<TCanMsg> FFrames;
-    std::size_t FNext = 0;
+    frames::TFrameArena FFrames;
+    frames::TFrameArena::TCursor FNext;
+    std::vector<TCanFrame> FBatch;
     int64_t FPositionUs = 0;
     int64_t FAnchorWallUs = 0;
     int64_t FAnchorLogUs = 0;

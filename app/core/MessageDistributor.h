@@ -1,8 +1,9 @@
 #pragma once
-// Turns a batch of adapter records into TNachricht records, counts them and
-// offers each to every receiver in order.
+// Counts a batch of frames and offers each to every receiver in order.
 //
-// Each record is built on the stack, so a frame costs no allocation; it is
+// Each receiver gets a copy of the frame on the stack, so a frame costs no
+// allocation and no receiver can change the batch (the driver's, or the
+// log a playback plays) through the pointer it is handed; the copy is
 // valid only during ReceiveMessage. Receivers that keep messages copy them
 // and leave owned set: the record always stays ours.
 //
@@ -12,7 +13,6 @@
 // meanwhile is taken out of every list still in use.
 
 #include "app/core/Nachricht.h"
-#include "brellapi/brellapi.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -29,10 +29,9 @@ public:
     // with ReceiveMessage(TNachricht*, bool& owned). A count of 0 or less
     // delivers nothing.
     template <typename Receivers>
-    void Distribute(const TCanMsg* msgs, int32_t count, const Receivers& receivers) {
+    void Distribute(const TCanFrame* frames, int32_t count, const Receivers& receivers) {
         for (int32_t i = 0; i < count; ++i) {
-            TNachricht record;
-            BuildNachricht(msgs[i], record);
+            TNachricht record = frames[i];
             bool owned = true;
             // Wraps like the 32-bit counter it is instead of overflowing.
             FRxCount = int32_t(uint32_t(FRxCount) + 1u);

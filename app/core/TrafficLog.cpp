@@ -1,7 +1,6 @@
 #include "app/core/TrafficLog.h"
 
 #include "candump/CandumpLine.h"
-#include "frames/LibraryRecords.h"
 #include "logfiles/core/FileErrors.h"
 #include "logfiles/core/LogFile.h"
 
@@ -30,8 +29,6 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
         return log;
     }
     const int64_t total = reader->BytesTotal();
-    // A candump line is some 40 bytes; reserving avoids most regrowth.
-    log.Frames.reserve(std::size_t(std::clamp<int64_t>(total / 40, 0, 50'000'000)));
     constexpr int64_t ProgressStep = 1 << 20;
     int64_t nextProgress = ProgressStep, reported = 0;
     bool started = false;
@@ -62,7 +59,7 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
         const int64_t rel = std::max(frame.Timed ? frame.Frame.TimeUs - firstUs : lastUs, lastUs);
         lastUs = rel;
         frame.Frame.TimeUs = rel;
-        log.Frames.push_back(frames::ToCanMsg(frame.Frame));
+        log.Frames.Append(frame.Frame);
     }
     const TLogCounts& counts = reader->Counts();
     log.Lines = counts.Lines;
@@ -72,7 +69,6 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
     log.OtherObjects = counts.OtherObjects;
     if (!reader->Error().isEmpty() && !log.Cancelled)
         log.Stopped = reader->Error();
-    log.Frames.shrink_to_fit();
     return log;
 }
 

@@ -2,7 +2,7 @@
 // Recorded traffic logs read into frames that can be played back as if they
 // came from the adapter; and the candump line the receive list writes.
 
-#include "brellapi/brellapi.h"
+#include "frames/FrameArena.h"
 #include "logfiles/core/LogFile.h"
 #include "logfiles/core/TextLogs.h"
 
@@ -20,7 +20,7 @@ QByteArray CandumpLineOf(uint32_t timeMs, uint32_t id, uint8_t flags, uint8_t dl
 struct TTrafficLog {
     // Time stamps count from the log's first frame and never go back: a
     // frame stamped before its predecessor takes the predecessor's time.
-    std::vector<TCanMsg> Frames;
+    frames::TFrameArena Frames;
     TLogFormat Format = TLogFormat::Candump;
     uint64_t Lines = 0;                        // lines (BLF: objects) read, blank ones included
     uint64_t Skipped = 0;                      // malformed lines (BLF: malformed CAN objects), skipped
@@ -35,11 +35,6 @@ struct TTrafficLog {
 // fehlerhafte Zeilen, 2 Error-Frames" for text logs, "12 Objekte ohne
 // CAN-Nachricht" for BLF; empty when nothing was skipped.
 QString SkippedText(const TTrafficLog& log);
-
-// Time stamp of a frame in µs.
-inline int64_t FrameTimeUs(const TCanMsg& msg) {
-    return int64_t(msg.TimeSec) * 1'000'000 + msg.TimeUSec;
-}
 
 // Reads a whole log in the format its extension names (logfiles/core). progress(bytesDone, bytesTotal) is
 // called from the reading thread every megabyte or so; returning false cancels.

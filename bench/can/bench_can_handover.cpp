@@ -34,7 +34,7 @@ void Report(const char* what, int batch, long frames, long events, double second
 void HandOverOnly(int batch, double seconds) {
     TBrellCAN c;
     long frames = 0, events = 0;
-    QObject::connect(&c, &TBrellCAN::OnCanRxDEvent, [&](uint32_t, const TCanMsg* msg, int32_t n) {
+    QObject::connect(&c, &TBrellCAN::OnCanRxDEvent, [&](uint32_t, const TCanFrame* msg, int32_t n) {
         for (int i = 0; i < n; ++i)
             frames += 1 + (msg[i].Data[0] & 0); // touch every record, as the main window does
         ++events;
@@ -68,7 +68,7 @@ void ThroughStandIn(int batch, double seconds, const QString& cfg) {
     c.SetCanSpeed(CAN_1M_BIT);
     c.SetDeviceSnr("LOAD1");
     long frames = 0, events = 0;
-    QObject::connect(&c, &TBrellCAN::OnCanRxDEvent, [&](uint32_t, const TCanMsg*, int32_t n) {
+    QObject::connect(&c, &TBrellCAN::OnCanRxDEvent, [&](uint32_t, const TCanFrame*, int32_t n) {
         frames += n;
         ++events;
     });

@@ -34,12 +34,9 @@ std::vector<TNachricht> MakeFrames(int count) {
     std::vector<TNachricht> frames(count);
     for (int i = 0; i < count; ++i) {
         TNachricht& m = frames[i];
-        m = TNachricht{};
-        m.Id = (i % 4 == 0) ? 0x100 : 0x200 + i % 7;
-        m.TimeMs = uint32_t(i / 21);
-        m.Dlc = 8;
-        m.Data[0] = uint8_t((i >> 8) & 0xFF);
-        m.Data[1] = uint8_t(i & 0xFF);
+        const uint8_t data[8] = {uint8_t((i >> 8) & 0xFF), uint8_t(i & 0xFF)};
+        m = frames::ClassicFrame((i % 4 == 0) ? 0x100 : 0x200 + i % 7, false, false, 8, data);
+        m.TimeUs = int64_t(i / 21) * 1000;
     }
     return frames;
 }

@@ -78,13 +78,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i)
         form.OpenChildWindow(QStringLiteral("TAnalogInstrumentForm"));
 
-    std::vector<TCanMsg> frames(1000);
+    std::vector<TCanFrame> frames(1000);
     for (size_t i = 0; i < frames.size(); ++i) {
-        frames[i] = TCanMsg{};
-        frames[i].Id = 0x100 + uint32_t(i % 8);
-        frames[i].Flags = 8;
-        frames[i].Data[0] = uint8_t(i);
-        frames[i].TimeUSec = uint32_t(i * 47);
+        const uint8_t data[8] = {uint8_t(i)};
+        frames[i] = frames::ClassicFrame(0x100 + uint32_t(i % 8), false, false, 8, data);
+        frames[i].TimeUs = int64_t(i * 47);
     }
     const int64_t total = 2'000'000;
     std::printf("receive handler, 1 receive list + 4 instruments open, %lld frames per run\n",

@@ -270,13 +270,12 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     int64_t openedAtNs = 0;
     bool measuring = false;
     QObject::connect(&form.BrellCAN(), &TBrellCAN::OnCanRxDEvent, &form,
-                     [&](uint32_t, const TCanMsg* msg, int32_t count) {
+                     [&](uint32_t, const TCanFrame* msg, int32_t count) {
                          if (!measuring)
                              return;
                          const int64_t now = SteadyNs();
                          for (int32_t i = 0; i < count; ++i)
-                             delays.Add(now - (openedAtNs + int64_t(msg[i].TimeSec) * 1'000'000'000 +
-                                               int64_t(msg[i].TimeUSec) * 1000));
+                             delays.Add(now - (openedAtNs + msg[i].TimeUs * 1000));
                      });
 
     form.FActVerbinden->trigger();

@@ -67,22 +67,19 @@ public:
 // The log repeated copies times, each copy after the previous one.
 QString RepeatLog(const QString& source, int copies, const QString& dir, qint64& frames) {
     const TTrafficLog log = ReadTrafficLog(source);
-    if (!log.Error.isEmpty() || log.Frames.empty())
+    if (!log.Error.isEmpty() || log.Frames.Empty())
         qFatal("cannot read %s", qPrintable(source));
     const QString path = dir + QStringLiteral("/repeated.log");
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
-    const int64_t span = FrameTimeUs(log.Frames.back()) + 1000;
+    const int64_t span = log.Frames.LastTimeUs() + 1000;
     QByteArray block;
     frames = 0;
     for (int c = 0; c < copies; ++c)
-        for (const TCanMsg& m : log.Frames) {
-            const int64_t t = FrameTimeUs(m) + c * span;
-            const uint8_t dlc = m.Flags & CanMsgDlcMask;
-            const uint8_t flags =
-                uint8_t(((m.Flags & CanMsgExtended) ? 0x10 : 0) | ((m.Flags & CanMsgRemote) ? 0x20 : 0));
-            QByteArray line = CandumpLineOf(0, m.Id, flags, dlc, m.Data);
+        log.Frames.ForEach([&](const TCanFrame& m) {
+            const int64_t t = m.TimeUs + c * span;
+            QByteArray line = CandumpLineOf(0, m.Id, m.Flags, m.Dlc, m.Data);
             // Microsecond stamps: CandumpLineOf writes milliseconds.
             char stamp[40];
             const int n = std::snprintf(stamp, sizeof stamp, "(%lld.%06lld)", (long long)(t / 1'000'000),
@@ -95,7 +92,7 @@ QString RepeatLog(const QString& source, int copies, const QString& dir, qint64&
                 out.write(block);
                 block.clear();
             }
-        }
+        });
     out.write(block);
     return path;
 }

@@ -3,6 +3,7 @@
 // frame of the "Protokoll" view; also with a CAN database loaded (names and
 // the signal pane of the current row).
 #include "bench/support/Headless.h"
+#include "frames/LibraryRecords.h"
 #include "signals/core/DbcReader.h"
 #include "tests/support/FakeServices.h"
 #include "traffic/Empfang.h"
@@ -46,32 +47,29 @@ bool ParseCandumpLine(const QByteArray& line, TCanMsg& msg) {
     return true;
 }
 
-std::vector<TCanMsg> LoadReplay(const QString& path) {
-    std::vector<TCanMsg> frames;
+std::vector<TNachricht> LoadReplay(const QString& path) {
+    std::vector<TNachricht> frames;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return frames;
     while (!file.atEnd()) {
         TCanMsg msg;
         if (ParseCandumpLine(file.readLine(), msg))
-            frames.push_back(msg);
+            frames.push_back(frames::FrameFromCanMsg(msg, 0));
     }
     return frames;
 }
 
 // A saturated bus: 200 standard identifiers, 8 data bytes, 21,000 frames/s of time stamps.
-std::vector<TCanMsg> SyntheticLoad(std::size_t count) {
-    std::vector<TCanMsg> frames(count);
+std::vector<TNachricht> SyntheticLoad(std::size_t count) {
+    std::vector<TNachricht> frames(count);
     for (std::size_t i = 0; i < count; ++i) {
-        TCanMsg& m = frames[i];
-        m = TCanMsg{};
-        m.Id = 0x100 + static_cast<uint32_t>((i * 37) % 200);
-        m.Flags = 8;
+        uint8_t data[8];
         for (int k = 0; k < 8; ++k)
-            m.Data[k] = static_cast<uint8_t>(i >> (k % 4 * 8));
-        const uint64_t us = i * 1'000'000ull / 21'000;
-        m.TimeSec = static_cast<uint32_t>(us / 1'000'000);
-        m.TimeUSec = static_cast<uint32_t>(us % 1'000'000);
+            data[k] = static_cast<uint8_t>(i >> (k % 4 * 8));
+        frames[i] =
+            frames::ClassicFrame(0x100 + static_cast<uint32_t>((i * 37) % 200), false, false, 8, data);
+        frames[i].TimeUs = int64_t(i * 1'000'000ull / 21'000);
     }
     return frames;
 }
@@ -79,7 +77,7 @@ std::vector<TCanMsg> SyntheticLoad(std::size_t count) {
 // A filter set after a log of 5 M frames has played (4 M kept): how long
 // until the "Protokoll" list shows what it lets through, and how long the
 // event loop waited at most meanwhile (a 1 ms timer's longest gap).
-void FilterOverKeptRows(const std::vector<TCanMsg>& frames) {
+void FilterOverKeptRows(const std::vector<TNachricht>& frames) {
     if (frames.empty())
         return;
     TFakeMainServices services;
@@ -90,8 +88,8 @@ void FilterOverKeptRows(const std::vector<TCanMsg>& frames) {
     QCoreApplication::processEvents();
     TNachricht record;
     for (std::size_t i = 0; i < 5'000'000; ++i) {
-        BuildNachricht(frames[i % frames.size()], record);
-        record.TimeMs = uint32_t(i);
+        record = frames[i % frames.size()];
+        record.TimeUs = int64_t(i) * 1000;
         bool owned = true;
         list->ReceiveMessage(&record, owned);
     }
@@ -126,7 +124,7 @@ void FilterOverKeptRows(const std::vector<TCanMsg>& frames) {
 
 // Distributes frames as the main window does: one reused record, offered to
 // each receiver in turn, events processed between batches.
-void Run(const char* name, const std::vector<TCanMsg>& frames, int repeats, int refreshMs,
+void Run(const char* name, const std::vector<TNachricht>& frames, int repeats, int refreshMs,
          const std::shared_ptr<const TDatabase>& database = nullptr) {
     if (frames.empty()) {
         std::printf("%-28s no frames\n", name);
@@ -152,7 +150,7 @@ void Run(const char* name, const std::vector<TCanMsg>& frames, int repeats, int 
     std::size_t total = 0;
     for (int r = 0; r < repeats; ++r) {
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            BuildNachricht(frames[i], record);
+            record = frames[i];
             bool owned = true;
             idList->ReceiveMessage(&record, owned);
             protokoll->ReceiveMessage(&record, owned);
@@ -176,10 +174,10 @@ void Run(const char* name, const std::vector<TCanMsg>& frames, int repeats, int 
 int main(int argc, char** argv) {
     RunHeadless();
     QApplication app(argc, argv);
-    const std::vector<TCanMsg> replay =
+    const std::vector<TNachricht> replay =
         LoadReplay(QStringLiteral(QUARVEL_TRAFFIC_DIR "/camaro-engineon.log"));
     std::printf("replay: %zu frames from camaro-engineon.log\n", replay.size());
-    const std::vector<TCanMsg> synthetic = SyntheticLoad(21'000 * 10);
+    const std::vector<TNachricht> synthetic = SyntheticLoad(21'000 * 10);
     for (int refresh : {0, 100}) {
         Run("replay x20", replay, 20, refresh);
         Run("synthetic full bus 10 s x5", synthetic, 5, refresh);

@@ -25,11 +25,13 @@ struct TLedDefinition {
 
 using TLedDefinitions = std::vector<TLedDefinition>;
 
-// Bit BitNr of data byte ByteNr. Byte or bit numbers above 7 (only possible
+// Bit BitNr of data byte ByteNr of a frame of length bytes (a byte the
+// frame does not carry reads 0). Byte or bit numbers above 7 (only possible
 // from edited state lines) never light the LED: nothing past the eight data
 // bytes is read.
-constexpr bool LedBitSet(const TLedDefinition& led, const uint8_t (&data)[8]) {
-    return led.ByteNr < 8 && led.BitNr < 8 && ((data[led.ByteNr] >> led.BitNr) & 1u) != 0;
+constexpr bool LedBitSet(const TLedDefinition& led, const uint8_t* data, int length) {
+    return led.ByteNr < 8 && led.BitNr < 8 && led.ByteNr < length &&
+           ((data[led.ByteNr] >> led.BitNr) & 1u) != 0;
 }
 
 // A bound LED for the signal's raw value.

@@ -42,8 +42,7 @@ public:
         if (msg.Id != FMessage->Id || ((msg.Flags & MsgFlagExtended) != 0) != FMessage->Extended ||
             (msg.Flags & MsgFlagRemote) != 0)
             return false;
-        // The record holds eight bytes; a classic DLC of 9..15 means eight.
-        return DecodeSignal(*FMessage, FSignal, msg.Data, std::min<int>(msg.Dlc, sizeof msg.Data), out);
+        return DecodeSignal(*FMessage, FSignal, msg.Data, msg.Length, out);
     }
 
 private:

@@ -123,7 +123,7 @@ void TPlotCurves::ClearValues() {
 
 void TPlotCurves::Feed(const TNachricht& msg) {
     // Every frame moves the clock, so that the curves share one time line.
-    const int64_t t = FClock.Map(msg.TimeMs);
+    const int64_t t = FClock.Map(msg.TimeMs());
     if (msg.Flags & MsgFlagRemote)
         return;
     // Signals found in databases that have changed since are left alone
@@ -136,11 +136,11 @@ void TPlotCurves::Feed(const TNachricht& msg) {
             const TMessage* m = c->Signal.Message;
             TSignalValue v;
             if (signalsValid && m && m->Id == msg.Id && m->Extended == extended &&
-                DecodeSignal(*m, c->Signal.Signal, msg.Data, std::min<int>(msg.Dlc, sizeof msg.Data), v))
+                DecodeSignal(*m, c->Signal.Signal, msg.Data, msg.Length, v))
                 c->Store.Append(t, v.Phys);
             continue;
         }
-        uint64_t data = 0;
+        uint64_t data = 0; // the term reads d0..d7 (0 past the frame's length)
         std::memcpy(&data, msg.Data, sizeof data);
         if (c->HasLast && c->LastData == data) {
             c->Store.Append(t, c->LastValue);

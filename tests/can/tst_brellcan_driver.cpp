@@ -176,13 +176,13 @@ private slots:
         c.SetCanSpeed(CAN_500K_BIT);
         HandlerProbe probe;
         SimLibrary lib(StandInLibraryPath(), true);
-        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanMsg* msg, int32_t count) {
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanFrame* msg, int32_t count) {
             probe.Enter();
             ++probe.rxEvents;
             probe.frames += count;
             probe.maxBatch = std::max(probe.maxBatch, int(count));
             for (int i = 0; i < count; ++i)
-                QVERIFY(msg[i].Id != 0 && (msg[i].Flags & CanMsgDlcMask) <= 8);
+                QVERIFY(msg[i].Id != 0 && msg[i].Dlc <= 8 && msg[i].Channel == 0);
             probe.Leave();
         });
         connect(&c, &TBrellCAN::OnCanStatusEvent, this, [&](uint32_t, TDeviceStatus s) {
@@ -210,15 +210,16 @@ private slots:
         TBrellCAN c;
         HandlerProbe probe;
         bool mixed = false;
-        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t index, const TCanMsg* msg, int32_t count) {
-            probe.Enter();
-            ++probe.rxEvents;
-            probe.frames += count;
-            for (int i = 0; i < count; ++i)
-                mixed |= msg[i].Id != index; // each caller fills its frames with its own index
-            QThread::usleep(20);             // widen the window for an overlap
-            probe.Leave();
-        });
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this,
+                [&](uint32_t index, const TCanFrame* msg, int32_t count) {
+                    probe.Enter();
+                    ++probe.rxEvents;
+                    probe.frames += count;
+                    for (int i = 0; i < count; ++i)
+                        mixed |= msg[i].Id != index; // each caller fills its frames with its own index
+                    QThread::usleep(20);             // widen the window for an overlap
+                    probe.Leave();
+                });
         constexpr int Calls = 300;
         std::atomic<int> done{0};
         auto caller = [&](uint32_t tag) {
@@ -267,7 +268,7 @@ private slots:
         c.SetCanSpeed(CAN_1M_BIT);
         long frames = 0;
         connect(&c, &TBrellCAN::OnCanRxDEvent, this,
-                [&](uint32_t, const TCanMsg*, int32_t n) { frames += n; });
+                [&](uint32_t, const TCanFrame*, int32_t n) { frames += n; });
         QCOMPARE(c.StartDriver(), 0);
         QCOMPARE(c.SelectMode(0, 4, 0x0FFF), 0);
         SimLibrary lib(StandInLibraryPath(), true);
@@ -313,7 +314,7 @@ private slots:
         c.SetCanSpeed(CAN_1M_BIT);
         long frames = 0;
         connect(&c, &TBrellCAN::OnCanRxDEvent, this,
-                [&](uint32_t, const TCanMsg*, int32_t n) { frames += n; });
+                [&](uint32_t, const TCanFrame*, int32_t n) { frames += n; });
         QCOMPARE(c.StartDriver(), 0);
         QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
         QTest::qWait(150);
@@ -359,7 +360,7 @@ private slots:
         c->SetCanSpeed(CAN_1M_BIT);
         long frames = 0;
         connect(c, &TBrellCAN::OnCanRxDEvent, this,
-                [&](uint32_t, const TCanMsg*, int32_t n) { frames += n; });
+                [&](uint32_t, const TCanFrame*, int32_t n) { frames += n; });
         QCOMPARE(c->StartDriver(), 0);
         QCOMPARE(c->SelectMode(0, 4, 0x0FFF), 0);
         SimLibrary lib(StandInLibraryPath(), true);
@@ -401,7 +402,7 @@ private slots:
         long frames = 0;
         std::vector<uint8_t> fifoStates;
         connect(&c, &TBrellCAN::OnCanRxDEvent, this,
-                [&](uint32_t, const TCanMsg*, int32_t n) { frames += n; });
+                [&](uint32_t, const TCanFrame*, int32_t n) { frames += n; });
         connect(&c, &TBrellCAN::OnCanStatusEvent, this,
                 [&](uint32_t, TDeviceStatus s) { fifoStates.push_back(s.FifoState); });
         QCOMPARE(c.StartDriver(), 0);
@@ -438,7 +439,7 @@ private slots:
             }
             states.push_back(s.DriverState);
         });
-        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanMsg*, int32_t) {
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanFrame*, int32_t) {
             TCanMsg m = Frame(0x7DF, {2, 1, 0x0C});
             if (c.SendMessages(0, &m, 1) == 0)
                 ++sends;
@@ -454,7 +455,7 @@ private slots:
         // Reconnect, then stop from inside a receive handler.
         disconnect(&c, &TBrellCAN::OnCanRxDEvent, this, nullptr);
         bool stopped = false;
-        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanMsg*, int32_t) {
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanFrame*, int32_t) {
             if (!stopped) {
                 stopped = true;
                 c.StopDriver();

@@ -21,7 +21,7 @@ std::vector<TCanMsg> Batch(uint32_t id, int count, uint8_t first = 0) {
 }
 
 // "R<id>:<d0>,<d0>..." for frames, "S<driver state>", "P<status>".
-QString Describe(const TCanEvent& ev, const std::vector<TCanMsg>& frames) {
+QString Describe(const TCanEvent& ev, const std::vector<TCanFrame>& frames) {
     switch (ev.Kind) {
     case TCanEventKind::Status:
         return QStringLiteral("S%1").arg(ev.DeviceStatus.DriverState);
@@ -39,7 +39,7 @@ QString Describe(const TCanEvent& ev, const std::vector<TCanMsg>& frames) {
 QStringList DrainAll(TCanEventQueue& q) {
     QStringList out;
     TCanEvent ev;
-    std::vector<TCanMsg> frames;
+    std::vector<TCanFrame> frames;
     while (q.Pop(ev, frames))
         out << Describe(ev, frames);
     return out;
@@ -65,10 +65,47 @@ private slots:
         // Starts at slot 0 of 8: six frames wrap around the end.
         q.PushPnP(0, 1);
         q.PushRx(0, c.data(), 6);
-        q.PushRx(0, nullptr, 0);
+        q.PushRx(0, static_cast<const TCanMsg*>(nullptr), 0);
         q.PushRx(0, c.data(), -3);
         QCOMPARE(DrainAll(q), QStringList({"P1", "R3:30,31,32,33,34,35", "R0:", "R0:"}));
         QCOMPARE(q.LostFrames(), 0u);
+    }
+
+    // The library's records become frames as they come in: the channel and
+    // the clock of the adapter they come from, FD frames whole, a classic
+    // length code above 8 kept beside its eight bytes.
+    void convertsRecordsAsTheyComeIn() {
+        TCanEventQueue q(8);
+        TCanFdMsg fd{};
+        fd.Id = 0x18DAF110;
+        fd.Flags = CanMsgFd | CanMsgBrs | CanMsgExtended | 15;
+        fd.Length = 64;
+        for (int i = 0; i < 64; ++i)
+            fd.Data[i] = uint8_t(i + 1);
+        fd.TimeSec = 2;
+        fd.TimeUSec = 5;
+        q.PushRx(1, &fd, 1, TFrameOrigin{2, 1'000'000});
+        TCanMsg classic = Frame(0x123, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 13);
+        classic.TimeUSec = 7;
+        q.PushRx(0, &classic, 1);
+        TCanEvent ev;
+        std::vector<TCanFrame> frames;
+        QVERIFY(q.Pop(ev, frames));
+        QCOMPARE(ev.Index, 1u);
+        const TCanFrame& f = frames[0];
+        QCOMPARE(f.Id, 0x18DAF110u);
+        QCOMPARE(int(f.Flags), int(MsgFlagFd | MsgFlagBrs | MsgFlagExtended));
+        QCOMPARE(int(f.Dlc), 15);
+        QCOMPARE(int(f.Length), 64);
+        QCOMPARE(int(f.Channel), 2);
+        QCOMPARE(f.TimeUs, int64_t(3'000'005));
+        QCOMPARE(std::memcmp(f.Data, fd.Data, 64), 0);
+        QVERIFY(q.Pop(ev, frames));
+        QCOMPARE(int(frames[0].Dlc), 13);
+        QCOMPARE(int(frames[0].Length), 8);
+        QCOMPARE(int(frames[0].Channel), 0);
+        QCOMPARE(frames[0].TimeUs, int64_t(7));
+        QCOMPARE(frames[0].Data[7], uint8_t(8));
     }
 
     // What does not fit is counted; a run of overflows until the queue has
@@ -84,7 +121,7 @@ private slots:
         QCOMPARE(q.LostFrames(), 7u);
         QCOMPARE(q.LossEpisodes(), 1u);
         TCanEvent ev;
-        std::vector<TCanMsg> frames;
+        std::vector<TCanFrame> frames;
         QVERIFY(q.Pop(ev, frames));
         q.PushRx(0, five.data(), 5); // room for 5 again, not yet emptied
         q.PushRx(0, five.data(), 1);
@@ -117,7 +154,7 @@ private slots:
 
         // Empty batches fill event places only: they stop before the reserve.
         for (int i = 0; i < 3000; ++i)
-            q.PushRx(0, nullptr, 0);
+            q.PushRx(0, static_cast<const TCanMsg*>(nullptr), 0);
         q.PushPnP(0, 0);
         const QStringList events = DrainAll(q);
         QCOMPARE(events.size(), int(2048 - TCanEventQueue::ReservedEvents) + 1);
@@ -147,7 +184,7 @@ private slots:
         int lastBatch[3] = {-1, -1, -1};
         bool ordered = true, whole = true;
         TCanEvent ev;
-        std::vector<TCanMsg> frames;
+        std::vector<TCanFrame> frames;
         Watchdog dog(60, "queue with two producers");
         while (done.load() < 2 || !q.Empty()) {
             if (!q.Pop(ev, frames)) {

@@ -6,6 +6,7 @@
 #include "brellapi/SimTraffic.h"
 #include "candump/CandumpLine.h"
 #include "frames/LibraryRecords.h"
+#include "tests/support/Records.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,7 +48,7 @@ TTrafficLog Played(const QByteArray& log) {
 }
 
 TCanFrame PlayedFrame(const TTrafficLog& log, std::size_t i) {
-    return frames::FrameFromCanMsg(log.Frames[i], 0);
+    return AllFrames(log.Frames)[i];
 }
 
 // The Dlc in bits 0..3, the flags but the direction above, for the tables.
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(replayed.size(), kind == int(TLine::Frame) ? std::size_t(3) : std::size_t(2));
         if (frame.Fd())
             replayed.erase(replayed.begin() + 1);
-        QCOMPARE(played.Frames.size(), replayed.size());
+        QCOMPARE(played.Frames.Count(), replayed.size());
         for (std::size_t i = 0; i < replayed.size(); ++i) {
             TCanFrame a = replayed[i], b = AsTheLibraryHandsItOut(PlayedFrame(played, i));
             a.Flags &= uint8_t(~MsgFlagTx); // the library replays a log's sent frames as received
@@ -199,7 +200,7 @@ private slots:
                 const qsizetype frames = log.size() / good.size();
                 log += LongLine(5000) + "\n" + good;
                 const TTrafficLog played = Played(log);
-                QCOMPARE(qsizetype(played.Frames.size()), frames + 1);
+                QCOMPARE(qsizetype(played.Frames.Count()), frames + 1);
                 QCOMPARE(played.Skipped, uint64_t(1));
             }
         }
@@ -332,7 +333,7 @@ private slots:
         const TTrafficLog played =
             Played("291;12;1;2;3;4;5;6;7;8;0;1500;;;\r\n291;16;1;2;3;4;5;6;7;8;0;1500;;;\r\n");
         QCOMPARE(played.Skipped, uint64_t(1));
-        QCOMPARE(played.Frames.size(), std::size_t(1));
+        QCOMPARE(played.Frames.Count(), std::size_t(1));
         QCOMPARE(int(PlayedFrame(played, 0).Dlc), 12);
         QCOMPARE(PlayedFrame(played, 0).Data[7], uint8_t(8));
     }

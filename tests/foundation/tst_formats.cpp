@@ -1,6 +1,7 @@
 #include "app/core/DisplaySettings.h"
 #include "app/core/Nachricht.h"
 #include "app/core/StateLines.h"
+#include "frames/LibraryRecords.h"
 
 #include <QTest>
 #include <cstring>
@@ -50,15 +51,17 @@ void TestFormats::buildNachricht() {
     QFETCH(int, outFlags);
     QFETCH(uint32_t, timeMs);
     const TCanMsg msg{0x1ABCDEF0u, flags, {1, 2, 3, 4, 5, 6, 7, 8}, sec, usec};
-    TNachricht out;
-    std::memset(&out, 0xAA, sizeof(out));
-    BuildNachricht(msg, out);
+    const TNachricht out = frames::FrameFromCanMsg(msg, 0);
     QCOMPARE(out.Id, 0x1ABCDEF0u);
     QCOMPARE(int(out.Dlc), dlc);
+    QCOMPARE(int(out.Length), std::min(dlc, 8));
     QCOMPARE(int(out.Flags), outFlags);
-    QCOMPARE(out.TimeMs, timeMs);
-    for (int i = 0; i < 8; ++i)
-        QCOMPARE(int(out.Data[i]), i < dlc ? i + 1 : 0);
+    QCOMPARE(out.TimeMs(), timeMs);
+    QCOMPARE(out.TimeUs, int64_t(sec) * 1'000'000 + usec);
+    // A remote frame carries no data.
+    const bool remote = outFlags & MsgFlagRemote;
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(int(out.Data[i]), i < dlc && i < 8 && !remote ? i + 1 : 0);
 }
 
 void TestFormats::idFormatLimits() {

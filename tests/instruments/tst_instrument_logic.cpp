@@ -187,7 +187,7 @@ private slots:
         for (uint8_t flags : {uint8_t(0), MsgFlagExtended, MsgFlagRemote}) {
             TNachricht msg = Message(0x123, {0x12, 0x34}, 0, flags);
             QCOMPARE(term.Evaluate(msg, value), TInstrumentTerm::TResult::Value);
-            QCOMPARE(value, 4660);
+            QCOMPARE(value, flags == MsgFlagRemote ? 0 : 4660); // a remote frame carries no data
         }
         // Bytes past the DLC are 0 in the record and reach the term as such.
         term.Term = QStringLiteral("d7 + d2");

@@ -210,7 +210,7 @@ private slots:
         window.LoadState({"NachrichtenID=291", "MaxWert=10000"});
         Receive(window, Message(0x124, {0x12, 0x34}));
         QCOMPARE(window.Gauge->Position(), 0.0);
-        Receive(window, Message(0x123, {0x12, 0x34}, 0, MsgFlagRemote));
+        Receive(window, Message(0x123, {0x12, 0x34}, 0, MsgFlagExtended)); // the flags take no part
         QCOMPARE(window.Gauge->Position(), 4660.0);
     }
 

@@ -923,7 +923,7 @@ private slots:
         // The playback keeps what was read and says where it stopped.
         const TTrafficLog played = ReadTrafficLog(dir.filePath(QStringLiteral("cut.blf")));
         QVERIFY(played.Error.isEmpty());
-        QCOMPARE(played.Frames.size(), cut.Frames.size());
+        QCOMPARE(played.Frames.Count(), cut.Frames.size());
         QCOMPARE(played.Stopped, cut.Error);
     }
 

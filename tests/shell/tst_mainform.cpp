@@ -93,6 +93,7 @@ private slots:
     void connectPaths();
     void adapterListChoosesSerial();
     void batchReachesReceiversInChildWindowOrder();
+    void fdFrameOnSecondChannelArrivesWhole();
     void distributionSurvivesNestedLoops();
     void queueOverflowIsShownAndToldOnce();
     void statusEventsDriveThePanels();
@@ -293,7 +294,8 @@ void TestMainForm::batchReachesReceiversInChildWindowOrder() {
     fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
     auto form = fx.Create();
     form->show();
-    const TCanMsg batch[5] = {Frame(1, {0}), Frame(2, {0}), Frame(3, {0}), Frame(4, {0}), Frame(5, {0})};
+    const TCanFrame batch[5] = {Message(1, {0}), Message(2, {0}), Message(3, {0}), Message(4, {0}),
+                                Message(5, {0})};
 
     // No receivers: still counted. The panel follows at the next refresh,
     // once for all batches since the last one.
@@ -332,6 +334,36 @@ void TestMainForm::batchReachesReceiversInChildWindowOrder() {
     QCOMPARE(ReceiveLog(), QStringList({"Empfang:1"}));
 }
 
+// One 64-byte CAN FD frame of the second adapter, as a library thread hands
+// it to the driver's callback, reaches every receiver window whole: all its
+// bytes, its flags, its length code and its channel.
+void TestMainForm::fdFrameOnSecondChannelArrivesWhole() {
+    TShellFixture fx;
+    auto form = ActiveMainWindow(fx);
+    auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+    TCanFdMsg fd{};
+    fd.Id = 0x18DAF110;
+    fd.Flags = CanMsgFd | CanMsgBrs | CanMsgEsi | CanMsgExtended | 15;
+    fd.Length = 64;
+    for (int i = 0; i < 64; ++i)
+        fd.Data[i] = uint8_t(0xC0 ^ i);
+    fd.TimeSec = 3;
+    fd.TimeUSec = 250;
+    std::thread library([&fd] { TBrellCAN::RxFdCallback(1, &fd, 1); });
+    library.join();
+    QTRY_COMPARE(list->Kept.size(), std::size_t(1));
+    const TNachricht& got = list->Kept[0];
+    QCOMPARE(got.Id, 0x18DAF110u);
+    QCOMPARE(int(got.Flags), int(MsgFlagFd | MsgFlagBrs | MsgFlagEsi | MsgFlagExtended));
+    QCOMPARE(int(got.Dlc), 15);
+    QCOMPARE(int(got.Length), 64);
+    QCOMPARE(int(got.Channel), 1);
+    QCOMPARE(got.TimeUs, int64_t(3'000'250));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.Data), 64),
+             QByteArray(reinterpret_cast<const char*>(fd.Data), 64));
+    QCOMPARE(form->RxCount(), 1);
+}
+
 // A receiver that runs a modal loop (the term error box) while a batch is
 // being distributed: the next batch is distributed inside it, a window goes
 // away and another comes meanwhile, and the outer batch then goes on with
@@ -348,7 +380,7 @@ void TestMainForm::distributionSurvivesNestedLoops() {
             return;
         QEventLoop box;
         QTimer::singleShot(0, &box, [&] {
-            const TCanMsg more[2] = {Frame(7, {0}), Frame(8, {0})};
+            const TCanFrame more[2] = {Message(7, {0}), Message(8, {0})};
             form->BrellCANCanRxDEvent(0, more, 2);
             delete list;
             opened = form->OpenChildWindow("TWertAnzeigeForm");
@@ -357,7 +389,7 @@ void TestMainForm::distributionSurvivesNestedLoops() {
         box.exec();
     };
     ReceiveLog().clear();
-    const TCanMsg batch[3] = {Frame(1, {0}), Frame(2, {0}), Frame(3, {0})};
+    const TCanFrame batch[3] = {Message(1, {0}), Message(2, {0}), Message(3, {0})};
     form->BrellCANCanRxDEvent(0, batch, 3);
     QVERIFY(opened);
     QCOMPARE(ReceiveLog(),
@@ -771,7 +803,7 @@ void TestMainForm::protocolCapAndReset() {
     form->IncrementTxCount();
     form->IncrementTxCount();
     QTRY_COMPARE(form->StatusPanels()->PanelText(2), QString("TxMsg: 2"));
-    const TCanMsg one = Frame(7, {0});
+    const TCanFrame one = Message(7, {0});
     form->BrellCANCanRxDEvent(0, &one, 1);
     form->FResetMnu->trigger(); // works without a library
     QCOMPARE(form->ProtocolWindow()->Lines().last(), QString("Dongle-Reset senden"));

@@ -74,8 +74,8 @@ private slots:
         QCOMPARE(list->Kept.size(), std::size_t(3000));
         QCOMPARE(gauge->OwnedSeen.size(), std::size_t(3000));
         // Time stamps count from the log's start, so the lists see its intervals.
-        QCOMPARE(list->Kept.front().TimeMs, 0u);
-        QCOMPARE(list->Kept.back().TimeMs, 2999u);
+        QCOMPARE(list->Kept.front().TimeMs(), 0u);
+        QCOMPARE(list->Kept.back().TimeMs(), 2999u);
         QCOMPARE(list->Kept[255].Data[0], uint8_t(255));
         QCOMPARE(player->ProgressBar()->value(), player->ProgressBar()->maximum());
         QCOMPARE(player->ProgressBar()->text(), QStringLiteral("3,0 s / 3,0 s"));

@@ -144,8 +144,9 @@ void TestShellCore::distributionReachesEveryReceiverInOrder() {
     TAnyReceiver first{&instrument, nullptr}, second{nullptr, &list};
     std::vector<TAnyReceiver*> receivers{&first, &second};
     TMessageDistributor distributor;
-    const TCanMsg batch[5] = {Frame(0x100, {1}, 0, 1), Frame(0x101, {2}, 0, 2), Frame(0x102, {3}, 0, 8),
-                              Frame(0x103 | 0, {4}, 0, 0), Frame(0x1FFFFFFF, {5}, 0, 8 | CanMsgExtended)};
+    const TCanFrame batch[5] = {Message(0x100, {1}, 0, 0, 1), Message(0x101, {2}, 0, 0, 2),
+                                Message(0x102, {3}, 0, 0, 8), Message(0x103, {4}, 0, 0, 0),
+                                Message(0x1FFFFFFF, {5}, 0, MsgFlagExtended, 8)};
     distributor.Distribute(batch, 5, receivers);
     QCOMPARE(distributor.RxCount(), 5);
     QCOMPARE(instrument.Seen, (std::vector<uint32_t>{0x100, 0x101, 0x102, 0x103, 0x1FFFFFFF}));
@@ -164,7 +165,7 @@ void TestShellCore::distributionReachesEveryReceiverInOrder() {
 void TestShellCore::distributionCountsWithoutReceivers() {
     TMessageDistributor distributor;
     const std::vector<TAnyReceiver*> none;
-    const TCanMsg batch[3] = {Frame(1, {0}, 0, 0), Frame(2, {0}, 0, 0), Frame(3, {0}, 0, 0)};
+    const TCanFrame batch[3] = {Message(1, {0}, 0, 0, 0), Message(2, {0}, 0, 0, 0), Message(3, {0}, 0, 0, 0)};
     distributor.Distribute(batch, 3, none);
     distributor.Distribute(batch, 2, none);
     QCOMPARE(distributor.RxCount(), 5);

@@ -5,8 +5,10 @@
 #include "app/core/LastFrames.h"
 #include "app/core/LogPlayback.h"
 #include "app/core/TrafficLog.h"
+#include "frames/LibraryRecords.h"
 #include "tests/support/BlfBuilder.h"
 #include "tests/support/FakeTransmitPort.h"
+#include "tests/support/Records.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,19 +16,16 @@
 
 namespace {
 
-TCanMsg Frame(uint32_t id, bool extended, bool remote, uint8_t dlc, int64_t timeUs = 0) {
-    TCanMsg m{};
-    m.Id = id;
-    m.Flags = uint8_t(dlc | (remote ? CanMsgRemote : 0) | (extended ? CanMsgExtended : 0));
-    m.TimeSec = uint32_t(timeUs / 1'000'000);
-    m.TimeUSec = uint32_t(timeUs % 1'000'000);
-    return m;
+TCanFrame Frame(uint32_t id, bool extended, bool remote, uint8_t dlc, int64_t timeUs = 0) {
+    TCanFrame f = frames::ClassicFrame(id, extended, remote, dlc, nullptr);
+    f.TimeUs = timeUs;
+    return f;
 }
 
-std::vector<TCanMsg> FramesAt(std::initializer_list<int64_t> timesUs) {
-    std::vector<TCanMsg> out;
+frames::TFrameArena FramesAt(std::initializer_list<int64_t> timesUs) {
+    frames::TFrameArena out;
     for (int64_t t : timesUs)
-        out.push_back(Frame(0x100, false, false, 0, t));
+        out.Append(Frame(0x100, false, false, 0, t));
     return out;
 }
 
@@ -62,7 +61,7 @@ private slots:
         QFETCH(int, dlc);
         QFETCH(uint, bits);
         QCOMPARE(CanFrameBits(extended, remote, unsigned(dlc)), bits);
-        QCOMPARE(CanFrameBits(Frame(1, extended, remote, uint8_t(dlc))), bits);
+        QCOMPARE(frames::FrameBits(frames::ShapeOf(Frame(1, extended, remote, uint8_t(dlc)))).Nominal, bits);
     }
 
     // Sent frames count in the bus load: those the adapter took from the
@@ -72,7 +71,9 @@ private slots:
         TFakeTransmitPort adapter;
         TBusLoadMeter meter;
         TCountingTransmitPort port(adapter, meter);
-        TCanMsg frames[3] = {Frame(1, false, false, 8), Frame(2, false, false, 8), Frame(3, false, false, 8)};
+        TCanMsg frames[3] = {frames::ToCanMsg(Frame(1, false, false, 8)),
+                             frames::ToCanMsg(Frame(2, false, false, 8)),
+                             frames::ToCanMsg(Frame(3, false, false, 8))};
         adapter.SetTakes(2);
         QCOMPARE(port.Transmit(frames, 3), 2);
         port.Repeated(frames, 1);
@@ -93,7 +94,7 @@ private slots:
         QCOMPARE(BusLoadText(r), QStringLiteral("Buslast 100,0 %"));
 
         // Take starts a new period; 2 s of 125 extended DLC-8 frames at 125 kbit/s.
-        const TCanMsg ext = Frame(0x12345, true, false, 8);
+        const TCanFrame ext = Frame(0x12345, true, false, 8);
         for (int i = 0; i < 125; ++i)
             meter.Add(&ext, 1);
         r = meter.Take(BitRateOf(4), 2000);
@@ -112,8 +113,8 @@ private slots:
     // cannot carry is said to be so rather than given as a percentage.
     void busLoadOfPlayedLogs() {
         // A second of a busy log: 4000 extended DLC-8 frames of 135 bits, 540 kbit/s.
-        std::vector<TCanMsg> second(4000, Frame(0x18FF0100, true, false, 8));
-        QCOMPARE(CanFrameBits(second[0]), 135u);
+        std::vector<TCanFrame> second(4000, Frame(0x18FF0100, true, false, 8));
+        QCOMPARE(frames::FrameBits(frames::ShapeOf(second[0])).Nominal, 135u);
         TBusLoadMeter meter;
         int64_t position = 0;
         auto play = [&](int seconds, int64_t wallMs) {
@@ -165,8 +166,8 @@ private slots:
         TLastFrames last;
         TNachricht found;
         QVERIFY(!last.Find(0x100, found));
-        TCanMsg batch[] = {Frame(0x100, false, false, 1), Frame(0x7FF, false, false, 0),
-                           Frame(0x1ABCDEF, true, false, 2), Frame(0x100, true, false, 3)};
+        TCanFrame batch[] = {Frame(0x100, false, false, 1), Frame(0x7FF, false, false, 0),
+                             Frame(0x1ABCDEF, true, false, 2), Frame(0x100, true, false, 3)};
         batch[0].Data[0] = 1;
         batch[3].Data[0] = 4;
         last.Take(batch, 4);
@@ -237,14 +238,15 @@ private slots:
         QVERIFY(log.Error.isEmpty());
         QCOMPARE(log.Lines, uint64_t(9));
         QCOMPARE(log.Skipped, uint64_t(3));
-        QCOMPARE(log.Frames.size(), std::size_t(4));
-        QCOMPARE(FrameTimeUs(log.Frames[0]), 0);
-        QCOMPARE(FrameTimeUs(log.Frames[1]), 0);
-        QCOMPARE(log.Frames[1].Data[0], uint8_t(8));
+        const std::vector<TCanFrame> frames = AllFrames(log.Frames);
+        QCOMPARE(frames.size(), std::size_t(4));
+        QCOMPARE(frames[0].TimeUs, 0);
+        QCOMPARE(frames[1].TimeUs, 0);
+        QCOMPARE(frames[1].Data[0], uint8_t(8));
         // The candump stamp counts from the first frame's (1 s) as well.
-        QCOMPARE(FrameTimeUs(log.Frames[2]), 99'000'000);
-        QCOMPARE(FrameTimeUs(log.Frames[3]), 99'000'000);
-        QCOMPARE(log.Frames[3].Id, 0x200u);
+        QCOMPARE(frames[2].TimeUs, 99'000'000);
+        QCOMPARE(frames[3].TimeUs, 99'000'000);
+        QCOMPARE(frames[3].Id, 0x200u);
 
         QVERIFY(!ReadTrafficLog(dir.filePath(QStringLiteral("missing.log"))).Error.isEmpty());
     }
@@ -280,7 +282,7 @@ private slots:
         QTemporaryDir dir;
         const TTrafficLog log = ReadTrafficLog(WriteFile(dir, qPrintable(name), content));
         QVERIFY(log.Error.isEmpty());
-        QCOMPARE(log.Frames.size(),
+        QCOMPARE(log.Frames.Count(),
                  name.startsWith(QLatin1String("clean")) ? std::size_t(1) : std::size_t(2));
         QTEST(SkippedText(log), "skipped");
     }
@@ -314,16 +316,16 @@ private slots:
         });
         QCOMPARE(log.Lines, uint64_t(LineCount));
         QCOMPARE(log.Skipped, uint64_t(LineCount / 1000));
-        QCOMPARE(log.Frames.size(), std::size_t(LineCount - LineCount / 1000));
+        QCOMPARE(log.Frames.Count(), std::size_t(LineCount - LineCount / 1000));
         QCOMPARE(lastDone, QFile(path).size());
         QVERIFY(calls > 10);
-        QCOMPARE(FrameTimeUs(log.Frames.back()), int64_t(LineCount - 2) * 1000); // the last line is a bad one
+        QCOMPARE(log.Frames.LastTimeUs(), int64_t(LineCount - 2) * 1000); // the last line is a bad one
 
         int seen = 0;
         const TTrafficLog cancelled = ReadTrafficLog(path, [&](int64_t, int64_t) { return ++seen < 3; });
         QVERIFY(cancelled.Cancelled);
         QCOMPARE(seen, 3);
-        QVERIFY(cancelled.Frames.size() < log.Frames.size());
+        QVERIFY(cancelled.Frames.Count() < log.Frames.Count());
     }
 
     void playbackFollowsTheClock() {

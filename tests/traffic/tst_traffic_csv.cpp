@@ -24,8 +24,8 @@ private slots:
         for (uint32_t t : {1000u, 1010u, 1030u})
             ids.Receive(Message(0x123, {0x11, 0x22}, t));
         ids.Receive(Message(0x124, {0x11, 0x22}, 5));
-        QCOMPARE(RxLogIdListLine(ids.Row(0)), QByteArray("291;2;17;34;0;0;0;0;0;0;0;;15;;"));
-        QCOMPARE(RxLogIdListLine(ids.Row(1)), QByteArray("292;2;17;34;0;0;0;0;0;0;0;;0"));
+        QCOMPARE(RxLogIdListLine(ids.Row(0), ids.Trace(0)), QByteArray("291;2;17;34;0;0;0;0;0;0;0;;15;;"));
+        QCOMPARE(RxLogIdListLine(ids.Row(1), ids.Trace(1)), QByteArray("292;2;17;34;0;0;0;0;0;0;0;;0"));
 
         TProtokollStore log;
         log.Append(Message(5, {0xAA}, 4000, 0, 0)); // a byte past the DLC is written as 0

@@ -7,10 +7,7 @@
 
 namespace {
 TNachricht Msg(uint32_t id, uint32_t timeMs, uint8_t dlc = 0, uint8_t flags = 0) {
-    TNachricht m = Message(id, {}, timeMs, flags, dlc);
-    m.IntervalCount = 0xDEAD; // the builder leaves these unset
-    m.IntervalSum = 0xBEEF;
-    return m;
+    return Message(id, {}, timeMs, flags, dlc);
 }
 } // namespace
 
@@ -50,8 +47,8 @@ private slots:
         TIdListStore store;
         for (uint32_t t : times)
             store.Receive(Msg(0x123, t));
-        QCOMPARE(store.Row(0).IntervalCount, count);
-        QCOMPARE(store.Row(0).IntervalSum, sum);
+        QCOMPARE(store.Trace(0).IntervalCount, count);
+        QCOMPARE(store.Trace(0).IntervalSum, sum);
     }
 
     void changedBytesFade() {
@@ -64,8 +61,8 @@ private slots:
             QCOMPARE(ChangeFade(store.Trace(0).ChangedAtMs[k], 5000), 0);
         QVERIFY(!store.Fading(5000));
 
-        m.Data[1] = 7; // byte 1 changes
-        m.Dlc = 4;     // byte 3 appears
+        m.Data[1] = 7;        // byte 1 changes
+        m.Dlc = m.Length = 4; // byte 3 appears
         store.Receive(m, 6000);
         const TIdRowTrace& trace = store.Trace(0);
         QCOMPARE(ChangeFade(trace.ChangedAtMs[0], 6000), 0);
@@ -107,19 +104,19 @@ private slots:
         QCOMPARE(trace.MinInterval, 5u);
         QCOMPARE(trace.MaxInterval, 30u);
         // The average restarted at 20 and took 5: 12 ms, so overdue after 36 ms of silence.
-        QCOMPARE(AverageInterval(store.Row(0)), 12u);
-        QVERIFY(!IsOverdue(store.Row(0), 1081));
-        QVERIFY(IsOverdue(store.Row(0), 1082));
-        QVERIFY(!IsOverdue(store.Row(0), 1000)); // bus time behind the row
+        QCOMPARE(AverageInterval(store.Trace(0)), 12u);
+        QVERIFY(!IsOverdue(store.Row(0), store.Trace(0), 1081));
+        QVERIFY(IsOverdue(store.Row(0), store.Trace(0), 1082));
+        QVERIFY(!IsOverdue(store.Row(0), store.Trace(0), 1000)); // bus time behind the row
         // No average yet: never overdue.
         store.Receive(Msg(0x300, 1000));
-        QVERIFY(!IsOverdue(store.Row(1), 100000));
+        QVERIFY(!IsOverdue(store.Row(1), store.Trace(1), 100000));
         // Sub-millisecond average counts as 1 ms.
         store.Receive(Msg(0x400, 5));
         store.Receive(Msg(0x400, 6));
         store.Receive(Msg(0x400, 6));
-        QCOMPARE(AverageInterval(store.Row(2)), 1u);
-        QVERIFY(IsOverdue(store.Row(2), 10));
+        QCOMPARE(AverageInterval(store.Trace(2)), 1u);
+        QVERIFY(IsOverdue(store.Row(2), store.Trace(2), 10));
         // Bus time runs on from the last frame with the wall clock, but stands
         // at the last frame while the next batch of frames may still come.
         TIdListStore clock;
@@ -132,8 +129,8 @@ private slots:
         clock.Receive(Msg(0x2, 1990), 100);
         clock.Receive(Msg(0x2, 2000), 100);
         clock.Receive(Msg(0x1, 2000), 100);
-        QVERIFY(!IsOverdue(clock.Row(1), clock.BusNowMs(140)));
-        QVERIFY(IsOverdue(clock.Row(1), clock.BusNowMs(200)));
+        QVERIFY(!IsOverdue(clock.Row(1), clock.Trace(1), clock.BusNowMs(140)));
+        QVERIFY(IsOverdue(clock.Row(1), clock.Trace(1), clock.BusNowMs(200)));
     }
 
     void asciiColumn() {
@@ -141,11 +138,12 @@ private slots:
         m.Data[0] = 0x41;
         m.Data[1] = 0x0A;
         m.Data[2] = 0x42;
-        m.Data[3] = 0x43; // past the DLC: not shown
+        m.Data[3] = 0x43; // past the length: not shown
         char text[8];
         AsciiColumn(m, text);
         QCOMPARE(QByteArray(text, 8), QByteArray("A.B     "));
         m.Dlc = 15; // never more than eight bytes
+        m.Length = 8;
         AsciiColumn(m, text);
         QCOMPARE(QByteArray(text, 8), QByteArray("A.BC...."));
     }

@@ -20,10 +20,10 @@ void TProtokollStore::Append(const TNachricht& msg) {
     }
     TRxRow& row = FChunks[k >> ChunkShift][k & (ChunkRows - 1)];
     row.Id = msg.Id;
-    row.TimeMs = msg.TimeMs;
+    row.TimeMs = msg.TimeMs();
     row.Flags = msg.Flags;
     row.Dlc = msg.Dlc;
-    std::memcpy(row.Data, msg.Data, sizeof row.Data);
+    std::memcpy(row.Data, msg.Data, sizeof row.Data); // the row's eight bytes (0 past the frame's length)
 }
 
 void TProtokollStore::Clear() {
@@ -49,9 +49,9 @@ bool MarkChanges(const TNachricht& before, const TNachricht& after, TIdRowTrace&
     if ((before.Flags | after.Flags) & MsgFlagRemote)
         return false;
     bool changed = false;
-    const int n = after.Dlc < 8 ? after.Dlc : 8;
+    const int n = std::min<int>(after.Length, std::size(trace.ChangedAtMs));
     for (int k = 0; k < n; ++k)
-        if (k >= before.Dlc || before.Data[k] != after.Data[k]) {
+        if (k >= before.Length || before.Data[k] != after.Data[k]) {
             trace.ChangedAtMs[k] = wallMs;
             changed = true;
         }
@@ -62,14 +62,11 @@ bool MarkChanges(const TNachricht& before, const TNachricht& after, TIdRowTrace&
 
 TIdListStore::TResult TIdListStore::Receive(const TNachricht& msg, int64_t wallMs) {
     FLastArrivalMs = wallMs;
-    FLastTimeMs = msg.TimeMs;
+    FLastTimeMs = msg.TimeMs();
     bool found;
     const std::size_t i = Find(msg.Id, found);
     if (!found) {
-        TNachricht row = msg;
-        row.IntervalCount = 0;
-        row.IntervalSum = 0;
-        FRows.insert(FRows.begin() + static_cast<std::ptrdiff_t>(i), row);
+        FRows.insert(FRows.begin() + static_cast<std::ptrdiff_t>(i), msg);
         TIdRowTrace trace{};
         for (int64_t& at : trace.ChangedAtMs)
             at = NeverChanged;
@@ -80,22 +77,22 @@ TIdListStore::TResult TIdListStore::Receive(const TNachricht& msg, int64_t wallM
     TIdRowTrace& trace = FTraces[i];
     if (MarkChanges(row, msg, trace, wallMs))
         FLastChangeMs = wallMs;
-    const uint32_t t0 = row.TimeMs;
-    const uint32_t count = row.IntervalCount;
-    const uint32_t sum = row.IntervalSum;
+    const uint32_t t0 = row.TimeMs();
+    const uint32_t count = trace.IntervalCount;
+    const uint32_t sum = trace.IntervalSum;
     row = msg;
-    if (t0 < msg.TimeMs) {
-        const uint32_t interval = msg.TimeMs - t0;
-        row.IntervalSum = sum + interval;
-        row.IntervalCount = count + 1;
+    if (t0 < msg.TimeMs()) {
+        const uint32_t interval = msg.TimeMs() - t0;
+        trace.IntervalSum = sum + interval;
+        trace.IntervalCount = count + 1;
         trace.MinInterval = trace.Intervals ? std::min(trace.MinInterval, interval) : interval;
         trace.MaxInterval = trace.Intervals ? std::max(trace.MaxInterval, interval) : interval;
         ++trace.Intervals;
     } else {
         // Time did not advance (same ms or clock wrap): restart the average
         // with the old average as its only sample.
-        row.IntervalSum = count > 0 ? sum / count : sum;
-        row.IntervalCount = 1;
+        trace.IntervalSum = count > 0 ? sum / count : sum;
+        trace.IntervalCount = 1;
     }
     return {i, false};
 }

@@ -5,6 +5,7 @@
 #include "app/core/Nachricht.h"
 #include "traffic/core/IdRowTrace.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,15 @@ struct TRxRow {
     uint8_t Data[8];
 };
 static_assert(sizeof(TRxRow) <= 20, "Protokoll rows stay compact");
+
+// The data bytes a row holds: a frame's own length; a "Protokoll" row keeps
+// eight at most.
+inline int RowLength(const TNachricht& row) {
+    return row.Length;
+}
+inline int RowLength(const TRxRow& row) {
+    return std::min<int>(frames::LengthOfCode(row.Dlc, row.Flags & MsgFlagFd), 8);
+}
 
 // Chronological rows in a ring of fixed-size chunks. Chunks are allocated as
 // rows arrive (no copying, no slack beyond one chunk); at the bound the oldest
@@ -66,8 +76,8 @@ private:
     uint64_t FDropped = 0;
 };
 
-// One row per identifier, sorted by identifier, each carrying the running
-// average of the interval between its messages.
+// One row per identifier, sorted by identifier, each with its trace (the
+// running average of the interval between its messages, the byte changes).
 class TIdListStore {
 public:
     // Result of Receive: the row index and whether the row is new.
@@ -127,15 +137,10 @@ private:
     uint32_t FLastTimeMs = 0;
 };
 
-// Average interval in ms of an "ID Liste" row, valid when IntervalCount > 0.
-inline uint32_t AverageInterval(const TNachricht& row) {
-    return row.IntervalCount ? row.IntervalSum / row.IntervalCount : 0;
-}
-
 // The eight characters of the ASCII column: "." for control bytes, blanks
-// past the DLC.
+// past the row's length.
 template <typename Row> void AsciiColumn(const Row& row, char out[8]) {
-    const int n = row.Dlc < 8 ? row.Dlc : 8;
+    const int n = std::min(RowLength(row), 8);
     for (int k = 0; k < 8; ++k)
         out[k] = k < n ? (row.Data[k] < 32 ? '.' : static_cast<char>(row.Data[k])) : ' ';
 }

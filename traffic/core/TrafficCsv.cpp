@@ -25,7 +25,7 @@ QByteArray Format(const char* format, ...) {
 
 template <typename Row> QByteArray RxLogHead(const Row& row) {
     uint8_t d[8] = {};
-    for (int k = 0; k < 8 && k < row.Dlc; ++k)
+    for (int k = 0; k < 8 && k < RowLength(row); ++k)
         d[k] = row.Data[k];
     return Format("%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;%u", row.Id, unsigned(row.Dlc), d[0], d[1], d[2], d[3], d[4],
                   d[5], d[6], d[7], (row.Flags & MsgFlagRemote) ? 1u : 0u);
@@ -41,9 +41,9 @@ QByteArray RxLogProtokollLine(const TRxRow& row) {
     return RxLogHead(row) + Format(";%u;;;", row.TimeMs);
 }
 
-QByteArray RxLogIdListLine(const TNachricht& row) {
-    if (row.IntervalCount > 0)
-        return RxLogHead(row) + Format(";;%u;;", AverageInterval(row));
+QByteArray RxLogIdListLine(const TNachricht& row, const TIdRowTrace& trace) {
+    if (trace.IntervalCount > 0)
+        return RxLogHead(row) + Format(";;%u;;", AverageInterval(trace));
     return RxLogHead(row) + ";;0";
 }
 

@@ -14,7 +14,7 @@ extern const char* const SendListHeader;
 
 // Receive log lines (without line end).
 QByteArray RxLogProtokollLine(const TRxRow& row);
-QByteArray RxLogIdListLine(const TNachricht& row);
+QByteArray RxLogIdListLine(const TNachricht& row, const TIdRowTrace& trace);
 QByteArray SendListLine(const TSendeNachricht& row);
 
 // The standard string-to-integer conversion: optional leading blanks, sign,
