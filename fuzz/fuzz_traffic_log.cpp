@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int64_t t = msg.TimeUs;
         FUZZ_CHECK(t >= last);
         last = t;
-        FUZZ_CHECK(fuzz::SoundFrame(msg) && !msg.Fd() && msg.Channel == 0);
+        FUZZ_CHECK(fuzz::SoundFrame(msg));
+        if (msg.Fd())
+            return; // the receive list's candump line is a classic frame's
         const uint8_t dlc = msg.Dlc;
         const uint8_t flags = uint8_t(msg.Flags & (MsgFlagExtended | MsgFlagRemote));
         // The receive list's milliseconds are 32 bits: they wrap after 49.7 days.

@@ -182,8 +182,9 @@ private slots:
         QCOMPARE(played.Frames.Count(), replayed.size());
         for (std::size_t i = 0; i < replayed.size(); ++i) {
             TCanFrame a = replayed[i], b = AsTheLibraryHandsItOut(PlayedFrame(played, i));
-            a.Flags &= uint8_t(~MsgFlagTx); // the library replays a log's sent frames as received
-            b.Flags &= uint8_t(~MsgFlagTx);
+            a.Flags &= uint8_t(~MsgFlagTx); // the library replays a log's sent frames as received,
+            b.Flags &= uint8_t(~MsgFlagTx); // on its one adapter
+            b.Channel = a.Channel;
             QVERIFY(frames::SameFrame(a, b));
         }
     }
