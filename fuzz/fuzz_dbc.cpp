@@ -24,8 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int lines = int(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     for (const TDiagnostic& d : read.Diagnostics)
         FUZZ_CHECK(d.Line >= 0 && d.Line <= lines && !d.Text.isEmpty());
-    // A few per line at most, however the signals overlap.
+    // A few per line at most, however the signals overlap or a line repeats itself.
     FUZZ_CHECK(read.Diagnostics.size() <= 8 * std::size_t(lines) + 8);
+    std::vector<int> perLine(std::size_t(lines) + 1);
+    for (const TDiagnostic& d : read.Diagnostics)
+        FUZZ_CHECK(++perLine[std::size_t(d.Line)] <= 8);
 
     // The input's first bytes, repeated.
     uint8_t payload[MaxPayloadBytes] = {};

@@ -404,8 +404,10 @@ public:
             if (FTok.Kind != TKind::Ident || !FTok.LineStart) {
                 Error(FTok.Line,
                       QStringLiteral("unexpected '%1'; skipped to the next statement").arg(Str(FTok.Text)));
+                // Not to the next ';': a run of them would give an error for every other one.
                 Advance();
-                SkipStatement();
+                while (FTok.Kind != TKind::End && !(FTok.Kind == TKind::Ident && FTok.LineStart))
+                    Advance();
                 continue;
             }
             const QByteArrayView word = FTok.Text;

@@ -203,6 +203,11 @@ private slots:
         QTest::newRow("unknown keyword skipped")
             << QByteArray("FOO_ 1 2\n  3 4;\nBO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n")
             << QStringList{QStringLiteral("13:W:unknown keyword FOO_ skipped")} << 1;
+        QTest::newRow("a run of semicolons after an unknown word")
+            << ("x " + QByteArray(40, ';') + "\nBO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n")
+            << QStringList{QStringLiteral("13:W:unknown keyword x skipped"),
+                           QStringLiteral("13:E:unexpected ';'")}
+            << 1;
         QTest::newRow("float of wrong length")
             << QByteArray("BO_ 1 M: 8 A\n SG_ S : 0|16@1+ (1,0) [0|0] \"\" B\nSIG_VALTYPE_ 1 S : 1;\n")
             << QStringList{QStringLiteral("15:E:SIG_VALTYPE_ S: a 32-bit float needs length 32")} << 1;
