@@ -6,19 +6,27 @@
 #include "instruments/core/IntegerTerm.h"
 #include "tests/support/TermReference.h"
 
+#include <array>
+
 namespace {
 
 // What a file value can hold; longer terms only must not crash or hang.
 constexpr qsizetype MaxComparedLength = 2047;
 
-const uint8_t SampleBytes[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
+// A CAN FD frame's 64 bytes, so that d8..d63 hold values too.
+const std::array<uint8_t, 64> SampleBytes = [] {
+    std::array<uint8_t, 64> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(0x12 + 0x22 * i);
+    return bytes;
+}();
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString term = FromWindows1252(fuzz::Bytes(data, size));
     static const VarArray vars = [] {
-        VarArray v = MakeDataVariables(SampleBytes);
+        VarArray v = MakeDataVariables(SampleBytes.data(), int(SampleBytes.size()));
         v.push_back({QStringLiteral("zero"), 0});
         return v;
     }();

@@ -37,6 +37,8 @@ constexpr int ColumnColor = 1;
 constexpr int ColumnByte = 2;
 constexpr int ColumnBit = 3;
 constexpr int HighestBitIndex = 7;
+// A CAN FD frame's last byte.
+constexpr int HighestByteIndex = 63;
 // The number behind a colour, byte or bit cell.
 constexpr int ValueRole = Qt::UserRole;
 
@@ -220,7 +222,8 @@ public:
                 box->addItem(ColorSwatch(colors[i].Value), ColorDisplayName(colors[i].Value),
                              QVariant::fromValue<uint>(colors[i].Value));
         } else {
-            for (uint i = 0; i <= HighestBitIndex; ++i)
+            const uint highest = index.column() == ColumnByte ? HighestByteIndex : HighestBitIndex;
+            for (uint i = 0; i <= highest; ++i)
                 box->addItem(QString::number(i), QVariant::fromValue<uint>(i));
         }
         return box;

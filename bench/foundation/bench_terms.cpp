@@ -29,16 +29,16 @@ template <typename Step> void Measure(const char* what, Step step) {
 
 void MeasureTerm(const QString& term) {
     TIntTerm interpreter;
-    VarArray vars = MakeDataVariables();
+    TDataVariables vars;
     uint8_t data[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
     const QByteArray label =
         "TIntTerm \"" + term.toUtf8() + "\" (" + QByteArray::number(term.size()) + " chars)";
     Measure(label.constData(), [&](uint64_t n) -> uint64_t {
         // New data bytes each time, as for received frames.
         data[0] = static_cast<uint8_t>(n);
-        SetDataVariables(vars, data);
+        vars.Set(data, sizeof data);
         int32_t value = 0;
-        if (!interpreter.Evaluate(term, vars, value))
+        if (!interpreter.Evaluate(term, vars.Vars(), value))
             return 0;
         return static_cast<uint32_t>(value);
     });

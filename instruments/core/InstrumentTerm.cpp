@@ -1,5 +1,7 @@
 #include "instruments/core/InstrumentTerm.h"
 
+#include <QCoreApplication>
+
 const char* const DefaultInstrumentTerm = "(d0 << 8) + d1";
 
 QString TermFailureReason(const TIntTerm& interpreter) {
@@ -27,8 +29,8 @@ QString TermFailureText(const TIntTerm& interpreter) {
 TInstrumentTerm::TResult TInstrumentTerm::Evaluate(const TNachricht& msg, int32_t& value) {
     if (msg.Id != NachrichtenID)
         return TResult::Ignored;
-    SetDataVariables(FVariablen, msg.Data);
-    return FInterpreter.Evaluate(Term, FVariablen, value) ? TResult::Value : TResult::Failed;
+    FVariablen.Set(msg.Data, sizeof msg.Data);
+    return FInterpreter.Evaluate(Term, FVariablen.Vars(), value) ? TResult::Value : TResult::Failed;
 }
 
 QString CheckTermReason(const QString& term, int& selectionStart, int& selectionLength) {
@@ -48,7 +50,8 @@ QString CheckTermReason(const QString& term, int& selectionStart, int& selection
     // The check runs with every data byte 0; a divisor made of data bytes is
     // 0 there even when the frames seen so far give a value.
     if (interpreter.SilentFailure() == TIntTerm::TSilentFailure::ZeroDivisor)
-        reason = QStringLiteral("Division durch 0, wenn alle Datenbytes 0 sind (d0 bis d7 = 0).");
+        reason = QCoreApplication::translate(
+            "InstrumentTerm", "Division durch 0, wenn alle Datenbytes 0 sind (d0 bis d63 = 0).");
     return reason;
 }
 

@@ -25,17 +25,18 @@ public:
     QString Term = QString::fromLatin1(DefaultInstrumentTerm);
 
     // Ignored when the identifier differs (flags take no part); otherwise
-    // evaluates the term over the eight data bytes.
+    // evaluates the term over the frame's data bytes (d0..d63, 0 past its
+    // length).
     TResult Evaluate(const TNachricht& msg, int32_t& value);
     // Text for the error box after a failure.
     QString FailureText() const { return TermFailureText(FInterpreter); }
 
 private:
-    VarArray FVariablen = MakeDataVariables();
+    TDataVariables FVariablen;
     TIntTerm FInterpreter;
 };
 
-// The configuration dialogs' check: the term over d0..d7 = 0. On failure
+// The configuration dialogs' check: the term over d0..d63 = 0. On failure
 // gives the error box text and the part of the term to select (0-based
 // start; length 0 selects nothing).
 bool CheckTerm(const QString& term, QString& failureText, int& selectionStart, int& selectionLength);

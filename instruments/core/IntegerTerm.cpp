@@ -1,5 +1,6 @@
 #include "IntegerTerm.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -146,17 +147,23 @@ TCombine Combine(int32_t left, int op, int32_t right, int32_t& result) {
 
 } // namespace
 
-VarArray MakeDataVariables(const uint8_t* data) {
-    VarArray vars(8);
-    for (unsigned i = 0; i < 8; ++i)
-        vars[i].Name = QStringLiteral("d%1").arg(i);
-    SetDataVariables(vars, data);
+VarArray MakeDataVariables(const uint8_t* data, int length) {
+    VarArray vars(DataVariableCount);
+    const int given = data ? std::clamp(length, 0, DataVariableCount) : 0;
+    for (int i = 0; i < DataVariableCount; ++i) {
+        vars[size_t(i)].Name = QStringLiteral("d%1").arg(i);
+        vars[size_t(i)].Value = i < given ? data[i] : 0;
+    }
     return vars;
 }
 
-void SetDataVariables(VarArray& vars, const uint8_t* data) {
-    for (size_t i = 0; i < vars.size() && i < 8; ++i)
-        vars[i].Value = data ? data[i] : 0;
+void TDataVariables::Set(const uint8_t* data, int length) {
+    const int given = data ? std::clamp(length, 0, DataVariableCount) : 0;
+    for (int i = 0; i < given; ++i)
+        FVars[size_t(i)].Value = data[i];
+    for (int i = given; i < FFilled; ++i)
+        FVars[size_t(i)].Value = 0;
+    FFilled = given;
 }
 
 bool TIntTerm::Evaluate(const QString& term, const VarArray& vars, int32_t& value) {

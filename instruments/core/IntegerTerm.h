@@ -11,9 +11,25 @@ struct VarRec {
 };
 using VarArray = std::vector<VarRec>;
 
-// Builds the variables "d0".."d7" from eight data bytes (nullptr: all 0).
-VarArray MakeDataVariables(const uint8_t* data = nullptr);
-void SetDataVariables(VarArray& vars, const uint8_t* data);
+// The data bytes a term can name: "d0".."d63", as many as a CAN FD frame has.
+constexpr int DataVariableCount = 64;
+
+// Builds the variables "d0".."d63" from a frame's length data bytes (at
+// most 64; nullptr: all 0); a byte the frame does not have is 0.
+VarArray MakeDataVariables(const uint8_t* data = nullptr, int length = 0);
+
+// "d0".."d63" for the frames one term is evaluated over, one after
+// another: a frame writes its bytes and clears only the bytes a longer
+// frame before it left.
+class TDataVariables {
+public:
+    void Set(const uint8_t* data, int length);
+    const VarArray& Vars() const { return FVars; }
+
+private:
+    VarArray FVars = MakeDataVariables();
+    int FFilled = 0; // d0..d(FFilled-1) may be other than 0
+};
 
 extern const char* const TermErrorPrefix; // "Im Berechnungs Term ist ein Fehler aufgetretten:"
 

@@ -375,7 +375,7 @@ void TestBitIndicator::returnInAnEditorKeepsItsValue() {
 void TestBitIndicator::valueTheEditorCannotShowIsKept() {
     TBitKonfigForm d(FServices);
     d.SetOpenEditorLists(false);
-    d.LoadLedDefinitions({{QStringLiteral("Seltsam"), 0x123456u, 9, 200}});
+    d.LoadLedDefinitions({{QStringLiteral("Seltsam"), 0x123456u, 70, 200}});
     QAbstractItemModel* model = d.BitNameGrid->model();
     // Each editor stores when the next cell becomes current.
     d.BitNameGrid->setCurrentIndex(model->index(0, 1));
@@ -387,7 +387,7 @@ void TestBitIndicator::valueTheEditorCannotShowIsKept() {
     QVERIFY(!Editor(d));
     const TLedDefinition& led = d.LedDefinitionen()[0];
     QCOMPARE(led.Farbe, 0x123456u);
-    QCOMPARE(led.ByteNr, 9);
+    QCOMPARE(led.ByteNr, 70);
     QCOMPARE(led.BitNr, 200);
     QCOMPARE(d.BitNameGrid->model()->data(d.BitNameGrid->model()->index(0, 1)).toString(),
              QStringLiteral("$00123456"));

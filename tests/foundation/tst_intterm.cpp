@@ -27,6 +27,8 @@ private slots:
     void errorClearedByNextEvaluation();
     void variableLookup();
     void dataVariables();
+    void dataBytes_data();
+    void dataBytes();
     void deepAndLongTerms_data();
     void deepAndLongTerms();
     void agreesWithPlainRecursion();
@@ -76,7 +78,7 @@ void TestIntTerm::results_data() {
 void TestIntTerm::results() {
     QFETCH(QString, term);
     QFETCH(int, expected);
-    VarArray vars = MakeDataVariables(SampleBytes);
+    VarArray vars = MakeDataVariables(SampleBytes, 8);
     vars.push_back({QStringLiteral("_x"), 7});
     TIntTerm t;
     int32_t value = 12345;
@@ -93,9 +95,9 @@ void TestIntTerm::failures_data() {
     QTest::addColumn<QString>("message"); // empty: failure without a message
     QTest::addColumn<int>("pos");
     QTest::addColumn<int>("len");
-    QTest::newRow("d8") << "d8" << UnknownVariable.arg("d8") << 1 << 2;
-    QTest::newRow("two blanks d9") << "  d9" << UnknownVariable.arg("d9") << 3 << 2;
-    QTest::newRow("( d9)") << "( d9)" << UnknownVariable.arg("d9") << 3 << 2;
+    QTest::newRow("d64") << "d64" << UnknownVariable.arg("d64") << 1 << 3;
+    QTest::newRow("two blanks d99") << "  d99" << UnknownVariable.arg("d99") << 3 << 3;
+    QTest::newRow("( d99)") << "( d99)" << UnknownVariable.arg("d99") << 3 << 3;
     QTest::newRow("long name") << "d0 + speed_2x" << UnknownVariable.arg("speed_2x") << 6 << 8;
     QTest::newRow("12a") << "12a" << BadNumber.arg("12a") << 1 << 3;
     QTest::newRow("2147483648") << "2147483648" << BadNumber.arg("2147483648") << 1 << 10;
@@ -106,10 +108,10 @@ void TestIntTerm::failures_data() {
     QTest::newRow("last open bracket at depth 0") << "(d0) + (d1 * (d2)" << NotClosed << 8 << 1;
     QTest::newRow("d0)") << "d0)" << NotOpened << 3 << 1;
     QTest::newRow("(d0)(d1)") << "(d0)(d1)" << NotOpened << 4 << 1;
-    QTest::newRow("bracket error behind +") << "d9 + d0)" << UnknownVariable.arg("d9") << 1 << 2;
-    QTest::newRow("left fails first") << "d9 + d10" << UnknownVariable.arg("d9") << 1 << 2;
-    QTest::newRow("d9 inside 600 brackets")
-        << QString(600, u'(') + "d9" + QString(600, u')') << UnknownVariable.arg("d9") << 601 << 2;
+    QTest::newRow("bracket error behind +") << "d99 + d0)" << UnknownVariable.arg("d99") << 1 << 3;
+    QTest::newRow("left fails first") << "d99 + d100" << UnknownVariable.arg("d99") << 1 << 3;
+    QTest::newRow("d99 inside 600 brackets")
+        << QString(600, u'(') + "d99" + QString(600, u')') << UnknownVariable.arg("d99") << 601 << 3;
     QTest::newRow("stray bracket after 600 pairs")
         << QString(600, u'(') + "d0" + QString(601, u')') << NotOpened << 1203 << 1;
     QTest::newRow("-5") << "-5" << QString() << 0 << 0;
@@ -121,7 +123,7 @@ void TestIntTerm::failures_data() {
     QTest::newRow("1/0") << "1/0" << QString() << 0 << 0;
     QTest::newRow("divide by zero variable") << "d0 / zero" << QString() << 0 << 0;
     QTest::newRow("quotient overflow") << "0x80000000/0xFFFFFFFF" << QString() << 0 << 0;
-    QTest::newRow("division fails before later error") << "(1/0) + d9" << QString() << 0 << 0;
+    QTest::newRow("division fails before later error") << "(1/0) + d99" << QString() << 0 << 0;
 }
 
 void TestIntTerm::failures() {
@@ -129,7 +131,7 @@ void TestIntTerm::failures() {
     QFETCH(QString, message);
     QFETCH(int, pos);
     QFETCH(int, len);
-    VarArray vars = MakeDataVariables(SampleBytes);
+    VarArray vars = MakeDataVariables(SampleBytes, 8);
     vars.push_back({QStringLiteral("zero"), 0});
     TIntTerm t;
     int32_t value = 777;
@@ -144,10 +146,10 @@ void TestIntTerm::failures() {
 }
 
 void TestIntTerm::errorClearedByNextEvaluation() {
-    const VarArray vars = MakeDataVariables(SampleBytes);
+    const VarArray vars = MakeDataVariables(SampleBytes, 8);
     TIntTerm t;
     int32_t value = 0;
-    QVERIFY(!t.Evaluate(QStringLiteral("d9"), vars, value));
+    QVERIFY(!t.Evaluate(QStringLiteral("d99"), vars, value));
     QVERIFY(t.Evaluate(QStringLiteral("d1"), vars, value));
     int32_t p, l;
     QVERIFY(!t.GetError(p, l));
@@ -170,16 +172,63 @@ void TestIntTerm::variableLookup() {
 }
 
 void TestIntTerm::dataVariables() {
-    VarArray vars = MakeDataVariables();
-    QCOMPARE(vars.size(), size_t(8));
-    for (int i = 0; i < 8; ++i) {
+    const VarArray vars = MakeDataVariables();
+    QCOMPARE(vars.size(), size_t(64));
+    for (int i = 0; i < 64; ++i) {
         QCOMPARE(vars[i].Name, QStringLiteral("d%1").arg(i));
         QCOMPARE(vars[i].Value, 0);
     }
-    SetDataVariables(vars, SampleBytes);
-    QCOMPARE(vars[7].Value, 0xF0);
+    QCOMPARE(MakeDataVariables(SampleBytes, 8)[7].Value, 0xF0);
     QCOMPARE(QString::fromLatin1(TermErrorPrefix),
              QStringLiteral("Im Berechnungs Term ist ein Fehler aufgetretten:"));
+}
+
+// d0..d63 of frames of every kind of length; the bytes a frame does not
+// have read 0, also after a longer frame filled them.
+void TestIntTerm::dataBytes_data() {
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("expected");
+    // Byte i of the long frame is 0x80 + i.
+    QTest::newRow("d8 of 12 bytes") << "d8" << 12 << 0x88;
+    QTest::newRow("D11 of 12 bytes") << "D11" << 12 << 0x8B;
+    QTest::newRow("d12 past 12 bytes") << "d12" << 12 << 0;
+    QTest::newRow("engine speed in bytes 40 and 41") << "(d40 << 8) + d41" << 64 << 0xA8A9;
+    QTest::newRow("d63 of 64 bytes") << "d63" << 64 << 0xBF;
+    QTest::newRow("d63 of 48 bytes") << "d63" << 48 << 0;
+    QTest::newRow("d7 of a classic frame") << "d7" << 8 << 0x87;
+    QTest::newRow("d8 of a classic frame") << "d8" << 8 << 0;
+    QTest::newRow("d0 of an empty frame") << "d0 + d63" << 0 << 0;
+    QTest::newRow("sum of all") << [] {
+        QStringList all;
+        for (int i = 0; i < 64; ++i)
+            all << QStringLiteral("d%1").arg(i);
+        return all.join(u'+');
+    }() << 64 << (64 * 0x80 + 63 * 64 / 2);
+}
+
+void TestIntTerm::dataBytes() {
+    QFETCH(QString, term);
+    QFETCH(int, length);
+    QFETCH(int, expected);
+    uint8_t frame[64];
+    for (int i = 0; i < 64; ++i)
+        frame[i] = uint8_t(0x80 + i);
+    // As one frame, and after a frame of all 64 bytes.
+    TDataVariables vars;
+    vars.Set(frame, 64);
+    vars.Set(frame, length);
+    TIntTerm t;
+    int32_t value = -1;
+    QVERIFY2(t.Evaluate(term, vars.Vars(), value), qPrintable(t.GetErrorText()));
+    QCOMPARE(value, expected);
+    QVERIFY(t.Evaluate(term, MakeDataVariables(frame, length), value));
+    QCOMPARE(value, expected);
+    // Names beyond the 64 bytes stay unknown; so does a leading zero.
+    for (const char* unknown : {"d64", "d08", "d0x1"}) {
+        QVERIFY(!t.Evaluate(QLatin1String(unknown), vars.Vars(), value));
+        QCOMPARE(t.GetErrorText(), UnknownVariable.arg(QLatin1String(unknown)));
+    }
 }
 
 void TestIntTerm::deepAndLongTerms_data() {
@@ -234,7 +283,7 @@ void TestIntTerm::deepAndLongTerms() {
     QFETCH(QString, term);
     QFETCH(bool, succeeds);
     QFETCH(int, expected);
-    const VarArray vars = MakeDataVariables(SampleBytes);
+    const VarArray vars = MakeDataVariables(SampleBytes, 8);
     TIntTerm t;
     int32_t value = 0;
     QCOMPARE(t.Evaluate(term, vars, value), succeeds);
@@ -243,10 +292,10 @@ void TestIntTerm::deepAndLongTerms() {
 }
 
 void TestIntTerm::agreesWithPlainRecursion() {
-    static const char* const pieces[] = {"d0", "d1", "D2", "d9", "0", "7", "0x", "0xF", "12a", "$1",
-                                         "(",  ")",  "(",  ")",  "+", "-", "*",  "/",   ">>",  "<<",
-                                         ">",  "&",  "|",  "~",  " ", " ", "_",  "\t",  "<",   "\xE4"};
-    const VarArray vars = MakeDataVariables(SampleBytes);
+    static const char* const pieces[] = {"d0", "d1", "D2", "d9", "d63", "d64", "0", "7",  "0x", "0xF", "12a",
+                                         "$1", "(",  ")",  "(",  ")",   "+",   "-", "*",  "/",  ">>",  "<<",
+                                         ">",  "&",  "|",  "~",  " ",   " ",   "_", "\t", "<",  "\xE4"};
+    const VarArray vars = MakeDataVariables(SampleBytes, 8);
     QRandomGenerator rng(20261215);
     for (int round = 0; round < 20000; ++round) {
         QString term;

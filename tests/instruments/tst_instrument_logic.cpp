@@ -36,7 +36,7 @@ private slots:
         QTest::newRow("unknown name") << "d0 + speed" << true << "" << 6;
         // OK checks with every byte 0: the preview says so before any value.
         const QString zeroCheck =
-            QStringLiteral("Fehler: Division durch 0, wenn alle Datenbytes 0 sind (d0 bis d7 = 0).");
+            QStringLiteral("Fehler: Division durch 0, wenn alle Datenbytes 0 sind (d0 bis d63 = 0).");
         QTest::newRow("division by a zero byte") << "100 / d2" << true << zeroCheck << 0;
         QTest::newRow("refused by OK though the frame divides")
             << "100000 / ((d0 << 8) + d1)" << true << zeroCheck << 0;
@@ -212,7 +212,7 @@ private slots:
         const QString noOperand = QStringLiteral("Ein Operand fehlt (leerer Term, Vorzeichen, zwei "
                                                  "Operatoren hintereinander oder leere Klammern).");
         QTest::newRow("divides by a byte")
-            << "1000/d0" << false << "Division durch 0, wenn alle Datenbytes 0 sind (d0 bis d7 = 0)." << 0
+            << "1000/d0" << false << "Division durch 0, wenn alle Datenbytes 0 sind (d0 bis d63 = 0)." << 0
             << 0;
         QTest::newRow("quotient too big")
             << "(0x80000000) / (0 - 1)" << false << "Der Quotient passt nicht in 32 Bit (-2147483648 / -1)."
