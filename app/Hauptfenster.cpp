@@ -923,8 +923,10 @@ void TMainForm::RestoreChildWindows() {
     // what went wrong is told once the protocol window may be there. Their
     // warnings were listed when the user loaded them: now a summary per file.
     std::vector<TLoadedDatabases::TLine> databaseLines;
+    const QStringList databaseFiles = ReadDatabaseFiles(file);
     const TLoadedDatabases::TOutcome databases =
-        FDatabases.Load(ReadDatabaseFiles(file), databaseLines, TLoadedDatabases::TDetail::Summary);
+        FDatabases.Load(databaseFiles, databaseLines, TLoadedDatabases::TDetail::Summary,
+                        ReadDatabaseChannels(file, databaseFiles.size()));
     FDatabaseRemoveMenu->menuAction()->setEnabled(!FDatabases.Set().Empty());
     if (!FDatabases.Files().isEmpty())
         FLastDatabaseFile = FDatabases.Files().last();
@@ -987,7 +989,7 @@ bool TMainForm::WriteSettings() {
         windows.push_back(std::move(s));
     }
     WriteChildWindowSections(file, windows);
-    WriteDatabaseFiles(file, FDatabases.Files());
+    WriteDatabaseFiles(file, FDatabases.Files(), FDatabases.AllChannels());
     QDir().mkpath(QFileInfo(FSetup.SettingsFile).absolutePath());
     QString reason;
     if (file.UpdateFile(nullptr, &reason))

@@ -90,6 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set.Add(read.Database, diagnostics); // everything defined twice
     FUZZ_CHECK(diagnostics.size() == read.Database->Messages.size());
     for (const TMessage& msg : read.Database->Messages)
-        FUZZ_CHECK(set.Find(msg.Id, msg.Extended) == &msg);
+        FUZZ_CHECK(set.Find(0, msg.Id, msg.Extended) == &msg && set.Find(5, msg.Id, msg.Extended) == &msg);
     return 0;
 }

@@ -57,7 +57,7 @@ public:
         for (const auto& database : set.Databases())
             for (const TMessage& m : database->Messages) {
                 // A message a database loaded earlier defines wins: skip the later one.
-                if (set.Find(m.Id, m.Extended) != &m)
+                if (!set.InUse(m))
                     continue;
                 const QString id = IdText(m.Id, m.Extended);
                 if (kind == TPickerKind::Message) {

@@ -350,8 +350,8 @@ const TMessage* TSendenForm::MessageOfRow(int row) const {
     // message of the other format with the same number is found as well.
     const bool extended = Services().DisplaySettings().IdFormat() != TIdFormat::Standard;
     const TDatabaseSet& databases = Services().Databases();
-    const TMessage* message = databases.Find(FRows[std::size_t(row)].Id, extended);
-    return message ? message : databases.Find(FRows[std::size_t(row)].Id, !extended);
+    const TMessage* message = databases.Find(0, FRows[std::size_t(row)].Id, extended);
+    return message ? message : databases.Find(0, FRows[std::size_t(row)].Id, !extended);
 }
 
 std::vector<TCounterField> TSendenForm::CountersOfRow(int row) const {
@@ -372,7 +372,7 @@ void TSendenForm::NachrichtAusDatenbank() {
         PickMessage(databases, this, [&dialogs](QDialog& d) { return dialogs.RunDialog(d); });
     if (!choice)
         return;
-    const TMessage* message = databases.Find(choice->Id, choice->Extended);
+    const TMessage* message = databases.Find(0, choice->Id, choice->Extended);
     if (!message)
         return;
     const TSendeNachricht row = RowForMessage(*message);

@@ -16,6 +16,7 @@ const QString MainWindow = QStringLiteral("AppliFenster");
 const QString ChildPrefix = QStringLiteral("MDIFormular");
 const QString Databases = QStringLiteral("Datenbanken");
 const QString DatabaseKey = QStringLiteral("Datei");
+const QString DatabaseChannelsKey = QStringLiteral("Kanaele");
 const QString FileUrlScheme = QStringLiteral("file:");
 const QString ChannelSection = QStringLiteral("Kanaele");
 
@@ -86,6 +87,15 @@ void WriteChannels(TIniFile& file, const TChannelTable& table) {
         }
         file.WriteBool(ChannelSection, ChannelKey("Aktiv", i), c.Active);
     }
+}
+
+// A database's channels: names separated by ",", blanks around them dropped.
+QStringList ChannelListFromText(const QString& text) {
+    QStringList names;
+    for (const QString& part : text.split(QLatin1Char(',')))
+        if (const QString name = part.trimmed(); !name.isEmpty())
+            names << name;
+    return names;
 }
 
 bool IsChildSection(const QString& name) {
@@ -178,7 +188,15 @@ QStringList ReadDatabaseFiles(const TIniFile& file) {
     }
 }
 
-void WriteDatabaseFiles(TIniFile& file, const QStringList& paths) {
+std::vector<QStringList> ReadDatabaseChannels(const TIniFile& file, qsizetype count) {
+    std::vector<QStringList> out;
+    for (qsizetype i = 0; i < count; ++i)
+        out.push_back(ChannelListFromText(
+            file.ReadString(Databases, DatabaseChannelsKey + QString::number(i), QString())));
+    return out;
+}
+
+void WriteDatabaseFiles(TIniFile& file, const QStringList& paths, const std::vector<QStringList>& channels) {
     file.EraseSection(Databases);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         // The file is Windows-1252: a path it cannot hold goes as an ASCII file URL.
@@ -186,6 +204,9 @@ void WriteDatabaseFiles(TIniFile& file, const QStringList& paths) {
         const bool fits = FromWindows1252(ToWindows1252(path)) == path;
         file.WriteString(Databases, DatabaseKey + QString::number(i),
                          fits ? path : QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
+        if (std::size_t(i) < channels.size() && !channels[std::size_t(i)].isEmpty())
+            file.WriteString(Databases, DatabaseChannelsKey + QString::number(i),
+                             channels[std::size_t(i)].join(QLatin1Char(',')));
     }
 }
 

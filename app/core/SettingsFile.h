@@ -58,7 +58,12 @@ void WriteChildWindowSections(TIniFile& file, const std::vector<TChildWindowSect
 // The CAN databases to load at start ("Datenbanken": Datei0, Datei1, ...),
 // in load order. WriteDatabaseFiles leaves no section for an empty list.
 QStringList ReadDatabaseFiles(const TIniFile& file);
-void WriteDatabaseFiles(TIniFile& file, const QStringList& paths);
+// Beside each file the channels it applies to, by index of the files:
+// "Kanaele<i>=PT,Chassis", only for a file that does not apply to every
+// channel (an empty list), so a file of one channel's time stays as it was.
+std::vector<QStringList> ReadDatabaseChannels(const TIniFile& file, qsizetype count);
+void WriteDatabaseFiles(TIniFile& file, const QStringList& paths,
+                        const std::vector<QStringList>& channels = {});
 
 // An installed copy: the executable's folder has the data folder
 // "../share/can-quarvel" beside it (/usr/bin and /usr/share/can-quarvel).

@@ -71,7 +71,7 @@ void BenchDecode(const QString& dir, const QString& name, int length = 0) {
         // Without the lookup the messages are found beforehand.
         std::vector<const TMessage*> found;
         for (const TFrame& f : frames)
-            found.push_back(set.Find(f.Id, f.Extended));
+            found.push_back(set.Find(0, f.Id, f.Extended));
         std::vector<double> rates;
         uint64_t sink = 0;
         for (int round = 0; round < 5; ++round) {
@@ -81,7 +81,7 @@ void BenchDecode(const QString& dir, const QString& name, int length = 0) {
             do {
                 for (std::size_t i = 0; i < frames.size(); ++i) {
                     const TFrame& f = frames[i];
-                    const TMessage* msg = lookup ? set.Find(f.Id, f.Extended) : found[i];
+                    const TMessage* msg = lookup ? set.Find(0, f.Id, f.Extended) : found[i];
                     const int n = DecodeFrame(*msg, bytes.data() + f.Offset, f.Length, out.data());
                     decoded += uint64_t(n);
                     if (n > 0)

@@ -226,7 +226,7 @@ const TDatabaseSet& TFrameFormatter::DatabasesOf(uint8_t channel) {
 }
 
 int TFrameFormatter::Decode(const TLogFrame& frame, const TMessage*& msg) {
-    msg = DatabasesOf(frame.Frame.Channel).Find(frame.Frame.Id, Extended(frame));
+    msg = DatabasesOf(frame.Frame.Channel).Find(frame.Frame.Channel, frame.Frame.Id, Extended(frame));
     if (!msg || Remote(frame))
         return 0;
     if (FValues.size() < msg->Signals.size())

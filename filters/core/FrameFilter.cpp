@@ -264,7 +264,7 @@ private:
         c.First = uint32_t(FOut.FKeys.size());
         for (const auto& database : FDatabases->Databases())
             for (const TMessage& m : database->Messages)
-                if (FDatabases->Find(m.Id, m.Extended) == &m && WildcardMatch(pattern, m.Name))
+                if (FDatabases->InUse(m) && WildcardMatch(pattern, m.Name))
                     FOut.FKeys.push_back(KeyOf(m.Id, m.Extended));
         const auto begin = FOut.FKeys.begin() + c.First;
         std::sort(begin, FOut.FKeys.end());
@@ -344,7 +344,7 @@ private:
         bool labelFound = false;
         for (const auto& database : FDatabases->Databases())
             for (const TMessage& m : database->Messages) {
-                if (FDatabases->Find(m.Id, m.Extended) != &m || (dot >= 0 && !SameName(messageName, m.Name)))
+                if (!FDatabases->InUse(m) || (dot >= 0 && !SameName(messageName, m.Name)))
                     continue;
                 for (std::size_t i = 0; i < m.Signals.size(); ++i) {
                     const TSignal& s = m.Signals[i];

@@ -12,11 +12,15 @@ QString IdText(const TMessage& msg) {
 }
 } // namespace
 
-void TDatabaseSet::Add(std::shared_ptr<const TDatabase> database, std::vector<TDiagnostic>& diagnostics) {
+void TDatabaseSet::Add(std::shared_ptr<const TDatabase> database, std::vector<TDiagnostic>& diagnostics,
+                       TChannelMask channels) {
     if (!database)
         return;
     for (const TMessage& msg : database->Messages) {
-        const TMessage* first = Find(msg.Id, msg.Extended);
+        const TMessage* first = nullptr;
+        for (int32_t u = FById.value(KeyOf(msg.Id, msg.Extended), -1); u >= 0 && !first; u = FUses[u].Next)
+            if (FUses[std::size_t(u)].Channels & channels)
+                first = FUses[std::size_t(u)].Message;
         if (!first)
             continue;
         TDiagnostic d;
@@ -30,54 +34,89 @@ void TDatabaseSet::Add(std::shared_ptr<const TDatabase> database, std::vector<TD
         diagnostics.push_back(std::move(d));
     }
     FDatabases.push_back(std::move(database));
+    FChannels.push_back(channels);
     Rebuild();
 }
 
 bool TDatabaseSet::Remove(const QString& file) {
-    const auto before = FDatabases.size();
-    std::erase_if(FDatabases, [&](const auto& db) { return db->File == file; });
-    if (FDatabases.size() == before)
-        return false;
-    Rebuild();
-    return true;
+    bool removed = false;
+    for (std::size_t i = FDatabases.size(); i-- > 0;)
+        if (FDatabases[i]->File == file) {
+            FDatabases.erase(FDatabases.begin() + std::ptrdiff_t(i));
+            FChannels.erase(FChannels.begin() + std::ptrdiff_t(i));
+            removed = true;
+        }
+    if (removed)
+        Rebuild();
+    return removed;
 }
 
 void TDatabaseSet::Clear() {
     FDatabases.clear();
+    FChannels.clear();
     Rebuild();
 }
 
-const TMessage* TDatabaseSet::Find(uint32_t id, bool extended) const {
-    return FById.value(KeyOf(id, extended), nullptr);
+const TMessage* TDatabaseSet::Find(unsigned channel, uint32_t id, bool extended) const {
+    const TChannelMask bit = ChannelBit(channel);
+    for (int32_t u = FById.value(KeyOf(id, extended), -1); u >= 0; u = FUses[std::size_t(u)].Next)
+        if (FUses[std::size_t(u)].Channels & bit)
+            return FUses[std::size_t(u)].Message;
+    return nullptr;
 }
 
-const TMessage* TDatabaseSet::FindMessage(QStringView name) const {
+TChannelMask TDatabaseSet::InUseOn(const TMessage& message) const {
+    const int32_t u = FUseOf.value(&message, -1);
+    return u < 0 ? 0 : FUses[std::size_t(u)].Channels;
+}
+
+const TMessage* TDatabaseSet::FindMessage(QStringView name, int channel) const {
     for (const auto& db : FDatabases)
         for (const TMessage& msg : db->Messages)
-            if (msg.Name == name && Find(msg.Id, msg.Extended) == &msg)
+            if (msg.Name == name && InUse(msg, channel))
                 return &msg;
     return nullptr;
 }
 
-TSignalRef TDatabaseSet::FindSignal(QStringView message, QStringView signal) const {
-    const TMessage* msg = FindMessage(message);
+TSignalRef TDatabaseSet::FindSignal(QStringView message, QStringView signal, int channel) const {
+    const TMessage* msg = FindMessage(message, channel);
     if (!msg)
         return {};
     return {msg, msg->SignalIndex(signal)};
 }
 
-TSignalRef TDatabaseSet::FindSignal(QStringView qualifiedName) const {
+TSignalRef TDatabaseSet::FindSignal(QStringView qualifiedName, int channel) const {
     const auto dot = qualifiedName.indexOf(QLatin1Char('.'));
     if (dot < 0)
         return {};
-    return FindSignal(qualifiedName.left(dot), qualifiedName.mid(dot + 1));
+    return FindSignal(qualifiedName.left(dot), qualifiedName.mid(dot + 1), channel);
 }
 
 void TDatabaseSet::Rebuild() {
+    FUses.clear();
     FById.clear();
-    for (const auto& db : FDatabases)
-        for (const TMessage& msg : db->Messages)
-            if (!FById.contains(KeyOf(msg.Id, msg.Extended))) // the first definition wins
-                FById.insert(KeyOf(msg.Id, msg.Extended), &msg);
+    FUseOf.clear();
+    // Per identifier the channels no earlier database has taken.
+    QHash<uint64_t, TChannelMask> free;
+    QHash<uint64_t, int32_t> last;
+    for (std::size_t i = 0; i < FDatabases.size(); ++i)
+        for (const TMessage& msg : FDatabases[i]->Messages) {
+            const uint64_t key = KeyOf(msg.Id, msg.Extended);
+            auto it = free.find(key);
+            if (it == free.end())
+                it = free.insert(key, AllChannels);
+            const TChannelMask wins = *it & FChannels[i];
+            if (!wins)
+                continue;
+            *it &= ~wins;
+            const auto u = int32_t(FUses.size());
+            FUses.push_back({&msg, wins, -1});
+            FUseOf.insert(&msg, u);
+            if (const auto prev = last.find(key); prev != last.end())
+                FUses[std::size_t(*prev)].Next = u;
+            else
+                FById.insert(key, u);
+            last.insert(key, u);
+        }
     ++FGeneration;
 }

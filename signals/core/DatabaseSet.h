@@ -1,11 +1,14 @@
 #pragma once
-// The databases loaded at one time, as one lookup. The first definition of
-// an identifier wins; a later one is reported when it is added.
+// The databases loaded at one time, as one lookup by channel. Each database
+// applies to every channel (the default) or to some; on a channel the first
+// database that applies and defines an identifier wins, and a later one
+// that shares a channel with it is reported when it is added.
 //
 // Pointers handed out stay valid until the set changes (Generation()
 // changes with it): users keep names ("Message.Signal") and resolve them
 // again after a change, never pointers across it.
 
+#include "signals/core/ChannelChoice.h"
 #include "signals/core/SignalDatabase.h"
 
 #include <QHash>
@@ -23,30 +26,57 @@ struct TSignalRef {
     const TSignal& Get() const { return Message->Signals[std::size_t(Signal)]; }
 };
 
+// For name lookups: a channel index, or any channel.
+constexpr int AnyChannel = -1;
+
 class TDatabaseSet {
 public:
-    // Adds a database after those already loaded; identifiers already
-    // defined are reported into diagnostics (with file and line).
-    void Add(std::shared_ptr<const TDatabase> database, std::vector<TDiagnostic>& diagnostics);
+    // Adds a database after those already loaded, for the channels given;
+    // identifiers already defined on one of them are reported into
+    // diagnostics (with file and line).
+    void Add(std::shared_ptr<const TDatabase> database, std::vector<TDiagnostic>& diagnostics,
+             TChannelMask channels = AllChannels);
     // Removes the database read from file; false if none was.
     bool Remove(const QString& file);
     void Clear();
 
     const std::vector<std::shared_ptr<const TDatabase>>& Databases() const { return FDatabases; }
+    // The channels database i applies to.
+    TChannelMask ChannelsOf(std::size_t i) const { return FChannels[i]; }
     bool Empty() const { return FDatabases.empty(); }
     uint64_t Generation() const { return FGeneration; }
 
-    // The receive path's lookup: cheap, no allocation.
-    const TMessage* Find(uint32_t id, bool extended) const;
-    const TMessage* FindMessage(QStringView name) const;
-    TSignalRef FindSignal(QStringView message, QStringView signal) const;
+    // The receive path's lookup: the message of a frame on channel (its
+    // index). Cheap, no allocation.
+    const TMessage* Find(unsigned channel, uint32_t id, bool extended) const;
+    // The channels on which a message of the set is the one Find gives;
+    // 0 for a message no channel uses (defined before on all of its
+    // channels).
+    TChannelMask InUseOn(const TMessage& message) const;
+    bool InUse(const TMessage& message, int channel = AnyChannel) const {
+        return (InUseOn(message) & (channel == AnyChannel ? AllChannels : ChannelBit(unsigned(channel)))) !=
+               0;
+    }
+
+    // By name: the first message of that name (in load order) in use on the
+    // channel, or on any.
+    const TMessage* FindMessage(QStringView name, int channel = AnyChannel) const;
+    TSignalRef FindSignal(QStringView message, QStringView signal, int channel = AnyChannel) const;
     // "Message.Signal"
-    TSignalRef FindSignal(QStringView qualifiedName) const;
+    TSignalRef FindSignal(QStringView qualifiedName, int channel = AnyChannel) const;
 
 private:
+    struct TUse {
+        const TMessage* Message;
+        TChannelMask Channels; // where it wins
+        int32_t Next;          // the next use of the same identifier, -1 at the end
+    };
     void Rebuild();
 
     std::vector<std::shared_ptr<const TDatabase>> FDatabases;
-    QHash<uint64_t, const TMessage*> FById; // key: id | extended << 32
+    std::vector<TChannelMask> FChannels; // by database
+    std::vector<TUse> FUses;             // messages that win on some channel
+    QHash<uint64_t, int32_t> FById;      // key: id | extended << 32; the first use
+    QHash<const TMessage*, int32_t> FUseOf;
     uint64_t FGeneration = 0;
 };

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -13,16 +15,21 @@ QString Native(const QString& path) {
 } // namespace
 
 TLoadedDatabases::TOutcome TLoadedDatabases::Load(const QStringList& paths, std::vector<TLine>& lines,
-                                                  TDetail detail) {
+                                                  TDetail detail, const std::vector<QStringList>& channels) {
     TOutcome outcome;
-    for (const QString& path : paths)
-        if (LoadOne(QFileInfo(path).absoluteFilePath(), lines, detail, outcome))
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString path = QFileInfo(paths[i]).absoluteFilePath();
+        // A file loaded again keeps its channels unless told otherwise.
+        const QStringList chosen =
+            std::size_t(i) < channels.size() ? channels[std::size_t(i)] : Channels(path);
+        if (LoadOne(path, chosen, lines, detail, outcome))
             ++outcome.Loaded;
+    }
     return outcome;
 }
 
-bool TLoadedDatabases::LoadOne(const QString& path, std::vector<TLine>& lines, TDetail detail,
-                               TOutcome& outcome) {
+bool TLoadedDatabases::LoadOne(const QString& path, const QStringList& channels, std::vector<TLine>& lines,
+                               TDetail detail, TOutcome& outcome) {
     if (!QFileInfo(path).isFile()) {
         lines.push_back(
             {TLine::Error, QCoreApplication::translate("TLoadedDatabases", "Datenbank nicht gefunden: %1")
@@ -60,12 +67,12 @@ bool TLoadedDatabases::LoadOne(const QString& path, std::vector<TLine>& lines, T
     }
     Remove(path);
     std::vector<TDiagnostic> clashes;
-    FSet.Add(result.Database, clashes);
+    FSet.Add(result.Database, clashes, MaskOfNames(channels, FChannelNames));
     for (const TDiagnostic& d : clashes)
         tell(d);
     outcome.Problems += warnings + errors;
     outcome.Errors += errors;
-    FEntries.push_back({path, result.Database});
+    FEntries.push_back({path, result.Database, channels});
 
     int signalCount = 0;
     for (const TMessage& m : result.Database->Messages)
@@ -106,10 +113,64 @@ QStringList TLoadedDatabases::Files() const {
     return out;
 }
 
-void TLoadedDatabases::RebuildSet() {
+QStringList TLoadedDatabases::Channels(const QString& path) const {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const TEntry& e : FEntries)
+        if (e.Path == absolute)
+            return e.Channels;
+    return {};
+}
+
+std::vector<QStringList> TLoadedDatabases::AllChannels() const {
+    std::vector<QStringList> out;
+    for (const TEntry& e : FEntries)
+        out.push_back(e.Channels);
+    return out;
+}
+
+bool TLoadedDatabases::AnyChannelChosen() const {
+    return std::any_of(FEntries.begin(), FEntries.end(),
+                       [](const TEntry& e) { return !e.Channels.isEmpty(); });
+}
+
+bool TLoadedDatabases::SetChannels(const QString& path, const QStringList& channels,
+                                   std::vector<TLine>& lines) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const auto it =
+        std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) { return e.Path == absolute; });
+    if (it == FEntries.end())
+        return false;
+    if (it->Channels == channels)
+        return true;
+    QStringList before;
+    for (const TDiagnostic& d : RebuildSet())
+        before << d.ToString();
+    it->Channels = channels;
+    // Only the clashes this choice brings are news.
+    for (const TDiagnostic& d : RebuildSet())
+        if (!before.contains(d.ToString()))
+            lines.push_back({TLine::Warning, d.ToString()});
+    return true;
+}
+
+void TLoadedDatabases::SetChannelNames(const QStringList& names) {
+    if (names == FChannelNames)
+        return;
+    for (TEntry& e : FEntries)
+        for (QString& channel : e.Channels) {
+            const QString renamed = FollowRename(channel, FChannelNames, names);
+            if (!renamed.isEmpty())
+                channel = renamed;
+        }
+    FChannelNames = names;
+    RebuildSet();
+}
+
+std::vector<TDiagnostic> TLoadedDatabases::RebuildSet() {
     // The clashes among the files that stay were told when they were loaded.
     FSet.Clear();
     std::vector<TDiagnostic> clashes;
     for (const TEntry& e : FEntries)
-        FSet.Add(e.Database, clashes);
+        FSet.Add(e.Database, clashes, MaskOfNames(e.Channels, FChannelNames));
+    return clashes;
 }

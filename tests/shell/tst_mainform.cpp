@@ -1180,7 +1180,7 @@ void TestMainForm::databasesLoadedRememberedAndRemoved() {
     QCOMPARE(lines.filter("gone.dbc").size(), 1);
     QCOMPARE(lines.filter(QRegularExpression("Datenbank geladen: .*small.dbc")).size(), 1);
     QCOMPARE(form->LoadedDatabases().Files(), QStringList({small}));
-    QVERIFY(form->Databases().Find(EngineId, false));
+    QVERIFY(form->Databases().Find(0, EngineId, false));
     QVERIFY(form->DatabaseRemoveMenu()->menuAction()->isEnabled());
     TTestReceiver* list = nullptr;
     for (TChildForm* w : form->ChildWindows())
@@ -1194,7 +1194,7 @@ void TestMainForm::databasesLoadedRememberedAndRemoved() {
     QCOMPARE(form->LoadedDatabases().Files(), QStringList({small, copy}));
     QCOMPARE(list->DatabaseChanges, 1);
     QVERIFY(!form->ProtocolWindow()->Lines().filter("copy.dbc:").isEmpty());
-    QVERIFY(form->Databases().Find(EngineId, false)->File.endsWith("small.dbc"));
+    QVERIFY(form->Databases().Find(0, EngineId, false)->File.endsWith("small.dbc"));
     fx.Dialogs->OpenManyAnswers.push_back({}); // cancelled
     form->FActDatenbankLaden->trigger();
     QCOMPARE(list->DatabaseChanges, 1);
@@ -1208,7 +1208,7 @@ void TestMainForm::databasesLoadedRememberedAndRemoved() {
     form->DatabaseRemoveMenu()->actions().first()->trigger();
     QCOMPARE(form->LoadedDatabases().Files(), QStringList({copy}));
     QCOMPARE(list->DatabaseChanges, 2);
-    QVERIFY(form->Databases().Find(EngineId, false)->File.endsWith("copy.dbc")); // now from the copy
+    QVERIFY(form->Databases().Find(0, EngineId, false)->File.endsWith("copy.dbc")); // now from the copy
 
     QVERIFY(form->WriteSettings());
     QCOMPARE(ReadDatabaseFiles(TIniFile(fx.SettingsPath())), QStringList({copy}));
@@ -1234,7 +1234,7 @@ void TestMainForm::databaseWarningsAtStartAreOneLinePerFile() {
         QStringLiteral("[Allgemein]\r\nLizenz=0\r\n[Datenbanken]\r\nDatei0=%1\r\n").arg(warned).toUtf8());
     auto form = fx.Create();
     form->show();
-    QVERIFY(form->Databases().Find(EngineId, false));
+    QVERIFY(form->Databases().Find(0, EngineId, false));
     QVERIFY(!form->ProtocolWindow());
     form->close();
 

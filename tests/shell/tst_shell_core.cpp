@@ -287,6 +287,8 @@ void TestShellCore::databaseFilesRoundTrip() {
     const QString path = dir.filePath("a.ini");
     WriteFile(path, "[Allgemein]\r\nLizenz=0\r\n[Datenbanken]\r\nDatei0=/alt.dbc\r\nDatei1=/alt2.dbc\r\n");
     QCOMPARE(ReadDatabaseFiles(TIniFile(path)), QStringList({"/alt.dbc", "/alt2.dbc"}));
+    // A file without channels: every database on every channel.
+    QCOMPARE(ReadDatabaseChannels(TIniFile(path), 2), std::vector<QStringList>(2));
     const QStringList paths = {"/home/jörg/Motor CAN.dbc", QString::fromUtf8("/daten/Двигатель #1.dbc"),
                                "/x/file%20name.dbc"};
     {
@@ -301,6 +303,22 @@ void TestShellCore::databaseFilesRoundTrip() {
         QVERIFY(!file.ReadString("Datenbanken", "Datei2", "").isEmpty());
         QCOMPARE(file.ReadString("Allgemein", "Lizenz", ""), QString("0"));
     }
+    // Channels beside the files that do not apply to every channel only.
+    const std::vector<QStringList> channels = {{}, {"PT", "Chassis"}, {"Body"}};
+    {
+        TIniFile file(path);
+        WriteDatabaseFiles(file, paths, channels);
+        QVERIFY(file.UpdateFile());
+    }
+    {
+        const TIniFile file(path);
+        QCOMPARE(ReadDatabaseFiles(file), paths);
+        QCOMPARE(ReadDatabaseChannels(file, 3), channels);
+        QCOMPARE(file.ReadString("Datenbanken", "Kanaele0", "none"), QString("none"));
+        QCOMPARE(file.ReadString("Datenbanken", "Kanaele1", ""), QString("PT,Chassis"));
+    }
+    WriteFile(path, "[Datenbanken]\r\nDatei0=/a.dbc\r\nKanaele0= PT ,, Body\r\n");
+    QCOMPARE(ReadDatabaseChannels(TIniFile(path), 1), std::vector<QStringList>({{"PT", "Body"}}));
     {
         TIniFile file(path);
         WriteDatabaseFiles(file, {});

@@ -4,6 +4,7 @@
 
 #include "signals/core/DatabaseSet.h"
 #include "signals/core/DbcReader.h"
+#include "signals/core/LoadedDatabases.h"
 #include "signals/core/SignalCodec.h"
 
 #include <QFile>
@@ -374,19 +375,118 @@ private slots:
             diagnostics[0].ToString(),
             QStringLiteral("b.dbc:13: warning: identifier 0x100 (B1) is already defined as A1 in a.dbc:13; "
                            "the first definition is used"));
-        QCOMPARE(set.Find(0x100, false)->Name, QStringLiteral("A1")); // the first wins
-        QCOMPARE(set.Find(0x100, true)->Name, QStringLiteral("A2"));  // standard and extended differ
-        QCOMPARE(set.Find(0x101, false)->Name, QStringLiteral("B2"));
-        QVERIFY(!set.Find(0x102, false));
+        QCOMPARE(set.Find(0, 0x100, false)->Name, QStringLiteral("A1")); // the first wins
+        QCOMPARE(set.Find(0, 0x100, true)->Name, QStringLiteral("A2"));  // standard and extended differ
+        QCOMPARE(set.Find(0, 0x101, false)->Name, QStringLiteral("B2"));
+        QVERIFY(!set.Find(0, 0x102, false));
         QVERIFY(!set.FindMessage(QStringLiteral("B1"))); // hidden by A1
         QCOMPARE(set.FindSignal(QStringLiteral("B2.T")).Get().Name, QStringLiteral("T"));
         QVERIFY(!set.FindSignal(QStringLiteral("B2.X")));
         QVERIFY(!set.FindSignal(QStringLiteral("nodot")));
         QVERIFY(set.Remove(QStringLiteral("a.dbc")));
         QVERIFY(!set.Remove(QStringLiteral("a.dbc")));
-        QCOMPARE(set.Find(0x100, false)->Name, QStringLiteral("B1"));
+        QCOMPARE(set.Find(0, 0x100, false)->Name, QStringLiteral("B1"));
         set.Clear();
-        QVERIFY(set.Empty() && !set.Find(0x101, false));
+        QVERIFY(set.Empty() && !set.Find(0, 0x101, false));
+    }
+
+    // The same identifier on two channels, from two databases; a third for
+    // every channel fills the channels the others leave.
+    void databasesPerChannel() {
+        const auto pt = ReadDbc(Header + "BO_ 256 Motor: 8 A\n SG_ Drehzahl : 0|16@1+ (1,0) [0|0] \"\" B\n",
+                                QStringLiteral("pt.dbc"));
+        const auto ch = ReadDbc(Header + "BO_ 256 Rad: 8 A\n SG_ Drehzahl : 8|8@1+ (1,0) [0|0] \"\" B\n",
+                                QStringLiteral("ch.dbc"));
+        const auto all = ReadDbc(Header + "BO_ 256 Alle: 8 A\nBO_ 512 Nur: 8 A\n", QStringLiteral("all.dbc"));
+        TDatabaseSet set;
+        std::vector<TDiagnostic> diagnostics;
+        set.Add(pt.Database, diagnostics, ChannelBit(0));
+        set.Add(ch.Database, diagnostics, ChannelBit(1) | ChannelBit(3));
+        QVERIFY2(diagnostics.empty(), qPrintable(Dump(diagnostics))); // no channel in common
+        set.Add(all.Database, diagnostics);
+        QCOMPARE(diagnostics.size(), std::size_t(1));
+        QVERIFY(diagnostics[0].Text.contains(QStringLiteral("already defined as Motor in pt.dbc")));
+
+        QCOMPARE(set.Find(0, 0x100, false)->Name, QStringLiteral("Motor"));
+        QCOMPARE(set.Find(1, 0x100, false)->Name, QStringLiteral("Rad"));
+        QCOMPARE(set.Find(3, 0x100, false)->Name, QStringLiteral("Rad"));
+        QCOMPARE(set.Find(2, 0x100, false)->Name, QStringLiteral("Alle"));
+        QCOMPARE(set.Find(200, 0x100, false)->Name, QStringLiteral("Alle"));
+        QCOMPARE(set.Find(1, 0x200, false)->Name, QStringLiteral("Nur"));
+        QVERIFY(!set.Find(0, 0x100, true));
+        const TMessage& motor = *set.Find(0, 0x100, false);
+        QCOMPARE(set.InUseOn(motor), ChannelBit(0));
+        QVERIFY(set.InUse(motor) && set.InUse(motor, 0) && !set.InUse(motor, 1));
+        QCOMPARE(set.InUseOn(*set.Find(2, 0x100, false)),
+                 AllChannels & ~(ChannelBit(0) | ChannelBit(1) | ChannelBit(3)));
+
+        // By name on a channel: Drehzahl is Motor's on channel 0 and Rad's on 1.
+        QCOMPARE(set.FindSignal(QStringLiteral("Motor.Drehzahl")).Message, &motor);
+        QVERIFY(!set.FindSignal(QStringLiteral("Motor.Drehzahl"), 1));
+        QCOMPARE(set.FindSignal(QStringLiteral("Rad.Drehzahl"), 3).Message->File, QStringLiteral("ch.dbc"));
+        QVERIFY(!set.FindMessage(QStringLiteral("Alle"), 0));
+        QVERIFY(set.FindMessage(QStringLiteral("Alle"), 2));
+
+        // One frame, two decodes.
+        const uint8_t data[8] = {0x34, 0x12};
+        for (const auto& [channel, raw] : {std::pair{0u, 0x1234u}, std::pair{1u, 0x12u}}) {
+            const TMessage* m = set.Find(channel, 0x100, false);
+            TSignalValue v;
+            QVERIFY(DecodeSignal(*m, m->SignalIndex(u"Drehzahl"), data, 8, v));
+            QCOMPARE(v.Raw, uint64_t(raw));
+        }
+
+        QVERIFY(set.Remove(QStringLiteral("pt.dbc")));
+        QCOMPARE(set.Find(0, 0x100, false)->Name, QStringLiteral("Alle"));
+    }
+
+    // The loaded files' channels by name: resolved against the channel
+    // table, following its renames; a choice that makes two files meet is
+    // said; a file loaded again keeps its channels.
+    void loadedFilesByChannelName() {
+        QTemporaryDir dir;
+        const auto write = [&](const char* name, const QByteArray& text) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(Header + text);
+        };
+        write("pt.dbc", "BO_ 256 Motor: 8 A\n");
+        write("ch.dbc", "BO_ 256 Rad: 8 A\n");
+        const QString pt = dir.filePath("pt.dbc"), ch = dir.filePath("ch.dbc");
+        TLoadedDatabases loaded;
+        loaded.SetChannelNames({"PT", "Chassis", "Body"});
+        std::vector<TLoadedDatabases::TLine> lines;
+        loaded.Load({pt, ch}, lines, TLoadedDatabases::TDetail::Every, {{"pt"}, {"Chassis", "Gone"}});
+        QCOMPARE(lines.size(), std::size_t(2)); // the summaries, no clash
+        QCOMPARE(loaded.Set().Find(0, 0x100, false)->Name, QStringLiteral("Motor"));
+        QCOMPARE(loaded.Set().Find(1, 0x100, false)->Name, QStringLiteral("Rad"));
+        QVERIFY(!loaded.Set().Find(2, 0x100, false));
+        QVERIFY(loaded.AnyChannelChosen());
+
+        // "Chassis" renamed in place, "Body" removed, a new channel at the end.
+        loaded.SetChannelNames({"PT", "Fahrwerk", "Neu"});
+        QCOMPARE(loaded.Channels(ch), QStringList({"Fahrwerk", "Gone"}));
+        QCOMPARE(loaded.Set().Find(1, 0x100, false)->Name, QStringLiteral("Rad"));
+        // Channels moved: names decide.
+        loaded.SetChannelNames({"Fahrwerk", "PT"});
+        QCOMPARE(loaded.Set().Find(0, 0x100, false)->Name, QStringLiteral("Rad"));
+        QCOMPARE(loaded.Set().Find(1, 0x100, false)->Name, QStringLiteral("Motor"));
+
+        lines.clear();
+        QVERIFY(loaded.SetChannels(ch, {}, lines)); // every channel: meets Motor on PT
+        QCOMPARE(lines.size(), std::size_t(1));
+        QVERIFY(lines[0].Text.contains(QStringLiteral("already defined as Motor")));
+        QCOMPARE(loaded.Set().Find(1, 0x100, false)->Name, QStringLiteral("Motor"));
+        QCOMPARE(loaded.Set().Find(5, 0x100, false)->Name, QStringLiteral("Rad"));
+        lines.clear();
+        QVERIFY(loaded.SetChannels(ch, {}, lines));
+        QVERIFY(lines.empty());
+        QVERIFY(!loaded.SetChannels(dir.filePath("none.dbc"), {}, lines));
+
+        loaded.Load({pt}, lines); // again: keeps its channel, goes to the end
+        QCOMPARE(loaded.Files(), QStringList({ch, pt}));
+        QCOMPARE(loaded.AllChannels(), std::vector<QStringList>({{}, {"PT"}})); // as the table spells it
+        QCOMPARE(loaded.Set().Find(1, 0x100, false)->Name, QStringLiteral("Rad"));
     }
 };
 
