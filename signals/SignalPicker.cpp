@@ -52,12 +52,12 @@ public:
         QString Haystack; // lower case: signal, message, identifier in hex and decimal
     };
 
-    TSignalListModel(const TDatabaseSet& set, TPickerKind kind, bool checkable, QObject* parent)
+    TSignalListModel(const TDatabaseSet& set, TPickerKind kind, bool checkable, int channel, QObject* parent)
         : QAbstractTableModel(parent), FCheckable(checkable) {
         for (const auto& database : set.Databases())
             for (const TMessage& m : database->Messages) {
-                // A message a database loaded earlier defines wins: skip the later one.
-                if (!set.InUse(m))
+                // A message a database loaded earlier defines wins on its channels: skip the later one.
+                if (!set.InUse(m, channel))
                     continue;
                 const QString id = IdText(m.Id, m.Extended);
                 if (kind == TPickerKind::Message) {
@@ -200,11 +200,11 @@ private:
 };
 
 TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent, TPickerKind kind,
-                             TPickerChoices choices)
+                             TPickerChoices choices, int channel)
     : QDialog(parent), FMany(choices == TPickerChoices::Many) {
     const bool messages = kind == TPickerKind::Message;
     setWindowTitle(messages ? tr("Botschaft wählen") : FMany ? tr("Signale wählen") : tr("Signal wählen"));
-    FModel = new TSignalListModel(databases, kind, FMany, this);
+    FModel = new TSignalListModel(databases, kind, FMany, channel, this);
 
     auto* layout = new QVBoxLayout(this);
     auto* filterRow = new QHBoxLayout;
@@ -375,8 +375,9 @@ void TSignalPicker::UpdateOk() {
 
 std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* parent,
                                         const std::function<int(QDialog&)>& run,
-                                        const QString& currentMessage, const QString& currentSignal) {
-    TSignalPicker picker(databases, parent);
+                                        const QString& currentMessage, const QString& currentSignal,
+                                        int channel) {
+    TSignalPicker picker(databases, parent, TPickerKind::Signal, TPickerChoices::One, channel);
     if (!currentMessage.isEmpty())
         picker.SetCurrent(currentMessage, currentSignal);
     if (run(picker) != QDialog::Accepted)
@@ -385,16 +386,16 @@ std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* 
 }
 
 std::vector<TSignalChoice> PickSignals(const TDatabaseSet& databases, QWidget* parent,
-                                       const std::function<int(QDialog&)>& run) {
-    TSignalPicker picker(databases, parent, TPickerKind::Signal, TPickerChoices::Many);
+                                       const std::function<int(QDialog&)>& run, int channel) {
+    TSignalPicker picker(databases, parent, TPickerKind::Signal, TPickerChoices::Many, channel);
     if (run(picker) != QDialog::Accepted)
         return {};
     return picker.Choices();
 }
 
 std::optional<TSignalChoice> PickMessage(const TDatabaseSet& databases, QWidget* parent,
-                                         const std::function<int(QDialog&)>& run) {
-    TSignalPicker picker(databases, parent, TPickerKind::Message);
+                                         const std::function<int(QDialog&)>& run, int channel) {
+    TSignalPicker picker(databases, parent, TPickerKind::Message, TPickerChoices::One, channel);
     if (run(picker) != QDialog::Accepted)
         return std::nullopt;
     return picker.Choice();

@@ -8,6 +8,8 @@
 //   PickSignal(Services().Databases(), this,
 //              [this](QDialog& d) { return Services().Dialogs().RunDialog(d); });
 
+#include "signals/core/DatabaseSet.h"
+
 #include <QDialog>
 #include <QString>
 #include <cstdint>
@@ -19,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class TDatabaseSet;
 class TSignalListModel;
 
 struct TSignalChoice {
@@ -42,10 +43,11 @@ class TSignalPicker : public QDialog {
     Q_OBJECT
 public:
     // Reads the names it shows at construction; keeps no pointer into the set
-    // beyond the dialog's own run.
+    // beyond the dialog's own run. channel: the messages of that channel's
+    // databases only (a channel index), or of every channel's.
     explicit TSignalPicker(const TDatabaseSet& databases, QWidget* parent = nullptr,
                            TPickerKind kind = TPickerKind::Signal,
-                           TPickerChoices choices = TPickerChoices::One);
+                           TPickerChoices choices = TPickerChoices::One, int channel = AnyChannel);
     ~TSignalPicker() override;
 
     // Selects a signal when the list has it (e.g. the one bound now).
@@ -93,16 +95,16 @@ private:
 
 // Runs the picker with run (the dialogs seam's RunDialog) and returns the
 // chosen signal, or none when cancelled. current: "Message.Signal" to select
-// at the start, may be empty.
+// at the start, may be empty; channel as for TSignalPicker.
 std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* parent,
                                         const std::function<int(QDialog&)>& run,
                                         const QString& currentMessage = QString(),
-                                        const QString& currentSignal = QString());
+                                        const QString& currentSignal = QString(), int channel = AnyChannel);
 
 // The same for any number of signals at once; empty when cancelled.
 std::vector<TSignalChoice> PickSignals(const TDatabaseSet& databases, QWidget* parent,
-                                       const std::function<int(QDialog&)>& run);
+                                       const std::function<int(QDialog&)>& run, int channel = AnyChannel);
 
 // The same for a message: the choice names no signal.
 std::optional<TSignalChoice> PickMessage(const TDatabaseSet& databases, QWidget* parent,
-                                         const std::function<int(QDialog&)>& run);
+                                         const std::function<int(QDialog&)>& run, int channel = AnyChannel);

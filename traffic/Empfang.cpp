@@ -252,7 +252,7 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
         if (result.Inserted) {
             if (FRowMessages.size() + 1 == FIdListe.Count())
                 FRowMessages.insert(FRowMessages.begin() + std::ptrdiff_t(result.Row),
-                                    Services().Databases().Find(0, msg->Id, msg->Flags & MsgFlagExtended));
+                                    Services().Databases().Find(msg->Channel, msg->Id, msg->Flags & MsgFlagExtended));
             else
                 ResolveRowMessages();
         }
@@ -396,11 +396,11 @@ const TMessage* TEmpfangForm::RowMessage(std::size_t row) const {
     if (FAnsicht == TAnsicht::Protokoll) {
         // Looked up for the rows painted only.
         const TRxRow& r = FView.Row(FProtokoll, row);
-        return Services().Databases().Find(0, r.Id, r.Flags & MsgFlagExtended);
+        return Services().Databases().Find(RowChannel(r), r.Id, r.Flags & MsgFlagExtended);
     }
     if (FRowMessages.size() != FIdListe.Count()) { // rows came another way: look up directly
         const TNachricht& r = FIdListe.Row(row);
-        return Services().Databases().Find(0, r.Id, r.Flags & MsgFlagExtended);
+        return Services().Databases().Find(r.Channel, r.Id, r.Flags & MsgFlagExtended);
     }
     return FRowMessages[row];
 }
@@ -409,7 +409,7 @@ void TEmpfangForm::ResolveRowMessages() {
     const TDatabaseSet& databases = Services().Databases();
     FRowMessages.resize(FIdListe.Count());
     for (std::size_t i = 0; i < FIdListe.Count(); ++i)
-        FRowMessages[i] = databases.Find(0, FIdListe.Row(i).Id, FIdListe.Row(i).Flags & MsgFlagExtended);
+        FRowMessages[i] = databases.Find(FIdListe.Row(i).Channel, FIdListe.Row(i).Id, FIdListe.Row(i).Flags & MsgFlagExtended);
 }
 
 void TEmpfangForm::DatabasesChanged() {

@@ -350,8 +350,9 @@ const TMessage* TSendenForm::MessageOfRow(int row) const {
     // message of the other format with the same number is found as well.
     const bool extended = Services().DisplaySettings().IdFormat() != TIdFormat::Standard;
     const TDatabaseSet& databases = Services().Databases();
-    const TMessage* message = databases.Find(0, FRows[std::size_t(row)].Id, extended);
-    return message ? message : databases.Find(0, FRows[std::size_t(row)].Id, !extended);
+    const unsigned channel = 0; // the rows are on the first channel so far
+    const TMessage* message = databases.Find(channel, FRows[std::size_t(row)].Id, extended);
+    return message ? message : databases.Find(channel, FRows[std::size_t(row)].Id, !extended);
 }
 
 std::vector<TCounterField> TSendenForm::CountersOfRow(int row) const {
@@ -368,11 +369,12 @@ void TSendenForm::NachrichtAusDatenbank() {
         dialogs.ShowInfo(this, QStringLiteral("Keine Datenbank geladen (Datei > \"Datenbank laden...\")."));
         return;
     }
-    const std::optional<TSignalChoice> choice =
-        PickMessage(databases, this, [&dialogs](QDialog& d) { return dialogs.RunDialog(d); });
+    const unsigned channel = 0; // the rows are on the first channel so far
+    const std::optional<TSignalChoice> choice = PickMessage(
+        databases, this, [&dialogs](QDialog& d) { return dialogs.RunDialog(d); }, int(channel));
     if (!choice)
         return;
-    const TMessage* message = databases.Find(0, choice->Id, choice->Extended);
+    const TMessage* message = databases.Find(channel, choice->Id, choice->Extended);
     if (!message)
         return;
     const TSendeNachricht row = RowForMessage(*message);

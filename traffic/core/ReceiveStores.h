@@ -29,6 +29,13 @@ inline int RowLength(const TNachricht& row) {
 inline int RowLength(const TRxRow& row) {
     return std::min<int>(frames::LengthOfCode(row.Dlc, row.Flags & MsgFlagFd), 8);
 }
+// The channel of a row, for the databases of its channel.
+inline unsigned RowChannel(const TNachricht& row) {
+    return row.Channel;
+}
+inline unsigned RowChannel(const TRxRow&) {
+    return 0; // a kept row holds no channel yet: the first
+}
 
 // Chronological rows in a ring of fixed-size chunks. Chunks are allocated as
 // rows arrive (no copying, no slack beyond one chunk); at the bound the oldest
