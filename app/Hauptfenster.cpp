@@ -870,9 +870,14 @@ void TMainForm::SetChannels(const TChannelTable& table) {
     const bool renamed = table.Names() != FSettings.Channels.Names();
     FSettings.Channels = table;
     RepaintConnectionPanel();
-    if (renamed)
-        for (TChildForm* w : ChildWindows())
-            w->ChannelsChanged();
+    if (!renamed)
+        return;
+    // The databases' channels first: the windows look their names up again.
+    FDatabases.SetChannelNames(table.Names());
+    for (TChildForm* w : ChildWindows())
+        w->ChannelsChanged();
+    if (FDatabases.AnyChannelChosen())
+        NotifyDatabasesChanged();
 }
 
 void TMainForm::ShowInfo(bool atStart) {
@@ -923,6 +928,7 @@ void TMainForm::RestoreChildWindows() {
     // what went wrong is told once the protocol window may be there. Their
     // warnings were listed when the user loaded them: now a summary per file.
     std::vector<TLoadedDatabases::TLine> databaseLines;
+    FDatabases.SetChannelNames(FSettings.Channels.Names());
     const QStringList databaseFiles = ReadDatabaseFiles(file);
     const TLoadedDatabases::TOutcome databases =
         FDatabases.Load(databaseFiles, databaseLines, TLoadedDatabases::TDetail::Summary,

@@ -251,8 +251,9 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
         // A new identifier looks its message up once.
         if (result.Inserted) {
             if (FRowMessages.size() + 1 == FIdListe.Count())
-                FRowMessages.insert(FRowMessages.begin() + std::ptrdiff_t(result.Row),
-                                    Services().Databases().Find(msg->Channel, msg->Id, msg->Flags & MsgFlagExtended));
+                FRowMessages.insert(
+                    FRowMessages.begin() + std::ptrdiff_t(result.Row),
+                    Services().Databases().Find(msg->Channel, msg->Id, msg->Flags & MsgFlagExtended));
             else
                 ResolveRowMessages();
         }
@@ -409,7 +410,8 @@ void TEmpfangForm::ResolveRowMessages() {
     const TDatabaseSet& databases = Services().Databases();
     FRowMessages.resize(FIdListe.Count());
     for (std::size_t i = 0; i < FIdListe.Count(); ++i)
-        FRowMessages[i] = databases.Find(FIdListe.Row(i).Channel, FIdListe.Row(i).Id, FIdListe.Row(i).Flags & MsgFlagExtended);
+        FRowMessages[i] = databases.Find(FIdListe.Row(i).Channel, FIdListe.Row(i).Id,
+                                         FIdListe.Row(i).Flags & MsgFlagExtended);
 }
 
 void TEmpfangForm::DatabasesChanged() {
