@@ -2,6 +2,7 @@
 
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "app/core/LogChannelNames.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -154,16 +155,19 @@ void TWiedergabeForm::FinishLoading() {
         const QString name = QFileInfo(FLoadingPath).fileName();
         const QString skipped = SkippedText(log);
         const QString frames = Counted(qsizetype(log.Frames.Count()), "Nachricht", "Nachrichten");
-        FLogSummary = skipped.isEmpty() ? tr("%1, nichts übersprungen").arg(frames)
-                                        : tr("%1, %2 übersprungen").arg(frames, skipped);
+        FBaseSummary = skipped.isEmpty() ? tr("%1, nichts übersprungen").arg(frames)
+                                         : tr("%1, %2 übersprungen").arg(frames, skipped);
         if (!log.Stopped.isEmpty())
-            FLogSummary += QLatin1Char('\n') + log.Stopped;
-        FInfo->setText(FLogSummary);
+            FBaseSummary += QLatin1Char('\n') + log.Stopped;
         if (!skipped.isEmpty())
             FServices.ProtokollAddLine(tr("Log %1: %2 übersprungen").arg(name, skipped));
         if (!log.Stopped.isEmpty())
             FServices.ProtokollAddLine(QStringLiteral("Log %1: %2").arg(name, log.Stopped));
         FPlayback.Load(std::move(log.Frames));
+        FLogChannels = std::move(log.Channels);
+        FChannelText.clear();
+        MapChannels();
+        FInfo->setText(FLogSummary);
         Play();
     }
     UpdateControls();
@@ -171,9 +175,24 @@ void TWiedergabeForm::FinishLoading() {
     emit LoadFinished();
 }
 
+void TWiedergabeForm::MapChannels() {
+    // Onto the channels as they are configured now: by name, else by number, else channel 1.
+    const TChannelTable& table = FServices.Channels();
+    const std::vector<TChannelAssignment> assignment = AssignLogChannels(FLogChannels, InterfaceNames(table));
+    FPlayback.SetChannelMap(PlaybackMap(assignment));
+    const QString text = AssignmentWorthSaying(assignment, table)
+                             ? tr("Kanäle: %1").arg(AssignmentText(assignment, table.Names()))
+                             : QString();
+    FLogSummary = text.isEmpty() ? FBaseSummary : FBaseSummary + QLatin1Char('\n') + text;
+    if (text != FChannelText && !text.isEmpty())
+        FServices.ProtokollAddLine(QStringLiteral("Log %1: %2").arg(QFileInfo(FFileName).fileName(), text));
+    FChannelText = text;
+}
+
 void TWiedergabeForm::Play() {
     if (FAdapterConnected || FLoader)
         return;
+    MapChannels();
     FPlayback.Play(NowUs());
     if (FPlayback.Playing()) {
         // A cancelled read said so; what plays now is the log loaded before.

@@ -65,13 +65,18 @@ private:
     void FinishLoading();
     void UpdateControls();
     void UpdateProgress();
+    // The log's channels onto the configured ones; the info says how.
+    void MapChannels();
     int64_t NowUs() const { return FClock.nsecsElapsed() / 1000; }
 
     TMainServices& FServices;
     TSink FSink;
     TLogPlayback FPlayback;
     QString FFileName;
-    QString FLogSummary; // what the info line says about the loaded log
+    QString FLogSummary;  // what the info line says about the loaded log
+    QString FBaseSummary; // the same without the channels
+    QString FChannelText; // how the log's channels play, said last
+    std::vector<TLogChannel> FLogChannels;
     bool FAdapterConnected = false;
     bool FInTick = false;
 

@@ -1,7 +1,7 @@
 // The application's log reader (candump and receive-log lines): any file
 // reads without failing, malformed lines are counted, frames are sound and
-// in time order from 0, and a frame written as a candump line reads back
-// as itself.
+// in time order from 0 on channels the log names, and a classic frame
+// written as the receive list's candump line reads back as itself.
 // Input: the file.
 
 #include "app/core/TrafficLog.h"
@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(t >= last);
         last = t;
         FUZZ_CHECK(fuzz::SoundFrame(msg));
+        FUZZ_CHECK(std::any_of(log.Channels.begin(), log.Channels.end(),
+                               [&](const TLogChannel& c) { return c.Index == msg.Channel; }));
         if (msg.Fd())
-            return; // the receive list's candump line is a classic frame's
+            return; // the receive list's candump line below is a classic frame's
         const uint8_t dlc = msg.Dlc;
         const uint8_t flags = uint8_t(msg.Flags & (MsgFlagExtended | MsgFlagRemote));
         // The receive list's milliseconds are 32 bits: they wrap after 49.7 days.

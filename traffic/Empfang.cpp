@@ -2,6 +2,7 @@
 
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "app/core/LogChannelNames.h"
 #include "app/core/TrafficLog.h"
 #include "displays/FrameGridTimer.h"
 #include "displays/RepaintThrottle.h"
@@ -786,6 +787,7 @@ QString TEmpfangForm::SaveProtokoll(const QString& path) {
     rows.reserve(FView.Count(FProtokoll));
     FView.ForEach(FProtokoll, [&rows](const TRxRow& r) { rows.push_back(r); });
     const std::size_t count = rows.size();
+    const QByteArrayList channelNames = InterfaceNames(Services().Channels());
     QString error;
     FSaving = true;
     Services().Dialogs().RunWithProgress(
@@ -793,6 +795,7 @@ QString TEmpfangForm::SaveProtokoll(const QString& path) {
         [&](const TUserDialogs::TProgress& progress) {
             // The format follows the extension; a cancelled file is not written.
             const std::unique_ptr<TLogWriter> writer = OpenLogWriter(path);
+            NameChannels(*writer, channelNames);
             constexpr std::size_t Step = 1 << 16;
             for (std::size_t i = 0; i < count; ++i) {
                 if (i % Step == 0 && !progress(int64_t(i), int64_t(count)))
@@ -802,6 +805,7 @@ QString TEmpfangForm::SaveProtokoll(const QString& path) {
                     frames::ClassicFrame(r.Id, (r.Flags & MsgFlagExtended) || r.Id > 0x7FF,
                                          r.Flags & MsgFlagRemote, uint8_t(r.Dlc & 0x0F), r.Data);
                 frame.TimeUs = int64_t(r.TimeMs) * 1000;
+                frame.Channel = r.Channel;
                 writer->Write(frame);
             }
             error = writer->Finish();

@@ -67,5 +67,7 @@ std::span<const TCanFrame> TLogPlayback::Next(int64_t wallUs, std::size_t maxFra
     }
     if (AtEnd())
         FPlaying = false;
+    for (std::size_t i = 0; i < n; ++i)
+        FBatch[i].Channel = FMap[FBatch[i].Channel];
     return {FBatch.data(), n};
 }

@@ -5,6 +5,7 @@
 
 #include "app/core/TrafficLog.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,9 @@ public:
     enum TSpeed : int { Fastest = 0, Normal = 1, Fast = 10 };
 
     void Load(frames::TFrameArena frames);
+    // The channel each of the log's channels plays on (the frames keep the
+    // log's own); at first each on its own number.
+    void SetChannelMap(const std::array<uint8_t, 256>& map) { FMap = map; }
     std::size_t FrameCount() const { return FFrames.Count(); }
     // Log time of the last frame, and the log time reached so far.
     int64_t DurationUs() const { return FFrames.LastTimeUs(); }
@@ -38,10 +42,17 @@ public:
 
 private:
     int64_t LogTimeAt(int64_t wallUs) const;
+    static std::array<uint8_t, 256> IdentityMap() {
+        std::array<uint8_t, 256> map;
+        for (std::size_t i = 0; i < map.size(); ++i)
+            map[i] = uint8_t(i);
+        return map;
+    }
 
     frames::TFrameArena FFrames;
     frames::TFrameArena::TCursor FNext;
     std::vector<TCanFrame> FBatch;
+    std::array<uint8_t, 256> FMap = IdentityMap();
     int64_t FPositionUs = 0;
     int64_t FAnchorWallUs = 0;
     int64_t FAnchorLogUs = 0;

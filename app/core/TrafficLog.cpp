@@ -47,10 +47,6 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
         }
         if (!more)
             break;
-        if (frame.Frame.Fd()) { // the playback's store holds classic frames
-            ++log.Unsupported;
-            continue;
-        }
         if (!started) {
             started = true;
             firstUs = frame.Frame.TimeUs;
@@ -61,6 +57,7 @@ TTrafficLog ReadTrafficLog(const QString& path, const std::function<bool(int64_t
         frame.Frame.TimeUs = rel;
         log.Frames.Append(frame.Frame);
     }
+    log.Channels = reader->Channels();
     const TLogCounts& counts = reader->Counts();
     log.Lines = counts.Lines;
     log.Skipped = counts.Skipped;
@@ -93,7 +90,7 @@ QString SkippedText(const TTrafficLog& log) {
     if (log.ErrorFrames > 0)
         parts << Counted(log.ErrorFrames, "Error-Frame", "Error-Frames");
     if (log.Unsupported > 0)
-        parts << Counted(log.Unsupported, "CAN-FD-Nachricht (nicht unterstützt)",
-                         "CAN-FD-Nachrichten (nicht unterstützt)");
+        parts << Counted(log.Unsupported, "Nachricht nicht unterstützter Art",
+                         "Nachrichten nicht unterstützter Art");
     return parts.join(QStringLiteral(", "));
 }

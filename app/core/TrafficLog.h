@@ -22,9 +22,11 @@ struct TTrafficLog {
     // frame stamped before its predecessor takes the predecessor's time.
     frames::TFrameArena Frames;
     TLogFormat Format = TLogFormat::Candump;
+    // The log's channels (the frames' Channel indexes them), as the log names them.
+    std::vector<TLogChannel> Channels;
     uint64_t Lines = 0;                        // lines (BLF: objects) read, blank ones included
     uint64_t Skipped = 0;                      // malformed lines (BLF: malformed CAN objects), skipped
-    uint64_t ErrorFrames = 0, Unsupported = 0; // error frames and CAN FD frames, skipped
+    uint64_t ErrorFrames = 0, Unsupported = 0; // error frames and frames of a kind not read, skipped
     uint64_t OtherObjects = 0;                 // BLF: objects that hold no CAN frame, skipped
     bool Cancelled = false;
     QString Error;   // the file could not be read

@@ -1,13 +1,13 @@
 // Reading logs of each format: a recorded vehicle log repeated to the wanted
-// number of frames is written as candump, ASC and BLF (zlib containers, as
-// the common tools write them), then each file is read through the log
+// number of frames (classic), and CAN FD traffic of 8 to 64 bytes on two
+// channels (FD), each written as candump, ASC, BLF (zlib containers, as the
+// common tools write them) and the receive log, then read through the log
 // reader (which streams: it holds one container or line at a time); prints
-// frames per second.
+// frames per second, and how long writing took.
 //
-// Usage: bench_logfiles [frames, default 10000000] [log, default camaro-engineon.log]
+// Usage: bench_logfiles [frames, default 10000000] [log, default camaro-engineon.log] [classic|fd|both]
 
 #include "logfiles/core/LogFile.h"
-#include "tests/support/BlfBuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -28,6 +29,27 @@ std::vector<TLogFrame> Source(const QString& path) {
         frames.push_back(f);
     if (frames.empty())
         qFatal("no frames in %s", qPrintable(path));
+    return frames;
+}
+
+// CAN FD traffic as a powertrain bus of today carries it: every FD length
+// from 8 to 64 bytes, most with bit rate switch, on two channels, a frame
+// every 250 us.
+std::vector<TLogFrame> FdSource() {
+    std::vector<TLogFrame> frames;
+    uint8_t bytes[64];
+    for (int k = 0; k < 64; ++k)
+        bytes[k] = uint8_t(k * 37 + 11);
+    const uint8_t lengths[] = {8, 12, 16, 20, 24, 32, 48, 64};
+    for (int i = 0; i < 1000; ++i) {
+        TLogFrame f;
+        bytes[0] = uint8_t(i);
+        f.Frame = frames::FdFrame(0x100 + uint32_t(i % 50), i % 7 == 0, i % 5 ? MsgFlagBrs : 0,
+                                  lengths[i % std::size(lengths)], bytes);
+        f.Frame.Channel = uint8_t(i % 2);
+        f.Frame.TimeUs = int64_t(1717547797) * 1'000'000 + int64_t(i) * 250;
+        frames.push_back(f);
+    }
     return frames;
 }
 
@@ -50,15 +72,35 @@ void Read(const char* name, const QString& path, int64_t expected) {
     uint64_t sum = 0;
     while (reader->Next(f)) {
         ++frames;
-        sum += f.Frame.Id + f.Frame.Data[0];
+        sum += f.Frame.Id + f.Frame.Data[0] + f.Frame.Data[f.Frame.Length ? f.Frame.Length - 1 : 0];
     }
     const double s = double(clock.nsecsElapsed()) / 1e9;
-    std::printf("%-8s %11lld frames  %8.2f s  %6.2f M frames/s  %7.1f MB file%s\n", name, (long long)frames,
-                s, double(frames) / s / 1e6, double(QFile(path).size()) / 1e6,
+    std::printf("  %-12s %11lld frames  %8.2f s  %6.2f M frames/s  %8.1f MB file%s\n", name,
+                (long long)frames, s, double(frames) / s / 1e6, double(QFile(path).size()) / 1e6,
                 frames == expected ? "" : "  (frames missing!)");
     if (!reader->Error().isEmpty())
-        std::printf("         stopped: %s\n", qPrintable(reader->Error()));
+        std::printf("               stopped: %s\n", qPrintable(reader->Error()));
     (void)sum;
+}
+
+void Run(const char* title, const std::vector<TLogFrame>& src, int64_t count) {
+    QTemporaryDir dir;
+    std::printf("\n%s: writing %lld frames in each format...\n", title, (long long)count);
+    const char* const names[] = {"log.log", "log.asc", "log.blf", "log.csv"};
+    QElapsedTimer clock;
+    for (const char* name : names) {
+        clock.start();
+        // Exchanged: a receive log's times from the first frame, as convert writes them.
+        const auto writer = OpenLogWriter(dir.filePath(QLatin1String(name)), TRxLogStyle::Exchange);
+        Repeat(src, count, [&](const TCanFrame& f) { writer->Write(f); });
+        if (!writer->Finish().isEmpty())
+            qFatal("cannot write %s", name);
+        std::printf("  %s written in %.1f s\n", name, double(clock.nsecsElapsed()) / 1e9);
+    }
+    std::printf("%s: reading (goal for 10 M ASC frames: under 30 s, BLF at least as fast):\n", title);
+    const char* const labels[] = {"candump", "ASC", "BLF", "receive log"};
+    for (std::size_t k = 0; k < std::size(names); ++k)
+        Read(labels[k], dir.filePath(QLatin1String(names[k])), count);
 }
 
 } // namespace
@@ -66,43 +108,12 @@ void Read(const char* name, const QString& path, int64_t expected) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int64_t count = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
-    const QString log = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                 : QStringLiteral(QUARVEL_TRAFFIC_DIR "/camaro-engineon.log");
-    const std::vector<TLogFrame> src = Source(log);
-    QTemporaryDir dir;
-    std::printf("writing %lld frames in each format (from %s)...\n", (long long)count, qPrintable(log));
-
-    QElapsedTimer clock;
-    for (const char* name : {"log.log", "log.asc"}) {
-        clock.start();
-        const auto writer = OpenLogWriter(dir.filePath(QLatin1String(name)));
-        Repeat(src, count, [&](const TCanFrame& f) { writer->Write(f); });
-        if (!writer->Finish().isEmpty())
-            qFatal("cannot write %s", name);
-        std::printf("  %s written in %.1f s\n", name, double(clock.nsecsElapsed()) / 1e9);
-    }
-    {
-        clock.start();
-        QFile blf(dir.filePath(QStringLiteral("log.blf")));
-        if (!blf.open(QIODevice::WriteOnly))
-            qFatal("cannot write log.blf");
-        blf.write(TBlfBuilder::Header());
-        TBlfBuilder builder;
-        const int64_t startUs = src.front().Frame.TimeUs;
-        Repeat(src, count, [&](const TCanFrame& f) {
-            builder.Can((f.TimeUs - startUs) * 1000, f);
-            if (builder.ObjectBytes() >= (8u << 20)) {
-                blf.write(builder.Containers(true));
-                builder.Clear();
-            }
-        });
-        blf.write(builder.Containers(true));
-        std::printf("  log.blf written in %.1f s\n", double(clock.nsecsElapsed()) / 1e9);
-    }
-
-    std::printf("\nreading (goal for 10 M ASC frames: under 30 s, BLF at least as fast):\n");
-    Read("candump", dir.filePath(QStringLiteral("log.log")), count);
-    Read("ASC", dir.filePath(QStringLiteral("log.asc")), count);
-    Read("BLF", dir.filePath(QStringLiteral("log.blf")), count);
+    const QString log = argc > 2 && argv[2][0] ? QString::fromLocal8Bit(argv[2])
+                                               : QStringLiteral(QUARVEL_TRAFFIC_DIR "/camaro-engineon.log");
+    const char* which = argc > 3 ? argv[3] : "both";
+    if (std::strcmp(which, "fd") != 0)
+        Run(qPrintable(QStringLiteral("classic (%1)").arg(log)), Source(log), count);
+    if (std::strcmp(which, "classic") != 0)
+        Run("CAN FD (8..64 bytes, two channels)", FdSource(), count);
     return 0;
 }

@@ -29,20 +29,20 @@ uint8_t TLogChannels::OfName(std::string_view name) {
     while (digits < name.size() && digits < 4 && name[name.size() - 1 - digits] >= '0' &&
            name[name.size() - 1 - digits] <= '9')
         ++digits;
-    int number = -1;
+    TLogChannel c;
+    c.Number = -1;
     if (digits > 0 && digits < 4) {
-        number = 0;
+        int number = 0;
         for (std::size_t k = name.size() - digits; k < name.size(); ++k)
             number = number * 10 + (name[k] - '0');
-        if (number > 255 || FEntry[number] >= 0)
-            number = -1;
+        if (number <= 255)
+            c.Number = number;
     }
-    TLogChannel c;
-    c.Numbered = number >= 0;
-    if (number < 0)
-        while (FEntry[++number] >= 0) {
+    int index = c.Number;
+    if (index < 0 || FEntry[index] >= 0)
+        for (index = 0; FEntry[index] >= 0; ++index) {
         }
-    c.Index = uint8_t(number);
+    c.Index = uint8_t(index);
     c.Name = QByteArray(name.data(), qsizetype(name.size()));
     FEntry[c.Index] = int16_t(FList.size());
     FLastName = int(FList.size());
@@ -56,6 +56,7 @@ uint8_t TLogChannels::OfNumber(uint32_t number) {
         FEntry[index] = int16_t(FList.size());
         TLogChannel c;
         c.Index = index;
+        c.Number = index;
         FList.push_back(c);
     }
     return index;

@@ -13,9 +13,11 @@
 struct TLogChannel {
     uint8_t Index = 0; // Frame.Channel of its frames
     QByteArray Name;   // candump's interface name; empty where the log numbers its channels
-    // Index is the log's own number of the channel: the number minus 1, or
-    // the digits a candump name ends in ("can1": 1).
-    bool Numbered = true;
+    // The log's own number of the channel, counted from 0: the number ASC,
+    // BLF or the receive log give it minus 1 (= Index), or the digits a
+    // candump name ends in ("can2": 2, also where another name had taken
+    // index 2 first); -1 for a name without.
+    int Number = 0;
 };
 
 class TLogChannels {

@@ -171,14 +171,12 @@ private slots:
             QCOMPARE(int(frame.Channel), 0);
         }
 
-        // The line between two others that both play; the playback skips
-        // an FD frame, the replay (on an FD bus) plays it.
+        // The line between two others that both play; the replay (on an FD
+        // bus) and the playback play an FD frame too.
         const QByteArray log = "(0.000000) can0 100#01\n" + line + "\n(0.000000) can0 100#02\n";
         std::vector<TCanFrame> replayed = Replayed(log.toStdString());
         const TTrafficLog played = Played(log);
         QCOMPARE(replayed.size(), kind == int(TLine::Frame) ? std::size_t(3) : std::size_t(2));
-        if (frame.Fd())
-            replayed.erase(replayed.begin() + 1);
         QCOMPARE(played.Frames.Count(), replayed.size());
         for (std::size_t i = 0; i < replayed.size(); ++i) {
             TCanFrame a = replayed[i], b = AsTheLibraryHandsItOut(PlayedFrame(played, i));

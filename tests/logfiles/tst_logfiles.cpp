@@ -4,6 +4,7 @@
 
 #include "app/core/TrafficLog.h"
 #include "logfiles/core/BlfWriter.h"
+#include "logfiles/core/ChannelAssignment.h"
 #include "logfiles/core/ConvertLog.h"
 #include "logfiles/core/FileErrors.h"
 #include "logfiles/core/LogFile.h"
@@ -794,9 +795,9 @@ private slots:
             QCOMPARE(c.Name, c.Index == 0   ? QByteArray("PT")
                              : c.Index == 1 ? QByteArray("can1")
                                             : QByteArray("Body_2"));
-        QCOMPARE(reader->Channels()[0].Numbered, false);
-        QCOMPARE(reader->Channels()[1].Numbered, true);
-        QCOMPARE(reader->Channels()[2].Numbered, true);
+        QCOMPARE(reader->Channels()[0].Number, -1);
+        QCOMPARE(reader->Channels()[1].Number, 1);
+        QCOMPARE(reader->Channels()[2].Number, 2);
     }
 
     // Written ASC (and candump) reads back as what was written.
@@ -925,6 +926,33 @@ private slots:
         QVERIFY(played.Error.isEmpty());
         QCOMPARE(played.Frames.Count(), cut.Frames.size());
         QCOMPARE(played.Stopped, cut.Error);
+    }
+
+    // A log's channels onto configured ones: by name (case ignored), else by
+    // number (a candump name's digits, ASC's and BLF's numbers), else the first.
+    void channelsAssigned() {
+        TLogChannels candump;
+        for (const char* name : {"PT", "can1", "Chassis", "can2", "vcan9", "BODY"})
+            candump.OfName(name);
+        const QByteArrayList configured{"PT", "can1", "Body"};
+        const auto named = AssignLogChannels(candump.List(), configured);
+        QList<int> to, how;
+        for (const TChannelAssignment& a : named)
+            to << a.Channel, how << int(a.How);
+        const int name = TChannelAssignment::ByName, number = TChannelAssignment::ByNumber,
+                  first = TChannelAssignment::First;
+        QCOMPARE(to, (QList<int>{0, 1, 0, 2, 0, 2}));
+        QCOMPARE(how, (QList<int>{name, name, first, number, first, name}));
+        TLogChannels asc;
+        for (const uint32_t n : {2, 1, 6})
+            asc.OfNumber(n);
+        to.clear(), how.clear();
+        for (const TChannelAssignment& a : AssignLogChannels(asc.List(), configured))
+            to << a.Channel, how << int(a.How);
+        QCOMPARE(to, (QList<int>{1, 0, 0}));
+        QCOMPARE(how, (QList<int>{number, number, first}));
+        QCOMPARE(AssignmentText(AssignLogChannels(asc.List(), configured), {"PT", "CAN2", "Body"}),
+                 QStringLiteral("2 → CAN2, 1 → PT, 6 → PT (kein Kanal dieses Namens oder dieser Nummer)"));
     }
 
     // A BLF file written in place reads up to its last flushed container,

@@ -159,6 +159,49 @@ private slots:
         player->Pause();
     }
 
+    // A log of several channels plays onto the configured ones - by name,
+    // else by number, else onto channel 1 - as the window and the protocol
+    // window say before it plays; CAN FD frames reach the windows whole.
+    void channelsAndCanFdPlay() {
+        TShellFixture fx;
+        fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=8\r\n"
+                         "[Kanaele]\r\nAnzahl=3\r\nName1=PT\r\nName3=Body\r\n");
+        auto form = fx.Create();
+        form->show();
+        auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+        auto* protocol = qobject_cast<TProtokollForm*>(form->OpenChildWindow("TProtokollForm"));
+        QByteArray bytes;
+        for (int k = 0; k < 64; ++k)
+            bytes += char(k * 3 + 1);
+        const QByteArray hex = bytes.toHex().toUpper();
+        const QString path = fx.Dir.filePath(QStringLiteral("three.log"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("(1.000000) pt 100##1" + hex + "\n(1.000100) can1 101#0102\n(1.000200) Chassis 102##0" +
+                hex.left(24) + "\n(1.000300) can2 103#03 T\n");
+        f.close();
+        fx.Dialogs->OpenAnswers.push_back(path);
+        form->FActLogAbspielen->trigger();
+        TWiedergabeForm* player = form->PlaybackWindow();
+        player->SetSpeed(TLogPlayback::Fastest);
+        QTRY_VERIFY(player->Playback().FrameCount() > 0);
+        QTRY_VERIFY(player->Playback().AtEnd());
+        QCOMPARE(list->Kept.size(), std::size_t(4));
+        const QString said = QStringLiteral("Kanäle: pt → PT, can1 → CAN2, Chassis → PT (kein Kanal dieses "
+                                            "Namens oder dieser Nummer), can2 → Body");
+        QVERIFY2(player->InfoLabel()->text().contains(said), qPrintable(player->InfoLabel()->text()));
+        QVERIFY(protocol->Lines().join("\n").contains(QStringLiteral("three.log: ") + said));
+        QCOMPARE(int(list->Kept[0].Channel), 0);
+        QCOMPARE(int(list->Kept[1].Channel), 1);
+        QCOMPARE(int(list->Kept[2].Channel), 0);
+        QCOMPARE(int(list->Kept[3].Channel), 2);
+        QVERIFY(list->Kept[0].Fd() && (list->Kept[0].Flags & MsgFlagBrs));
+        QCOMPARE(int(list->Kept[0].Length), 64);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(list->Kept[0].Data), 64), bytes);
+        QCOMPARE(int(list->Kept[2].Length), 12);
+        QVERIFY(fx.Dialogs->Errors.isEmpty());
+    }
+
     void readingCanBeCancelled() {
         TShellFixture fx;
         TFakeDialogs& dialogs = *fx.Dialogs;

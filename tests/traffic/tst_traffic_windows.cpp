@@ -317,6 +317,42 @@ private slots:
         QVERIFY(dialogs.Errors[1].contains("fehlt/neu.csv"));
     }
 
+    // A frame on another channel keeps its channel in both views' saves:
+    // the receive log's fields beyond its fifteen, candump's interface name.
+    void savesKeepTheChannel() {
+        TFakeMainServices services;
+        TFakeDialogs& dialogs = services.FreshDialogs();
+        TEmpfangForm form(services);
+        TNachricht m = Message(0x123, {0x11, 0x22}, 1000, 0, 2);
+        m.Channel = 1;
+        bool owned = true;
+        form.ReceiveMessage(&m, owned);
+        QTemporaryDir dir;
+        const QString idList = dir.filePath("ids.csv");
+        dialogs.SaveAnswers.push_back(idList);
+        form.SpeichernBtnClick();
+        form.SetAnsicht(TEmpfangForm::TAnsicht::Protokoll);
+        form.ReceiveMessage(&m, owned);
+        for (const char* name : {"p.csv", "p.log"}) {
+            dialogs.SaveAnswers.push_back(dir.filePath(name));
+            form.SpeichernBtnClick();
+        }
+        QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join("; ")));
+        const auto text = [&](const char* name) {
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QVERIFY(text("ids.csv").endsWith("\r\n291;2;17;34;0;0;0;0;0;0;0;;0;;;2;;\r\n"));
+        QVERIFY(text("p.csv").endsWith("\r\n291;2;17;34;0;0;0;0;0;0;0;1000;;;;2;;\r\n"));
+        QCOMPARE(text("p.log"), QByteArray("(0000000001.000000) can1 123#1122\n"));
+        for (const char* name : {"ids.csv", "p.csv", "p.log"}) {
+            const auto reader = OpenLogReader(dir.filePath(name));
+            TLogFrame f;
+            QVERIFY(reader->Next(f));
+            QCOMPARE(int(f.Frame.Channel), 1);
+        }
+    }
+
     void changedBytesStandOut() {
         TFakeMainServices services;
         TEmpfangForm form(services);

@@ -24,6 +24,7 @@ void TProtokollStore::Append(const TNachricht& msg) {
     row.Flags = msg.Flags;
     row.Dlc = msg.Dlc;
     std::memcpy(row.Data, msg.Data, sizeof row.Data); // the row's eight bytes (0 past the frame's length)
+    row.Channel = msg.Channel;
 }
 
 void TProtokollStore::Clear() {

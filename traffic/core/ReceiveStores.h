@@ -18,6 +18,7 @@ struct TRxRow {
     uint8_t Flags;
     uint8_t Dlc;
     uint8_t Data[8];
+    uint8_t Channel = 0;
 };
 static_assert(sizeof(TRxRow) <= 20, "Protokoll rows stay compact");
 

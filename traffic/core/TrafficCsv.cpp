@@ -2,6 +2,7 @@
 
 #include "candump/CandumpLine.h"
 #include "logfiles/core/FileErrors.h"
+#include "logfiles/core/TextLogs.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -42,9 +43,12 @@ QByteArray RxLogProtokollLine(const TRxRow& row) {
 }
 
 QByteArray RxLogIdListLine(const TNachricht& row, const TIdRowTrace& trace) {
+    // A frame on another channel, or a CAN FD frame, gets the fields beyond
+    // the fifteen (logfiles' RxLogExtra), as a "Protokoll" row does.
+    const QByteArray extra = RxLogExtra(row);
     if (trace.IntervalCount > 0)
-        return RxLogHead(row) + Format(";;%u;;", AverageInterval(trace));
-    return RxLogHead(row) + ";;0";
+        return RxLogHead(row) + Format(";;%u;;", AverageInterval(trace)) + extra;
+    return RxLogHead(row) + (extra.isEmpty() ? QByteArray(";;0") : ";;0;;" + extra);
 }
 
 QByteArray SendListLine(const TSendeNachricht& r) {
