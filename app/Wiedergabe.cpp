@@ -87,9 +87,9 @@ void TWiedergabeForm::OeffnenBtnClick() {
         return;
     TFileDialogRequest request;
     request.Title = QStringLiteral("Log abspielen");
-    request.Filter =
-        QStringLiteral("CAN-Logs (*.log *.csv *.asc *.blf);;candump-Log (*.log);;CAN-Log (*.csv);;"
-                       "ASC-Log (*.asc);;BLF-Log (*.blf);;Alle Dateien (*.*)");
+    request.Filter = tr("CAN-Logs (*.log *.csv *.asc *.blf *.trc *.pcap *.pcapng);;candump-Log (*.log);;"
+                        "CAN-Log (*.csv);;ASC-Log (*.asc);;BLF-Log (*.blf);;TRC-Log (*.trc);;"
+                        "Mitschnitt (*.pcap *.pcapng);;Alle Dateien (*.*)");
     request.FileName = FFileName;
     const QString path = FServices.Dialogs().GetOpenFileName(this, request);
     if (!path.isEmpty())

@@ -41,10 +41,11 @@ const char* const Help =
     "         \"remote\": false, \"fd\": false, \"dlc\": 8, \"data\": \"00ae0d0000000000\",\n"
     "         \"message\": \"EngineData\", \"signals\": {\"EngineRPM\": {\"raw\": 11120,\n"
     "         \"phys\": 2780.0, \"unit\": \"rpm\", \"label\": null}}}\n"
-    "        time: seconds as the log gives them (candump, BLF and a dated ASC\n"
-    "        trace since 1970), null for a receive-log row without time.\n"
-    "        channel: the interface name of a candump line, else the number the\n"
-    "        log gives the channel (from 1).\n"
+    "        time: seconds as the log gives them (candump, BLF, captures and a\n"
+    "        dated ASC or TRC trace since 1970), null for a receive-log row\n"
+    "        without time.\n"
+    "        channel: the interface name of a candump line or a pcapng\n"
+    "        interface, else the number the log gives the channel (from 1).\n"
     "        A CAN FD frame has \"fd\": true, \"brs\" and \"esi\" (bit rate switch,\n"
     "        error state indicator); its dlc is the number of bytes (up to 64).\n"
     "    --dbc [CHANNEL=]FILE  a database for the frames of one channel, as\n"
@@ -71,12 +72,16 @@ const char* const HelpEnd =
     "          CAN FD 123##1AABB                                      read, written\n"
     "    .asc  ASC traces (CANFD lines too)                           read, written\n"
     "    .blf  binary logs (zlib containers; stored ones read too)    read, written\n"
+    "    .trc  TRC traces, versions 1.0 to 2.1 (written: 2.1)         read, written\n"
+    "    .pcap, .pcapng  captures of CAN interfaces (SocketCAN, Linux cooked;\n"
+    "          written: pcap, SocketCAN, no channel or direction)     read, .pcap written\n"
     "    .csv  the receive log of CAN-Quarvel (ID;DLC;D0;..;D7;Rem.;Zeit;Interval;\n"
     "          Zeit in ms, written from the first frame on; frames on other\n"
     "          channels and CAN FD frames with ;Kanal;Art;Daten after 15 fields)\n"
     "                                                                 read, written\n"
-    "    Channels: candump's interface names, the numbers of ASC, BLF and the\n"
-    "    receive log; convert keeps them. A log of another name is read as\n"
+    "    Channels: candump's interface names, the numbers of ASC, BLF, TRC and\n"
+    "    the receive log, a pcapng file's interfaces; convert keeps them where\n"
+    "    the output holds them. A log of another name is read as\n"
     "    candump or receive-log lines; convert refuses to write one. Error\n"
     "    frames and malformed lines are skipped and counted on standard error.\n"
     "\n"
@@ -156,7 +161,7 @@ void PrintSkipped(const TLogCounts& counts) {
     line(counts.Skipped, "malformed log lines skipped");
     line(counts.ErrorFrames, "error frames skipped");
     line(counts.Unsupported, "frames of an unsupported kind skipped");
-    line(counts.OtherObjects, "BLF objects without a CAN frame skipped");
+    line(counts.OtherObjects, "BLF objects or captured packets without a CAN frame skipped");
 }
 
 // Why reading stopped early, in the tool's words; empty when it did not.
@@ -331,9 +336,15 @@ int Convert(const QString& input, const QString& output) {
     // The library takes any other name as a receive log; here a typing error
     // should not quietly give one.
     const QString suffix = QFileInfo(output).suffix().toLower();
-    if (suffix != QLatin1String("log") && suffix != QLatin1String("asc") && suffix != QLatin1String("csv") &&
-        suffix != QLatin1String("blf")) {
-        Say(QStringLiteral("%1: unknown output format; name it .log, .asc, .blf or .csv").arg(output));
+    if (suffix == QLatin1String("pcapng")) {
+        Say(QStringLiteral("%1: pcapng is read only; write .pcap").arg(output));
+        return ExitUnreadable;
+    }
+    static const QStringList written = {QStringLiteral("log"), QStringLiteral("asc"),  QStringLiteral("blf"),
+                                        QStringLiteral("trc"), QStringLiteral("pcap"), QStringLiteral("csv")};
+    if (!written.contains(suffix)) {
+        Say(QStringLiteral("%1: unknown output format; name it .log, .asc, .blf, .trc, .pcap or .csv")
+                .arg(output));
         return ExitUnreadable;
     }
     const TConvertResult result = ConvertLog(input, output);

@@ -12,13 +12,14 @@ build=${QUARVEL_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n zlib1g-dev
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n zlib1g-dev libpcap-dev
           libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales gnuplot-nox tzdata appstream)
 # The real-kernel tests: the virtual machine and the other nodes of its bus.
 packages+=(qemu-system-x86 busybox-static can-utils iproute2 cpio kmod xz-utils)
-# An independent reader of the ASC and BLF files the log tests write.
-packages+=(python3-can)
+# Independent readers of the logs the log tests write (ASC, BLF and TRC:
+# python-can; captures: tshark).
+packages+=(python3-can tshark)
 
 install_missing() {
     local missing=()

@@ -15,6 +15,7 @@
 #include "traffic/core/TrafficCsv.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
@@ -37,7 +38,8 @@ namespace {
 const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
 // The "Protokoll" view also goes out in the Linux CAN tools' log format.
 const char* const ProtokollFilter =
-    "CAN-Log (*.csv);;candump-Log (*.log);;ASC-Log (*.asc);;Alle Dateien (*.*)";
+    QT_TRANSLATE_NOOP("TEmpfangForm", "CAN-Log (*.csv);;candump-Log (*.log);;ASC-Log (*.asc);;TRC-Log "
+                                      "(*.trc);;Mitschnitt (*.pcap);;Alle Dateien (*.*)");
 // While the timing is shown, overdue rows are looked at this often.
 constexpr int TimingRefreshMs = 250;
 // How often the count of frames the filter held back is shown anew.
@@ -815,5 +817,7 @@ QString TEmpfangForm::SaveProtokoll(const QString& path) {
 }
 
 QString TEmpfangForm::SaveFilter() const {
-    return QLatin1String(FAnsicht == TAnsicht::Protokoll ? ProtokollFilter : CsvFilter);
+    if (FAnsicht == TAnsicht::Protokoll)
+        return QCoreApplication::translate("TEmpfangForm", ProtokollFilter);
+    return QLatin1String(CsvFilter);
 }

@@ -79,14 +79,18 @@ QString Counted(uint64_t count, const char* one, const char* many) {
 
 QString SkippedText(const TTrafficLog& log) {
     QStringList parts;
-    // A BLF file has objects, not lines; objects of other kinds (texts,
-    // statistics) are no fault of the file.
-    const bool blf = log.Format == TLogFormat::Blf;
+    // A BLF file has objects, not lines, a capture packets; objects of other
+    // kinds (texts, statistics, packets of other protocols) are no fault of
+    // the file.
+    const bool blf = log.Format == TLogFormat::Blf, capture = log.Format == TLogFormat::Pcap;
     if (log.Skipped > 0)
-        parts << (blf ? Counted(log.Skipped, "beschädigtes CAN-Objekt", "beschädigte CAN-Objekte")
-                      : Counted(log.Skipped, "fehlerhafte Zeile", "fehlerhafte Zeilen"));
+        parts << (blf       ? Counted(log.Skipped, "beschädigtes CAN-Objekt", "beschädigte CAN-Objekte")
+                  : capture ? Counted(log.Skipped, "fehlerhaftes CAN-Paket", "fehlerhafte CAN-Pakete")
+                            : Counted(log.Skipped, "fehlerhafte Zeile", "fehlerhafte Zeilen"));
     if (log.OtherObjects > 0)
-        parts << Counted(log.OtherObjects, "Objekt ohne CAN-Nachricht", "Objekte ohne CAN-Nachricht");
+        parts << (capture
+                      ? Counted(log.OtherObjects, "Paket ohne CAN-Nachricht", "Pakete ohne CAN-Nachricht")
+                      : Counted(log.OtherObjects, "Objekt ohne CAN-Nachricht", "Objekte ohne CAN-Nachricht"));
     if (log.ErrorFrames > 0)
         parts << Counted(log.ErrorFrames, "Error-Frame", "Error-Frames");
     if (log.Unsupported > 0)

@@ -1,9 +1,10 @@
 // Reading logs of each format: a recorded vehicle log repeated to the wanted
 // number of frames (classic), and CAN FD traffic of 8 to 64 bytes on two
 // channels (FD), each written as candump, ASC, BLF (zlib containers, as the
-// common tools write them) and the receive log, then read through the log
-// reader (which streams: it holds one container or line at a time); prints
-// frames per second, and how long writing took.
+// common tools write them), the receive log, TRC and pcap, and the pcap's
+// packets as a pcapng of two interfaces, then read through the log reader
+// (which streams: it holds one container or line at a time); prints frames
+// per second, and how long writing took.
 //
 // Usage: bench_logfiles [frames, default 10000000] [log, default camaro-engineon.log] [classic|fd|both]
 
@@ -83,10 +84,41 @@ void Read(const char* name, const QString& path, int64_t expected) {
     (void)sum;
 }
 
+// A pcap's packets as enhanced packet blocks of a pcapng, every other one on
+// a second interface, as a capture of two interfaces has them.
+void PcapToPcapng(const QString& from, const QString& to) {
+    QFile pcap(from), ng(to);
+    if (!pcap.open(QIODevice::ReadOnly) || !ng.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(to));
+    QByteArray out;
+    const auto u32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    u32(0x0A0D0D0A), u32(28), u32(0x1A2B3C4D), u32(1), u32(0xFFFFFFFF), u32(0xFFFFFFFF), u32(28);
+    for (int k = 0; k < 2; ++k)
+        u32(1), u32(20), u32(227), u32(262144), u32(20); // SocketCAN, no options
+    pcap.read(24);
+    for (int64_t i = 0;; ++i) {
+        uint32_t h[4];
+        if (pcap.read(reinterpret_cast<char*>(h), 16) != 16)
+            break;
+        const QByteArray packet = pcap.read(h[2]);
+        const uint64_t us = uint64_t(h[0]) * 1'000'000 + h[1];
+        const uint32_t size = 32 + uint32_t(packet.size());
+        u32(6), u32(size), u32(uint32_t(i % 2)), u32(uint32_t(us >> 32)), u32(uint32_t(us)), u32(h[2]),
+            u32(h[3]);
+        out += packet;
+        u32(size);
+        if (out.size() > (1 << 20)) {
+            ng.write(out);
+            out.clear();
+        }
+    }
+    ng.write(out);
+}
+
 void Run(const char* title, const std::vector<TLogFrame>& src, int64_t count) {
     QTemporaryDir dir;
     std::printf("\n%s: writing %lld frames in each format...\n", title, (long long)count);
-    const char* const names[] = {"log.log", "log.asc", "log.blf", "log.csv"};
+    const char* const names[] = {"log.log", "log.asc", "log.blf", "log.csv", "log.trc", "log.pcap"};
     QElapsedTimer clock;
     for (const char* name : names) {
         clock.start();
@@ -97,10 +129,12 @@ void Run(const char* title, const std::vector<TLogFrame>& src, int64_t count) {
             qFatal("cannot write %s", name);
         std::printf("  %s written in %.1f s\n", name, double(clock.nsecsElapsed()) / 1e9);
     }
+    PcapToPcapng(dir.filePath(QStringLiteral("log.pcap")), dir.filePath(QStringLiteral("log.pcapng")));
     std::printf("%s: reading (goal for 10 M ASC frames: under 30 s, BLF at least as fast):\n", title);
-    const char* const labels[] = {"candump", "ASC", "BLF", "receive log"};
+    const char* const labels[] = {"candump", "ASC", "BLF", "receive log", "TRC", "pcap"};
     for (std::size_t k = 0; k < std::size(names); ++k)
         Read(labels[k], dir.filePath(QLatin1String(names[k])), count);
+    Read("pcapng", dir.filePath(QStringLiteral("log.pcapng")), count);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "logfiles/core/BlfReader.h"
 #include "logfiles/core/BlfWriter.h"
 #include "logfiles/core/LineSource.h"
+#include "logfiles/core/PcapLog.h"
 #include "logfiles/core/TextLogs.h"
+#include "logfiles/core/TrcLog.h"
 #include "logfiles/core/WriteTarget.h"
 
 #include <QDateTime>
@@ -116,6 +118,34 @@ private:
     TAscState FState;
 };
 
+class TTrcReader final : public TTextLogReader {
+public:
+    using TTextLogReader::TTextLogReader;
+
+    bool Next(TLogFrame& frame) override {
+        QByteArrayView line;
+        while (NextLine(line)) {
+            switch (ParseTrcLine(line, FState, frame)) {
+            case TTrcLine::Frame:
+                FChannels.OfNumber(frame.Frame.Channel + 1u);
+                return true;
+            case TTrcLine::ErrorFrame:
+                ++FCounts.ErrorFrames;
+                break;
+            case TTrcLine::Unknown:
+                ++FCounts.Skipped;
+                break;
+            default: // header, status and event lines
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    TTrcState FState;
+};
+
 constexpr int64_t MaxRxLogMs = 0xFFFFFFFF;
 
 // Lines collected in a buffer and written in large pieces.
@@ -169,6 +199,20 @@ public:
             FBuffer += AscFrameLine(frame.TimeUs - FOriginUs, frame);
             FBuffer += '\n';
             break;
+        case TLogFormat::Trc:
+            if (!FStarted) { // dated as ASC traces are
+                FStarted = true;
+                const bool calendar = frame.TimeUs >= int64_t(946'684'800) * 1'000'000;
+                const int64_t startMs = calendar ? TrcStartMs(frame.TimeUs)
+                                        : FStyle == TRxLogStyle::Exchange
+                                            ? 0
+                                            : QDateTime::currentMSecsSinceEpoch();
+                FOriginUs = calendar ? startMs * 1000 : 0;
+                FBuffer += TrcHeader(startMs);
+            }
+            FBuffer += TrcFrameLine(++FNumber, frame.TimeUs - FOriginUs, frame);
+            FBuffer += "\r\n";
+            break;
         default: {
             char line[candump::MaxFormattedLength];
             const QByteArray& name = ChannelName(frame.Channel);
@@ -195,6 +239,8 @@ public:
                 FBuffer += AscHeader(QDateTime::currentMSecsSinceEpoch());
             FBuffer += AscFooter();
         }
+        if (FFormat == TLogFormat::Trc && !FStarted)
+            FBuffer += TrcHeader(QDateTime::currentMSecsSinceEpoch());
         FFile.Write(FBuffer);
         FBuffer.resize(0);
         return FFile.Finish();
@@ -210,6 +256,7 @@ private:
     TRxLogStyle FStyle;
     bool FStarted = false;
     int64_t FOriginUs = 0;
+    uint64_t FNumber = 0; // TRC: the last message number
     QByteArray FBuffer;
 };
 
@@ -232,6 +279,10 @@ TLogFormat LogFormatOf(const QString& path) {
         return TLogFormat::Asc;
     if (suffix == QLatin1String("blf"))
         return TLogFormat::Blf;
+    if (suffix == QLatin1String("trc"))
+        return TLogFormat::Trc;
+    if (suffix == QLatin1String("pcap") || suffix == QLatin1String("pcapng"))
+        return TLogFormat::Pcap;
     return TLogFormat::Candump;
 }
 
@@ -245,6 +296,10 @@ std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format
         return std::make_unique<TAscReader>(path);
     case TLogFormat::Blf:
         return std::make_unique<TBlfReader>(path);
+    case TLogFormat::Trc:
+        return std::make_unique<TTrcReader>(path);
+    case TLogFormat::Pcap:
+        return std::make_unique<TPcapReader>(path);
     default:
         return std::make_unique<TCandumpReader>(path);
     }
@@ -260,5 +315,7 @@ std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TRxLogStyle style
 std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format, TRxLogStyle style) {
     if (format == TLogFormat::Blf)
         return std::make_unique<TBlfWriter>(path, style);
+    if (format == TLogFormat::Pcap)
+        return OpenPcapWriter(path);
     return std::make_unique<TTextWriter>(path, format, style);
 }

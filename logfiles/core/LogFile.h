@@ -1,7 +1,8 @@
 #pragma once
 // Recorded CAN logs in the formats engineers exchange, chosen by the file's
-// extension: candump ".log", the receive list's ".csv", ".asc" text traces
-// and ".blf" binary logs, classic and CAN FD frames on any channel. Readers
+// extension: candump ".log", the receive list's ".csv", ".asc" and ".trc"
+// text traces, ".blf" binary logs and ".pcap"/".pcapng" packet captures
+// (written as pcap), classic and CAN FD frames on any channel. Readers
 // stream: memory stays bounded however long the file.
 
 #include "frames/CanFrame.h"
@@ -11,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-enum class TLogFormat { Candump, Csv, Asc, Blf };
+enum class TLogFormat { Candump, Csv, Asc, Blf, Trc, Pcap };
 
 // By extension (case-insensitive); anything unknown is read as a candump or
 // receive log, as before.
@@ -77,7 +78,8 @@ std::unique_ptr<TLogReader> OpenLogReader(const QString& path);
 std::unique_ptr<TLogReader> OpenLogReader(const QString& path, TLogFormat format);
 
 // Writes frames in time order into a file of the format its extension
-// names: ".log" candump, ".asc", ".blf", anything else the receive log's
+// names: ".log" candump, ".asc", ".blf", ".trc", ".pcap" (also for
+// ".pcapng"), anything else the receive log's
 // CSV. The file appears complete or not at all: Finish() commits it; a
 // writer dropped without Finish() leaves any old file as it was.
 class TLogWriter {

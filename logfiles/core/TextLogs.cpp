@@ -441,6 +441,8 @@ bool ClockTime(QByteArrayView word, int& h, int& m, int& s, int64_t& us) {
     return true;
 }
 
+} // namespace
+
 int64_t LocalMs(const QDate& date, const QTime& time) {
     const QDateTime local(date, time, Qt::LocalTime);
     if (local.isValid())
@@ -449,8 +451,6 @@ int64_t LocalMs(const QDate& date, const QTime& time) {
     const int64_t naive = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
     return naive - int64_t(QDateTime::fromMSecsSinceEpoch(naive - 86'400'000).offsetFromUtc()) * 1000;
 }
-
-} // namespace
 
 bool ParseAscDate(QByteArrayView text, int64_t& epochUs) {
     QByteArrayView rest = text;

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
+#include <QTime>
 #include <cstdint>
 
 // One row of a receive log "ID;DLC;D0;..;D7;Rem.;Zeit;Interval". hasTime is
@@ -55,6 +57,10 @@ TAscLine ParseAscLine(QByteArrayView line, TAscState& state, TLogFrame& frame);
 // A trace's date, in local time with English names as the tools that read
 // traces expect them: "Wed Jun 05 12:36:37.692 AM 2024".
 QByteArray AscDate(int64_t epochMs);
+// A local date and time since 1970 in ms; a time the clocks skipped when
+// they went forward with the offset of the day before.
+int64_t LocalMs(const QDate& date, const QTime& time);
+
 // An ASC date read as local time: the form above, a 24-hour clock without
 // AM/PM, seconds without milliseconds, German month names; the weekday is
 // not checked.

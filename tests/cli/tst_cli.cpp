@@ -305,7 +305,7 @@ private slots:
         QTest::newRow("can-utils") << Fixture("camaro-slice.log")
                                    << QStringList{Fixture("camaro-slice-log2asc.asc")};
         QStringList logs{Fixture("camaro-slice-pycan.asc"), Fixture("camaro-slice-pycan-stored.blf")};
-        for (const char* name : {"c.asc", "c.csv", "c.log", "c.blf"})
+        for (const char* name : {"c.asc", "c.csv", "c.log", "c.blf", "c.trc", "c.pcap"})
             logs << QLatin1String(name);
         QTest::newRow("python-can") << Fixture("camaro-slice-pycan.blf") << logs;
     }
@@ -494,8 +494,8 @@ private slots:
         QCOMPARE(help.Status, 0);
         for (const char* word :
              {"decode [--json]", "check DATABASE", "convert INPUT OUTPUT", "--json", "Standard input", ".log",
-              ".asc", ".blf", ".csv", "Exit status", "\"time\"", "\"remote\"", "\"channel\"", "\"fd\"",
-              "\"brs\"", "--dbc [CHANNEL=]FILE", "CANFD"})
+              ".asc", ".blf", ".trc", ".pcapng", ".csv", "Exit status", "\"time\"", "\"remote\"",
+              "\"channel\"", "\"fd\"", "\"brs\"", "--dbc [CHANNEL=]FILE", "CANFD"})
             QVERIFY2(help.Out.contains(word), word);
     }
 
@@ -516,10 +516,10 @@ private slots:
         for (const QChar c : asc)
             utf16 += char(c.unicode()) + QByteArray(1, '\0');
         QTest::newRow("utf-16 asc") << QByteArray("u.asc") << QByteArray("\xff\xfe") + utf16;
-        QTest::newRow("trc file") << QByteArray("t.trc")
-                                  << QByteArray(
-                                         ";$FILEVERSION=1.1\n;$STARTTIME=45000.5\n"
-                                         "     1)         1.0  Rx         0C1  8  00 00 00 00 00 00 00 00\n");
+        QTest::newRow("trc under another name")
+            << QByteArray("t.log")
+            << QByteArray(";$FILEVERSION=1.1\n;$STARTTIME=45000.5\n"
+                          "     1)         1.0  Rx         0C1  8  00 00 00 00 00 00 00 00\n");
     }
 
     void nothingReadIsAnError() {
@@ -637,6 +637,7 @@ private slots:
             QByteArray Error;
         };
         const QList<TCase> cases{
+            {log, dir.filePath(QStringLiteral("x.pcapng")), "pcapng is read only"},
             {log, dir.filePath(QStringLiteral("x.txt")), "unknown output format"},
             {dir.filePath(QStringLiteral("none.log")), dir.filePath(QStringLiteral("x.asc")), "none.log: "},
             {log, log, "input and output are the same file"},

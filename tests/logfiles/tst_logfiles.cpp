@@ -255,6 +255,8 @@ private slots:
         QTest::newRow("receive log CSV") << "log.csv";
         QTest::newRow("candump log") << "log.log";
         QTest::newRow("ASC log") << "log.asc";
+        QTest::newRow("TRC log") << "log.trc";
+        QTest::newRow("capture") << "log.pcap";
     }
     void savesSayWhyTheyFail() {
         QFETCH(QString, name);
@@ -711,16 +713,23 @@ private slots:
         QTest::addColumn<qint64>("resolutionUs");
         QTest::addColumn<qint64>("firstUs");
         QTest::addColumn<bool>("pythonCan");
+        QTest::addColumn<bool>("capture"); // one channel, no direction
         const qint64 calendar = 1717547797123456, fromStart = 1500000;
         const int list = int(TRxLogStyle::ReceiveList), exchange = int(TRxLogStyle::Exchange);
-        QTest::newRow("candump") << "rt.log" << list << true << 1ll << calendar << false;
-        QTest::newRow("asc") << "rt.asc" << list << true << 1ll << calendar << true;
-        QTest::newRow("asc from a start") << "rt.asc" << exchange << true << 1ll << fromStart << true;
-        QTest::newRow("blf") << "rt.blf" << list << true << 1ll << calendar << true;
-        QTest::newRow("blf from a start") << "rt.blf" << exchange << true << 1ll << fromStart << true;
-        QTest::newRow("receive log") << "rt.csv" << list << false << 1000ll << fromStart << false;
+        QTest::newRow("candump") << "rt.log" << list << true << 1ll << calendar << false << false;
+        QTest::newRow("asc") << "rt.asc" << list << true << 1ll << calendar << true << false;
+        QTest::newRow("asc from a start")
+            << "rt.asc" << exchange << true << 1ll << fromStart << true << false;
+        QTest::newRow("blf") << "rt.blf" << list << true << 1ll << calendar << true << false;
+        QTest::newRow("blf from a start")
+            << "rt.blf" << exchange << true << 1ll << fromStart << true << false;
+        QTest::newRow("trc") << "rt.trc" << list << true << 1ll << calendar << false << false;
+        QTest::newRow("trc from a start")
+            << "rt.trc" << exchange << true << 1ll << fromStart << false << false;
+        QTest::newRow("capture") << "rt.pcap" << list << true << 1ll << calendar << false << true;
+        QTest::newRow("receive log") << "rt.csv" << list << false << 1000ll << fromStart << false << false;
         QTest::newRow("receive log, exchanged")
-            << "rt.csv" << exchange << false << 1000ll << calendar << false;
+            << "rt.csv" << exchange << false << 1000ll << calendar << false << false;
     }
     void everyFormatRoundTrip() {
         QFETCH(QString, name);
@@ -729,6 +738,7 @@ private slots:
         QFETCH(qint64, resolutionUs);
         QFETCH(qint64, firstUs);
         QFETCH(bool, pythonCan);
+        QFETCH(bool, capture);
         std::vector<TLogFrame> frames = MixedFrames(firstUs);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
@@ -743,6 +753,10 @@ private slots:
         for (std::size_t i = 0; i < frames.size(); ++i) {
             TCanFrame want = frames[i].Frame;
             const TCanFrame& got = back.Frames[i].Frame;
+            if (capture) {
+                want.Channel = 0;
+                want.Flags &= uint8_t(~MsgFlagTx);
+            }
             if (!direction) { // nor, for a classic frame on the first channel, a low identifier's width
                 want.Flags &= uint8_t(~MsgFlagTx);
                 if (!want.Fd() && want.Channel == 0 && want.Id <= 0x7FF)
@@ -800,11 +814,11 @@ private slots:
         QCOMPARE(reader->Channels()[2].Number, 2);
     }
 
-    // Written ASC (and candump) reads back as what was written.
+    // Written ASC, TRC, pcap (and candump) read back as what was written.
     void roundTrips() {
         QTemporaryDir dir;
         const TRead original = ReadAll(Fixture("camaro-slice.log"));
-        for (const char* name : {"out.asc", "out.log"}) {
+        for (const char* name : {"out.asc", "out.log", "out.trc", "out.pcap"}) {
             const QString path = dir.filePath(QLatin1String(name));
             const auto writer = OpenLogWriter(path);
             for (const TLogFrame& f : original.Frames)

@@ -275,6 +275,26 @@ private slots:
         blf.Can(1000, frames::ClassicFrame(0x100, false, false, 0, nullptr));
         QTest::newRow("BLF") << "objects.blf" << blf.File(true)
                              << "1 beschädigtes CAN-Objekt, 1 Objekt ohne CAN-Nachricht, 1 Error-Frame";
+        // A cooked capture: packets of two frames, an error frame, one of
+        // another protocol and one cut short.
+        QByteArray pcap("\xd4\xc3\xb2\xa1\x02\x00\x04\x00", 8);
+        pcap += QByteArray(8, '\0') + QByteArray("\xff\xff\x00\x00\x71\x00\x00\x00", 8);
+        const auto packet = [&](uint16_t protocol, uint32_t canId, int size) {
+            QByteArray p(16, '\0');
+            p[2] = 0x01, p[3] = 0x18; // ARPHRD_CAN
+            p[14] = char(protocol >> 8), p[15] = char(protocol);
+            p += QByteArray(reinterpret_cast<const char*>(&canId), 4) + QByteArray(12, '\0');
+            p.truncate(size);
+            const uint32_t header[4] = {1, 0, uint32_t(size), uint32_t(size)};
+            pcap += QByteArray(reinterpret_cast<const char*>(header), 16) + p;
+        };
+        packet(0x000C, 0x100, 32);
+        packet(0x0800, 0, 32);
+        packet(0x000C, 0x20000004, 32);
+        packet(0x000C, 0x100, 22);
+        packet(0x000C, 0x100, 32);
+        QTest::newRow("capture") << "packets.pcap" << pcap
+                                 << "1 fehlerhaftes CAN-Paket, 1 Paket ohne CAN-Nachricht, 1 Error-Frame";
     }
     void skippedInTheFormatsWords() {
         QFETCH(QString, name);
