@@ -261,8 +261,13 @@ bool TPcapReader::Next(TLogFrame& frame) {
         if (!Frame(data, header->caplen, header->len, frame))
             continue;
         // Nanoseconds (libpcap scales a file's microseconds), a fraction of
-        // the second only where the file's stamp was one.
-        const int64_t sec = header->ts.tv_sec, ns = header->ts.tv_usec;
+        // the second only where the file's stamp was one. A pcap file's
+        // seconds are unsigned 32 bits, which this libpcap hands out signed:
+        // from 2038 on they come back negative.
+        int64_t sec = header->ts.tv_sec;
+        const int64_t ns = header->ts.tv_usec;
+        if (sec < 0 && sec >= INT32_MIN)
+            sec += int64_t(1) << 32;
         if (sec < 0 || sec > MaxLogTimeUs / 1'000'000 || ns < 0 || ns >= 1'000'000'000 ||
             sec * 1'000'000 + (ns + 500) / 1000 > MaxLogTimeUs) {
             ++FCounts.Skipped;

@@ -351,6 +351,11 @@ private slots:
         QCOMPARE(pcap.Counts.Skipped, uint64_t(0));
         CompareFrames(pcap.Frames, Without(frames, false, false, true, true, true));
         QCOMPARE(pcap.Frames[0].TimeUs, frames[0].TimeUs);
+        // A pcap's seconds are unsigned: the last time a frame may have reads
+        // back, years after 2038.
+        std::vector<TCanFrame> late = {frames[0]};
+        late[0].TimeUs = MaxLogTimeUs;
+        QCOMPARE(ReadAll(WriteLog(dir, QStringLiteral("late.pcap"), late)).Frames.at(0).TimeUs, MaxLogTimeUs);
         // Times that count from a start read back as they were.
         std::vector<TCanFrame> relative = frames;
         for (TCanFrame& f : relative)
