@@ -991,11 +991,14 @@ private slots:
                 QVERIFY(frames::SameFrame(r.Frames[i].Frame, frameAt(i)));
             QFile copy(path + ".copy.blf");
             QVERIFY(copy.open(QIODevice::ReadOnly));
-            const QByteArray header = copy.read(144);
+            // Into an array of its own: the compiler cannot tell a byte
+            // array's data from its empty one (address-sanitizer builds).
+            char header[144] = {};
+            QCOMPARE(copy.read(header, sizeof header), qint64(sizeof header));
             uint64_t size = 0;
             uint32_t count = 0;
-            std::memcpy(&size, header.constData() + 16, 8);
-            std::memcpy(&count, header.constData() + 32, 4);
+            std::memcpy(&size, header + 16, 8);
+            std::memcpy(&count, header + 32, 4);
             QCOMPARE(size, uint64_t(copy.size()));
             QCOMPARE(count, uint32_t(expected));
         };
