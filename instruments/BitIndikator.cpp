@@ -54,7 +54,7 @@ TBitIndikatorForm::TBitIndikatorForm(TMainServices& services, QWidget* parent)
 TBitIndikatorForm::~TBitIndikatorForm() = default;
 
 void TBitIndikatorForm::ReceiveMessage(TNachricht* msg, bool&) {
-    if (!FAktiv)
+    if (!FAktiv || !FChannel.Takes(msg->Channel))
         return;
     const size_t count = std::min(FLedDefinitionen.size(), FLedAnzeigen.size());
     if (FFirstBoundLed < 0) {
@@ -90,6 +90,25 @@ void TBitIndikatorForm::DatabasesChanged() {
         ResolveLedSignals();
 }
 
+void TBitIndikatorForm::ChannelsChanged() {
+    ResolveChannel();
+    if (FFirstBoundLed >= 0)
+        ResolveLedSignals();
+}
+
+void TBitIndikatorForm::SetChannel(const QString& name) {
+    if (name == FChannel.Name())
+        return;
+    FChannel.SetName(name);
+    ResolveChannel();
+}
+
+void TBitIndikatorForm::ResolveChannel() {
+    FChannel.Resolve(Services().Channels().Names());
+    if (FChannel.Missing())
+        Services().ProtokollAddLine(MissingChannelText(Caption(), FChannel.Name()));
+}
+
 void TBitIndikatorForm::BindLedSignals() {
     FLedSignals.assign(FLedDefinitionen.size(), TSignalBinding());
     FFirstBoundLed = -1;
@@ -105,7 +124,7 @@ void TBitIndikatorForm::BindLedSignals() {
 void TBitIndikatorForm::ResolveLedSignals() {
     const TDatabaseSet& databases = Services().Databases();
     for (TSignalBinding& binding : FLedSignals) {
-        if (binding.IsBound() && binding.Resolve(databases))
+        if (binding.IsBound() && binding.Resolve(databases, FChannel))
             Services().ProtokollAddLine(
                 MissingSignalText(Caption(), binding.Name(), QString::fromLatin1(BitFallbackText)));
     }
@@ -145,6 +164,8 @@ void TBitIndikatorForm::FormResize() {
 void TBitIndikatorForm::SaveState(QStringList& lines) {
     lines << QStringLiteral("Name=%1").arg(Caption());
     lines << QStringLiteral("NachrichtenID=%1").arg(FNachrichtenID);
+    if (!FChannel.Any())
+        lines << QStringLiteral("Kanal=") + FChannel.Name();
     for (size_t i = 0; i < FLedDefinitionen.size(); ++i)
         lines << QStringLiteral("LED%1=%2").arg(i).arg(LedDefinitionToText(FLedDefinitionen[i]));
     for (size_t i = 0; i < FLedDefinitionen.size(); ++i)
@@ -156,6 +177,7 @@ bool TBitIndikatorForm::LoadState(const QStringList& lines) {
     setWindowTitle(ReadStateString(lines, QStringLiteral("Name"), Caption()));
     FNachrichtenID = static_cast<uint32_t>(
         ReadStateInt(lines, QStringLiteral("NachrichtenID"), static_cast<int32_t>(FNachrichtenID)));
+    SetChannel(ReadStateString(lines, QStringLiteral("Kanal"), FChannel.Name()).trimmed());
     FLedDefinitionen.clear();
     bool complete = true;
     for (const QString& line : lines) {
@@ -180,6 +202,8 @@ void TBitIndikatorForm::ApplyInstrumentFile(const TIniFile& file) {
     // As the dialog would load the file and hand it over on OK.
     const TInstrumentGeneral general = ReadInstrumentGeneral(file, false);
     FNachrichtenID = IdThroughDialog(Services().DisplaySettings(), general.CanID);
+    SetCaption(general.Name);
+    SetChannel(general.Channel);
     FLedDefinitionen = ReadLedDefinitions(file);
     if (FLedDefinitionen.empty()) {
         TLedDefinition first;
@@ -195,13 +219,15 @@ void TBitIndikatorForm::ConfigBtnClick() {
     TBitKonfigForm dialog(Services(), this);
     dialog.NameEdit->setText(Caption());
     dialog.SetCanId(FNachrichtenID);
+    dialog.SetChannel(FChannel.Name());
     dialog.LoadLedDefinitions(FLedDefinitionen);
     if (Services().Dialogs().RunDialog(dialog) != QDialog::Accepted)
         return;
     FNachrichtenID = dialog.CanId();
     dialog.StoreLedDefinitions(FLedDefinitionen);
-    // Named first: a missing signal is reported under the new name.
+    // Named first: a missing signal or channel is reported under the new name.
     SetCaption(dialog.NameEdit->text());
+    SetChannel(dialog.Channel());
     BuildLeds();
 }
 

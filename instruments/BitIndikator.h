@@ -33,6 +33,8 @@ public:
     void ApplyInstrumentFile(const TIniFile& file) override;
     // Bound LEDs look their signals up again.
     void DatabasesChanged() override;
+    // The channel is looked up again by name (and the signals in its databases).
+    void ChannelsChanged() override;
 
     void BuildLeds();
     void FormResize();
@@ -45,6 +47,8 @@ public:
 
     bool Aktiv() const { return FAktiv; }
     uint32_t NachrichtenID() const { return FNachrichtenID; }
+    // The channel by name; empty: any channel.
+    const QString& ChannelName() const { return FChannel.Name(); }
     const TLedDefinitions& LedDefinitionen() const { return FLedDefinitionen; }
     const std::vector<TCaptionLed*>& LedAnzeigen() const { return FLedAnzeigen; }
     // LED i is bound and its signal is in the loaded databases.
@@ -61,10 +65,14 @@ private:
     // One binding per definition (unbound for LEDs on a bit), looked up anew.
     void BindLedSignals();
     void ResolveLedSignals();
+    void SetChannel(const QString& name);
+    // Says in the protocol window when the channel is missing.
+    void ResolveChannel();
 
     QWidget* FClient = nullptr;
     bool FAktiv = true;
     uint32_t FNachrichtenID = 0;
+    TChannelChoice FChannel; // frames of this channel only, or of any
     TLedDefinitions FLedDefinitionen;
     std::vector<TCaptionLed*> FLedAnzeigen;
     std::vector<TSignalBinding> FLedSignals;

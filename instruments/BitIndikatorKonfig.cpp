@@ -1,5 +1,6 @@
 #include "instruments/BitIndikatorKonfig.h"
 
+#include "app/ChannelBox.h"
 #include "app/IdEdit.h"
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
@@ -304,6 +305,8 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     form->addWidget(NameEdit, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("ID"), this), 1, 0);
     form->addWidget(CANIDEdit, 1, 1);
+    form->addWidget(ChannelLabel, 2, 0);
+    form->addWidget(ChannelEdit, 2, 1);
     auto* gridButtons = new QHBoxLayout;
     gridButtons->addWidget(HinzufuegenBtn);
     gridButtons->addWidget(EntfernenBtn);
@@ -327,7 +330,8 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     top->addLayout(left, 1);
     top->addLayout(right);
 
-    setTabOrder(CANIDEdit, OKBtn);
+    setTabOrder(CANIDEdit, ChannelEdit);
+    setTabOrder(ChannelEdit, OKBtn);
     setTabOrder(OKBtn, AbbrechenBtn);
     setTabOrder(AbbrechenBtn, NameEdit);
     setTabOrder(NameEdit, LadenBtn);
@@ -413,7 +417,8 @@ void TBitKonfigForm::ShowLedSignal() {
 void TBitKonfigForm::SignalBtnClick() {
     const int row = SignalRow();
     TSignalRef chosen;
-    if (PickInstrumentSignal(Services(), this, FLedDefinitionen[static_cast<size_t>(row)].Signal, chosen))
+    if (PickInstrumentSignal(Services(), this, FLedDefinitionen[static_cast<size_t>(row)].Signal,
+                             ChannelChoice().Mask(), chosen))
         BindLed(row, *chosen.Message, chosen.Signal);
 }
 

@@ -1,5 +1,6 @@
 #include "instruments/InstrumentFileDialog.h"
 
+#include "app/ChannelBox.h"
 #include "app/IdEdit.h"
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
@@ -7,6 +8,7 @@
 #include "instruments/InstrumentWindowSupport.h"
 #include "instruments/core/InstrumentFile.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 TInstrumentFileDialog::TInstrumentFileDialog(TMainServices& services, const QString& ownerClassName,
@@ -14,6 +16,30 @@ TInstrumentFileDialog::TInstrumentFileDialog(TMainServices& services, const QStr
     : QDialog(parent), FServices(services), FOwnerClassName(ownerClassName), FWithTerm(withTerm) {
     NameEdit = new QLineEdit(this);
     CANIDEdit = new TIdEdit(services.DisplaySettings(), this);
+    ChannelEdit = new TChannelBox(this);
+    ChannelLabel = new QLabel(tr("Kanal"), this);
+    ChannelLabel->setBuddy(ChannelEdit);
+    SetChannel(QString());
+}
+
+QString TInstrumentFileDialog::Channel() const {
+    return ChannelEdit->Choice();
+}
+
+void TInstrumentFileDialog::SetChannel(const QString& name) {
+    const QStringList names = FServices.Channels().Names();
+    ChannelEdit->SetChannels(names);
+    ChannelEdit->SetChoice(name);
+    const bool shown = TChannelBox::Needed(names, name);
+    ChannelEdit->setVisible(shown);
+    ChannelLabel->setVisible(shown);
+}
+
+TChannelChoice TInstrumentFileDialog::ChannelChoice() const {
+    TChannelChoice choice;
+    choice.SetName(Channel());
+    choice.Resolve(FServices.Channels().Names());
+    return choice;
 }
 
 uint32_t TInstrumentFileDialog::CanId() const {
@@ -37,6 +63,7 @@ void TInstrumentFileDialog::LadenBtnClick() {
     SetCanId(general.CanID);
     if (FWithTerm)
         SetTermText(general.Term);
+    SetChannel(general.Channel);
     ReadKindSection(file);
 }
 
@@ -51,6 +78,7 @@ void TInstrumentFileDialog::SpeichernBtnClick() {
     general.Name = NameEdit->text();
     general.CanID = CanId();
     general.Term = TermText();
+    general.Channel = Channel();
     WriteInstrumentGeneral(file, general, FWithTerm);
     WriteKindSection(file);
     QString error;

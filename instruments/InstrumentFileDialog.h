@@ -3,11 +3,15 @@
 // instrument file they load and save. Each dialog reads and writes its own
 // section through the hooks.
 
+#include "signals/core/ChannelChoice.h"
+
 #include <QDialog>
 #include <QString>
 #include <cstdint>
 
+class QLabel;
 class QLineEdit;
+class TChannelBox;
 class TIdEdit;
 class TIniFile;
 class TMainServices;
@@ -22,6 +26,9 @@ public:
 
     QLineEdit* NameEdit;
     TIdEdit* CANIDEdit;
+    // "Kanal": shown only where there is a choice (TChannelBox::Needed).
+    QLabel* ChannelLabel;
+    TChannelBox* ChannelEdit;
 
     // The file name that saving proposes; empty when the dialog opens and
     // after OK.
@@ -31,6 +38,12 @@ public:
     uint32_t CanId() const;
     // Puts an identifier in as text; the field parses it back.
     void SetCanId(uint32_t id);
+
+    // The channel by name; empty: any channel.
+    QString Channel() const;
+    void SetChannel(const QString& name);
+    // The choice resolved against the channel table.
+    TChannelChoice ChannelChoice() const;
 
     void LadenBtnClick();
     void SpeichernBtnClick();

@@ -1,5 +1,6 @@
 #include "instruments/InstrumentKonfigDialog.h"
 
+#include "app/ChannelBox.h"
 #include "app/IdEdit.h"
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
@@ -59,14 +60,20 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
 
     FGrid = new QGridLayout(this);
     const std::pair<const char*, QWidget*> rows[] = {
-        {"Name", NameEdit},       {"ID", CANIDEdit},
-        {"Einheit", EinheitEdit}, {"Berechnungs-Term", BerechnungsTermEdit},
-        {"", TermVorschauLabel},  {"Farbe", ColorEdit},
+        {"Name", NameEdit},
+        {"ID", CANIDEdit},
+        {"", ChannelEdit},
+        {"Einheit", EinheitEdit},
+        {"Berechnungs-Term", BerechnungsTermEdit},
+        {"", TermVorschauLabel},
+        {"Farbe", ColorEdit},
         {"Größe", SizeEdit},
     };
     int row = 0;
     for (const auto& [caption, control] : rows) {
-        if (*caption) {
+        if (control == ChannelEdit) {
+            FGrid->addWidget(ChannelLabel, row, 0);
+        } else if (*caption) {
             auto* label = new QLabel(QString::fromUtf8(caption), this);
             label->setBuddy(control);
             FGrid->addWidget(label, row, 0);
@@ -94,6 +101,8 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
     connect(BerechnungsTermEdit, &QLineEdit::textChanged, this,
             &TInstrumentKonfigDialog::TermVorschauAktualisieren);
     connect(CANIDEdit, &QLineEdit::textChanged, this, &TInstrumentKonfigDialog::TermVorschauAktualisieren);
+    // Another channel has other databases: the signal is looked up there.
+    connect(ChannelEdit, &QComboBox::currentIndexChanged, this, [this] { SetSignalName(FSignalName); });
     auto* vorschauTimer = new QTimer(this);
     connect(vorschauTimer, &QTimer::timeout, this, &TInstrumentKonfigDialog::TermVorschauAktualisieren);
     vorschauTimer->start(PreviewRefreshMs);
@@ -103,6 +112,7 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
 void TInstrumentKonfigDialog::SetSignalName(const QString& name) {
     FSignalName = name;
     FPreviewSignal.SetName(name);
+    FPreviewSignal.Resolve(Services().Databases(), ChannelChoice());
     SignalLabel->SetLinesText(name.isEmpty() ? tr("keins (Berechnungs-Term)") : name);
     SignalLoesenBtn->setEnabled(!name.isEmpty());
     const bool decides = SignalDecides();
@@ -116,7 +126,8 @@ void TInstrumentKonfigDialog::SetSignalName(const QString& name) {
 }
 
 bool TInstrumentKonfigDialog::SignalDecides() const {
-    return !FSignalName.isEmpty() && bool(Services().Databases().FindSignal(FSignalName));
+    return !FSignalName.isEmpty() &&
+           bool(Services().Databases().FindSignal(FSignalName, ChannelChoice().Mask()));
 }
 
 void TInstrumentKonfigDialog::ApplySignalDefaults(const TSignalDefaults& defaults) {
@@ -128,7 +139,7 @@ void TInstrumentKonfigDialog::ApplySignalDefaults(const TSignalDefaults& default
 
 void TInstrumentKonfigDialog::SignalBtnClick() {
     TSignalRef chosen;
-    if (PickInstrumentSignal(Services(), this, FSignalName, chosen))
+    if (PickInstrumentSignal(Services(), this, FSignalName, ChannelChoice().Mask(), chosen))
         ApplySignalDefaults(SignalDefaultsOf(*chosen.Message, chosen.Signal));
 }
 
@@ -139,7 +150,7 @@ void TInstrumentKonfigDialog::SignalLoesenBtnClick() {
 void TInstrumentKonfigDialog::TermVorschauAktualisieren() {
     const TDatabaseSet& databases = Services().Databases();
     if (FPreviewSignal.NeedsResolve(databases))
-        FPreviewSignal.Resolve(databases);
+        FPreviewSignal.Resolve(databases, ChannelChoice());
     TNachricht last;
     if (FPreviewSignal.IsResolved(databases)) {
         // The signal's own message decides, whatever the ID field says.
@@ -165,8 +176,8 @@ void TInstrumentKonfigDialog::FinishLayout(std::initializer_list<QWidget*> group
         QWidget::setTabOrder(previous, next);
         previous = next;
     };
-    for (QWidget* w : {static_cast<QWidget*>(CANIDEdit), static_cast<QWidget*>(EinheitEdit),
-                       static_cast<QWidget*>(BerechnungsTermEdit)})
+    for (QWidget* w : {static_cast<QWidget*>(CANIDEdit), static_cast<QWidget*>(ChannelEdit),
+                       static_cast<QWidget*>(EinheitEdit), static_cast<QWidget*>(BerechnungsTermEdit)})
         chain(w);
     for (QWidget* w : groupTabOrder)
         chain(w);

@@ -232,7 +232,7 @@ QString AskInstrumentFileToSave(TMainServices& services, QWidget* parent, const 
 }
 
 bool PickInstrumentSignal(TMainServices& services, QWidget* parent, const QString& current,
-                          TSignalRef& chosen) {
+                          TChannelMask channels, TSignalRef& chosen) {
     const TDatabaseSet& databases = services.Databases();
     if (databases.Empty()) {
         services.Dialogs().ShowInfo(
@@ -243,9 +243,9 @@ bool PickInstrumentSignal(TMainServices& services, QWidget* parent, const QStrin
     const qsizetype dot = current.indexOf(u'.');
     const std::optional<TSignalChoice> choice = PickSignal(
         databases, parent, [&services](QDialog& dialog) { return services.Dialogs().RunDialog(dialog); },
-        dot < 0 ? QString() : current.left(dot), dot < 0 ? QString() : current.mid(dot + 1));
+        dot < 0 ? QString() : current.left(dot), dot < 0 ? QString() : current.mid(dot + 1), channels);
     if (!choice)
         return false;
-    chosen = databases.FindSignal(choice->Message, choice->Signal);
+    chosen = databases.FindSignal(choice->Message, choice->Signal, channels);
     return bool(chosen);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Small pieces the instrument windows share.
 
+#include "signals/core/ChannelChoice.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -32,9 +34,9 @@ QString AskInstrumentFileToLoad(TMainServices& services, QWidget* parent);
 QString AskInstrumentFileToSave(TMainServices& services, QWidget* parent, const QString& instrumentDateiName,
                                 const QString& name);
 
-// Runs the signal picker over the loaded databases, with current
-// ("Message.Signal", may be empty) selected. False when the user cancels or
-// no database is loaded (said in a message); chosen is valid until the
-// databases change.
+// Runs the signal picker over the loaded databases of the channels, with
+// current ("Message.Signal", may be empty) selected. False when the user
+// cancels or no database is loaded (said in a message); chosen is valid
+// until the databases change.
 bool PickInstrumentSignal(TMainServices& services, QWidget* parent, const QString& current,
-                          TSignalRef& chosen);
+                          TChannelMask channels, TSignalRef& chosen);

@@ -46,6 +46,12 @@ void TTermInstrumentForm::ReceiveMessage(TNachricht* msg, bool&) {
     }
 }
 
+void TTermInstrumentForm::ChannelsChanged() {
+    ResolveChannel();
+    if (FSignal.IsBound())
+        ResolveSignal();
+}
+
 void TTermInstrumentForm::ApplyInstrumentFile(const TIniFile& file) {
     TInstrumentGeneral general = ReadInstrumentGeneral(file);
     general.CanID = IdThroughDialog(Services().DisplaySettings(), general.CanID);
@@ -69,8 +75,23 @@ void TTermInstrumentForm::SetSignal(const QString& name) {
     ResolveSignal();
 }
 
+void TTermInstrumentForm::SetChannel(const QString& name) {
+    if (name == FTerm.Channel.Name())
+        return;
+    FTerm.Channel.SetName(name);
+    ResolveChannel();
+    // The signal is looked up again in that channel's databases.
+    FSignal.SetName(QString());
+}
+
+void TTermInstrumentForm::ResolveChannel() {
+    FTerm.Channel.Resolve(Services().Channels().Names());
+    if (FTerm.Channel.Missing())
+        Services().ProtokollAddLine(MissingChannelText(Caption(), FTerm.Channel.Name()));
+}
+
 void TTermInstrumentForm::ResolveSignal() {
-    if (FSignal.Resolve(Services().Databases()))
+    if (FSignal.Resolve(Services().Databases(), FTerm.Channel))
         Services().ProtokollAddLine(
             MissingSignalText(Caption(), FSignal.Name(), QString::fromLatin1(TermFallbackText)));
     SignalChanged();
@@ -94,6 +115,7 @@ void TTermInstrumentForm::DestroyBtnClick() {
 void TTermInstrumentForm::FillDialog(TInstrumentKonfigDialog& dialog) const {
     dialog.NameEdit->setText(Caption());
     dialog.SetCanId(FTerm.NachrichtenID);
+    dialog.SetChannel(FTerm.Channel.Name());
     dialog.BerechnungsTermEdit->setText(FTerm.Term);
     dialog.SetSignalName(FSignal.Name());
 }
@@ -126,6 +148,7 @@ TInstrumentGeneral TTermInstrumentForm::GeneralFrom(const TInstrumentKonfigDialo
     general.CanID = dialog.CanId();
     general.Term = dialog.BerechnungsTermEdit->text();
     general.Signal = dialog.SignalName();
+    general.Channel = dialog.Channel();
     return general;
 }
 
@@ -133,12 +156,15 @@ void TTermInstrumentForm::ApplyGeneral(const TInstrumentGeneral& general) {
     SetCaption(general.Name);
     FTerm.NachrichtenID = general.CanID;
     FTerm.Term = general.Term;
+    SetChannel(general.Channel);
     SetSignal(general.Signal);
 }
 
 void TTermInstrumentForm::SaveNameAndId(QStringList& lines) const {
     lines << QStringLiteral("Name=") + Caption()
           << QStringLiteral("NachrichtenID=") + QString::number(FTerm.NachrichtenID);
+    if (!FTerm.Channel.Any())
+        lines << QStringLiteral("Kanal=") + FTerm.Channel.Name();
 }
 
 QString TTermInstrumentForm::TermLine() const {
@@ -157,6 +183,7 @@ TInstrumentGeneral TTermInstrumentForm::LoadGeneral(const QStringList& lines) co
         ReadStateInt(lines, QStringLiteral("NachrichtenID"), static_cast<int32_t>(FTerm.NachrichtenID)));
     general.Term = ReadStateString(lines, QStringLiteral("Term"), FTerm.Term);
     general.Signal = ReadStateString(lines, QStringLiteral("Signal"), FSignal.Name()).trimmed();
+    general.Channel = ReadStateString(lines, QStringLiteral("Kanal"), FTerm.Channel.Name()).trimmed();
     return general;
 }
 

@@ -24,6 +24,9 @@ public:
     void ApplyInstrumentFile(const TIniFile& file) final;
     // A bound instrument looks its signal up again.
     void DatabasesChanged() override;
+    // The instrument's channel is looked up again by name (and its signal
+    // in that channel's databases).
+    void ChannelsChanged() override;
 
     // Runs the configuration dialog through the services and takes its
     // values on OK.
@@ -38,6 +41,8 @@ public:
 
     virtual bool Aktiv() const { return FAktiv; }
     uint32_t NachrichtenID() const { return FTerm.NachrichtenID; }
+    // The channel by name; empty: any channel.
+    const QString& ChannelName() const { return FTerm.Channel.Name(); }
     QString Term() const { return FTerm.Term; }
     // "Message.Signal"; empty when not bound.
     const QString& SignalName() const { return FSignal.Name(); }
@@ -71,7 +76,7 @@ protected:
     // Name, identifier and term as the dialog hands them back.
     TInstrumentGeneral GeneralFrom(const TInstrumentKonfigDialog& dialog) const;
     void ApplyGeneral(const TInstrumentGeneral& general);
-    // State lines: "Name=", "NachrichtenID=" and "Term=".
+    // State lines: "Name=", "NachrichtenID=" (and "Kanal=" for one channel) and "Term=".
     void SaveNameAndId(QStringList& lines) const;
     QString TermLine() const;
     // "Signal=" while bound, else nothing: files of unbound instruments stay
@@ -88,6 +93,9 @@ protected:
 
 private:
     void SetSignal(const QString& name);
+    void SetChannel(const QString& name);
+    // Looks the channel up; says in the protocol window when it is missing.
+    void ResolveChannel();
     // Looks the signal up; says once in the protocol window when it is missing.
     void ResolveSignal();
 

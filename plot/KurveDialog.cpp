@@ -1,5 +1,6 @@
 #include "plot/KurveDialog.h"
 
+#include "app/ChannelBox.h"
 #include "app/IdEdit.h"
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
@@ -39,6 +40,13 @@ TKurveDialog::TKurveDialog(TMainServices& services, const TCurveSetup& setup, QW
         TermEdit = new QLineEdit(setup.Term, this);
         form->addRow(QStringLiteral("Term:"), TermEdit);
     }
+    ChannelEdit = new TChannelBox(this);
+    ChannelEdit->SetChannels(services.Channels().Names());
+    ChannelEdit->SetChoice(setup.Channel);
+    if (TChannelBox::Needed(services.Channels().Names(), setup.Channel))
+        form->addRow(tr("Kanal:"), ChannelEdit);
+    else
+        ChannelEdit->hide();
     UnitEdit = new QLineEdit(setup.Unit, this);
     form->addRow(QStringLiteral("Einheit:"), UnitEdit);
     ColorBox = new TColorBox(this);
@@ -73,6 +81,7 @@ TCurveSetup TKurveDialog::Setup() const {
     }
     if (s.Name.isEmpty())
         s.Name = s.Source == TCurveSource::Signal ? s.Signal : s.Term;
+    s.Channel = ChannelEdit->Choice();
     s.Unit = UnitEdit->text().trimmed();
     s.Color = ColorBox->Color();
     s.AutoRange = AutoCheck->isChecked();

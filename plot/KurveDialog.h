@@ -9,6 +9,7 @@
 class QCheckBox;
 class QDoubleSpinBox;
 class QLineEdit;
+class TChannelBox;
 class TColorBox;
 class TIdEdit;
 class TMainServices;
@@ -26,6 +27,7 @@ public:
     QLineEdit* NameEdit;
     TIdEdit* IdEdit = nullptr;     // term curves
     QLineEdit* TermEdit = nullptr; // term curves
+    TChannelBox* ChannelEdit;      // shown where there is a choice
     QLineEdit* UnitEdit;
     TColorBox* ColorBox;
     QCheckBox* AutoCheck;

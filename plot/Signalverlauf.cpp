@@ -243,14 +243,26 @@ void TSignalverlaufForm::DatabasesChanged() {
     FDirty = true;
 }
 
+void TSignalverlaufForm::ChannelsChanged() {
+    ResolveSignals();
+    FDirty = true;
+}
+
 void TSignalverlaufForm::ResolveSignals() {
-    const QStringList missing = FCurves.Resolve(Services().Databases());
+    const QStringList missing = FCurves.Resolve(Services().Databases(), Services().Channels().Names());
     for (const QString& name : missing)
         if (!FReportedMissing.contains(name))
             Services().ProtokollAddLine(
                 QStringLiteral("Signalverlauf: Das Signal \"%1\" ist in keiner geladenen Datenbank.")
                     .arg(name));
     FReportedMissing = missing;
+    const QStringList channels = FCurves.MissingChannels();
+    for (const QString& name : channels)
+        if (!FReportedMissingChannels.contains(name))
+            Services().ProtokollAddLine(
+                tr("Signalverlauf: Der Kanal \"%1\" ist nicht eingerichtet, seine Kurven bleiben leer.")
+                    .arg(name));
+    FReportedMissingChannels = channels;
     UpdateLegend();
 }
 

@@ -51,6 +51,8 @@ public:
 
     // The loaded databases changed: signal curves find their signals again.
     void DatabasesChanged() override;
+    // The curves' channels are looked up again by name.
+    void ChannelsChanged() override;
 
     // What the buttons do.
     void AddSignalCurve();
@@ -145,4 +147,5 @@ private:
     QString FCsvFile;
     QString FPngFile;
     QStringList FReportedMissing; // said once each until found again
+    QStringList FReportedMissingChannels;
 };

@@ -52,12 +52,13 @@ public:
         QString Haystack; // lower case: signal, message, identifier in hex and decimal
     };
 
-    TSignalListModel(const TDatabaseSet& set, TPickerKind kind, bool checkable, int channel, QObject* parent)
+    TSignalListModel(const TDatabaseSet& set, TPickerKind kind, bool checkable, TChannelMask channels,
+                     QObject* parent)
         : QAbstractTableModel(parent), FCheckable(checkable) {
         for (const auto& database : set.Databases())
             for (const TMessage& m : database->Messages) {
                 // A message a database loaded earlier defines wins on its channels: skip the later one.
-                if (!set.InUse(m, channel))
+                if (!set.InUse(m, channels))
                     continue;
                 const QString id = IdText(m.Id, m.Extended);
                 if (kind == TPickerKind::Message) {
@@ -200,11 +201,11 @@ private:
 };
 
 TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent, TPickerKind kind,
-                             TPickerChoices choices, int channel)
+                             TPickerChoices choices, TChannelMask channels)
     : QDialog(parent), FMany(choices == TPickerChoices::Many) {
     const bool messages = kind == TPickerKind::Message;
     setWindowTitle(messages ? tr("Botschaft wählen") : FMany ? tr("Signale wählen") : tr("Signal wählen"));
-    FModel = new TSignalListModel(databases, kind, FMany, channel, this);
+    FModel = new TSignalListModel(databases, kind, FMany, channels, this);
 
     auto* layout = new QVBoxLayout(this);
     auto* filterRow = new QHBoxLayout;
@@ -376,8 +377,8 @@ void TSignalPicker::UpdateOk() {
 std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* parent,
                                         const std::function<int(QDialog&)>& run,
                                         const QString& currentMessage, const QString& currentSignal,
-                                        int channel) {
-    TSignalPicker picker(databases, parent, TPickerKind::Signal, TPickerChoices::One, channel);
+                                        TChannelMask channels) {
+    TSignalPicker picker(databases, parent, TPickerKind::Signal, TPickerChoices::One, channels);
     if (!currentMessage.isEmpty())
         picker.SetCurrent(currentMessage, currentSignal);
     if (run(picker) != QDialog::Accepted)
@@ -386,16 +387,16 @@ std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* 
 }
 
 std::vector<TSignalChoice> PickSignals(const TDatabaseSet& databases, QWidget* parent,
-                                       const std::function<int(QDialog&)>& run, int channel) {
-    TSignalPicker picker(databases, parent, TPickerKind::Signal, TPickerChoices::Many, channel);
+                                       const std::function<int(QDialog&)>& run, TChannelMask channels) {
+    TSignalPicker picker(databases, parent, TPickerKind::Signal, TPickerChoices::Many, channels);
     if (run(picker) != QDialog::Accepted)
         return {};
     return picker.Choices();
 }
 
 std::optional<TSignalChoice> PickMessage(const TDatabaseSet& databases, QWidget* parent,
-                                         const std::function<int(QDialog&)>& run, int channel) {
-    TSignalPicker picker(databases, parent, TPickerKind::Message, TPickerChoices::One, channel);
+                                         const std::function<int(QDialog&)>& run, TChannelMask channels) {
+    TSignalPicker picker(databases, parent, TPickerKind::Message, TPickerChoices::One, channels);
     if (run(picker) != QDialog::Accepted)
         return std::nullopt;
     return picker.Choice();

@@ -43,11 +43,11 @@ class TSignalPicker : public QDialog {
     Q_OBJECT
 public:
     // Reads the names it shows at construction; keeps no pointer into the set
-    // beyond the dialog's own run. channel: the messages of that channel's
-    // databases only (a channel index), or of every channel's.
+    // beyond the dialog's own run. channels: the messages of those channels'
+    // databases.
     explicit TSignalPicker(const TDatabaseSet& databases, QWidget* parent = nullptr,
                            TPickerKind kind = TPickerKind::Signal,
-                           TPickerChoices choices = TPickerChoices::One, int channel = AnyChannel);
+                           TPickerChoices choices = TPickerChoices::One, TChannelMask channels = AllChannels);
     ~TSignalPicker() override;
 
     // Selects a signal when the list has it (e.g. the one bound now).
@@ -95,16 +95,19 @@ private:
 
 // Runs the picker with run (the dialogs seam's RunDialog) and returns the
 // chosen signal, or none when cancelled. current: "Message.Signal" to select
-// at the start, may be empty; channel as for TSignalPicker.
+// at the start, may be empty; channels as for TSignalPicker.
 std::optional<TSignalChoice> PickSignal(const TDatabaseSet& databases, QWidget* parent,
                                         const std::function<int(QDialog&)>& run,
                                         const QString& currentMessage = QString(),
-                                        const QString& currentSignal = QString(), int channel = AnyChannel);
+                                        const QString& currentSignal = QString(),
+                                        TChannelMask channels = AllChannels);
 
 // The same for any number of signals at once; empty when cancelled.
 std::vector<TSignalChoice> PickSignals(const TDatabaseSet& databases, QWidget* parent,
-                                       const std::function<int(QDialog&)>& run, int channel = AnyChannel);
+                                       const std::function<int(QDialog&)>& run,
+                                       TChannelMask channels = AllChannels);
 
 // The same for a message: the choice names no signal.
 std::optional<TSignalChoice> PickMessage(const TDatabaseSet& databases, QWidget* parent,
-                                         const std::function<int(QDialog&)>& run, int channel = AnyChannel);
+                                         const std::function<int(QDialog&)>& run,
+                                         TChannelMask channels = AllChannels);

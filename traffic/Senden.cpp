@@ -371,7 +371,7 @@ void TSendenForm::NachrichtAusDatenbank() {
     }
     const unsigned channel = 0; // the rows are on the first channel so far
     const std::optional<TSignalChoice> choice = PickMessage(
-        databases, this, [&dialogs](QDialog& d) { return dialogs.RunDialog(d); }, int(channel));
+        databases, this, [&dialogs](QDialog& d) { return dialogs.RunDialog(d); }, ChannelBit(channel));
     if (!choice)
         return;
     const TMessage* message = databases.Find(channel, choice->Id, choice->Extended);

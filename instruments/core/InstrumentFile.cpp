@@ -54,6 +54,7 @@ TInstrumentGeneral ReadInstrumentGeneral(const TIniFile& file, bool withTerm) {
     g.CanID = static_cast<uint32_t>(file.ReadInteger(SectionGeneral, QStringLiteral("CanID"), 0));
     if (withTerm)
         g.Term = file.ReadString(SectionGeneral, QStringLiteral("Term"), QStringLiteral("d0"));
+    g.Channel = file.ReadString(SectionGeneral, QStringLiteral("Kanal"), QString()).trimmed();
     return g;
 }
 
@@ -131,6 +132,11 @@ void WriteInstrumentGeneral(TIniFile& file, const TInstrumentGeneral& general, b
     file.WriteInteger(SectionGeneral, QStringLiteral("CanID"), static_cast<int32_t>(general.CanID));
     if (withTerm)
         file.WriteString(SectionGeneral, QStringLiteral("Term"), general.Term);
+    // Only for one channel, so that files of instruments on any channel stay as they were.
+    if (general.Channel.isEmpty())
+        file.DeleteKey(SectionGeneral, QStringLiteral("Kanal"));
+    else
+        file.WriteString(SectionGeneral, QStringLiteral("Kanal"), general.Channel);
 }
 
 void WriteScaleInstrumentSettings(TIniFile& file, const TScaleInstrumentSettings& s) {

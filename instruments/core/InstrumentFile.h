@@ -19,6 +19,9 @@ struct TInstrumentGeneral {
     // empty: the term decides. Kept in the kind's section, key "Signal"
     // (ReadInstrumentSignal), and in the state lines as "Signal=".
     QString Signal{};
+    // The channel whose frames the instrument shows (its name); empty: any
+    // channel. Key "Kanal", in the state lines "Kanal=".
+    QString Channel{};
 };
 
 // Keys of the analog instrument and the oscillogram.

@@ -27,9 +27,9 @@ QString TermFailureText(const TIntTerm& interpreter) {
 }
 
 TInstrumentTerm::TResult TInstrumentTerm::Evaluate(const TNachricht& msg, int32_t& value) {
-    if (msg.Id != NachrichtenID)
+    if (msg.Id != NachrichtenID || !Channel.Takes(msg.Channel))
         return TResult::Ignored;
-    FVariablen.Set(msg.Data, sizeof msg.Data);
+    FVariablen.Set(msg.Data, msg.Length);
     return FInterpreter.Evaluate(Term, FVariablen.Vars(), value) ? TResult::Value : TResult::Failed;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/core/Nachricht.h"
 #include "instruments/core/IntegerTerm.h"
+#include "signals/core/ChannelChoice.h"
 
 #include <QString>
 #include <cstdint>
@@ -23,10 +24,12 @@ public:
 
     uint32_t NachrichtenID = 0;
     QString Term = QString::fromLatin1(DefaultInstrumentTerm);
+    // Frames of this channel only, or of any (the default).
+    TChannelChoice Channel;
 
-    // Ignored when the identifier differs (flags take no part); otherwise
-    // evaluates the term over the frame's data bytes (d0..d63, 0 past its
-    // length).
+    // Ignored when the identifier differs (flags take no part) or the frame
+    // is on another channel; otherwise evaluates the term over the frame's
+    // data bytes (d0..d63, 0 past its length).
     TResult Evaluate(const TNachricht& msg, int32_t& value);
     // Text for the error box after a failure.
     QString FailureText() const { return TermFailureText(FInterpreter); }

@@ -25,13 +25,11 @@ struct TLedDefinition {
 
 using TLedDefinitions = std::vector<TLedDefinition>;
 
-// Bit BitNr of data byte ByteNr of a frame of length bytes (a byte the
-// frame does not carry reads 0). Byte or bit numbers above 7 (only possible
-// from edited state lines) never light the LED: nothing past the eight data
-// bytes is read.
+// Bit BitNr of data byte ByteNr of a frame of length bytes (up to 64). A
+// byte the frame does not carry, or a bit number above 7 (only possible from
+// edited state lines), never lights the LED.
 constexpr bool LedBitSet(const TLedDefinition& led, const uint8_t* data, int length) {
-    return led.ByteNr < 8 && led.BitNr < 8 && led.ByteNr < length &&
-           ((data[led.ByteNr] >> led.BitNr) & 1u) != 0;
+    return led.ByteNr < length && led.BitNr < 8 && ((data[led.ByteNr] >> led.BitNr) & 1u) != 0;
 }
 
 // A bound LED for the signal's raw value.

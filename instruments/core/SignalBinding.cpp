@@ -1,5 +1,7 @@
 #include "instruments/core/SignalBinding.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,16 +36,18 @@ void TSignalBinding::SetName(const QString& name) {
     FReported = false;
 }
 
-bool TSignalBinding::Resolve(const TDatabaseSet& set) {
+bool TSignalBinding::Resolve(const TDatabaseSet& set, const TChannelChoice& channel) {
     FSet = &set;
     FGeneration = set.Generation();
     FMessage = nullptr;
     FSignal = -1;
-    if (!IsBound())
+    FChannels = 0;
+    if (!IsBound() || channel.Missing())
         return false;
-    if (const TSignalRef ref = set.FindSignal(QStringView(FName))) {
+    if (const TSignalRef ref = set.FindSignal(QStringView(FName), channel.Mask())) {
         FMessage = ref.Message;
         FSignal = ref.Signal;
+        FChannels = set.InUseOn(*ref.Message) & channel.Mask();
         FReported = false;
         return false;
     }
@@ -128,4 +132,10 @@ TRoundScale RoundScale(double low, double high) {
 QString MissingSignalText(const QString& instrument, const QString& reference, const QString& fallback) {
     return QStringLiteral("%1: Signal \"%2\" fehlt in den geladenen Datenbanken, %3.")
         .arg(instrument, reference, fallback);
+}
+
+QString MissingChannelText(const QString& instrument, const QString& channel) {
+    return QCoreApplication::translate(
+               "SignalBinding", "%1: Kanal \"%2\" ist nicht eingerichtet, das Instrument zeigt nichts.")
+        .arg(instrument, channel);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // An instrument bound to a database signal: the name it keeps
-// ("Message.Signal"), resolved against the loaded databases and again after
-// every change of them; per frame one signal is decoded, without allocation.
+// ("Message.Signal"), resolved against the loaded databases of its channel
+// (or of every channel) and again after every change of them; per frame one
+// signal is decoded, without allocation.
 
 #include "app/core/Nachricht.h"
 #include "signals/core/DatabaseSet.h"
@@ -23,9 +24,11 @@ public:
     bool NeedsResolve(const TDatabaseSet& set) const {
         return IsBound() && (FSet != &set || FGeneration != set.Generation());
     }
-    // Looks the name up. Returns true when the caller should say the signal
-    // is missing: the first failure since the name was set or last resolved.
-    bool Resolve(const TDatabaseSet& set);
+    // Looks the name up in the databases of the channel. Returns true when
+    // the caller should say the signal is missing: the first failure since
+    // the name was set or last resolved. A channel the table does not have
+    // finds nothing and is the caller's to report.
+    bool Resolve(const TDatabaseSet& set, const TChannelChoice& channel = {});
     // Found in set as it is now.
     bool IsResolved(const TDatabaseSet& set) const {
         return FMessage && FSet == &set && FGeneration == set.Generation();
@@ -36,11 +39,12 @@ public:
     const TSignal& Signal() const { return FMessage->Signals[static_cast<size_t>(FSignal)]; }
 
     // The signal's value from a frame of its message (identifier and frame
-    // format) that carries it: long enough and, for a multiplexed signal,
-    // with multiplexor values that select it. Only while resolved.
+    // format, on a channel whose databases give that message) that carries
+    // it: long enough and, for a multiplexed signal, with multiplexor values
+    // that select it. Only while resolved.
     bool Decode(const TNachricht& msg, TSignalValue& out) const {
         if (msg.Id != FMessage->Id || ((msg.Flags & MsgFlagExtended) != 0) != FMessage->Extended ||
-            (msg.Flags & MsgFlagRemote) != 0)
+            (msg.Flags & MsgFlagRemote) != 0 || !(FChannels & ChannelBit(msg.Channel)))
             return false;
         return DecodeSignal(*FMessage, FSignal, msg.Data, msg.Length, out);
     }
@@ -51,6 +55,7 @@ private:
     uint64_t FGeneration = 0;
     const TMessage* FMessage = nullptr;
     int FSignal = -1;
+    TChannelMask FChannels = 0; // where FMessage is the frames' message, within the channel chosen
     bool FReported = false;
 };
 
@@ -92,5 +97,8 @@ TRoundScale RoundScale(double low, double high);
 // The protocol line of an instrument whose signal is not in the loaded
 // databases; fallback says what the instrument does instead.
 QString MissingSignalText(const QString& instrument, const QString& reference, const QString& fallback);
+// The protocol line of an instrument bound to a channel the channel table
+// does not have: it shows nothing until the channel is there again.
+QString MissingChannelText(const QString& instrument, const QString& channel);
 extern const char* const TermFallbackText; // "der Berechnungs-Term gilt"
 extern const char* const BitFallbackText;  // "die LED zeigt ihr Bit"

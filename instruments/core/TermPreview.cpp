@@ -22,7 +22,7 @@ TTermPreview PreviewTerm(const QString& term, const TNachricht* frame) {
     if (!frame)
         return p;
     TIntTerm interpreter;
-    const VarArray variables = MakeDataVariables(frame->Data, sizeof frame->Data);
+    const VarArray variables = MakeDataVariables(frame->Data, frame->Length);
     if (interpreter.Evaluate(term, variables, p.Value)) {
         p.Kind = TTermPreview::TKind::Value;
         return p;

@@ -45,12 +45,17 @@ void TPlotCurves::Apply(int index, const TCurveSetup& setup) {
     c.HasLast = false;
     c.Term.NachrichtenID = setup.Id;
     c.Term.Term = setup.Term;
+    c.Term.Channel.SetName(setup.Channel);
+    c.Term.Channel.Resolve(FChannelNames);
     c.Signal = {};
+    c.SignalChannels = 0;
     c.Decimals = setup.Source == TCurveSource::Term ? 0 : 3;
     if (FDatabases && setup.Source == TCurveSource::Signal) {
-        c.Signal = FDatabases->FindSignal(setup.Signal);
-        if (c.Signal)
+        c.Signal = FDatabases->FindSignal(setup.Signal, c.Term.Channel.Mask());
+        if (c.Signal) {
+            c.SignalChannels = FDatabases->InUseOn(*c.Signal.Message) & c.Term.Channel.Mask();
             c.Decimals = DecimalsOf(c.Signal.Get());
+        }
     }
 }
 
@@ -99,9 +104,16 @@ int TPlotCurves::FirstCurveOn(uint32_t id) const {
     return it != FFirstOnOtherId.end() && it->first == id ? it->second : -1;
 }
 
-QStringList TPlotCurves::Resolve(const TDatabaseSet& databases) {
+QStringList TPlotCurves::Resolve(const TDatabaseSet& databases, const QStringList& channelNames) {
     FDatabases = &databases;
     FGeneration = databases.Generation();
+    if (channelNames != FChannelNames) {
+        for (auto& c : FCurves)
+            if (const QString renamed = FollowRename(c->Setup.Channel, FChannelNames, channelNames);
+                !c->Setup.Channel.isEmpty() && !renamed.isEmpty())
+                c->Setup.Channel = renamed;
+        FChannelNames = channelNames;
+    }
     QStringList missing;
     // Every curve's signal first: until then the later ones still point into
     // databases that may be gone, so the index is built only afterwards.
@@ -112,6 +124,14 @@ QStringList TPlotCurves::Resolve(const TDatabaseSet& databases) {
             missing << c.Setup.Signal;
     }
     Reindex();
+    return missing;
+}
+
+QStringList TPlotCurves::MissingChannels() const {
+    QStringList missing;
+    for (const auto& c : FCurves)
+        if (c->Term.Channel.Missing() && !missing.contains(c->Setup.Channel))
+            missing << c->Setup.Channel;
     return missing;
 }
 
@@ -130,19 +150,21 @@ void TPlotCurves::Feed(const TNachricht& msg) {
     // until they are found again.
     const bool signalsValid = FDatabases && FDatabases->Generation() == FGeneration;
     const bool extended = (msg.Flags & MsgFlagExtended) != 0;
+    const TChannelMask channel = ChannelBit(msg.Channel);
     for (int i = FirstCurveOn(msg.Id); i >= 0; i = FNextOnId[std::size_t(i)]) {
         TCurve* c = FCurves[std::size_t(i)].get();
         if (c->Setup.Source == TCurveSource::Signal) {
             const TMessage* m = c->Signal.Message;
             TSignalValue v;
             if (signalsValid && m && m->Id == msg.Id && m->Extended == extended &&
-                DecodeSignal(*m, c->Signal.Signal, msg.Data, msg.Length, v))
+                (c->SignalChannels & channel) && DecodeSignal(*m, c->Signal.Signal, msg.Data, msg.Length, v))
                 c->Store.Append(t, v.Phys);
             continue;
         }
-        uint64_t data = 0; // the term reads d0..d7 (0 past the frame's length)
-        std::memcpy(&data, msg.Data, sizeof data);
-        if (c->HasLast && c->LastData == data) {
+        if (!(c->Term.Channel.Mask() & channel))
+            continue;
+        if (c->HasLast && c->LastLength == msg.Length &&
+            std::memcmp(c->LastData, msg.Data, msg.Length) == 0) {
             c->Store.Append(t, c->LastValue);
             continue;
         }
@@ -151,7 +173,8 @@ void TPlotCurves::Feed(const TNachricht& msg) {
         case TInstrumentTerm::TResult::Value:
             c->Store.Append(t, double(value));
             c->HasLast = true;
-            c->LastData = data;
+            c->LastLength = msg.Length;
+            std::memcpy(c->LastData, msg.Data, msg.Length);
             c->LastValue = double(value);
             break;
         case TInstrumentTerm::TResult::Failed:
@@ -215,6 +238,8 @@ void SavePlotSettings(const TPlotSettings& settings, QStringList& lines) {
             lines << Key(i, "Signal=") + c.Signal;
         else
             lines << Key(i, "CanID=") + QString::number(c.Id) << Key(i, "Term=") + c.Term;
+        if (!c.Channel.isEmpty())
+            lines << Key(i, "Kanal=") + c.Channel;
         lines << Key(i, "Einheit=") + c.Unit << Key(i, "Farbe=") + ColorToString(c.Color)
               << Key(i, "Achse=") + (c.AutoRange ? QStringLiteral("Auto") : QStringLiteral("Fest"))
               << Key(i, "Min=") + QString::number(c.Low, 'g', 17)
@@ -239,6 +264,7 @@ bool LoadPlotSettings(const QStringList& lines, TPlotSettings& settings) {
         c.Signal = ReadStateString(lines, Key(i, "Signal"), QString());
         c.Id = uint32_t(ReadStateInt(lines, Key(i, "CanID"), 0));
         c.Term = ReadStateString(lines, Key(i, "Term"), c.Term);
+        c.Channel = ReadStateString(lines, Key(i, "Kanal"), QString()).trimmed();
         c.Unit = ReadStateString(lines, Key(i, "Einheit"), QString());
         const QString color = ReadStateString(lines, Key(i, "Farbe"), QString());
         if (!color.isEmpty() && !StringToColor(color, c.Color))

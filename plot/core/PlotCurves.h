@@ -21,6 +21,7 @@ struct TCurveSetup {
     QString Name;
     QString Signal;  // "Message.Signal" of a database signal
     uint32_t Id = 0; // a term's identifier
+    QString Channel; // the channel of the frames it takes (its name); empty: any channel
     QString Term = QString::fromLatin1(DefaultInstrumentTerm);
     QString Unit;
     TColor Color = 0x000000FF; // red
@@ -29,7 +30,8 @@ struct TCurveSetup {
     double High = 100.0;
 
     bool SameSource(const TCurveSetup& other) const {
-        return Source == other.Source && Signal == other.Signal && Id == other.Id && Term == other.Term;
+        return Source == other.Source && Signal == other.Signal && Id == other.Id && Term == other.Term &&
+               Channel == other.Channel;
     }
 };
 
@@ -44,14 +46,16 @@ public:
         TCurveSetup Setup;
         TCurveStore Store;
         TInstrumentTerm Term;
-        QString Failure;         // the term's failure text, not yet reported
-        bool FailedOnce = false; // reported once, quiet afterwards
-        TSignalRef Signal;       // a signal curve's signal while the databases hold it
-        int Decimals = 0;        // shown in the legend
-        // A term's value depends on the eight data bytes alone: frames with
-        // the same bytes as the last one take its value without evaluating.
+        QString Failure;                 // the term's failure text, not yet reported
+        bool FailedOnce = false;         // reported once, quiet afterwards
+        TSignalRef Signal;               // a signal curve's signal while the databases hold it
+        TChannelMask SignalChannels = 0; // where Signal's message is the frames' message
+        int Decimals = 0;                // shown in the legend
+        // A term's value depends on the data bytes alone: frames with the
+        // same bytes as the last one take its value without evaluating.
         bool HasLast = false;
-        uint64_t LastData = 0;
+        uint8_t LastLength = 0;
+        uint8_t LastData[64] = {};
         double LastValue = 0;
     };
 
@@ -72,10 +76,13 @@ public:
     // frames of identifiers without a curve cost a table look-up.
     void Feed(const TNachricht& msg);
 
-    // Finds every signal curve's signal in the databases again (after they
-    // changed); the names of those not found. The set must outlive the
-    // curves or be given again.
-    QStringList Resolve(const TDatabaseSet& databases);
+    // Finds every curve's channel among the channel table's names and every
+    // signal curve's signal in its channel's databases again (after either
+    // changed; a renamed channel is followed); the names of the signals not
+    // found. The set must outlive the curves or be given again.
+    QStringList Resolve(const TDatabaseSet& databases, const QStringList& channelNames);
+    // Curves whose channel the table does not have (they take no frames).
+    QStringList MissingChannels() const;
 
     // Over all curves; false while none holds a value.
     bool TimeSpan(int64_t& first, int64_t& last) const;
@@ -100,6 +107,7 @@ private:
     TPlotClock FClock;
     const TDatabaseSet* FDatabases = nullptr;
     uint64_t FGeneration = 0; // of the databases the signals were found in
+    QStringList FChannelNames;
 };
 
 // The window's state lines ("name=value"), in new keys beside the window's

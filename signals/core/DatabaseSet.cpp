@@ -70,26 +70,26 @@ TChannelMask TDatabaseSet::InUseOn(const TMessage& message) const {
     return u < 0 ? 0 : FUses[std::size_t(u)].Channels;
 }
 
-const TMessage* TDatabaseSet::FindMessage(QStringView name, int channel) const {
+const TMessage* TDatabaseSet::FindMessage(QStringView name, TChannelMask channels) const {
     for (const auto& db : FDatabases)
         for (const TMessage& msg : db->Messages)
-            if (msg.Name == name && InUse(msg, channel))
+            if (msg.Name == name && InUse(msg, channels))
                 return &msg;
     return nullptr;
 }
 
-TSignalRef TDatabaseSet::FindSignal(QStringView message, QStringView signal, int channel) const {
-    const TMessage* msg = FindMessage(message, channel);
+TSignalRef TDatabaseSet::FindSignal(QStringView message, QStringView signal, TChannelMask channels) const {
+    const TMessage* msg = FindMessage(message, channels);
     if (!msg)
         return {};
     return {msg, msg->SignalIndex(signal)};
 }
 
-TSignalRef TDatabaseSet::FindSignal(QStringView qualifiedName, int channel) const {
+TSignalRef TDatabaseSet::FindSignal(QStringView qualifiedName, TChannelMask channels) const {
     const auto dot = qualifiedName.indexOf(QLatin1Char('.'));
     if (dot < 0)
         return {};
-    return FindSignal(qualifiedName.left(dot), qualifiedName.mid(dot + 1), channel);
+    return FindSignal(qualifiedName.left(dot), qualifiedName.mid(dot + 1), channels);
 }
 
 void TDatabaseSet::Rebuild() {

@@ -26,9 +26,6 @@ struct TSignalRef {
     const TSignal& Get() const { return Message->Signals[std::size_t(Signal)]; }
 };
 
-// For name lookups: a channel index, or any channel.
-constexpr int AnyChannel = -1;
-
 class TDatabaseSet {
 public:
     // Adds a database after those already loaded, for the channels given;
@@ -53,17 +50,17 @@ public:
     // 0 for a message no channel uses (defined before on all of its
     // channels).
     TChannelMask InUseOn(const TMessage& message) const;
-    bool InUse(const TMessage& message, int channel = AnyChannel) const {
-        return (InUseOn(message) & (channel == AnyChannel ? AllChannels : ChannelBit(unsigned(channel)))) !=
-               0;
+    // In use on one of the channels.
+    bool InUse(const TMessage& message, TChannelMask channels = AllChannels) const {
+        return (InUseOn(message) & channels) != 0;
     }
 
-    // By name: the first message of that name (in load order) in use on the
-    // channel, or on any.
-    const TMessage* FindMessage(QStringView name, int channel = AnyChannel) const;
-    TSignalRef FindSignal(QStringView message, QStringView signal, int channel = AnyChannel) const;
+    // By name: the first message of that name (in load order) in use on one
+    // of the channels.
+    const TMessage* FindMessage(QStringView name, TChannelMask channels = AllChannels) const;
+    TSignalRef FindSignal(QStringView message, QStringView signal, TChannelMask channels = AllChannels) const;
     // "Message.Signal"
-    TSignalRef FindSignal(QStringView qualifiedName, int channel = AnyChannel) const;
+    TSignalRef FindSignal(QStringView qualifiedName, TChannelMask channels = AllChannels) const;
 
 private:
     struct TUse {

@@ -102,7 +102,7 @@ void TestBitIndicator::ledFollowsItsBit_data() {
         << 1 << 7 << 0x101u << int(MsgFlagExtended) << 0x7F << true << "off";
     QTest::newRow("other identifier ignored") << 1 << 7 << 0x102u << 0 << 0x00 << true << "on";
     QTest::newRow("inactive ignores") << 1 << 7 << 0x101u << 0 << 0x00 << false << "on";
-    QTest::newRow("byte 9 never lit") << 9 << 0 << 0x101u << 0 << 0xFF << true << "on";
+    QTest::newRow("byte 9 of an 8-byte frame never lit") << 9 << 0 << 0x101u << 0 << 0xFF << true << "on";
     QTest::newRow("bit 8 never lit") << 1 << 8 << 0x101u << 0 << 0xFF << true << "on";
 }
 

@@ -54,7 +54,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, errorPos);
         TNachricht msg{};
-        msg.Dlc = 2;
+        msg.Dlc = msg.Length = 2;
         msg.Data[0] = 0x12;
         msg.Data[1] = 0x34;
         const TTermPreview p = PreviewTerm(term, frame ? &msg : nullptr);

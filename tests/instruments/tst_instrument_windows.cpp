@@ -380,7 +380,7 @@ private slots:
     void termPreviewFollowsTyping() {
         TNachricht frame{};
         frame.Id = 0x0C9;
-        frame.Dlc = 3;
+        frame.Dlc = frame.Length = 3;
         frame.Data[1] = 0x14;
         frame.Data[2] = 0xA0;
         services.LastFrames = {{0x0C9, frame}};

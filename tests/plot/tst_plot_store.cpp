@@ -6,6 +6,8 @@
 #include "tests/support/Records.h"
 #include "tests/support/SmallDbc.h"
 
+#include "signals/core/DbcReader.h"
+
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -53,6 +55,7 @@ private slots:
     void ExportGivesPointsAndSliceExtremes();
     void ClockNeverGoesBack();
     void FramesReachOnlyTheirCurves();
+    void CurvesOnChannelsAndFdFrames();
     void CurveColorsDiffer();
 };
 
@@ -237,6 +240,73 @@ void TPlotStoreTest::ClockNeverGoesBack() {
     QCOMPARE(clock.Map(5), int64_t(0xFFFFFFF0u) + 5010);
 }
 
+// A curve takes the frames of its channel or of any; a signal in byte 40 of
+// a 64-byte frame; a term over byte 40 follows a change there (the frames'
+// first eight bytes alone do not decide); channels kept in "Kurve<i>Kanal"
+// and followed through a rename.
+void TPlotStoreTest::CurvesOnChannelsAndFdFrames() {
+    TDatabaseSet databases;
+    const TDbcReadResult read = ReadDbc(QByteArrayView("VERSION \"\"\n\nBO_ 2566849024 Status: 64 ECU\n"
+                                                       " SG_ Speed : 327|16@0+ (1,0) [0|8000] \"rpm\" X\n"),
+                                        QStringLiteral("status.dbc"));
+    std::vector<TDiagnostic> diagnostics;
+    databases.Add(read.Database, diagnostics);
+    TPlotSettings settings;
+    auto setup = [](TCurveSource source, const char* channel) {
+        TCurveSetup s;
+        s.Source = source;
+        s.Signal = QStringLiteral("Status.Speed");
+        s.Id = 0x18FF0200;
+        s.Term = QStringLiteral("d40");
+        s.Channel = QString::fromLatin1(channel);
+        return s;
+    };
+    settings.Curves = {setup(TCurveSource::Signal, ""), setup(TCurveSource::Signal, "Chassis"),
+                       setup(TCurveSource::Term, ""), setup(TCurveSource::Term, "PT")};
+    QStringList lines;
+    SavePlotSettings(settings, lines);
+    QCOMPARE(lines.filter(QStringLiteral("Kanal")), QStringList({"Kurve1Kanal=Chassis", "Kurve3Kanal=PT"}));
+    TPlotSettings back;
+    QVERIFY(LoadPlotSettings(lines, back));
+    TPlotCurves curves;
+    for (const TCurveSetup& s : back.Curves)
+        curves.Add(s);
+    QVERIFY(curves.Resolve(databases, {"PT", "Chassis"}).isEmpty());
+
+    uint8_t data[64] = {};
+    data[40] = 0x0B;
+    data[41] = 0xB8;
+    auto feed = [&](uint8_t channel) {
+        TNachricht m = frames::FdFrame(0x18FF0200, true, MsgFlagBrs, 64, data);
+        m.Channel = channel;
+        curves.Feed(m);
+    };
+    auto counts = [&] {
+        QList<int> n;
+        for (int i = 0; i < curves.Count(); ++i)
+            n << int(curves[i].Store.Count());
+        return n;
+    };
+    feed(0);
+    QCOMPARE(counts(), QList<int>({1, 0, 1, 1}));
+    QCOMPARE(curves[0].Store.LastValue(), 3000.0);
+    QCOMPARE(curves[2].Store.LastValue(), 11.0);
+    data[40] = 0x0C;
+    feed(1);
+    QCOMPARE(counts(), QList<int>({2, 1, 2, 1}));
+    QCOMPARE(curves[1].Store.LastValue(), 3256.0);
+    QCOMPARE(curves[2].Store.LastValue(), 12.0);
+
+    // "Chassis" renamed in place: the curve follows; then PT removed: the
+    // renamed channel is the first, and PT's curve takes nothing.
+    curves.Resolve(databases, {"PT", "Fahrwerk"});
+    QCOMPARE(curves[1].Setup.Channel, QStringLiteral("Fahrwerk"));
+    curves.Resolve(databases, {"Fahrwerk"});
+    QCOMPARE(curves.MissingChannels(), QStringList({"PT"}));
+    feed(0);
+    QCOMPARE(counts(), QList<int>({3, 2, 3, 1}));
+}
+
 QTEST_GUILESS_MAIN(TPlotStoreTest)
 // Frames find their curves by identifier: several curves on one identifier,
 // standard and extended identifiers, signal curves only on their own kind of
@@ -263,7 +333,7 @@ void TPlotStoreTest::FramesReachOnlyTheirCurves() {
     curves.Add(term(DistanceId, "d0"));
     curves.Add(signal("EngineData.EngineRPM"));
     curves.Add(term(0x7FF, "d0"));
-    QVERIFY(curves.Resolve(databases).isEmpty());
+    QVERIFY(curves.Resolve(databases, {}).isEmpty());
 
     uint32_t time = 0;
     auto feed = [&](uint32_t id, std::initializer_list<uint8_t> data, uint8_t flags = 0) {

@@ -416,16 +416,18 @@ private slots:
         QVERIFY(!set.Find(0, 0x100, true));
         const TMessage& motor = *set.Find(0, 0x100, false);
         QCOMPARE(set.InUseOn(motor), ChannelBit(0));
-        QVERIFY(set.InUse(motor) && set.InUse(motor, 0) && !set.InUse(motor, 1));
+        QVERIFY(set.InUse(motor) && set.InUse(motor, ChannelBit(0)) && !set.InUse(motor, ChannelBit(1)));
         QCOMPARE(set.InUseOn(*set.Find(2, 0x100, false)),
                  AllChannels & ~(ChannelBit(0) | ChannelBit(1) | ChannelBit(3)));
 
         // By name on a channel: Drehzahl is Motor's on channel 0 and Rad's on 1.
         QCOMPARE(set.FindSignal(QStringLiteral("Motor.Drehzahl")).Message, &motor);
-        QVERIFY(!set.FindSignal(QStringLiteral("Motor.Drehzahl"), 1));
-        QCOMPARE(set.FindSignal(QStringLiteral("Rad.Drehzahl"), 3).Message->File, QStringLiteral("ch.dbc"));
-        QVERIFY(!set.FindMessage(QStringLiteral("Alle"), 0));
-        QVERIFY(set.FindMessage(QStringLiteral("Alle"), 2));
+        QVERIFY(!set.FindSignal(QStringLiteral("Motor.Drehzahl"), ChannelBit(1)));
+        QCOMPARE(set.FindSignal(QStringLiteral("Rad.Drehzahl"), ChannelBit(3)).Message->File,
+                 QStringLiteral("ch.dbc"));
+        QVERIFY(!set.FindMessage(QStringLiteral("Alle"), ChannelBit(0)));
+        QVERIFY(set.FindMessage(QStringLiteral("Alle"), ChannelBit(2)));
+        QVERIFY(!set.FindMessage(QStringLiteral("Alle"), 0)); // no channel at all
 
         // One frame, two decodes.
         const uint8_t data[8] = {0x34, 0x12};

@@ -107,6 +107,7 @@ public:
     TFakeDialogs FakeDialogs;
     std::map<uint32_t, TNachricht> LastFrames;
     TDatabaseSet DatabaseSet;
+    TChannelTable ChannelTable;
 
     TFakeMainServices() {
         for (int i = 0; i < 5; ++i) {
@@ -147,6 +148,7 @@ public:
     int RxRefreshMs() const override { return RefreshMs; }
     bool RxShowAscii() const override { return ShowAscii; }
     const TDatabaseSet& Databases() const override { return DatabaseSet; }
+    const TChannelTable& Channels() const override { return ChannelTable; }
     bool LastMessage(uint32_t id, TNachricht& out) const override {
         const auto it = LastFrames.find(id);
         if (it == LastFrames.end())
