@@ -9,8 +9,8 @@ class TChildForm;
 class TMainServices;
 
 struct TChildWindowClass {
-    QString Name;                 // "TEmpfangForm"
-    bool IsReceiverWindow;        // derived from TEmpfangPrototypForm: a new window every time
+    QString Name;          // "TEmpfangForm"
+    bool IsReceiverWindow; // derived from TEmpfangPrototypForm: a new window every time
     std::function<TChildForm*(TMainServices&)> Create;
 };
 

@@ -7,6 +7,7 @@
 #include "app/Info.h"
 #include "app/Kanaele.h"
 #include "app/Protokoll.h"
+#include "app/StatusFeed.h"
 #include "app/StatusPanels.h"
 #include "app/UserDialogs.h"
 #include "app/Wiedergabe.h"
@@ -88,11 +89,14 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
 
     FStatus = new TStatusPanels(this);
     setStatusBar(FStatus);
-    // On the display controls' frame grid, so the status bar repaints in
-    // their paint pass.
-    FCounterRefresh = new TFrameGridTimer(this);
-    FCounterRefresh->setInterval(100);
-    connect(FCounterRefresh, &TFrameGridTimer::timeout, this, &TMainForm::RefreshCounters);
+    TStatusFeed::TSources sources;
+    sources.RxCount = [this] { return FDistributor.RxCount(); };
+    sources.TxCount = [this] { return FTxCount; };
+    sources.Connected = [this] { return FConnected; };
+    sources.Loss = [this] { return FBrellCAN->RxLoss(); };
+    sources.ChannelLoss = [this](int channel) { return FBrellCAN->RxLoss(uint32_t(channel)).Frames(); };
+    sources.ProtocolLine = [this](const QString& line) { ProtokollAddLine(line); };
+    FFeed = new TStatusFeed(*FStatus, FSettings.Channels, FLinks, std::move(sources), this);
     auto* busLoadTimer = new TFrameGridTimer(this);
     connect(busLoadTimer, &TFrameGridTimer::timeout, this, &TMainForm::RefreshBusLoad);
     busLoadTimer->start(1000);
@@ -111,11 +115,13 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     UpdateStatusPanels();
     FActHexID->trigger();
     FActStandardID->trigger();
-    FConnection.Connected = false;
+    FConnected = false;
     {
         const TIniFile ini(SettingsSource());
         FSettings = ReadGeneralSettings(ini);
     }
+    FLinks.Follow(FSettings.Channels);
+    FFeed->ShowChannels();
     ApplyWindowGeometry();
     RepaintConnectionPanel();
     UpdateIdFormatActions();
@@ -138,7 +144,7 @@ void TMainForm::CreateActions() {
     FActVerbinden = MakeAction(this, QStringLiteral("&Verbinden"), Qt::Key_F2);
     FActVerbinden->setIcon(FPictures.ButtonIcon(BtnConnect));
     connect(FActVerbinden, &QAction::triggered, this, [this] {
-        if (FConnection.Connected) {
+        if (FConnected) {
             DisconnectAdapter();
             FBrellCAN->StopDriver();
         } else {
@@ -391,7 +397,7 @@ void TMainForm::IncrementTxCount() {
 
 void TMainForm::AddTxCount(uint32_t count) {
     FTxCount = int32_t(uint32_t(FTxCount) + count);
-    CountersChanged();
+    FFeed->CountersChanged();
 }
 
 QAction* TMainForm::AddWindowMenuEntry(TChildForm* window) {
@@ -422,44 +428,52 @@ void TMainForm::ConnectAdapter() {
         Dialogs().ShowError(this, QStringLiteral("Es sind keine CAN-Dongle angeschlossen."));
         return;
     }
-    if (count == 1) {
+    // Channel 1's adapter as ever; with several channels each keeps its own.
+    TChannel& first = FSettings.Channels.First();
+    if (count == 1 && FSettings.Channels.Count() == 1) {
         QString serial;
         if (FSetup.Adapters->SerialNumber(0, serial))
-            FSettings.Channels.First().DongleSerial = serial.left(9);
-    } else if (FSettings.Channels.First().DongleSerial.isEmpty()) {
+            first.DongleSerial = serial.left(MaxDongleSerialLength);
+    } else if (count > 1 && first.Active && first.DongleSerial.isEmpty()) {
         // Let the user choose; connecting again uses the choice.
         FDongleListPopup->popup(FConnectButton->mapToGlobal(QPoint(0, FConnectButton->height())));
         return;
     }
-    FBrellCAN->SetDeviceSnr(FSettings.Channels.First().DongleSerial);
-    // A bit-rate index the driver does not know keeps its previous bit rate.
-    if (FSettings.Channels.First().BaudIndex >= 0 && FSettings.Channels.First().BaudIndex < BaudRateCount)
-        FBrellCAN->SetCanSpeed(TCanSpeed(FSettings.Channels.First().BaudIndex));
-    const int started = FBrellCAN->StartDriver();
-    // Why it did not open, or what the adapter's own settings differ in.
-    ShowLibraryNotices(started != 0 ? TLogLineKind::Error : TLogLineKind::Warning);
-    if (started != 0)
+    // Why a channel did not open, or what an adapter's own settings differ in.
+    std::vector<TConnectionLine> lines;
+    const bool connected = FLinks.Connect(FSettings.Channels, lines);
+    ShowLines(lines);
+    FFeed->ShowChannels();
+    if (!connected)
         return;
-    FBrellCAN->SelectMode(0, FSettings.Channels.First().ListenOnly ? 4 : 1, 0x0FFF);
-    ShowLibraryNotices();
-    FConnection.Connected = true;
-    FConnection.Image = TConnectionImage::Connected;
+    FConnected = true;
+    FImage = TConnectionImage::Connected;
     SetConnectedControls(true);
     if (FPlayback)
         FPlayback->SetAdapterConnected(true);
-    ShowLoss();
-    CountersChanged();
+    FFeed->ShowLoss();
+    FFeed->CountersChanged();
 }
 
 void TMainForm::DisconnectAdapter() {
-    FBrellCAN->CloseAdapter();
-    FConnection.Connected = false;
-    FConnection.Image = TConnectionImage::Disconnected;
+    FLinks.Disconnect();
+    FConnected = false;
+    FImage = TConnectionImage::Disconnected;
     SetConnectedControls(false);
     if (FPlayback)
         FPlayback->SetAdapterConnected(false);
     UpdateIdFormatActions();
-    RefreshCounters();
+    FFeed->RefreshCounters();
+}
+
+void TMainForm::ShowLines(const std::vector<TConnectionLine>& lines) {
+    if (lines.empty())
+        return;
+    // Said once and needed now: the protocol window opens for it.
+    if (!FProtocolWindow)
+        OpenChildWindow(ProtocolClass);
+    for (const TConnectionLine& line : lines)
+        FProtocolWindow->AddLine(line.Text, line.Kind);
 }
 
 void TMainForm::SetConnectedControls(bool connected) {
@@ -473,72 +487,36 @@ void TMainForm::SetConnectedControls(bool connected) {
 }
 
 TSendReadiness TMainForm::SendReadiness() const {
-    if (!FConnection.Connected)
+    // Sending goes through channel 1's adapter.
+    if (!FConnected || FLinks.Link(0).State != TLinkState::Open)
         return TSendReadiness::NotConnected;
     return FSettings.Channels.First().ListenOnly ? TSendReadiness::ListenOnly : TSendReadiness::Ready;
 }
 
 void TMainForm::RepaintConnectionPanel() {
-    FStatus->ConnectionPanel()->SetContent(FPictures.UsbImage(int(FConnection.Image)),
+    FStatus->ConnectionPanel()->SetContent(FPictures.UsbImage(int(FImage)),
                                            BaudRateName(FSettings.Channels.First().BaudIndex));
 }
 
 void TMainForm::UpdateIdFormatActions() {
-    FActStandardID->setEnabled(!FConnection.Connected);
-    FActErweiterteID->setEnabled(!FConnection.Connected);
+    FActStandardID->setEnabled(!FConnected);
+    FActErweiterteID->setEnabled(!FConnected);
 }
 
 void TMainForm::UpdateStatusPanels() {
-    FShownRxCount = FDistributor.RxCount();
-    FShownTxCount = FTxCount;
-    FStatus->SetPanelText(TStatusPanels::PanelRx, RxCountText(FShownRxCount));
-    FStatus->SetPanelText(TStatusPanels::PanelTx, TxCountText(FShownTxCount));
-    FStatus->SetPanelText(TStatusPanels::PanelCan, CanStateText(FConnection.CanState));
-    FStatus->SetPanelText(TStatusPanels::PanelDriver, DriverStateText(FConnection.DriverState));
-    ShowLoss();
-}
-
-void TMainForm::CountersChanged() {
-    if (!FCounterRefresh->isActive())
-        FCounterRefresh->start();
+    FFeed->UpdatePanels();
 }
 
 void TMainForm::RefreshCounters() {
-    bool moved = false;
-    if (FDistributor.RxCount() != FShownRxCount) {
-        FShownRxCount = FDistributor.RxCount();
-        FStatus->SetPanelText(TStatusPanels::PanelRx, RxCountText(FShownRxCount));
-        moved = true;
-    }
-    if (FTxCount != FShownTxCount) {
-        FShownTxCount = FTxCount;
-        FStatus->SetPanelText(TStatusPanels::PanelTx, TxCountText(FShownTxCount));
-        moved = true;
-    }
-    const uint64_t lost = FLossWatch.Count();
-    TakeLoss();
-    moved |= FLossWatch.Count() != lost;
-    ShowLoss();
-    if (!moved && !FConnection.Connected)
-        FCounterRefresh->stop();
+    FFeed->RefreshCounters();
 }
 
-void TMainForm::TakeLoss() {
-    QStringList lines;
-    FLossWatch.Take(FBrellCAN->RxLoss(), lines);
-    for (const QString& line : lines)
-        ProtokollAddLine(line);
-}
-
-void TMainForm::ShowLoss() {
-    // Shown while connected, and afterwards as long as it has something to say.
-    const uint64_t lost = FLossWatch.Count();
-    FStatus->SetLossText(FConnection.Connected || lost > 0 ? RxLostText(lost) : QString(), lost > 0);
+uint64_t TMainForm::LostCount() const {
+    return FFeed->LostCount();
 }
 
 void TMainForm::ResetCounters() {
-    TakeLoss(); // losses until now are told, then the count starts again
-    FLossWatch.Reset();
+    FFeed->ResetLoss(); // losses until now are told, then the count starts again
     FDistributor.ResetRxCount();
     FTxCount = 0;
     UpdateStatusPanels();
@@ -558,7 +536,7 @@ void TMainForm::OnPopupMenuItemClick(uint32_t deviceNumber) {
 
 void TMainForm::ResetMnuClick() {
     ProtokollAddLine(QStringLiteral("Dongle-Reset senden"));
-    FBrellCAN->SelectMode(0, 3, 0x000A);
+    FLinks.SelectModeAll(3, 0x000A);
     ShowLibraryNotices();
     ResetCounters();
 }
@@ -613,17 +591,21 @@ void TMainForm::DistributeFrames(const TCanFrame* msg, int32_t count) {
         FDistributor.Distribute(msg, count, receivers);
         FReceiverLists.Leave();
     }
-    CountersChanged();
+    FFeed->CountersChanged();
 }
 
-void TMainForm::BrellCANCanStatusEvent(uint32_t, TDeviceStatus status) {
-    const TStatusReaction reaction = FConnection.TakeStatus(status.DriverState, status.CanState);
-    // The library's word on a lost adapter is the one line that says why.
-    ShowLibraryNotices(reaction.AdapterLost ? TLogLineKind::Error : TLogLineKind::Warning);
-    if (reaction.AdapterLost)
+void TMainForm::BrellCANCanStatusEvent(uint32_t index, TDeviceStatus status) {
+    std::vector<TConnectionLine> lines;
+    const TChannelReaction reaction = FLinks.TakeStatus(index, status.DriverState, status.CanState, lines);
+    ShowLines(lines);
+    if (reaction.AllLost) {
         DisconnectAdapter();
-    if (reaction.Running) {
-        FConnection.Image = TConnectionImage::Running;
+    } else if (reaction.ChannelLost) {
+        for (TChildForm* w : ChildWindows())
+            w->ConnectionChanged();
+    }
+    if (reaction.Running && reaction.Channel == 0) {
+        FImage = TConnectionImage::Running;
         RepaintConnectionPanel();
     }
     UpdateStatusPanels();
@@ -703,7 +685,7 @@ void TMainForm::actLogAbspielenExecute() {
         // Played frames take the road of the driver's receive events.
         FPlayback = new TWiedergabeForm(
             *this, [this](const TCanFrame* frames, int32_t count) { PlayFrames(frames, count); }, this);
-        FPlayback->SetAdapterConnected(FConnection.Connected);
+        FPlayback->SetAdapterConnected(FConnected);
         // A window that could not keep the whole log says so where the playback ends.
         connect(FPlayback, &TWiedergabeForm::PlaybackEnded, this, [this] {
             for (TChildForm* w : ChildWindows()) {
@@ -810,7 +792,7 @@ void TMainForm::StartSoakStats() {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     connect(timer, &QTimer::timeout, this, [this, path, clock] {
-        TakeLoss();
+        FFeed->TakeLoss();
         QFile file(path);
         if (file.open(QIODevice::Append | QIODevice::Text))
             file.write(QByteArray::number(clock->elapsed()) + ' ' + QByteArray::number(RxCount()) + ' ' +
@@ -824,7 +806,7 @@ void TMainForm::RefreshBusLoad() {
     const int64_t logPosition = FPlayback ? FPlayback->Playback().PositionUs() : -1;
     const uint32_t bitRate = BitRateOf(FSettings.Channels.First().BaudIndex);
     const TBusLoadReading reading = FBusLoad.Take(bitRate, elapsed, logPosition);
-    FStatus->SetBusLoadText(BusLoadText(reading), BusLoadToolTip(reading, bitRate));
+    FFeed->ShowBusLoad(reading, bitRate);
 }
 
 // ---- dialogs ---------------------------------------------------------------------
@@ -834,13 +816,13 @@ void TMainForm::actEinstellungenExecute() {
     const TChannel& first = FSettings.Channels.First();
     const TEinstellungenValues before{first.BaudIndex, first.DataKbits, first.ListenOnly,
                                       FSettings.RxRefreshMs, FSettings.RxShowAscii};
-    dialog.Fill(before, FConnection.Connected);
+    dialog.Fill(before, FConnected);
     dialog.OpenChannels = [this, before](const TEinstellungenValues& now) {
         TChannelTable table = FSettings.Channels;
         table.First().BaudIndex = now.BaudIndex;
         table.First().DataKbits = now.DataKbits;
         table.First().ListenOnly = now.ListenOnly;
-        if (!EditChannels(Dialogs(), FPictures, this, *FSetup.Adapters, table, FConnection.Connected))
+        if (!EditChannels(Dialogs(), FPictures, this, *FSetup.Adapters, table, FConnected))
             return now;
         SetChannels(table);
         const TChannel& c = FSettings.Channels.First();
@@ -849,7 +831,7 @@ void TMainForm::actEinstellungenExecute() {
     };
     if (Dialogs().RunDialog(dialog) != QDialog::Accepted)
         return;
-    const TEinstellungenValues after = dialog.Result(before, FConnection.Connected);
+    const TEinstellungenValues after = dialog.Result(before, FConnected);
     FSettings.Channels.First().BaudIndex = after.BaudIndex;
     FSettings.Channels.First().DataKbits = after.DataKbits;
     FSettings.Channels.First().ListenOnly = after.ListenOnly;
@@ -862,13 +844,15 @@ void TMainForm::actEinstellungenExecute() {
 
 void TMainForm::actKanaeleExecute() {
     TChannelTable table = FSettings.Channels;
-    if (EditChannels(Dialogs(), FPictures, this, *FSetup.Adapters, table, FConnection.Connected))
+    if (EditChannels(Dialogs(), FPictures, this, *FSetup.Adapters, table, FConnected))
         SetChannels(table);
 }
 
 void TMainForm::SetChannels(const TChannelTable& table) {
     const bool renamed = table.Names() != FSettings.Channels.Names();
     FSettings.Channels = table;
+    FLinks.Follow(table);
+    FFeed->ShowChannels();
     RepaintConnectionPanel();
     if (!renamed)
         return;

@@ -7,6 +7,7 @@
 #include "app/Protokoll.h"
 #include "app/UserDialogs.h"
 #include "app/core/ActivationOrder.h"
+#include "app/core/BrellAdapterPorts.h"
 #include "app/core/BusLoad.h"
 #include "app/core/ConnectionStatus.h"
 #include "app/core/CountingTransmitPort.h"
@@ -34,6 +35,7 @@ class TAdapterMenu;
 class TChildWindowRegistry;
 struct TChildWindowClass;
 class TEmpfangPrototypForm;
+class TStatusFeed;
 class TStatusPanels;
 class TWiedergabeForm;
 class TWindowMenu;
@@ -141,13 +143,14 @@ public:
     bool WriteSettings();
 
     // State, read by tests and the status bar.
-    bool Connected() const { return FConnection.Connected; }
+    bool Connected() const { return FConnected; }
     int32_t RxCount() const { return FDistributor.RxCount(); }
     int32_t TxCount() const { return FTxCount; }
     // Lost frames since the last counter reset.
-    uint64_t LostCount() const { return FLossWatch.Count(); }
-    int ConnectionImage() const { return int(FConnection.Image); }
-    const TConnectionStatus& Connection() const { return FConnection; }
+    uint64_t LostCount() const;
+    int ConnectionImage() const { return int(FImage); }
+    // The connection of each channel (channel 1's status drives the panels).
+    const TChannelConnections& Links() const { return FLinks; }
     const TGeneralSettings& GeneralSettings() const { return FSettings; }
     TGeneralSettings& GeneralSettings() { return FSettings; }
     TProtokollForm* ProtocolWindow() const { return FProtocolWindow; }
@@ -188,10 +191,8 @@ private:
     void CollectReceivers(std::vector<TEmpfangPrototypForm*>& out);
     void DistributeFrames(const TCanFrame* msg, int32_t count);
     void StartSoakStats();
-    void CountersChanged();
-    void TakeLoss();
-    void ShowLoss();
     void ResetCounters();
+    void ShowLines(const std::vector<TConnectionLine>& lines);
     void NotifyDatabasesChanged();
     // Opens the protocol window first if open.
     void ShowDatabaseLines(const std::vector<TLoadedDatabases::TLine>& lines, bool open);
@@ -204,7 +205,10 @@ private:
     std::unique_ptr<TBrellCAN> FBrellCAN;
     TDisplaySettings FDisplay;
     TGeneralSettings FSettings;
-    TConnectionStatus FConnection;
+    TBrellAdapterPorts FPorts{*FBrellCAN};
+    TChannelConnections FLinks{FPorts};
+    bool FConnected = false; // at least one channel connected
+    TConnectionImage FImage = TConnectionImage::Disconnected;
     TMessageDistributor FDistributor;
     TActivationOrder FOrder;
     TReceiverLists<TEmpfangPrototypForm> FReceiverLists;
@@ -212,14 +216,12 @@ private:
     // and FReceiverLists, so a child window destroyed late never reaches them.
     QObject FOrderContext;
     int32_t FTxCount = 0;
-    TRxLossWatch FLossWatch;
-    TFrameGridTimer* FCounterRefresh = nullptr;
+    TStatusFeed* FFeed = nullptr; // a child of this window
     TBusLoadMeter FBusLoad;
     TCountingTransmitPort FTransmitPort{*FBrellCAN, FBusLoad};
     TLastFrames FLastFrames;
     QElapsedTimer FBusLoadClock;
     QPointer<TWiedergabeForm> FPlayback;
-    int32_t FShownRxCount = 0, FShownTxCount = 0;
     QString FLastRxLogFile, FLastSendListFile, FOpenDialogFileName;
     QPointer<TProtokollForm> FProtocolWindow;
     TLoadedDatabases FDatabases;

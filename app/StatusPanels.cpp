@@ -183,8 +183,9 @@ void TStatusPanels::SetChannelFields(const std::vector<TChannelField>& fields) {
         FChannelLabels.pop_back();
     }
     while (FChannelLabels.size() < wanted) {
+        // At the right end, where the bus load field stood.
         auto* label = new TChannelLabel;
-        insertPermanentWidget(int(FChannelLabels.size()), label);
+        addPermanentWidget(label);
         FChannelLabels.push_back(label);
     }
     for (std::size_t i = 0; i < FChannelLabels.size(); ++i)

@@ -76,8 +76,9 @@ public:
     QString BusLoadText() const;
     QString BusLoadToolTip() const;
 
-    // One field per channel before the bus load, which the fields then
-    // show each for its own bus; none (one channel) shows the bar as ever.
+    // One field per channel at the right end, in place of the bus load,
+    // which they show each for its own bus; none (one channel) shows the
+    // bar as ever.
     void SetChannelFields(const std::vector<TChannelField>& fields);
     int ChannelFieldCount() const { return int(FChannelLabels.size()); }
     const TChannelLabel* ChannelField(int i) const { return FChannelLabels.at(std::size_t(i)); }

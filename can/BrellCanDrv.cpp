@@ -191,6 +191,17 @@ QString TBrellCAN::LibraryFile() const {
 }
 
 int TBrellCAN::StartDriver() {
+    const int loaded = LoadDriver();
+    if (loaded != 0)
+        return loaded;
+    const int result = FLibrary.Entry()->CanDeviceOpen(0, BuildOpenString().constData()) == 0 ? 0 : -2;
+    if (result == 0)
+        AdapterOpened(0);
+    FGeneration.fetch_add(1, std::memory_order_acq_rel); // repetitions set up before are gone
+    return result;
+}
+
+int TBrellCAN::LoadDriver() {
     if (FLibrary.IsLoaded())
         StopDriver();
     FLoadErrorText.clear();
@@ -205,8 +216,10 @@ int TBrellCAN::StartDriver() {
         return -1;
     }
     // The library counts its losses from its initialisation on.
-    FLibraryLostSeen = 0;
-    FLibraryOverrun = false;
+    for (TIndexLoss& l : FLibraryLoss) {
+        l.Seen = 0;
+        l.Overrun = false;
+    }
     FClockOriginSet = false;
     e.CanSetPnPEventCallback(&TBrellCAN::PnPCallback);
     e.CanSetStatusEventCallback(&TBrellCAN::StatusCallback);
@@ -223,11 +236,32 @@ int TBrellCAN::StartDriver() {
         std::lock_guard lock(FTransmitLock);
         FTransmitEntry = FLibrary.Entry();
     }
-    const int result = e.CanDeviceOpen(0, BuildOpenString().constData()) == 0 ? 0 : -2;
+    return 0;
+}
+
+int TBrellCAN::OpenAdapter(uint32_t index, const QString& serial, uint32_t kbits, uint32_t dataKbits) {
+    const TBrellEntryPoints* e = FLibrary.Entry();
+    if (!e)
+        return -1;
+    if (e->CanSetFdSpeed) {
+        if (e->CanSetFdSpeed(index, kbits, dataKbits) < 0)
+            return -3;
+    } else {
+        e->CanSetSpeed(index, uint16_t(kbits));
+    }
+    QByteArray open = serial.isEmpty() ? QByteArray() : "Snr=" + serial.toLocal8Bit();
+    if (!FOpenStr.isEmpty())
+        open += ";" + FOpenStr.toLocal8Bit();
+    const int result = e->CanDeviceOpen(index, open.constData()) == 0 ? 0 : -2;
     if (result == 0)
-        AdapterOpened(0);
-    FGeneration.fetch_add(1, std::memory_order_acq_rel); // repetitions set up before are gone
+        AdapterOpened(index);
+    FGeneration.fetch_add(1, std::memory_order_acq_rel);
     return result;
+}
+
+int32_t TBrellCAN::CloseAdapter(uint32_t index) {
+    const TBrellEntryPoints* e = FLibrary.Entry();
+    return e ? e->CanDeviceClose(index) : -1;
 }
 
 bool TBrellCAN::WaitLibraryIdle() {
@@ -258,9 +292,13 @@ void TBrellCAN::StopDriver() {
     if (idle)
         TakeRemainingFrames(*e);
     e->CanDownDriver();
-    // Its figure includes what it dropped going down.
-    ReadLibraryLoss(false);
-    FLibraryOverrun = false;
+    // Its figures include what it dropped going down.
+    for (uint32_t i = 0; i < FLibraryLoss.size(); ++i) {
+        if (FOpened & (1u << i))
+            ReadLibraryLoss(i, false);
+        FLibraryLoss[i].Overrun = false;
+    }
+    FOpened = 0;
     // A library whose event delivery never went idle may still run code of
     // its own: it stays mapped.
     FLibrary.Unload(!idle);
@@ -276,6 +314,7 @@ void TBrellCAN::AdapterOpened(uint32_t index) {
     }
     if (index >= BRELL_MAX_ADAPTERS)
         return;
+    FOpened |= 1u << index;
     TCallbackTarget& target = Target();
     std::lock_guard lock(target.m);
     target.origins[index].TimeOffsetUs =
@@ -284,33 +323,38 @@ void TBrellCAN::AdapterOpened(uint32_t index) {
 
 void TBrellCAN::TakeRemainingFrames(const TBrellEntryPoints& e) {
     // What the library still holds was received before the stop; it joins
-    // the queue like a callback's batch. Bounded by what is there now, in
-    // case the adapter is still open and the bus goes on.
-    TFrameOrigin origin;
-    {
-        TCallbackTarget& target = Target();
-        std::lock_guard lock(target.m);
-        origin = target.OriginOf(0);
-    }
-    uint32_t left = e.CanReceiveGetCount(0);
+    // the queue like a callback's batch, for every adapter opened. Bounded
+    // by what is there now, in case an adapter is still open and its bus
+    // goes on.
     bool any = false;
-    while (left > 0) {
-        int32_t n;
-        if (e.CanReceiveFd) {
-            TCanFdMsg batch[64];
-            n = e.CanReceiveFd(0, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
-            if (n > 0)
-                FQueue->PushRx(0, batch, n, origin);
-        } else {
-            TCanMsg batch[256];
-            n = e.CanReceive(0, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
-            if (n > 0)
-                FQueue->PushRx(0, batch, n, origin);
+    for (uint32_t index = 0; index < BRELL_MAX_ADAPTERS; ++index) {
+        if (!(FOpened & (1u << index)))
+            continue;
+        TFrameOrigin origin;
+        {
+            TCallbackTarget& target = Target();
+            std::lock_guard lock(target.m);
+            origin = target.OriginOf(index);
         }
-        if (n <= 0)
-            break;
-        left -= std::min(left, uint32_t(n));
-        any = true;
+        uint32_t left = e.CanReceiveGetCount(index);
+        while (left > 0) {
+            int32_t n;
+            if (e.CanReceiveFd) {
+                TCanFdMsg batch[64];
+                n = e.CanReceiveFd(index, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
+                if (n > 0)
+                    FQueue->PushRx(index, batch, n, origin);
+            } else {
+                TCanMsg batch[256];
+                n = e.CanReceive(index, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
+                if (n > 0)
+                    FQueue->PushRx(index, batch, n, origin);
+            }
+            if (n <= 0)
+                break;
+            left -= std::min(left, uint32_t(n));
+            any = true;
+        }
     }
     if (any)
         Wake();
@@ -364,37 +408,50 @@ QStringList TBrellCAN::TakeNotices() {
 // ---------------------------------------------------------------------------
 // Losses
 
-void TBrellCAN::ReadLibraryLoss(bool overrunBegins) {
+void TBrellCAN::ReadLibraryLoss(uint32_t index, bool overrunBegins) {
     const TBrellEntryPoints* e = FLibrary.Entry();
-    if (!e)
+    if (!e || index >= FLibraryLoss.size())
         return;
+    TIndexLoss& l = FLibraryLoss[index];
     uint32_t lost = 0;
-    if (e->CanGet(0, BRELL_OBJ_RX_FIFO_LOST, 0, &lost, sizeof lost) == int32_t(sizeof lost)) {
-        FLibraryLost += uint32_t(lost - FLibraryLostSeen);
-        FLibraryLostSeen = lost;
+    if (e->CanGet(index, BRELL_OBJ_RX_FIFO_LOST, 0, &lost, sizeof lost) == int32_t(sizeof lost)) {
+        l.Lost += uint32_t(lost - l.Seen);
+        l.Seen = lost;
     } else if (overrunBegins) {
-        FLibraryLost += 1; // the library gives no figure: at least one frame
+        l.Lost += 1; // the library gives no figure: at least one frame
     }
 }
 
-void TBrellCAN::TakeFifoState(uint8_t fifoState) {
+void TBrellCAN::TakeFifoState(uint32_t index, uint8_t fifoState) {
+    if (index >= FLibraryLoss.size())
+        return;
+    TIndexLoss& l = FLibraryLoss[index];
     const bool overrun = (fifoState & BrellFifoOverrun) != 0;
-    const bool begins = overrun && !FLibraryOverrun;
+    const bool begins = overrun && !l.Overrun;
     if (begins)
         ++FLibraryLossEpisodes;
-    if (overrun || FLibraryOverrun)
-        ReadLibraryLoss(begins);
-    FLibraryOverrun = overrun;
+    if (overrun || l.Overrun)
+        ReadLibraryLoss(index, begins);
+    l.Overrun = overrun;
 }
 
 TRxLoss TBrellCAN::RxLoss() {
-    if (FLibraryOverrun)
-        ReadLibraryLoss(false);
     TRxLoss loss;
+    for (uint32_t i = 0; i < FLibraryLoss.size(); ++i)
+        loss.LibraryFrames += RxLoss(i).LibraryFrames;
     loss.QueueFrames = FQueue->LostFrames();
     loss.QueueEpisodes = FQueue->LossEpisodes();
-    loss.LibraryFrames = FLibraryLost;
     loss.LibraryEpisodes = FLibraryLossEpisodes;
+    return loss;
+}
+
+TRxLoss TBrellCAN::RxLoss(uint32_t index) {
+    TRxLoss loss;
+    if (index >= FLibraryLoss.size())
+        return loss;
+    if (FLibraryLoss[index].Overrun)
+        ReadLibraryLoss(index, false);
+    loss.LibraryFrames = FLibraryLoss[index].Lost;
     return loss;
 }
 
@@ -487,7 +544,7 @@ void TBrellCAN::Dispatch(const TCanEvent& ev, const TCanFrame* frames) {
         emit OnCanPnPEvent(ev.Index, ev.PnPStatus);
         break;
     case TCanEventKind::Status:
-        TakeFifoState(ev.DeviceStatus.FifoState);
+        TakeFifoState(ev.Index, ev.DeviceStatus.FifoState);
         emit OnCanStatusEvent(ev.Index, ev.DeviceStatus);
         break;
     case TCanEventKind::Rx:

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 class QSocketNotifier;
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -100,6 +101,18 @@ public:
     // 0 = adapter open; -1 = library missing, incomplete or refused
     // initialisation; -2 = library ready but the adapter did not open.
     int StartDriver();
+    // Several adapters at once: LoadDriver is StartDriver without opening
+    // an adapter (0 or -1); OpenAdapter then sets the bit rates of adapter
+    // index (CanSetFdSpeed where the library has it, data 0 for classic
+    // CAN; else CanSetSpeed) and opens the adapter of that serial number
+    // there (empty: the first one no other index has open), with OpenStr.
+    // 0 open; -1 no library; -2 the adapter did not open; -3 the library
+    // refused the rates (its notice says why).
+    int LoadDriver();
+    int OpenAdapter(uint32_t index, const QString& serial, uint32_t kbits, uint32_t dataKbits);
+    int32_t CloseAdapter(uint32_t index);
+    // Whether the library takes a data bit rate (CanSetFdSpeed).
+    bool HasFdSpeed() const { return FLibrary.Entry() && FLibrary.Entry()->CanSetFdSpeed; }
     // Switches the events off, waits for the library's event delivery to go
     // idle and unloads it. Handles no event while it waits; what was queued
     // before, and the frames the library still held, are delivered afterwards.
@@ -126,8 +139,10 @@ public:
     void ApplyCanSpeed(TCanSpeed speed);
 
     // Frames lost so far (the library's figure is read when it reports an
-    // overrun and while the overrun lasts).
+    // overrun and while the overrun lasts): of all adapters, and of the one
+    // under index (its library figure; the queue's is counted for all).
     TRxLoss RxLoss();
+    TRxLoss RxLoss(uint32_t index);
     // Events waiting for the GUI thread.
     bool EventsPending() const { return !FQueue->Empty(); }
     // While events keep coming, the GUI thread looks at the queue again
@@ -154,8 +169,8 @@ private:
     void ServiceHandOver();
     void Dispatch(const TCanEvent& event, const TCanFrame* frames);
     void AdapterOpened(uint32_t index);
-    void TakeFifoState(uint8_t fifoState);
-    void ReadLibraryLoss(bool overrunBegins);
+    void TakeFifoState(uint32_t index, uint8_t fifoState);
+    void ReadLibraryLoss(uint32_t index, bool overrunBegins);
     void TakeRemainingFrames(const TBrellEntryPoints& e);
     bool WaitLibraryIdle();
 
@@ -201,7 +216,14 @@ private:
     std::chrono::steady_clock::time_point FClockOrigin;
     bool FClockOriginSet = false;
 
-    uint64_t FLibraryLost = 0, FLibraryLossEpisodes = 0;
-    uint32_t FLibraryLostSeen = 0; // the library's own count at the last look
-    bool FLibraryOverrun = false;
+    // Per adapter index: frames the library lost, its own count at the last
+    // look, whether its FIFO overruns now.
+    struct TIndexLoss {
+        uint64_t Lost = 0;
+        uint32_t Seen = 0;
+        bool Overrun = false;
+    };
+    std::array<TIndexLoss, BRELL_MAX_ADAPTERS> FLibraryLoss{};
+    uint64_t FLibraryLossEpisodes = 0;
+    uint32_t FOpened = 0; // adapter indices opened since the library was loaded
 };
