@@ -60,9 +60,11 @@ void TStatusFeed::TakeLoss() {
 }
 
 void TStatusFeed::ShowLoss() {
-    // Shown while connected, and afterwards as long as it has something to say.
+    // Shown while connected, and afterwards as long as it has something to
+    // say; with several channels, whose fields tell their own, only then.
     const uint64_t lost = FLossWatch.Count();
-    FPanels.SetLossText(FSources.Connected() || lost > 0 ? RxLostText(lost) : QString(), lost > 0);
+    const bool shown = lost > 0 || (FSources.Connected() && FChannels.Count() == 1);
+    FPanels.SetLossText(shown ? RxLostText(lost) : QString(), lost > 0);
 }
 
 void TStatusFeed::ResetLoss() {

@@ -142,19 +142,19 @@ QString TStatusPanels::BusLoadText() const {
 
 namespace {
 constexpr int LedSize = 8;
-constexpr int LedRoom = LedSize + 5;
+constexpr int LedRoom = LedSize + 4;
 } // namespace
 
 TChannelLabel::TChannelLabel(QWidget* parent) : QLabel(parent) {
-    setContentsMargins(4 + LedRoom, 0, 4, 0);
+    setContentsMargins(3 + LedRoom, 0, 2, 0);
 }
 
 void TChannelLabel::SetField(const TChannelField& field) {
-    if (field.Text != text()) {
+    if (field.Text != text())
         setText(field.Text);
-        // It grows with its text but does not shrink, so the bar does not
-        // shift at every change of the load.
-        setMinimumWidth(std::max(minimumWidth(), sizeHint().width()));
+    if (field.Widest != FWidest) {
+        FWidest = field.Widest;
+        updateGeometry();
     }
     if (field.ToolTip != toolTip())
         setToolTip(field.ToolTip);
@@ -164,15 +164,30 @@ void TChannelLabel::SetField(const TChannelField& field) {
     }
 }
 
-void TChannelLabel::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
+QSize TChannelLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    const int widest = m.left() + m.right() + fontMetrics().horizontalAdvance(FWidest);
+    return {std::max(widest, QLabel::sizeHint().width()), QLabel::sizeHint().height()};
+}
+
+QSize TChannelLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right() + fontMetrics().horizontalAdvance(QStringLiteral("...")),
+            QLabel::minimumSizeHint().height()};
+}
+
+void TChannelLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const QRect r = contentsRect();
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
     p.setRenderHint(QPainter::Antialiasing);
     static const QColor colours[] = {QColor(0x9a, 0x9a, 0x9a), QColor(0x1e, 0xa0, 0x32),
                                      QColor(0xe6, 0xb4, 0x00), QColor(0xd0, 0x10, 0x10)};
     p.setPen(QColor(0, 0, 0, 90));
     p.setBrush(colours[int(FLed)]);
-    p.drawEllipse(QRectF(4.5, (height() - LedSize) / 2.0, LedSize, LedSize));
+    p.drawEllipse(QRectF(3.5, (height() - LedSize) / 2.0, LedSize, LedSize));
 }
 
 void TStatusPanels::SetChannelFields(const std::vector<TChannelField>& fields) {

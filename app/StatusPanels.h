@@ -40,18 +40,25 @@ protected:
 };
 
 // A channel's field: a light in the channel's state colour and a few words.
+// It asks for the room of its text at a load of 100 % (so the bar does not
+// shift at every change of the load) and, where the bar is too narrow,
+// gives way down to its light, its text ending in "..." (the tool tip has
+// it all).
 class TChannelLabel : public QLabel {
     Q_OBJECT
 public:
     explicit TChannelLabel(QWidget* parent = nullptr);
     void SetField(const TChannelField& field);
     TChannelLed Led() const { return FLed; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     TChannelLed FLed = TChannelLed::Grey;
+    QString FWidest;
 };
 
 class TStatusPanels : public QStatusBar {

@@ -183,12 +183,17 @@ TChannelField ChannelFieldOf(int index, const TChannel& channel, const TChannelL
     // Online says the light; the other states say a word.
     if (!open || can != BrellCanOk)
         f.Text += QLatin1Char(' ') + LinkStateWord(link);
-    const QString loadText = BusLoadText(load); // "Buslast 12,3 %"
-    const QString percent = loadText.mid(loadText.indexOf(QLatin1Char(' ')) + 1);
-    if (open && can != BrellCanBusOff)
-        f.Text += QLatin1Char(' ') + percent;
-    if (lost > 0)
+    // Whole percent: four fields fit beside the panels at the default width.
+    f.Widest = f.Text;
+    if (open && can != BrellCanBusOff) {
+        f.Text +=
+            load.Overload ? QStringLiteral(" > 100 %") : QStringLiteral(" %1 %").arg(qRound(load.Percent));
+        f.Widest += QStringLiteral(" 100 %");
+    }
+    if (lost > 0) {
         f.Text += Tr(" · %1 verl.").arg(lost);
+        f.Widest += Tr(" · %1 verl.").arg(lost);
+    }
     if (!open)
         f.Led = link.State == TLinkState::Failed || link.State == TLinkState::Lost ? TChannelLed::Red
                                                                                    : TChannelLed::Grey;

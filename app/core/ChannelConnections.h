@@ -105,7 +105,8 @@ QString LinkStateWord(const TChannelLink& link);
 // there are several.
 enum class TChannelLed { Grey, Green, Yellow, Red };
 struct TChannelField {
-    QString Text;    // "PT 23,4 %", "PT passiv 80,0 %", "PT verloren", with " · 12 verl." for lost frames
+    QString Text;    // "PT 23 %", "PT passiv 80 %", "PT verloren", with " · 12 verl." for lost frames
+    QString Widest;  // the text as wide as it gets while the state holds (the load at 100 %)
     QString ToolTip; // the details
     TChannelLed Led = TChannelLed::Grey;
 };

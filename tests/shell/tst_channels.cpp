@@ -247,7 +247,7 @@ void TestChannels::connectOpensEveryChannelThatIsOn() {
     lines.clear();
     ports.Calls.clear();
     QVERIFY(!c.TakeStatus(3, BrellDrvRunning, BrellCanErrorPassive, lines).ChannelLost);
-    QCOMPARE(ChannelFieldOf(3, t.At(3), c.Link(3), {}, 0).Text, QString("Chassis passiv 0,0 %"));
+    QCOMPARE(ChannelFieldOf(3, t.At(3), c.Link(3), {}, 0).Text, QString("Chassis passiv 0 %"));
     ports.Notices << "Der simulierte Adapter SIM00003 ist nicht mehr erreichbar.";
     const TChannelReaction lost = c.TakeStatus(3, BrellDrvPortFailed, BrellCanOk, lines);
     QVERIFY(lost.ChannelLost && !lost.AllLost);

@@ -99,6 +99,7 @@ private slots:
     void statusEventsDriveThePanels();
     void statusBarFitsTheDefaultWidth_data();
     void statusBarFitsTheDefaultWidth();
+    void channelFieldsFitTheDefaultWidth();
     void openChildWindowReusesOnlyNonReceivers();
     void closingWindowRemovesOnlyItsEntry();
     void windowMenuKeepsTheSize();
@@ -516,6 +517,56 @@ void TestMainForm::statusBarFitsTheDefaultWidth() {
             QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(what),
                      qPrintable(what));
         }
+    }
+}
+
+// Four channels at the default width: their fields show whole beside the
+// panels (only the driver panel gives way); longer texts make the fields
+// give way, never the window grow or the counters and CAN state shrink.
+void TestMainForm::channelFieldsFitTheDefaultWidth() {
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[Kanaele]\r\nAnzahl=4\r\nName1=PT\r\nName2=Chassis\r\n"
+                     "Name3=Body\r\nName4=Diag\r\n");
+    auto form = fx.Create();
+    form->show();
+    form->resize(1024, 740);
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TStatusPanels* panels = form->StatusPanels();
+    QCOMPARE(panels->ChannelFieldCount(), 4);
+    panels->SetPanelText(TStatusPanels::PanelRx, "RxMsg: 1234567");
+    panels->SetPanelText(TStatusPanels::PanelCan, "CAN: Error passiv");
+    panels->SetPanelText(TStatusPanels::PanelDriver, "System Online");
+    const std::vector<std::vector<TChannelField>> states = {
+        {{"PT 23 %", "PT 100 %", {}, TChannelLed::Green},
+         {"Chassis passiv 100 %", "Chassis passiv 100 %", {}, TChannelLed::Yellow},
+         {"Body Bus Off", "Body Bus Off", {}, TChannelLed::Red},
+         {"Diag 5 % · 12 verl.", "Diag 100 % · 12 verl.", {}, TChannelLed::Yellow}},
+        {{"PT 23 % · 123456 verl.", "PT 100 % · 123456 verl.", {}, TChannelLed::Yellow},
+         {"Chassis passiv > 100 % · 99999 verl.",
+          "Chassis passiv 100 % · 99999 verl.",
+          {},
+          TChannelLed::Yellow},
+         {"Body nicht geöffnet", "Body nicht geöffnet", {}, TChannelLed::Red},
+         {"Diag Warnung 100 % · 12345 verl.", "Diag Warnung 100 % · 12345 verl.", {}, TChannelLed::Yellow}}};
+    for (std::size_t row = 0; row < states.size(); ++row) {
+        panels->SetChannelFields(states[row]);
+        form->layout()->activate();
+        panels->layout()->activate();
+        QCoreApplication::processEvents();
+        QCOMPARE(form->width(), 1024);
+        for (int c = 0; c < 4; ++c) {
+            const TChannelLabel* field = panels->ChannelField(c);
+            const QRect inWindow(field->mapTo(form.get(), QPoint(0, 0)), field->size());
+            QVERIFY2(form->rect().contains(inWindow), qPrintable(field->text()));
+            if (row == 0) // the usual texts whole
+                QVERIFY2(field->contentsRect().width() >=
+                             field->fontMetrics().horizontalAdvance(field->text()),
+                         qPrintable(field->text()));
+        }
+        for (QLabel* label : panels->findChildren<QLabel*>())
+            if (QStringList{"RxMsg: 1234567", "TxMsg: 0", "CAN: Error passiv"}.contains(label->text()))
+                QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                         qPrintable(label->text()));
     }
 }
 
