@@ -412,7 +412,7 @@ void TMainForm::RemoveWindowMenuEntry(QAction* entry) {
 int32_t TMainForm::SendMessages(int32_t index, TCanMsg* msgs, int32_t count) {
     const int32_t result = FBrellCAN->SendMessages(index, msgs, count);
     if (result >= 0)
-        FBusLoad.Add(msgs, count);
+        FBusLoads.Meter(0).Add(msgs, count);
     return result;
 }
 
@@ -573,13 +573,13 @@ void TMainForm::CollectReceivers(std::vector<TEmpfangPrototypForm*>& out) {
 
 void TMainForm::BrellCANCanRxDEvent(uint32_t, const TCanFrame* msg, int32_t count) {
     if (count > 0)
-        FBusLoad.Add(msg, count);
+        FBusLoads.Add(msg, count);
     DistributeFrames(msg, count);
 }
 
 void TMainForm::PlayFrames(const TCanFrame* msg, int32_t count) {
     if (count > 0)
-        FBusLoad.AddPlayed(msg, count);
+        FBusLoads.Meter(0).AddPlayed(msg, count);
     DistributeFrames(msg, count);
 }
 
@@ -804,9 +804,8 @@ void TMainForm::StartSoakStats() {
 void TMainForm::RefreshBusLoad() {
     const int64_t elapsed = FBusLoadClock.restart();
     const int64_t logPosition = FPlayback ? FPlayback->Playback().PositionUs() : -1;
-    const uint32_t bitRate = BitRateOf(FSettings.Channels.First().BaudIndex);
-    const TBusLoadReading reading = FBusLoad.Take(bitRate, elapsed, logPosition);
-    FFeed->ShowBusLoad(reading, bitRate);
+    const auto readings = FBusLoads.Take(FSettings.Channels, elapsed, logPosition);
+    FFeed->ShowBusLoad(readings);
 }
 
 // ---- dialogs ---------------------------------------------------------------------

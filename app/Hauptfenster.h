@@ -9,6 +9,7 @@
 #include "app/core/ActivationOrder.h"
 #include "app/core/BrellAdapterPorts.h"
 #include "app/core/BusLoad.h"
+#include "app/core/ChannelBusLoads.h"
 #include "app/core/ConnectionStatus.h"
 #include "app/core/CountingTransmitPort.h"
 #include "app/core/FTDI.h"
@@ -217,8 +218,8 @@ private:
     QObject FOrderContext;
     int32_t FTxCount = 0;
     TStatusFeed* FFeed = nullptr; // a child of this window
-    TBusLoadMeter FBusLoad;
-    TCountingTransmitPort FTransmitPort{*FBrellCAN, FBusLoad};
+    TChannelBusLoads FBusLoads;
+    TCountingTransmitPort FTransmitPort{*FBrellCAN, FBusLoads.Meter(0)};
     TLastFrames FLastFrames;
     QElapsedTimer FBusLoadClock;
     QPointer<TWiedergabeForm> FPlayback;

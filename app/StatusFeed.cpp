@@ -74,11 +74,10 @@ void TStatusFeed::ResetLoss() {
         FLossBase[std::size_t(c)] = FSources.ChannelLoss(c);
 }
 
-void TStatusFeed::ShowBusLoad(const TBusLoadReading& all, uint32_t bitRate,
-                              const std::array<TBusLoadReading, MaxChannels>* perChannel) {
-    FPanels.SetBusLoadText(BusLoadText(all), BusLoadToolTip(all, bitRate));
-    if (perChannel)
-        FLoads = *perChannel;
+void TStatusFeed::ShowBusLoad(const std::array<TBusLoadReading, MaxChannels>& readings) {
+    const TChannel& first = FChannels.First();
+    FPanels.SetBusLoadText(BusLoadText(readings[0]), BusLoadToolTip(readings[0], BitRateOf(first.BaudIndex)));
+    FLoads = readings;
     ShowChannels();
 }
 

@@ -44,10 +44,9 @@ public:
     // Takes the driver's loss figures; tells new episodes.
     void TakeLoss();
     void ShowLoss();
-    // The bus load of the last period: of all frames (the one field), and
-    // of each channel (their fields).
-    void ShowBusLoad(const TBusLoadReading& all, uint32_t bitRate,
-                     const std::array<TBusLoadReading, MaxChannels>* perChannel = nullptr);
+    // Each channel's bus load of the last period: channel 1's in the one
+    // field, each in its channel's field.
+    void ShowBusLoad(const std::array<TBusLoadReading, MaxChannels>& readings);
     void ShowChannels();
 
 private:

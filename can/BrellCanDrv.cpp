@@ -452,6 +452,7 @@ TRxLoss TBrellCAN::RxLoss(uint32_t index) {
     if (FLibraryLoss[index].Overrun)
         ReadLibraryLoss(index, false);
     loss.LibraryFrames = FLibraryLoss[index].Lost;
+    loss.QueueFrames = FQueue->LostFrames(index);
     return loss;
 }
 

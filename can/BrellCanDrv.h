@@ -140,7 +140,7 @@ public:
 
     // Frames lost so far (the library's figure is read when it reports an
     // overrun and while the overrun lasts): of all adapters, and of the one
-    // under index (its library figure; the queue's is counted for all).
+    // under index (its frames; episodes are counted for all only).
     TRxLoss RxLoss();
     TRxLoss RxLoss(uint32_t index);
     // Events waiting for the GUI thread.

@@ -19,10 +19,12 @@ TCanEventQueue::TCanEventQueue(std::size_t frameCapacity, std::size_t eventCapac
       FEventMask(PowerOfTwo(std::max(eventCapacity, ReservedEvents + 1)) - 1),
       FFrames(new TCanFrame[FFrameMask + 1]), FEvents(new TCanEvent[FEventMask + 1]) {}
 
-void TCanEventQueue::CountLossLocked(std::size_t frames) {
+void TCanEventQueue::CountLossLocked(uint32_t index, std::size_t frames) {
     if (frames == 0)
         return;
     FLostFrames.fetch_add(frames, std::memory_order_relaxed);
+    if (index < FLostByIndex.size())
+        FLostByIndex[index].fetch_add(frames, std::memory_order_relaxed);
     if (!FOverflowing.exchange(true, std::memory_order_relaxed))
         FLossEpisodes.fetch_add(1, std::memory_order_relaxed);
 }
@@ -55,13 +57,13 @@ void TCanEventQueue::PushRxWith(uint32_t index, int32_t count, bool any, Convert
         event.Index = index;
         event.Count = static_cast<int32_t>(stored);
         if (!PushEventLocked(event, false)) {
-            CountLossLocked(wanted);
+            CountLossLocked(index, wanted);
             return;
         }
         FFrameTail += stored;
     }
     if (stored < wanted)
-        CountLossLocked(wanted - stored);
+        CountLossLocked(index, wanted - stored);
 }
 
 void TCanEventQueue::PushRx(uint32_t index, const TCanMsg* msgs, int32_t count, const TFrameOrigin& origin) {

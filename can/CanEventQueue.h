@@ -15,6 +15,7 @@
 #include "can/BrellCanTypes.h"
 #include "frames/CanFrame.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,10 @@ public:
     // Frames that found no room, and how many times the queue began to
     // overflow (after having been emptied since the last time).
     uint64_t LostFrames() const { return FLostFrames.load(std::memory_order_relaxed); }
+    // Those of the adapter under index (indices of the library's range).
+    uint64_t LostFrames(uint32_t index) const {
+        return index < FLostByIndex.size() ? FLostByIndex[index].load(std::memory_order_relaxed) : 0;
+    }
     uint64_t LossEpisodes() const { return FLossEpisodes.load(std::memory_order_relaxed); }
     std::size_t FrameCapacity() const { return FFrameMask + 1; }
 
@@ -73,7 +78,7 @@ private:
     // Status and plug-and-play events may use the reserved places.
     void PushControl(uint32_t index, TCanEvent& event);
     bool PushEventLocked(const TCanEvent& event, bool mayUseReserve);
-    void CountLossLocked(std::size_t frames);
+    void CountLossLocked(uint32_t index, std::size_t frames);
     // convert(i, slot) fills slot with the i-th frame.
     template <typename Convert> void PushRxWith(uint32_t index, int32_t count, bool any, Convert convert);
 
@@ -88,5 +93,6 @@ private:
     std::atomic<uint64_t> FEventHead{0};
     alignas(64) std::atomic<uint64_t> FLostFrames{0};
     std::atomic<uint64_t> FLossEpisodes{0};
+    std::array<std::atomic<uint64_t>, BRELL_MAX_ADAPTERS> FLostByIndex{};
     std::atomic<bool> FOverflowing{false};
 };

@@ -1,6 +1,7 @@
 // The channel table in the settings file: a round trip of several channels,
 // a file of one channel left as it was, damaged sections brought into range.
 
+#include "app/core/ChannelBusLoads.h"
 #include "app/core/ChannelConnections.h"
 #include "app/core/Channels.h"
 #include "app/core/IniFile.h"
@@ -83,6 +84,7 @@ private slots:
     void namesAndAdding();
     void connectOpensEveryChannelThatIsOn();
     void oneChannelSaysWhatTheLibrarySays();
+    void busLoadPerChannelAtItsRates();
 };
 
 void TestChannels::severalChannelsRoundTrip() {
@@ -288,6 +290,32 @@ void TestChannels::oneChannelSaysWhatTheLibrarySays() {
     lines.clear();
     QVERIFY(!c.Connect(t, lines));
     QCOMPARE(Texts(lines, TLogLineKind::Error).size(), 1);
+}
+
+// 1,000 64-byte frames with bit rate switch in a second: 29 bits at the
+// nominal and 572 at the data bit rate each, 344 ms of a 500 kBit/s / 2
+// MBit/s bus; on a channel without a data bit rate they would not fit.
+void TestChannels::busLoadPerChannelAtItsRates() {
+    TChannelTable t;
+    t.First().BaudIndex = 6;
+    t.Append(Channel("FD", "", 6, 2000, false, true));
+    t.Append(Channel("Classic", "", 6, 0, false, true));
+    TChannelBusLoads loads;
+    uint8_t data[64] = {};
+    std::vector<TCanFrame> frames;
+    for (uint8_t channel : {uint8_t(1), uint8_t(2)})
+        for (int i = 0; i < 1000; ++i) {
+            frames.push_back(frames::FdFrame(0x100, false, MsgFlagBrs, 64, data));
+            frames.back().Channel = channel;
+        }
+    frames.push_back(frames::ClassicFrame(0x100, false, false, 8, data)); // channel 1
+    loads.Add(frames.data(), int32_t(frames.size()));
+    const auto r = loads.Take(t, 1000);
+    QCOMPARE(qRound(r[1].Percent * 10), 344);
+    QCOMPARE(qRound(r[1].FramesPerSec), 1000);
+    QVERIFY(r[2].Overload);
+    QCOMPARE(qRound(r[0].FramesPerSec), 1);
+    QCOMPARE(r[3].FramesPerSec, 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestChannels)

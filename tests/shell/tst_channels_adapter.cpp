@@ -11,6 +11,7 @@
 #include "tests/support/SlcanDevice.h"
 
 #include <QTest>
+#include <thread>
 
 namespace {
 
@@ -29,6 +30,7 @@ class TestChannelsAdapter : public QObject {
     Q_OBJECT
 private slots:
     void threeAdaptersAtOnceAndOneLost();
+    void lostFramesCountOnTheirChannel();
 
 private:
     SimConfigDir FDir;
@@ -85,12 +87,12 @@ void TestChannelsAdapter::threeAdaptersAtOnceAndOneLost() {
         body.Send(TCanMsg{0x456, 1, {i}, 0, 0});
     }
     auto seen = [&](uint8_t channel, uint32_t id) {
-        (void)channel;
         return std::count_if(list->Kept.begin(), list->Kept.end(),
-                             [&](const TNachricht& m) { return m.Id == id; });
+                             [&](const TNachricht& m) { return m.Channel == channel && m.Id == id; });
     };
     QTRY_COMPARE(seen(1, 0x123), 10);
     QTRY_COMPARE(seen(2, 0x456), 10);
+    QCOMPARE(seen(0, 0x123) + seen(0, 0x456), 0);
     for (int c = 0; c < 3; ++c) {
         QTRY_COMPARE(FieldLed(*form, c), TChannelLed::Green);
         QVERIFY2(FieldText(*form, c).endsWith(" %"), qPrintable(FieldText(*form, c)));
@@ -105,7 +107,7 @@ void TestChannelsAdapter::threeAdaptersAtOnceAndOneLost() {
     QTRY_COMPARE(FieldText(*form, 2), QString("Body verloren"));
     QVERIFY(form->Connected());
     QVERIFY2(lines().Texts().contains(QString("Kanal Body: Das slcan-Gerät %1 ist nicht mehr erreichbar.")
-                                       .arg(QString::fromStdString(body.SlavePath()))),
+                                          .arg(QString::fromStdString(body.SlavePath()))),
              qPrintable(lines().Texts().join('\n')));
     QVERIFY(lines().Texts().filter("Kanal Body: getrennt").size() == 1);
     QVERIFY(FieldLed(*form, 2) == TChannelLed::Red);
@@ -121,6 +123,29 @@ void TestChannelsAdapter::threeAdaptersAtOnceAndOneLost() {
     QCOMPARE(chassis.ChannelState(), TSlcanDevice::Channel::Closed);
     QCOMPARE(FieldText(*form, 0), QString("PT getrennt"));
     QCOMPARE(FieldText(*form, 2), QString("Body verloren"));
+}
+
+// The application's queue overflows with frames of channel 2: its field
+// counts them, channel 1's does not; "Zähler zurücksetzen" starts again.
+void TestChannelsAdapter::lostFramesCountOnTheirChannel() {
+    TShellFixture fx;
+    fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n[Kanaele]\r\nAnzahl=2\r\n");
+    auto form = fx.Create();
+    form->show();
+    std::thread library([] {
+        std::vector<TCanMsg> msgs(64, TCanMsg{0x100, 1, {0}, 0, 0});
+        for (std::size_t sent = 0; sent < TCanEventQueue::DefaultCapacity + 1024; sent += 64)
+            TBrellCAN::RxCallback(1, msgs.data(), 64);
+    });
+    library.join();
+    form->RefreshCounters();
+    QCOMPARE(FieldText(*form, 1), QString("CAN2 getrennt · 1024 verl."));
+    QCOMPARE(FieldLed(*form, 1), TChannelLed::Grey);
+    QCOMPARE(FieldText(*form, 0), QString("CAN1 getrennt"));
+    QCOMPARE(form->StatusPanels()->LossText(), QString("Verloren: 1024"));
+    QTRY_COMPARE(form->RxCount(), int32_t(TCanEventQueue::DefaultCapacity));
+    form->FActZaehlerReset->trigger();
+    QCOMPARE(FieldText(*form, 1), QString("CAN2 getrennt"));
 }
 
 QTEST_MAIN(TestChannelsAdapter)
