@@ -2,6 +2,8 @@
 
 #include "app/AdapterMenu.h"
 #include "app/ChildWindowRegistry.h"
+#include "app/DatabaseMenu.h"
+#include "app/DatenbankKanaele.h"
 #include "app/Einstellungen.h"
 #include "app/EmpfangPrototyp.h"
 #include "app/Info.h"
@@ -258,9 +260,17 @@ void TMainForm::CreateMenus() {
     datei->addAction(FActLogAbspielen);
     datei->addSeparator();
     datei->addAction(FActDatenbankLaden);
-    FDatabaseRemoveMenu = datei->addMenu(QStringLiteral("Datenbanken entfernen"));
-    connect(FDatabaseRemoveMenu, &QMenu::aboutToShow, this, &TMainForm::FillDatabaseRemoveMenu);
-    FDatabaseRemoveMenu->menuAction()->setEnabled(false);
+    FDatabaseMenu = new TDatabaseMenu(*datei, FDatabases,
+                                      {[this](const QString& path) { RemoveDatabase(path); },
+                                       [this] { RemoveAllDatabases(); },
+                                       [this] {
+                                           std::vector<TLoadedDatabases::TLine> lines;
+                                           if (!EditDatabaseChannels(Dialogs(), this, FDatabases, lines))
+                                               return;
+                                           ShowDatabaseLines(lines, !lines.empty());
+                                           NotifyDatabasesChanged();
+                                       }},
+                                      this);
     datei->addSeparator();
     datei->addAction(FActEinstellungen);
     datei->addSeparator();
@@ -744,20 +754,8 @@ void TMainForm::RemoveAllDatabases() {
     NotifyDatabasesChanged();
 }
 
-void TMainForm::FillDatabaseRemoveMenu() {
-    FDatabaseRemoveMenu->clear();
-    for (const QString& path : FDatabases.Files()) {
-        QAction* entry = FDatabaseRemoveMenu->addAction(QFileInfo(path).fileName());
-        entry->setToolTip(QDir::toNativeSeparators(path));
-        connect(entry, &QAction::triggered, this, [this, path] { RemoveDatabase(path); });
-    }
-    FDatabaseRemoveMenu->addSeparator();
-    connect(FDatabaseRemoveMenu->addAction(QStringLiteral("Alle entfernen")), &QAction::triggered, this,
-            &TMainForm::RemoveAllDatabases);
-}
-
 void TMainForm::NotifyDatabasesChanged() {
-    FDatabaseRemoveMenu->menuAction()->setEnabled(!FDatabases.Set().Empty());
+    FDatabaseMenu->Update(FSettings.Channels.Count());
     for (TChildForm* w : ChildWindows())
         w->DatabasesChanged();
 }
@@ -857,6 +855,7 @@ void TMainForm::SetChannels(const TChannelTable& table) {
         return;
     // The databases' channels first: the windows look their names up again.
     FDatabases.SetChannelNames(table.Names());
+    FDatabaseMenu->Update(table.Count());
     for (TChildForm* w : ChildWindows())
         w->ChannelsChanged();
     if (FDatabases.AnyChannelChosen())
@@ -916,7 +915,7 @@ void TMainForm::RestoreChildWindows() {
     const TLoadedDatabases::TOutcome databases =
         FDatabases.Load(databaseFiles, databaseLines, TLoadedDatabases::TDetail::Summary,
                         ReadDatabaseChannels(file, databaseFiles.size()));
-    FDatabaseRemoveMenu->menuAction()->setEnabled(!FDatabases.Set().Empty());
+    FDatabaseMenu->Update(FSettings.Channels.Count());
     if (!FDatabases.Files().isEmpty())
         FLastDatabaseFile = FDatabases.Files().last();
     QStringList incomplete;

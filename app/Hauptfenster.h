@@ -2,6 +2,7 @@
 // The main window: MDI frame with menu, tool bar and status bar; owns the
 // adapter driver and every child window and offers its services to them.
 
+#include "app/DatabaseMenu.h"
 #include "app/MainServices.h"
 #include "app/Pictures.h"
 #include "app/Protokoll.h"
@@ -34,6 +35,7 @@ class TFrameGridTimer;
 class QToolButton;
 class TAdapterMenu;
 class TChildWindowRegistry;
+
 struct TChildWindowClass;
 class TEmpfangPrototypForm;
 class TStatusFeed;
@@ -133,7 +135,8 @@ public:
     void RemoveDatabase(const QString& path);
     void RemoveAllDatabases();
     const TLoadedDatabases& LoadedDatabases() const { return FDatabases; }
-    QMenu* DatabaseRemoveMenu() const { return FDatabaseRemoveMenu; }
+    QMenu* DatabaseRemoveMenu() const { return FDatabaseMenu->RemoveMenu(); }
+    QAction* DatabaseChannelsAction() const { return FDatabaseMenu->ChannelsAction(); }
     // Shows the bus load since the last call (once a second by a timer);
     // played frames count over the log time the playback advanced.
     void RefreshBusLoad();
@@ -197,7 +200,6 @@ private:
     void NotifyDatabasesChanged();
     // Opens the protocol window first if open.
     void ShowDatabaseLines(const std::vector<TLoadedDatabases::TLine>& lines, bool open);
-    void FillDatabaseRemoveMenu();
 
     TMainFormSetup FSetup;
     TQtUserDialogs FQtDialogs;
@@ -227,7 +229,7 @@ private:
     QPointer<TProtokollForm> FProtocolWindow;
     TLoadedDatabases FDatabases;
     QString FLastDatabaseFile;
-    QMenu* FDatabaseRemoveMenu = nullptr;
+    TDatabaseMenu* FDatabaseMenu = nullptr;
 
     QMdiArea* FMdi = nullptr;
     TStatusPanels* FStatus = nullptr;

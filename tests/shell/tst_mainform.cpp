@@ -3,6 +3,7 @@
 
 #include "ShellFixture.h"
 
+#include "app/DatenbankKanaele.h"
 #include "app/Einstellungen.h"
 #include "app/Info.h"
 #include "app/Kanaele.h"
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -123,6 +125,7 @@ private slots:
     void instrumentOpening_data();
     void instrumentOpening();
     void databasesLoadedRememberedAndRemoved();
+    void databaseChannelsChosenAndKept();
     void databaseWarningsAtStartAreOneLinePerFile();
     void outOfRangeSettingsAreFittedAndWrittenBack();
     void thousandsOfWindowSectionsRestoreAHundred();
@@ -1233,6 +1236,7 @@ void TestMainForm::databasesLoadedRememberedAndRemoved() {
     QCOMPARE(form->LoadedDatabases().Files(), QStringList({small}));
     QVERIFY(form->Databases().Find(0, EngineId, false));
     QVERIFY(form->DatabaseRemoveMenu()->menuAction()->isEnabled());
+    QVERIFY(!form->DatabaseChannelsAction()->isVisible()); // one channel: nothing to choose
     TTestReceiver* list = nullptr;
     for (TChildForm* w : form->ChildWindows())
         if (auto* r = qobject_cast<TTestReceiver*>(w))
@@ -1268,6 +1272,54 @@ void TestMainForm::databasesLoadedRememberedAndRemoved() {
     QVERIFY(!form->DatabaseRemoveMenu()->menuAction()->isEnabled());
     QVERIFY(form->WriteSettings());
     QVERIFY(!TIniFile(fx.SettingsPath()).SectionExists("Datenbanken")); // none loaded: no section
+}
+
+// With two channels the dialog lets each database apply to one channel: the
+// same identifier is then two messages, without a clash; the settings file
+// keeps the choice beside each file and the next start reads it back.
+void TestMainForm::databaseChannelsChosenAndKept() {
+    TShellFixture fx;
+    const QString small = fx.Dir.filePath("small.dbc"), copy = fx.Dir.filePath("copy.dbc");
+    QVERIFY(WriteSmallDbc(small) && WriteSmallDbc(copy));
+    {
+        TIniFile file(fx.SettingsPath());
+        TGeneralSettings s;
+        s.ShowInfoAtStart = false;
+        s.Channels.First().Name = QStringLiteral("PT");
+        QVERIFY(s.Channels.Add());
+        s.Channels.At(1).Name = QStringLiteral("Chassis");
+        WriteGeneralSettings(file, s);
+        WriteDatabaseFiles(file, {small, copy});
+        QVERIFY(file.UpdateFile());
+    }
+    {
+        auto form = fx.Create();
+        form->show();
+        QVERIFY(form->DatabaseChannelsAction()->isVisible());
+        QVERIFY(form->Databases().Find(1, EngineId, false)->File.endsWith("small.dbc"));
+        const int protocolLines = int(form->ProtocolWindow() ? form->ProtocolWindow()->Lines().size() : 0);
+        fx.DialogAnswer = [](QDialog& d) {
+            auto& f = dynamic_cast<TDatenbankKanaeleForm&>(d);
+            for (int row = 0; row < 2; ++row) {
+                f.Table->item(row, TDatenbankKanaeleForm::ColAll)->setCheckState(Qt::Unchecked);
+                f.Table->item(row, TDatenbankKanaeleForm::FirstChannelColumn + row)
+                    ->setCheckState(Qt::Checked);
+            }
+            return int(QDialog::Accepted);
+        };
+        form->DatabaseChannelsAction()->trigger();
+        QVERIFY(form->Databases().Find(0, EngineId, false)->File.endsWith("small.dbc"));
+        QVERIFY(form->Databases().Find(1, EngineId, false)->File.endsWith("copy.dbc"));
+        QCOMPARE(int(form->ProtocolWindow() ? form->ProtocolWindow()->Lines().size() : 0), protocolLines);
+        QVERIFY(form->WriteSettings());
+        const TIniFile file(fx.SettingsPath());
+        QCOMPARE(ReadDatabaseChannels(file, 2), std::vector<QStringList>({{"PT"}, {"Chassis"}}));
+        form->close();
+    }
+    auto again = fx.Create();
+    again->show();
+    QVERIFY(again->Databases().Find(1, EngineId, false)->File.endsWith("copy.dbc"));
+    QVERIFY(again->Databases().Find(0, EngineId, false)->File.endsWith("small.dbc"));
 }
 
 // What a file's warnings are was told when the user loaded it: at a start,
