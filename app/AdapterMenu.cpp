@@ -1,8 +1,11 @@
 #include "app/AdapterMenu.h"
 
+#include "app/UserDialogs.h"
 #include "app/core/Channels.h"
 #include "app/core/FTDI.h"
 #include "app/core/SettingsFile.h"
+
+#include <QToolButton>
 
 TAdapterMenu::TAdapterMenu(TAdapterEnumeration& adapters, TChannelTable& channels, QAction* channelsAction,
                            QWidget* parent)
@@ -36,6 +39,31 @@ void TAdapterMenu::Fill() {
     }
     addSeparator();
     addAction(FChannelsAction);
+}
+
+bool TAdapterMenu::ReadyToConnect(QToolButton& button, TUserDialogs& dialogs,
+                                  const std::function<void(const QString&)>& error) {
+    uint32_t count = 0;
+    if (!FAdapters.DeviceCount(count)) {
+        error(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
+        return false;
+    }
+    if (count == 0) {
+        dialogs.ShowError(parentWidget(), QStringLiteral("Es sind keine CAN-Dongle angeschlossen."));
+        return false;
+    }
+    // Channel 1's adapter as ever; with several channels each keeps its own.
+    TChannel& first = FChannels.First();
+    if (count == 1 && FChannels.Count() == 1) {
+        QString serial;
+        if (FAdapters.SerialNumber(0, serial))
+            first.DongleSerial = serial.left(MaxDongleSerialLength);
+    } else if (count > 1 && first.Active && first.DongleSerial.isEmpty()) {
+        // Let the user choose; connecting again uses the choice.
+        popup(button.mapToGlobal(QPoint(0, button.height())));
+        return false;
+    }
+    return true;
 }
 
 void TAdapterMenu::Choose(uint32_t deviceNumber) {

@@ -4,9 +4,12 @@
 // anew each time it opens.
 
 #include <QMenu>
+#include <functional>
 
+class QToolButton;
 class TAdapterEnumeration;
 class TChannelTable;
+class TUserDialogs;
 
 class TAdapterMenu : public QMenu {
     Q_OBJECT
@@ -22,6 +25,13 @@ public:
     void Fill();
     // The serial number of adapter n becomes channel 1's; no connect.
     void Choose(uint32_t deviceNumber);
+    // What comes before connecting: counting the adapters (a failure is
+    // said by error, none attached by a box); with one channel the only
+    // adapter becomes channel 1's; with several adapters and none chosen
+    // for channel 1 the menu drops down at button for the choice. False:
+    // no connect now.
+    bool ReadyToConnect(QToolButton& button, TUserDialogs& dialogs,
+                        const std::function<void(const QString&)>& error);
 
 private:
     TAdapterEnumeration& FAdapters;

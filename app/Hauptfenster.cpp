@@ -429,26 +429,9 @@ int32_t TMainForm::SendMessages(int32_t index, TCanMsg* msgs, int32_t count) {
 // ---- connection ---------------------------------------------------------------
 
 void TMainForm::ConnectAdapter() {
-    uint32_t count = 0;
-    if (!FSetup.Adapters->DeviceCount(count)) {
-        ProtokollAddError(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
+    if (!FDongleListPopup->ReadyToConnect(*FConnectButton, Dialogs(),
+                                          [this](const QString& line) { ProtokollAddError(line); }))
         return;
-    }
-    if (count == 0) {
-        Dialogs().ShowError(this, QStringLiteral("Es sind keine CAN-Dongle angeschlossen."));
-        return;
-    }
-    // Channel 1's adapter as ever; with several channels each keeps its own.
-    TChannel& first = FSettings.Channels.First();
-    if (count == 1 && FSettings.Channels.Count() == 1) {
-        QString serial;
-        if (FSetup.Adapters->SerialNumber(0, serial))
-            first.DongleSerial = serial.left(MaxDongleSerialLength);
-    } else if (count > 1 && first.Active && first.DongleSerial.isEmpty()) {
-        // Let the user choose; connecting again uses the choice.
-        FDongleListPopup->popup(FConnectButton->mapToGlobal(QPoint(0, FConnectButton->height())));
-        return;
-    }
     // Why a channel did not open, or what an adapter's own settings differ in.
     std::vector<TConnectionLine> lines;
     const bool connected = FLinks.Connect(FSettings.Channels, lines);
