@@ -18,7 +18,8 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(fuzz_term fuzz_numbers fuzz_inifile fuzz_settings fuzz_traffic_csv fuzz_instrument_file
              fuzz_candump fuzz_adapter_config fuzz_slcan_lines fuzz_dbc fuzz_traffic_log fuzz_candump_line
-             fuzz_brellapi fuzz_asc_reader fuzz_blf_reader fuzz_trc_reader fuzz_pcap_reader fuzz_stream_lines)
+             fuzz_brellapi fuzz_asc_reader fuzz_blf_reader fuzz_candump_reader fuzz_trc_reader fuzz_pcap_reader
+             fuzz_stream_lines)
 fi
 
 if ! command -v clang++ >/dev/null; then

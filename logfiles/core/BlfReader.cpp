@@ -178,7 +178,8 @@ bool TBlfReader::NextContainer() {
         if (FFile.read(reinterpret_cast<char*>(FCompressed.data()), qint64(FCompressed.size())) !=
             qint64(FCompressed.size()))
             return Damaged(at, QCoreApplication::translate("TBlfReader", "Datei endet im Objekt"));
-        FFile.seek(FFile.pos() + size % 4);
+        // Padding; a file may end without it.
+        FFile.seek(std::min<qint64>(FFile.pos() + size % 4, FFile.size()));
         FBytesDone = FFile.pos();
         if (type != ObjLogContainer) {
             ++FCounts.Lines;
