@@ -202,6 +202,37 @@ private slots:
         QVERIFY(fx.Dialogs->Errors.isEmpty());
     }
 
+    // TRC traces and captures play as the other logs do; the dialog offers them.
+    void tracesAndCapturesPlay() {
+        TShellFixture fx;
+        auto form = fx.Create();
+        form->show();
+        auto* list = static_cast<TTestReceiver*>(form->OpenChildWindow("TEmpfangForm"));
+        const QString fixtures = QStringLiteral(QUARVEL_SOURCE_DIR "/tests/logfiles/fixtures/");
+        fx.Dialogs->OpenAnswers.push_back(fixtures + QStringLiteral("trc-v2.1.trc"));
+        form->FActLogAbspielen->trigger();
+        TWiedergabeForm* player = form->PlaybackWindow();
+        QTRY_COMPARE(player->Playback().FrameCount(), std::size_t(7));
+        QVERIFY2(
+            player->InfoLabel()->text().contains(QStringLiteral("7 Nachrichten, 1 Error-Frame übersprungen")),
+            qPrintable(player->InfoLabel()->text()));
+        const QString filter = fx.Dialogs->OpenRequests.back().Filter;
+        QVERIFY2(filter.contains(QStringLiteral("*.trc")) && filter.contains(QStringLiteral("*.pcapng")),
+                 qPrintable(filter));
+        player->SetSpeed(TLogPlayback::Fastest);
+        QTRY_VERIFY(player->Playback().AtEnd());
+        QCOMPARE(list->Kept.size(), std::size_t(7));
+        QVERIFY(list->Kept[4].Fd() && list->Kept[4].Length == 64);
+
+        fx.Dialogs->OpenAnswers.push_back(fixtures + QStringLiteral("cooked-sll2.pcapng"));
+        player->OeffnenBtnClick();
+        QTRY_COMPARE(player->Playback().FrameCount(), std::size_t(4));
+        QVERIFY2(player->InfoLabel()->text().contains(
+                     QStringLiteral("4 Nachrichten, 1 Paket ohne CAN-Nachricht übersprungen")),
+                 qPrintable(player->InfoLabel()->text()));
+        QVERIFY(fx.Dialogs->Errors.isEmpty());
+    }
+
     void readingCanBeCancelled() {
         TShellFixture fx;
         TFakeDialogs& dialogs = *fx.Dialogs;
