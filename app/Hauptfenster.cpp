@@ -419,10 +419,10 @@ void TMainForm::RemoveWindowMenuEntry(QAction* entry) {
         FWindows->RemoveEntry(entry);
 }
 
-int32_t TMainForm::SendMessages(int32_t index, TCanMsg* msgs, int32_t count) {
-    const int32_t result = FBrellCAN->SendMessages(index, msgs, count);
+int32_t TMainForm::SendMessages(const TCanFrame* frames, int32_t count) {
+    const int32_t result = FBrellCAN->SendFrames(frames, count);
     if (result >= 0)
-        FBusLoads.Meter(0).Add(msgs, count);
+        FBusLoads.Meter(0).Add(frames, count);
     return result;
 }
 

@@ -74,7 +74,7 @@ public:
     TTransmitPort& TransmitPort() override { return FTransmitPort; }
     QAction* AddWindowMenuEntry(TChildForm* window) override;
     void RemoveWindowMenuEntry(QAction* entry) override;
-    int32_t SendMessages(int32_t index, TCanMsg* msgs, int32_t count) override;
+    int32_t SendMessages(const TCanFrame* frames, int32_t count) override;
     TSendReadiness SendReadiness() const override;
     int RxRefreshMs() const override { return FSettings.RxRefreshMs; }
     bool RxShowAscii() const override { return FSettings.RxShowAscii; }

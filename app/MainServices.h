@@ -51,9 +51,9 @@ public:
     virtual QAction* AddWindowMenuEntry(TChildForm* window) = 0;
     virtual void RemoveWindowMenuEntry(QAction* entry) = 0;
 
-    // Transmits through the adapter driver; the driver's result (-1 if no
-    // library is loaded).
-    virtual int32_t SendMessages(int32_t index, TCanMsg* msgs, int32_t count) = 0;
+    // Transmits the frames through the adapter driver, each to the adapter
+    // of its channel; the driver's result (-1 if no library is loaded).
+    virtual int32_t SendMessages(const TCanFrame* frames, int32_t count) = 0;
     // The same transmit for senders on other threads (automatic sending).
     virtual TTransmitPort& TransmitPort() = 0;
     // Whether an adapter is connected that sends; windows hear of a change

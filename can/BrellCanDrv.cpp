@@ -1,5 +1,7 @@
 #include "can/BrellCanDrv.h"
 
+#include "frames/LibraryRecords.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
@@ -377,21 +379,57 @@ int32_t TBrellCAN::SendMessages(int32_t index, TCanMsg* msg, int32_t count) {
     return FTransmitEntry ? FTransmitEntry->CanTransmit(static_cast<uint32_t>(index), msg, count) : -1;
 }
 
-int32_t TBrellCAN::Transmit(TCanMsg* msgs, int32_t count) {
+// Where the frames leave the application: each to the adapter of its
+// channel, a classic frame as the 26 entry points have it, an FD frame
+// through the FD entry point (a library without it carries none: -4, as
+// the library says of a classic adapter).
+int32_t TBrellCAN::TransmitOneLocked(const TCanFrame& frame) {
+    const uint32_t index = AdapterIndexOf(frame.Channel);
+    if (!frame.Fd()) {
+        TCanMsg m = frames::ToCanMsg(frame);
+        return FTransmitEntry->CanTransmit(index, &m, 1);
+    }
+    if (!FTransmitEntry->CanTransmitFd)
+        return -4;
+    const TCanFdMsg m = frames::ToCanFdMsg(frame);
+    return FTransmitEntry->CanTransmitFd(index, &m, 1);
+}
+
+int32_t TBrellCAN::SendFrames(const TCanFrame* frames, int32_t count) {
+    std::lock_guard lock(FTransmitLock);
+    if (!FTransmitEntry)
+        return -1;
+    for (int32_t i = 0; i < count; ++i)
+        if (const int32_t result = TransmitOneLocked(frames[i]); result < 0)
+            return result;
+    return 0;
+}
+
+int32_t TBrellCAN::Transmit(const TCanFrame* frames, int32_t count) {
     std::lock_guard lock(FTransmitLock);
     if (!FTransmitEntry)
         return 0;
     int32_t taken = 0;
-    while (taken < count && FTransmitEntry->CanTransmit(0, msgs + taken, 1) >= 0)
+    while (taken < count && TransmitOneLocked(frames[taken]) >= 0)
         ++taken;
     return taken;
 }
 
-int32_t TBrellCAN::TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) {
+int32_t TBrellCAN::TransmitCyclic(uint32_t slot, const TCanFrame& frame, uint32_t intervalUs) {
     std::lock_guard lock(FTransmitLock);
-    if (!FTransmitEntry || !FTransmitEntry->CanTransmitCyclic)
+    if (!FTransmitEntry)
         return -1;
-    return FTransmitEntry->CanTransmitCyclic(0, slot, msg, intervalUs);
+    const uint32_t index = AdapterIndexOf(frame.Channel);
+    if (frame.Fd()) {
+        if (!FTransmitEntry->CanTransmitCyclicFd)
+            return -1;
+        const TCanFdMsg m = frames::ToCanFdMsg(frame);
+        return FTransmitEntry->CanTransmitCyclicFd(index, slot, &m, intervalUs);
+    }
+    if (!FTransmitEntry->CanTransmitCyclic)
+        return -1;
+    const TCanMsg m = frames::ToCanMsg(frame);
+    return FTransmitEntry->CanTransmitCyclic(index, slot, &m, intervalUs);
 }
 
 QStringList TBrellCAN::TakeNotices() {

@@ -120,12 +120,20 @@ public:
     int32_t CloseAdapter();
     int32_t SelectMode(int32_t index, uint8_t mode, uint16_t command);
     int32_t SendMessages(int32_t index, TCanMsg* msg, int32_t count);
+    // The frames, each to the adapter of its channel, in order until one is
+    // refused: 0, or the library's negative result for that frame (-1 while
+    // no library is loaded).
+    int32_t SendFrames(const TCanFrame* frames, int32_t count);
     // The transmit for other threads: the library stays loaded while one
     // of these runs (StartDriver and StopDriver wait for it).
     // Frame by frame under one lock, so that it is known which ones the
     // library took.
-    int32_t Transmit(TCanMsg* msgs, int32_t count) override;
-    int32_t TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) override;
+    int32_t Transmit(const TCanFrame* frames, int32_t count) override;
+    int32_t TransmitCyclic(uint32_t slot, const TCanFrame& frame, uint32_t intervalUs) override;
+    // The library index of a channel's adapter: the channel table's k-th
+    // channel (from 0) opens under index k, and its frames come back with
+    // channel k.
+    static uint32_t AdapterIndexOf(uint8_t channel) { return channel; }
     uint32_t Generation() const override { return FGeneration.load(std::memory_order_acquire); }
     // The lines the library has for the user, oldest first (none from a
     // library without them).
@@ -171,6 +179,7 @@ private:
     void AdapterOpened(uint32_t index);
     void TakeFifoState(uint32_t index, uint8_t fifoState);
     void ReadLibraryLoss(uint32_t index, bool overrunBegins);
+    int32_t TransmitOneLocked(const TCanFrame& frame);
     void TakeRemainingFrames(const TBrellEntryPoints& e);
     bool WaitLibraryIdle();
 

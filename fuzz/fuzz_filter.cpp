@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (plainError.Ok())
         FUZZ_CHECK(dbError.Ok());
     for (const TFrame& f : Frames) {
-        const bool a = plain.Pass(f.Id, f.Flags, f.Dlc, f.Data);
-        const bool b = withDb.Pass(f.Id, f.Flags, f.Dlc, f.Data);
+        const bool a = plain.Pass(f);
+        const bool b = withDb.Pass(f);
         if (plainError.Ok())
             FUZZ_CHECK(a == b);
     }

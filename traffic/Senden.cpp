@@ -174,8 +174,8 @@ void TSendenForm::CollectSent() {
 void TSendenForm::NachrichtSenden(std::size_t index) {
     if (index >= FRows.size())
         return;
-    TCanMsg msg = BuildSendMessage(FRows[index], Services().DisplaySettings().IdFormat());
-    const int32_t result = Services().SendMessages(0, &msg, 1);
+    const TCanFrame frame = BuildSendMessage(FRows[index], Services().DisplaySettings().IdFormat());
+    const int32_t result = Services().SendMessages(&frame, 1);
     if (result < 0) {
         // Not counted: "TxMsg" counts what an adapter took.
         Services().ProtokollAddWarning(tr("Senden Nr.: %1 nicht gesendet: %2")
@@ -413,7 +413,7 @@ void TSendenForm::SignaleBearbeiten(int row) {
         return;
     SyncRowKeys();
     const uint32_t key = FRowKeys[std::size_t(row)];
-    constexpr int length = sizeof(TSendeNachricht::Data);
+    const int length = RowBytes(FRows[std::size_t(row)]);
     TSignalEditor editor(*message, FRows[std::size_t(row)].Data, length, CountersOfRow(row), this);
     if (Services().Dialogs().RunDialog(editor) != QDialog::Accepted)
         return;

@@ -3,7 +3,6 @@
 // percent of the bit rate. The frame length is the simulated bus's
 // (frames/BitTiming.h), so a bus the simulation keeps full reads about 100 %.
 
-#include "brellapi/brellapi.h"
 #include "frames/BitTiming.h"
 #include "frames/CanFrame.h"
 
@@ -16,9 +15,6 @@
 // one stuff bit per 24 stuffable bits (34 or 54 bits plus the data bits).
 constexpr uint32_t CanFrameBits(bool extended, bool remote, unsigned dlc) {
     return frames::FrameBits({extended, remote, false, false, uint8_t(dlc > 8 ? 8 : dlc)}).Nominal;
-}
-inline uint32_t CanFrameBits(const TCanMsg& msg) {
-    return CanFrameBits(msg.Flags & CanMsgExtended, msg.Flags & CanMsgRemote, msg.Flags & CanMsgDlcMask);
 }
 
 // Bit rate in bit/s by bit-rate index 0..8; 0 outside.
@@ -47,17 +43,6 @@ public:
         FBits.fetch_add(nominal, std::memory_order_relaxed);
         if (data)
             FDataBits.fetch_add(data, std::memory_order_relaxed);
-        FFrames.fetch_add(uint64_t(count > 0 ? count : 0), std::memory_order_relaxed);
-    }
-    void Add(const TCanMsg& msg) {
-        FBits.fetch_add(CanFrameBits(msg), std::memory_order_relaxed);
-        FFrames.fetch_add(1, std::memory_order_relaxed);
-    }
-    void Add(const TCanMsg* msgs, int32_t count) {
-        uint64_t bits = 0;
-        for (int32_t i = 0; i < count; ++i)
-            bits += CanFrameBits(msgs[i]);
-        FBits.fetch_add(bits, std::memory_order_relaxed);
         FFrames.fetch_add(uint64_t(count > 0 ? count : 0), std::memory_order_relaxed);
     }
     // Frames of a log playback: they count per second of the log's own

@@ -17,21 +17,21 @@ public:
         std::lock_guard lock(FMutex);
         FDriver = nullptr;
     }
-    int32_t Transmit(TCanMsg* msgs, int32_t count) override {
+    int32_t Transmit(const TCanFrame* frames, int32_t count) override {
         std::lock_guard lock(FMutex);
-        const int32_t taken = FDriver ? FDriver->Transmit(msgs, count) : 0;
-        FMeter.Add(msgs, taken); // only what went out
+        const int32_t taken = FDriver ? FDriver->Transmit(frames, count) : 0;
+        FMeter.Add(frames, taken); // only what went out
         return taken;
     }
-    int32_t TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) override {
+    int32_t TransmitCyclic(uint32_t slot, const TCanFrame& frame, uint32_t intervalUs) override {
         std::lock_guard lock(FMutex);
-        return FDriver ? FDriver->TransmitCyclic(slot, msg, intervalUs) : -1;
+        return FDriver ? FDriver->TransmitCyclic(slot, frame, intervalUs) : -1;
     }
     uint32_t Generation() const override {
         std::lock_guard lock(FMutex);
         return FDriver ? FDriver->Generation() : 0;
     }
-    void Repeated(const TCanMsg* msgs, int32_t count) override { FMeter.Add(msgs, count); }
+    void Repeated(const TCanFrame* frames, int32_t count) override { FMeter.Add(frames, count); }
 
 private:
     mutable std::mutex FMutex;

@@ -35,9 +35,9 @@ std::vector<TNachricht> MakeFrames(std::size_t count) {
             m.Id = 0x18FF0000 | (random() & 0xFFFF);
             m.Flags = MsgFlagExtended;
         }
-        m.Dlc = 8;
-        for (uint8_t& b : m.Data)
-            b = uint8_t(random());
+        m.Dlc = m.Length = 8;
+        for (int k = 0; k < 8; ++k)
+            m.Data[k] = uint8_t(random());
     }
     return frames;
 }

@@ -36,10 +36,10 @@ public:
         Records.resize(frames); // touched before the run: page faults are not the schedule's
         Records.clear();
     }
-    int32_t Transmit(TCanMsg* msgs, int32_t count) override {
+    int32_t Transmit(const TCanFrame* msgs, int32_t count) override {
         const int64_t now = BenchNowNs();
         for (int32_t i = 0; i < count; ++i)
-            Records.push_back({now, msgs[i].TimeSec});
+            Records.push_back({now, uint32_t(msgs[i].TimeUs)});
         return count;
     }
 };
@@ -81,13 +81,15 @@ void RunScenario(const char* name, const QString& log, const std::vector<int64_t
     class TNumbering final : public TTransmitPort {
     public:
         explicit TNumbering(TTimingPort& p) : FPort(p) {}
-        int32_t Transmit(TCanMsg* msgs, int32_t count) override {
-            for (int32_t i = 0; i < count; ++i)
-                msgs[i].TimeSec = FNext++;
-            return FPort.Transmit(msgs, count);
+        int32_t Transmit(const TCanFrame* msgs, int32_t count) override {
+            FNumbered.assign(msgs, msgs + count);
+            for (TCanFrame& f : FNumbered)
+                f.TimeUs = FNext++;
+            return FPort.Transmit(FNumbered.data(), count);
         }
         TTimingPort& FPort;
         uint32_t FNext = 0;
+        std::vector<TCanFrame> FNumbered;
     } numbering(port);
     const std::vector<pid_t> hogs = cpuHogs ? StartCpuHogs(2) : std::vector<pid_t>{};
     TWakeProbe probe;

@@ -51,7 +51,7 @@ public:
         Records.resize(1 << 22);
         Records.clear();
     }
-    int32_t Transmit(TCanMsg* msgs, int32_t count) override {
+    int32_t Transmit(const TCanFrame* msgs, int32_t count) override {
         const int64_t now = BenchNowNs();
         for (int32_t i = 0; i < count; ++i)
             Records.push_back({now, msgs[i].Id});

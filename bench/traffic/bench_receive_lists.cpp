@@ -3,7 +3,7 @@
 // frame of the "Protokoll" view; also with a CAN database loaded (names and
 // the signal pane of the current row).
 #include "bench/support/Headless.h"
-#include "frames/LibraryRecords.h"
+#include "candump/CandumpLine.h"
 #include "signals/core/DbcReader.h"
 #include "tests/support/FakeServices.h"
 #include "traffic/Empfang.h"
@@ -18,44 +18,17 @@
 #include <vector>
 
 namespace {
-// "(1717547797.692310) can0 0C1#0000000000000000" -> TCanMsg; false if not a frame line.
-bool ParseCandumpLine(const QByteArray& line, TCanMsg& msg) {
-    const int open = line.indexOf('('), dot = line.indexOf('.'), close = line.indexOf(')');
-    const int hash = line.indexOf('#');
-    if (open != 0 || dot < 0 || close < dot || hash < 0)
-        return false;
-    const int idStart = line.lastIndexOf(' ', hash) + 1;
-    msg = TCanMsg{};
-    bool ok = false;
-    msg.TimeSec = line.mid(1, dot - 1).toUInt(&ok);
-    msg.TimeUSec = line.mid(dot + 1, close - dot - 1).toUInt();
-    const QByteArray id = line.mid(idStart, hash - idStart);
-    msg.Id = id.toUInt(&ok, 16);
-    if (!ok)
-        return false;
-    if (id.size() > 3)
-        msg.Flags |= CanMsgExtended;
-    const QByteArray data = line.mid(hash + 1).trimmed();
-    if (data.startsWith('R')) {
-        msg.Flags |= CanMsgRemote;
-        return true;
-    }
-    const int bytes = std::min<int>(8, data.size() / 2);
-    for (int k = 0; k < bytes; ++k)
-        msg.Data[k] = static_cast<uint8_t>(data.mid(2 * k, 2).toUInt(nullptr, 16));
-    msg.Flags |= static_cast<uint32_t>(bytes);
-    return true;
-}
-
 std::vector<TNachricht> LoadReplay(const QString& path) {
     std::vector<TNachricht> frames;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return frames;
     while (!file.atEnd()) {
-        TCanMsg msg;
-        if (ParseCandumpLine(file.readLine(), msg))
-            frames.push_back(frames::FrameFromCanMsg(msg, 0));
+        const QByteArray line = file.readLine().trimmed();
+        TNachricht frame;
+        if (candump::ParseLine(std::string_view(line.constData(), std::size_t(line.size())), frame) ==
+            candump::TLine::Frame)
+            frames.push_back(frame);
     }
     return frames;
 }

@@ -422,7 +422,7 @@ TFrameFilter TFrameFilter::Compile(const QString& text, const TDatabaseSet* data
     return filter;
 }
 
-bool TFrameFilter::Decide(uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t* data) const {
+bool TFrameFilter::Decide(uint32_t id, uint8_t flags, uint8_t length, const uint8_t* data) const {
     bool anyPassing = false;
     bool passed = false;
     for (const TItem& item : FItems) {
@@ -433,7 +433,7 @@ bool TFrameFilter::Decide(uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t
         }
         bool all = true;
         for (uint32_t i = 0; i < item.ConditionCount && all; ++i)
-            all = Holds(FConditions[item.FirstCondition + i], id, flags, dlc, data);
+            all = Holds(FConditions[item.FirstCondition + i], id, flags, length, data);
         if (all && item.Block)
             return false;
         passed = passed || all;
@@ -441,7 +441,7 @@ bool TFrameFilter::Decide(uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t
     return passed || !anyPassing;
 }
 
-bool TFrameFilter::Holds(const TCondition& c, uint32_t id, uint8_t flags, uint8_t dlc,
+bool TFrameFilter::Holds(const TCondition& c, uint32_t id, uint8_t flags, uint8_t length,
                          const uint8_t* data) const {
     bool result = false;
     const bool extended = flags & MsgFlagExtended;
@@ -458,7 +458,7 @@ bool TFrameFilter::Holds(const TCondition& c, uint32_t id, uint8_t flags, uint8_
         break;
     }
     case TKind::Data: {
-        const int n = (flags & MsgFlagRemote) ? 0 : std::min<int>(dlc, 8);
+        const int n = (flags & MsgFlagRemote) ? 0 : length;
         const int16_t* pattern = FPattern.data() + c.First;
         for (int start = 0; start + int(c.Count) <= n && !result; ++start) {
             bool all = true;
@@ -469,20 +469,20 @@ bool TFrameFilter::Holds(const TCondition& c, uint32_t id, uint8_t flags, uint8_
         break;
     }
     case TKind::Signal:
-        result = !(flags & MsgFlagRemote) && SignalHolds(c, id, extended, dlc, data);
+        result = !(flags & MsgFlagRemote) && SignalHolds(c, id, extended, length, data);
         break;
     }
     return result != c.Negate;
 }
 
-bool TFrameFilter::SignalHolds(const TCondition& c, uint32_t id, bool extended, uint8_t dlc,
+bool TFrameFilter::SignalHolds(const TCondition& c, uint32_t id, bool extended, uint8_t length,
                                const uint8_t* data) const {
     for (uint32_t i = 0; i < c.Count; ++i) {
         const TTarget& t = FTargets[c.First + i];
         if (t.Id != id || t.Extended != extended)
             continue;
         TSignalValue v;
-        if (!DecodeSignal(*t.Message, t.Signal, data, std::min<int>(dlc, 8), v))
+        if (!DecodeSignal(*t.Message, t.Signal, data, length, v))
             return false; // the frame does not carry the signal: no condition on it holds
         if (c.ByLabel) {
             const uint64_t* raws = FRaws.data() + t.FirstRaw;

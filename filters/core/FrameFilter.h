@@ -16,6 +16,7 @@
 #include "app/core/Nachricht.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -42,14 +43,22 @@ public:
     bool Active() const { return !FItems.empty(); }
     bool UsesDatabase() const { return FUsesDatabase; }
 
-    bool Pass(uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t* data) const {
+    // A frame of length data bytes (a remote frame's are not looked at).
+    bool Pass(uint32_t id, uint8_t flags, uint8_t length, const uint8_t* data) const {
         if (FItems.empty())
             return true;
-        return Decide(id, flags, dlc, data);
+        return Decide(id, flags, length, data);
     }
-    // Any row type with Id, Flags, Dlc and Data (receive records, kept rows).
+    // Any row type with Id, Flags, Dlc and Data (receive records, kept rows),
+    // the bytes it has by its Length, else by its Dlc (eight at most).
     template <typename Row> bool Pass(const Row& row) const {
-        return Pass(row.Id, row.Flags, row.Dlc, row.Data);
+        if constexpr (requires { row.Length; })
+            return Pass(row.Id, row.Flags, row.Length, row.Data);
+        else
+            return Pass(
+                row.Id, row.Flags,
+                std::min(frames::LengthOfCode(row.Dlc, row.Flags & MsgFlagFd), uint8_t(sizeof row.Data)),
+                row.Data);
     }
 
 private:
@@ -84,9 +93,10 @@ private:
         uint32_t RawCount = 0;
     };
 
-    bool Decide(uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t* data) const;
-    bool Holds(const TCondition& c, uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t* data) const;
-    bool SignalHolds(const TCondition& c, uint32_t id, bool extended, uint8_t dlc, const uint8_t* data) const;
+    bool Decide(uint32_t id, uint8_t flags, uint8_t length, const uint8_t* data) const;
+    bool Holds(const TCondition& c, uint32_t id, uint8_t flags, uint8_t length, const uint8_t* data) const;
+    bool SignalHolds(const TCondition& c, uint32_t id, bool extended, uint8_t length,
+                     const uint8_t* data) const;
 
     std::vector<TItem> FItems;
     std::vector<TCondition> FConditions;

@@ -1,7 +1,5 @@
 #include "replay/core/ReplaySender.h"
 
-#include "frames/LibraryRecords.h"
-
 TReplaySender::TReplaySender(TTransmitPort& port, TReplayFeed& feed, TReplaySentSink* sink)
     : FPort(port), FFeed(feed), FSink(sink) {
     FPending.reserve(MaxBatch);
@@ -52,7 +50,7 @@ TReplayStep TReplaySender::Step(int64_t now) {
 
     FBatch.clear();
     for (std::size_t i = 0; i < due; ++i)
-        FBatch.push_back(frames::ToCanMsg(FPending[i].Item.Frame));
+        FBatch.push_back(FPending[i].Item.Frame);
     const int32_t taken = std::max(0, FPort.Transmit(FBatch.data(), int32_t(FBatch.size())));
     FSentFrames.clear();
     for (int32_t i = 0; i < taken; ++i) {

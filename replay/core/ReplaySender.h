@@ -75,7 +75,7 @@ private:
     TReplaySentSink* FSink;
     TReplaySchedule FSchedule;
     std::vector<TPending> FPending; // taken from the feed, not yet taken by the adapter
-    std::vector<TCanMsg> FBatch;
+    std::vector<TCanFrame> FBatch;
     std::vector<TCanFrame> FSentFrames;
     uint64_t FSent = 0;
     int64_t FLastOffsetUs = 0;

@@ -340,7 +340,7 @@ private slots:
         Setup(c, "[Adapter1]\nSerial=SIM00001\nSource=none\n");
         c.SetCanSpeed(CAN_10K_BIT); // a frame takes milliseconds: the queue stays full
         c.SetTxDFifoSize(4);
-        TCanMsg frames[10] = {};
+        TCanFrame frames[10] = {};
         QCOMPARE(c.Transmit(frames, 10), 0); // no library
         QCOMPARE(c.StartDriver(), 0);
         QCOMPARE(c.Transmit(frames, 10), 0); // the bus has not started
@@ -349,6 +349,39 @@ private slots:
         QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
         QCOMPARE(c.Transmit(frames, 10), 4);
         QCOMPARE(c.Transmit(frames, 1), 0);
+        c.StopDriver();
+    }
+
+    // Each frame goes to the adapter of its channel, a CAN FD frame through
+    // the library's FD entry point: a classic bus refuses it, an FD bus
+    // takes it; a channel without an open adapter takes nothing.
+    void transmitSendsEachFrameToItsChannel_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<int>("result");
+        QTest::newRow("classic bus") << QByteArray("[Adapter1]\nSerial=SIM00001\nSource=none\n") << 1 << -4;
+        QTest::newRow("FD bus") << QByteArray("[Adapter1]\nSerial=SIM00001\nSource=none\nDataBitRate=2000\n")
+                                << 3 << 0;
+    }
+    void transmitSendsEachFrameToItsChannel() {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, taken);
+        QFETCH(int, result);
+        TBrellCAN c;
+        Setup(c, ini);
+        c.SetCanSpeed(CAN_500K_BIT);
+        QCOMPARE(c.StartDriver(), 0);
+        QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
+        uint8_t bytes[64] = {1, 2, 3};
+        const TCanFrame frames[3] = {frames::ClassicFrame(0x100, false, false, 3, bytes),
+                                     frames::FdFrame(0x101, false, MsgFlagBrs, 64, bytes),
+                                     frames::ClassicFrame(0x102, true, false, 8, bytes)};
+        QCOMPARE(c.Transmit(frames, 3), taken);
+        QCOMPARE(c.SendFrames(frames, 3), result);
+        TCanFrame elsewhere = frames[0];
+        elsewhere.Channel = 1; // no adapter open under index 1
+        QCOMPARE(c.Transmit(&elsewhere, 1), 0);
+        QVERIFY(c.SendFrames(&elsewhere, 1) < 0);
         c.StopDriver();
     }
 

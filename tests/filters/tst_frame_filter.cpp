@@ -41,11 +41,11 @@ TNachricht Frame(const QString& text) {
     m.Id = id.toUInt(nullptr, 16);
     if (data == u"R") {
         m.Flags |= MsgFlagRemote;
-        m.Dlc = 8;
+        m.Dlc = m.Length = 8;
         return m;
     }
     const QByteArray bytes = QByteArray::fromHex(data.toLatin1());
-    m.Dlc = uint8_t(bytes.size());
+    m.Dlc = m.Length = uint8_t(bytes.size());
     std::memcpy(m.Data, bytes.constData(), std::size_t(bytes.size()));
     return m;
 }

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(p.Sent, uint64_t(count));
         QCOMPARE(p.Counts.Read, uint64_t(count));
         QCOMPARE(p.FilePos, p.FileSize);
-        const std::vector<TCanMsg> frames = port.Frames();
+        const std::vector<TCanFrame> frames = port.Frames();
         QCOMPARE(frames.size(), std::size_t(count));
         for (int n = 0; n < count; ++n) {
             QCOMPARE(frames[std::size_t(n)].Id, uint32_t(n % 0x800));

@@ -34,7 +34,7 @@ public:
     };
     std::vector<TSend> Sends;
     int32_t Takes = -1; // frames it takes per call; -1: all
-    int32_t Transmit(TCanMsg* msgs, int32_t count) override {
+    int32_t Transmit(const TCanFrame* msgs, int32_t count) override {
         const int32_t taken = Takes < 0 ? count : std::min(count, Takes);
         for (int32_t i = 0; i < taken; ++i)
             Sends.push_back({msgs[i].Id, FClock});

@@ -5,7 +5,6 @@
 #include "app/core/LastFrames.h"
 #include "app/core/LogPlayback.h"
 #include "app/core/TrafficLog.h"
-#include "frames/LibraryRecords.h"
 #include "tests/support/BlfBuilder.h"
 #include "tests/support/FakeTransmitPort.h"
 #include "tests/support/Records.h"
@@ -71,13 +70,12 @@ private slots:
         TFakeTransmitPort adapter;
         TBusLoadMeter meter;
         TCountingTransmitPort port(adapter, meter);
-        TCanMsg frames[3] = {frames::ToCanMsg(Frame(1, false, false, 8)),
-                             frames::ToCanMsg(Frame(2, false, false, 8)),
-                             frames::ToCanMsg(Frame(3, false, false, 8))};
+        const TCanFrame frames[3] = {Frame(1, false, false, 8), Frame(2, false, false, 8),
+                                     Frame(3, false, false, 8)};
         adapter.SetTakes(2);
         QCOMPARE(port.Transmit(frames, 3), 2);
         port.Repeated(frames, 1);
-        QCOMPARE(meter.Take(BitRateOf(8), 1000).BitsPerSec, 3.0 * CanFrameBits(frames[0]));
+        QCOMPARE(meter.Take(BitRateOf(8), 1000).BitsPerSec, 3.0 * CanFrameBits(false, false, 8));
         port.Detach();
         QCOMPARE(port.Transmit(frames, 3), 0);
         QCOMPARE(meter.Take(BitRateOf(8), 1000).FramesPerSec, 0.0);

@@ -98,7 +98,7 @@ public:
     int RefreshMs = 0;
     bool ShowAscii = false;
     QString RxLogFile, SendListFile, OpenDialogName;
-    std::vector<TCanMsg> Sent;
+    std::vector<TCanFrame> Sent;
     TFakeTransmitPort Port; // automatic sending's frames
     int32_t SendResult = 0;
     TSendReadiness Readiness = TSendReadiness::Ready;
@@ -138,7 +138,7 @@ public:
                 return;
             }
     }
-    int32_t SendMessages(int32_t, TCanMsg* msgs, int32_t count) override {
+    int32_t SendMessages(const TCanFrame* msgs, int32_t count) override {
         for (int32_t i = 0; i < count; ++i)
             Sent.push_back(msgs[i]);
         return SendResult;

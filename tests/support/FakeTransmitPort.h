@@ -12,11 +12,11 @@ class TFakeTransmitPort : public TTransmitPort {
 public:
     struct TCyclicCall {
         uint32_t Slot;
-        TCanMsg Msg;
+        TCanFrame Msg;
         uint32_t IntervalUs;
     };
 
-    int32_t Transmit(TCanMsg* msgs, int32_t count) override {
+    int32_t Transmit(const TCanFrame* msgs, int32_t count) override {
         std::lock_guard lock(FMutex);
         const int32_t taken = FTakes < 0 ? count : std::min(count, FTakes);
         FFrames.insert(FFrames.end(), msgs, msgs + taken);
@@ -29,18 +29,18 @@ public:
         std::lock_guard lock(FMutex);
         FTakes = frames;
     }
-    int32_t TransmitCyclic(uint32_t slot, const TCanMsg* msg, uint32_t intervalUs) override {
+    int32_t TransmitCyclic(uint32_t slot, const TCanFrame& msg, uint32_t intervalUs) override {
         std::lock_guard lock(FMutex);
         if (!FCyclicAccepted)
             return -1;
-        FCyclic.push_back({slot, *msg, intervalUs});
+        FCyclic.push_back({slot, msg, intervalUs});
         return 0;
     }
     uint32_t Generation() const override {
         std::lock_guard lock(FMutex);
         return FGeneration;
     }
-    void Repeated(const TCanMsg* msgs, int32_t count) override {
+    void Repeated(const TCanFrame* msgs, int32_t count) override {
         std::lock_guard lock(FMutex);
         FRepeated += uint64_t(count);
         (void)msgs;
@@ -54,7 +54,7 @@ public:
         std::lock_guard lock(FMutex);
         ++FGeneration;
     }
-    std::vector<TCanMsg> Frames() const {
+    std::vector<TCanFrame> Frames() const {
         std::lock_guard lock(FMutex);
         return FFrames;
     }
@@ -74,7 +74,7 @@ public:
 
 private:
     mutable std::mutex FMutex;
-    std::vector<TCanMsg> FFrames;
+    std::vector<TCanFrame> FFrames;
     std::vector<int32_t> FCalls;
     std::vector<TCyclicCall> FCyclic;
     uint64_t FRepeated = 0;

@@ -203,7 +203,7 @@ private slots:
         form.GeneralChecker()->setChecked(true);
         QTRY_VERIFY_WITH_TIMEOUT(FServices->Port.Frames().size() >= 40, 10000);
         form.GeneralChecker()->setChecked(false);
-        const std::vector<TCanMsg> frames = FServices->Port.Frames();
+        const std::vector<TCanFrame> frames = FServices->Port.Frames();
         for (std::size_t i = 0; i < frames.size(); ++i) {
             QCOMPARE(int(frames[i].Data[7] >> 4), int((0xD + i) % 16));
             QCOMPARE(int(frames[i].Data[7] & 0x0F), 5);

@@ -158,7 +158,7 @@ private slots:
                         uint8_t expected[8];
                         std::memcpy(expected, data, 8);
                         InsertRaw(s, (raw + 1) & mask, expected);
-                        IncrementCounterField(data, CounterFieldOf(s));
+                        IncrementCounterField(data, 8, CounterFieldOf(s));
                         const QString at = name + QLatin1Char(' ') + m.Name + QLatin1Char('.') + s.Name;
                         QVERIFY2(Hex(data) == Hex(expected), qPrintable(at));
                         ++checked;

@@ -218,19 +218,36 @@ private slots:
             ToggleRem(row);
             QCOMPARE(row.Flags & SendFlagRemMask, int(expected));
             QCOMPARE(row.Flags & 0x80, 0x80);
-            const TCanMsg msg = BuildSendMessage(row, TIdFormat::Standard);
-            QCOMPARE(bool(msg.Flags & CanMsgRemote), expected >= 2);
+            const TCanFrame msg = BuildSendMessage(row, TIdFormat::Standard);
+            QCOMPARE(msg.Remote(), expected >= 2);
         }
         row.Flags = 1; // "R" from a file is a data frame
-        QCOMPARE(BuildSendMessage(row, TIdFormat::Standard).Flags & CanMsgRemote, 0u);
+        QVERIFY(!BuildSendMessage(row, TIdFormat::Standard).Remote());
         ToggleRem(row);
         QCOMPARE(row.Flags & SendFlagRemMask, 2);
 
-        const TCanMsg msg = BuildSendMessage(row, TIdFormat::Extended);
+        TCanFrame msg = BuildSendMessage(row, TIdFormat::Extended);
+        QVERIFY(msg.Remote() && msg.Data[0] == 0); // a remote frame carries no data
+        row.Flags &= uint8_t(~SendFlagRemMask);
+        msg = BuildSendMessage(row, TIdFormat::Extended);
         QCOMPARE(msg.Id, 0x7DFu);
-        QCOMPARE(msg.Flags & CanMsgDlcMask, 12u);
-        QVERIFY(msg.Flags & CanMsgExtended);
+        QCOMPARE(int(msg.Dlc), 12);
+        QCOMPARE(int(msg.Length), 8);
+        QVERIFY(msg.Extended() && !msg.Fd());
         QCOMPARE(msg.Data[7], uint8_t(8));
+        QCOMPARE(int(msg.Channel), 0);
+        // A CAN FD row on another channel: its code's bytes, the bit rate switch.
+        for (int k = 8; k < 24; ++k)
+            row.Data[k] = uint8_t(k + 1);
+        row.Channel = 2;
+        row.FrameFlags = MsgFlagFd | MsgFlagBrs;
+        row.Dlc = 12; // 24 bytes
+        msg = BuildSendMessage(row, TIdFormat::Standard);
+        QCOMPARE(int(msg.Flags), int(MsgFlagFd | MsgFlagBrs));
+        QCOMPARE(int(msg.Length), 24);
+        QCOMPARE(msg.Data[23], uint8_t(24));
+        QCOMPARE(int(msg.Channel), 2);
+        QCOMPARE(RowBytes(row), 24);
     }
 };
 

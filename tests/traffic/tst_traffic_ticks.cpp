@@ -20,14 +20,13 @@ TAutoSendRow Row(uint32_t key, uint32_t intervalMs, uint32_t id, bool active = t
     r.Index = key - 1;
     r.IntervalMs = intervalMs;
     r.Active = active;
-    r.Msg.Id = id;
-    r.Msg.Flags = 2;
+    r.Msg = frames::ClassicFrame(id, false, false, 2, nullptr);
     return r;
 }
 
-std::size_t CountId(const std::vector<TCanMsg>& frames, uint32_t id) {
+std::size_t CountId(const std::vector<TCanFrame>& frames, uint32_t id) {
     return std::size_t(
-        std::count_if(frames.begin(), frames.end(), [id](const TCanMsg& m) { return m.Id == id; }));
+        std::count_if(frames.begin(), frames.end(), [id](const TCanFrame& m) { return m.Id == id; }));
 }
 
 // Waits (up to 5 s) until pred holds.
@@ -155,7 +154,7 @@ private slots:
         QFETCH(QByteArray, after);
         uint8_t data[8];
         std::memcpy(data, before.constData(), 8);
-        IncrementCounterField(data, field);
+        IncrementCounterField(data, 8, field);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(data), 8).toHex(), after.toHex());
     }
 
@@ -171,7 +170,7 @@ private slots:
         rows[1].Msg.Data[0] = 0xAB;
         thread.SetRows(rows);
         QVERIFY(WaitFor([&] {
-            for (const TCanMsg& m : port.Frames())
+            for (const TCanFrame& m : port.Frames())
                 if (m.Id == 0x20 && m.Data[0] == 0xAB)
                     return true;
             return false;
@@ -207,14 +206,14 @@ private slots:
         QVERIFY(WaitFor([&] { return CountId(port.Frames(), 0x20) >= 3; }));
         thread.Stop();
         std::vector<uint32_t> indices;
-        const std::vector<TCanMsg> frames = port.Frames();
+        const std::vector<TCanFrame> frames = port.Frames();
         QCOMPARE(thread.TakeSent(indices), uint64_t(frames.size()));
         QCOMPARE(indices.size(), frames.size());
         for (std::size_t i = 0; i < frames.size(); ++i)
             QCOMPARE(indices[i], frames[i].Id == 0x10 ? 0u : 1u);
         // The counting row's frames count 0, 1, 2, ... with no value skipped.
         uint8_t expected = 0;
-        for (const TCanMsg& m : frames)
+        for (const TCanFrame& m : frames)
             if (m.Id == 0x20)
                 QCOMPARE(m.Data[0], expected++);
     }
@@ -232,7 +231,7 @@ private slots:
         thread.SetRows({r});
         QVERIFY(WaitFor([&] { return port.Frames().back().Data[1] == 0x77 && port.Frames().size() >= 12; }));
         thread.Stop();
-        const std::vector<TCanMsg> frames = port.Frames();
+        const std::vector<TCanFrame> frames = port.Frames();
         for (std::size_t i = 0; i < frames.size(); ++i)
             QCOMPARE(int(frames[i].Data[0]), int(i % 4));
         QCOMPARE(port.CyclicCalls().size(), std::size_t(0)); // counting rows are never handed over

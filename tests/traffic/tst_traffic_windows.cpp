@@ -629,7 +629,9 @@ private slots:
         Click(grid, 0, SendColSenden);
         QCOMPARE(services.Sent.size(), std::size_t(1));
         QCOMPARE(services.Sent[0].Id, 0x7DFu);
-        QCOMPARE(services.Sent[0].Flags, 8u);
+        QCOMPARE(int(services.Sent[0].Dlc), 8);
+        QCOMPARE(int(services.Sent[0].Flags), 0);
+        QCOMPARE(services.Sent[0].Data[0], uint8_t(2));
         QCOMPARE(services.ProtocolLines, QStringList{QStringLiteral("Senden Nr.: 0")});
         QCOMPARE(services.TxCount, 1);
 

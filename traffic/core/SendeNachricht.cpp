@@ -43,15 +43,12 @@ void ToggleAuto(TSendeNachricht& row) {
     row.Flags ^= SendFlagAuto;
 }
 
-TCanMsg BuildSendMessage(const TSendeNachricht& row, TIdFormat idFormat) {
-    TCanMsg msg;
-    std::memset(&msg, 0, sizeof msg);
-    msg.Id = row.Id;
-    msg.Flags = row.Dlc & CanMsgDlcMask;
-    if (row.Flags & 0x02)
-        msg.Flags |= CanMsgRemote;
-    if (idFormat != TIdFormat::Standard)
-        msg.Flags |= CanMsgExtended;
-    std::memcpy(msg.Data, row.Data, row.Dlc < 8 ? row.Dlc : 8);
-    return msg;
+TCanFrame BuildSendMessage(const TSendeNachricht& row, TIdFormat idFormat) {
+    const bool extended = idFormat != TIdFormat::Standard;
+    TCanFrame frame = row.Fd() ? frames::FdFrame(row.Id, extended, row.FrameFlags & MsgFlagBrs,
+                                                 frames::LengthOfCode(row.Dlc & 0x0F, true), row.Data)
+                               : frames::ClassicFrame(row.Id, extended, row.Flags & 0x02,
+                                                      uint8_t(row.Dlc & 0x0F), row.Data);
+    frame.Channel = row.Channel;
+    return frame;
 }

@@ -2,7 +2,7 @@
 // Rows of the send list and the rules for editing, toggling and sending.
 
 #include "app/core/DisplaySettings.h"
-#include "brellapi/brellapi.h"
+#include "frames/CanFrame.h"
 
 #include <QString>
 #include <cstdint>
@@ -13,13 +13,22 @@ constexpr uint8_t SendFlagAuto = 0x04;
 
 struct TSendeNachricht {
     uint32_t Id = 0;
-    uint8_t Dlc = 0;
-    uint8_t Data[8] = {};
+    uint8_t Dlc = 0; // the DLC column as typed or read; an FD row's length code
+    uint8_t Data[64] = {};
     uint8_t Flags = 0; // bits 0-1 Rem state, bit 2 Auto, others carried
     uint32_t Interval = 0;
     uint32_t Countdown = 0; // kept for the file format; the send thread keeps the schedule
+    uint8_t Channel = 0;    // sent on this channel
+    uint8_t FrameFlags = 0; // MsgFlagFd, MsgFlagBrs: a CAN FD row
+    bool Fd() const { return FrameFlags & MsgFlagFd; }
 };
-static_assert(sizeof(TSendeNachricht) == 24, "send rows stay 24 bytes");
+
+// The bytes a row holds: a classic row its eight columns D0..D7 (it sends
+// the first DLC of them, at most eight), an FD row the length its code
+// stands for.
+inline int RowBytes(const TSendeNachricht& row) {
+    return row.Fd() ? frames::LengthOfCode(row.Dlc & 0x0F, true) : frames::MaxClassicLength;
+}
 
 // Grid columns of the send list.
 enum TSendColumn : int {
@@ -46,6 +55,6 @@ void SendCellSetEditText(TSendeNachricht& row, int column, const QString& text,
 void ToggleRem(TSendeNachricht& row);
 void ToggleAuto(TSendeNachricht& row);
 
-// The adapter record for one row; extended frames follow the identifier
-// format at send time.
-TCanMsg BuildSendMessage(const TSendeNachricht& row, TIdFormat idFormat);
+// The frame a row sends, on its channel; extended frames follow the
+// identifier format at send time.
+TCanFrame BuildSendMessage(const TSendeNachricht& row, TIdFormat idFormat);

@@ -24,8 +24,8 @@ TSendeNachricht RowForMessage(const TMessage& message) {
     // bytes before the signals it selects are looked at.
     TSignalValue value;
     for (uint16_t i : message.DecodeOrder)
-        if (DecodeSignal(message, i, row.Data, sizeof row.Data, value))
-            EncodeSignal(message.Signals[i], StartPhysical(message.Signals[i]), row.Data, sizeof row.Data);
+        if (DecodeSignal(message, i, row.Data, RowBytes(row), value))
+            EncodeSignal(message.Signals[i], StartPhysical(message.Signals[i]), row.Data, RowBytes(row));
     return row;
 }
 

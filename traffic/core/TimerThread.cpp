@@ -21,10 +21,6 @@ uint32_t IntervalUs(uint32_t ms) {
     return uint32_t(std::min<uint64_t>(uint64_t(ms) * 1000u, UINT32_MAX));
 }
 
-bool SameFrame(const TCanMsg& a, const TCanMsg& b) {
-    return a.Id == b.Id && a.Flags == b.Flags && std::memcmp(a.Data, b.Data, sizeof a.Data) == 0;
-}
-
 // Bit positions of a field from its least significant bit on, as the
 // databases number them: little endian counts up from the start bit, big
 // endian starts at the most significant bit and runs down each byte.
@@ -41,16 +37,16 @@ template <typename F> void ForEachFieldBit(const TCounterField& field, F f) {
     }
 }
 
-bool FieldFits(const TCounterField& field) {
+bool FieldFits(const TCounterField& field, int length) {
     bool inside = field.Length > 0 && field.Length <= 64;
-    ForEachFieldBit(field, [&](int, int pos) { inside = inside && pos >= 0 && pos < 64; });
+    ForEachFieldBit(field, [&](int, int pos) { inside = inside && pos >= 0 && pos < 8 * length; });
     return inside;
 }
 } // namespace
 
-uint64_t FieldValue(const uint8_t data[8], const TCounterField& field) {
+uint64_t FieldValue(const uint8_t* data, int length, const TCounterField& field) {
     uint64_t value = 0;
-    if (!FieldFits(field))
+    if (!FieldFits(field, length))
         return 0;
     ForEachFieldBit(field, [&](int i, int pos) {
         if (data[pos / 8] >> (pos % 8) & 1)
@@ -59,8 +55,8 @@ uint64_t FieldValue(const uint8_t data[8], const TCounterField& field) {
     return value;
 }
 
-void SetFieldValue(uint8_t data[8], const TCounterField& field, uint64_t value) {
-    if (!FieldFits(field))
+void SetFieldValue(uint8_t* data, int length, const TCounterField& field, uint64_t value) {
+    if (!FieldFits(field, length))
         return;
     ForEachFieldBit(field, [&](int i, int pos) {
         const uint8_t mask = uint8_t(1u << (pos % 8));
@@ -71,8 +67,9 @@ void SetFieldValue(uint8_t data[8], const TCounterField& field, uint64_t value) 
     });
 }
 
-void IncrementCounterField(uint8_t data[8], const TCounterField& field) {
-    SetFieldValue(data, field, FieldValue(data, field) + 1); // bits above the length fall away: the wrap
+void IncrementCounterField(uint8_t* data, int length, const TCounterField& field) {
+    // Bits above the field's length fall away: the wrap.
+    SetFieldValue(data, length, field, FieldValue(data, length, field) + 1);
 }
 
 TTimerThread::TTimerThread(TTransmitPort& port) : FPort(port) {
@@ -122,7 +119,7 @@ void TTimerThread::ApplyRows(std::vector<TAutoSendRow>& rows, std::vector<TCycli
     std::vector<bool> kept(rows.size(), false);
     for (std::size_t i = 0; i < newRows.size(); ++i) {
         TAutoSendRow& r = newRows[i];
-        const TCanMsg given = r.Msg;
+        const TCanFrame given = r.Msg;
         TCyclic c;
         if (const auto found = old.find(r.Key); found != old.end()) {
             kept[found->second] = true;
@@ -130,14 +127,15 @@ void TTimerThread::ApplyRows(std::vector<TAutoSendRow>& rows, std::vector<TCycli
             // A counter goes on counting unless the user gave it a new value.
             const TAutoSendRow& before = rows[found->second];
             for (const TCounterField& f : r.Counters)
-                if (FieldValue(r.Msg.Data, f) == FieldValue(c.Given.Data, f))
-                    SetFieldValue(r.Msg.Data, f, FieldValue(before.Msg.Data, f));
+                if (FieldValue(r.Msg.Data, r.Msg.Length, f) == FieldValue(c.Given.Data, c.Given.Length, f))
+                    SetFieldValue(r.Msg.Data, r.Msg.Length, f,
+                                  FieldValue(before.Msg.Data, before.Msg.Length, f));
         }
         // Counters change every frame: those rows stay with this thread.
         if (r.Active && r.IntervalMs > 0 && r.Counters.empty()) {
             if (!c.Tried || c.Generation != generation || c.IntervalMs != r.IntervalMs ||
-                !SameFrame(c.Msg, r.Msg)) {
-                c.HandedOver = FPort.TransmitCyclic(r.Key, &r.Msg, IntervalUs(r.IntervalMs)) == 0;
+                !frames::SameFrame(c.Msg, r.Msg)) {
+                c.HandedOver = FPort.TransmitCyclic(r.Key, r.Msg, IntervalUs(r.IntervalMs)) == 0;
                 c.Tried = true;
                 c.Msg = r.Msg;
                 c.IntervalMs = r.IntervalMs;
@@ -145,7 +143,7 @@ void TTimerThread::ApplyRows(std::vector<TAutoSendRow>& rows, std::vector<TCycli
             }
         } else {
             if (c.HandedOver)
-                FPort.TransmitCyclic(r.Key, &c.Msg, 0);
+                FPort.TransmitCyclic(r.Key, c.Msg, 0);
             c = TCyclic{};
         }
         c.Given = given;
@@ -153,7 +151,7 @@ void TTimerThread::ApplyRows(std::vector<TAutoSendRow>& rows, std::vector<TCycli
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!kept[i] && cyclic[i].HandedOver)
-            FPort.TransmitCyclic(rows[i].Key, &cyclic[i].Msg, 0);
+            FPort.TransmitCyclic(rows[i].Key, cyclic[i].Msg, 0);
     rows.swap(newRows);
     cyclic.swap(next);
     int handedOver = 0;
@@ -165,7 +163,7 @@ void TTimerThread::ApplyRows(std::vector<TAutoSendRow>& rows, std::vector<TCycli
 void TTimerThread::EndCyclic(const std::vector<TAutoSendRow>& rows, std::vector<TCyclic>& cyclic) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (cyclic[i].HandedOver)
-            FPort.TransmitCyclic(rows[i].Key, &cyclic[i].Msg, 0);
+            FPort.TransmitCyclic(rows[i].Key, cyclic[i].Msg, 0);
     cyclic.assign(cyclic.size(), TCyclic{});
     FCyclicRows.store(0, std::memory_order_relaxed);
 }
@@ -185,7 +183,7 @@ void TTimerThread::Execute() {
     std::vector<TAutoSendRow> incoming;
     std::vector<TScheduleRow> scheduleRows;
     std::vector<std::size_t> due;
-    std::vector<TCanMsg> batch, repeated;
+    std::vector<TCanFrame> batch, repeated;
     std::vector<uint32_t> sent;
     uint32_t generation = FPort.Generation();
 
@@ -237,7 +235,7 @@ void TTimerThread::Execute() {
                 continue;
             sent.push_back(r.Index);
             for (const TCounterField& f : r.Counters)
-                IncrementCounterField(r.Msg.Data, f);
+                IncrementCounterField(r.Msg.Data, r.Msg.Length, f);
         }
         if (!repeated.empty())
             FPort.Repeated(repeated.data(), int32_t(repeated.size()));

@@ -11,7 +11,6 @@
 // it can (TTransmitPort::TransmitCyclic); the thread then only counts their
 // sends on the same schedule.
 
-#include "brellapi/brellapi.h"
 #include "can/TransmitPort.h"
 #include "traffic/core/AutoSendSchedule.h"
 
@@ -34,7 +33,7 @@ struct TCounterField {
 struct TAutoSendRow {
     uint32_t Key = 0;   // stays with the row while the list lives
     uint32_t Index = 0; // list index, for the protocol line
-    TCanMsg Msg{};
+    TCanFrame Msg;
     uint32_t IntervalMs = 0; // 0: every millisecond
     bool Active = false;     // the row's "Auto" and "General Auto Aktiv"
     std::vector<TCounterField> Counters;
@@ -70,8 +69,8 @@ private:
     struct TCyclic {
         bool Tried = false; // asked the adapter for this frame, interval and generation
         bool HandedOver = false;
-        TCanMsg Msg{};
-        TCanMsg Given{}; // the frame as the GUI gave it last
+        TCanFrame Msg;
+        TCanFrame Given; // the frame as the GUI gave it last
         uint32_t IntervalMs = 0;
         uint32_t Generation = 0;
     };
@@ -96,9 +95,9 @@ private:
     std::thread FThread;
 };
 
-// The field's raw bits; a field that does not fit in eight bytes reads 0
-// and is not written.
-uint64_t FieldValue(const uint8_t data[8], const TCounterField& field);
-void SetFieldValue(uint8_t data[8], const TCounterField& field, uint64_t value);
+// The field's raw bits in a frame's length bytes of data; a field that does
+// not fit in them reads 0 and is not written.
+uint64_t FieldValue(const uint8_t* data, int length, const TCounterField& field);
+void SetFieldValue(uint8_t* data, int length, const TCounterField& field, uint64_t value);
 // Adds one to the counter field in data, wrapping at its length.
-void IncrementCounterField(uint8_t data[8], const TCounterField& field);
+void IncrementCounterField(uint8_t* data, int length, const TCounterField& field);
