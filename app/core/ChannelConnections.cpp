@@ -213,7 +213,13 @@ TChannelField ChannelFieldOf(int index, const TChannel& channel, const TChannelL
     if (link.Status.DriverState != 0 || open)
         tip << DriverStateText(link.Status.DriverState).trimmed() + QStringLiteral(", ") + CanStateText(can);
     if (open)
-        tip << BusLoadToolTip(load, BitRateOf(channel.BaudIndex));
+        // A CAN FD bus is not one bit rate: the load is of its time.
+        tip << (channel.DataKbits > 0 && !load.Overload
+                    ? Tr("Buslast der letzten Sekunde: %1 % der Zeit des Busses, %2 Nachrichten/s")
+                          .arg(QString::number(load.Percent, 'f', 1)
+                                   .replace(QLatin1Char('.'), QLatin1Char(',')))
+                          .arg(qRound64(load.FramesPerSec))
+                    : BusLoadToolTip(load, BitRateOf(channel.BaudIndex)));
     tip << Tr("Verloren: %1").arg(lost);
     f.ToolTip = tip.join(QLatin1Char('\n'));
     return f;
