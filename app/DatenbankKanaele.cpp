@@ -50,7 +50,7 @@ TDatenbankKanaeleForm::TDatenbankKanaeleForm(const QStringList& files,
         Follow(row);
     }
     Table->resizeColumnsToContents();
-    Table->horizontalHeader()->setStretchLastSection(true);
+    Table->horizontalHeader()->setSectionResizeMode(ColFile, QHeaderView::Stretch);
     connect(Table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() == ColAll)
             Follow(item->row());

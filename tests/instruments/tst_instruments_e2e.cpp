@@ -1,5 +1,9 @@
 // The real application under its own Xvfb: restored instruments move once
-// connected with F2, and a value display that grows is repainted whole.
+// connected with F2, a value display that grows is repainted whole, and with
+// a classic and a CAN FD channel, value displays show the engine speed from
+// bytes 40 and 41 of the FD bus's 64-byte frames through a database of that
+// channel and through a term, where a display on the classic channel shows
+// nothing.
 
 #include "tests/support/AppUnderXvfb.h"
 
@@ -25,6 +29,7 @@ class TestInstrumentsEndToEnd : public QObject {
 private slots:
     void instrumentsMoveWhenConnected();
     void valueDisplayRepaintsWhenItGrows();
+    void fdSignalFromByteFortyOnItsChannel();
 };
 
 namespace {
@@ -134,6 +139,81 @@ void TestInstrumentsEndToEnd::valueDisplayRepaintsWhenItGrows() {
     const QRect window = BlackClient(repainted).adjusted(-8, -30, 8, 8).intersected(repainted.rect());
     QVERIFY(window.width() > before + 150);
     QVERIFY2(grown.copy(window) == repainted.copy(window), "parts of the grown window were not painted");
+}
+
+namespace {
+// Pixels of the value display's lit segments (aqua).
+int LitPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) < 60 && qGreen(p) > 200 && qBlue(p) > 200;
+        }
+    return n;
+}
+} // namespace
+
+void TestInstrumentsEndToEnd::fdSignalFromByteFortyOnItsChannel() {
+    if (const QString missing = TAppUnderXvfb::MissingTool(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    TAppUnderXvfb run;
+    // Channel PT a classic bus, channel FD a CAN FD bus of its own: only it
+    // carries the status block 0x18FF0200 (engine speed in bytes 40, 41).
+    QFile library(run.FilePath("brellapi.ini"));
+    QVERIFY(library.open(QIODevice::WriteOnly));
+    library.write("[Adapter1]\nSerial=SIM00001\nSource=vehicle\n"
+                  "[Adapter2]\nSerial=SIM00002\nSource=vehicle\nDataBitRate=2000\n");
+    library.close();
+    QFile dbc(run.FilePath("status.dbc"));
+    QVERIFY(dbc.open(QIODevice::WriteOnly));
+    dbc.write("VERSION \"\"\n\nBU_: SIM\n\nBO_ 2566849024 Status: 64 SIM\n"
+              " SG_ EngineSpeed : 327|16@0+ (1,0) [0|8000] \"rpm\" Vector__XXX\n");
+    dbc.close();
+    const QByteArray display = "Typ=TWertAnzeigeForm\r\nYPos=0\r\nBreite=300\r\nHoehe=90\r\nEinheit=U/min\r\n"
+                               "NachrichtenID=419365376\r\nTerm=(d40 << 8) + d41\r\n";
+    const QString error = run.Start(
+        "[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=SIM00001\r\n[CAN]\r\nBaudIdx=6\r\nListenOnly=0\r\n"
+        "[Kanaele]\r\nAnzahl=2\r\nName1=PT\r\nName2=FD\r\nDongleSerienNr2=SIM00002\r\n"
+        "BaudIdx2=6\r\nDatenrate2=2000\r\nListenOnly2=0\r\n"
+        "[AppliFenster]\r\nXPos=0\r\nYPos=0\r\nBreite=1100\r\nHoehe=600\r\n"
+        "[Datenbanken]\r\nDatei0=" +
+        run.FilePath("status.dbc").toUtf8() + "\r\nKanaele0=FD\r\n" +
+        "[MDIFormular0]\r\nName=Signal\r\nXPos=0\r\nSignal=Status.EngineSpeed\r\n" + display +
+        "[MDIFormular1]\r\nName=Term FD\r\nXPos=360\r\nKanal=FD\r\n" + display +
+        "[MDIFormular2]\r\nName=Term PT\r\nXPos=720\r\nKanal=PT\r\n" + display);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QRect window = run.Geometry();
+    // The three displays side by side below menu and tool bar.
+    auto displayShot = [&](int i) {
+        return run.Shot(QRect(window.left() + 360 * i, window.top() + 90, 330, 120));
+    };
+    int zero = 0;
+    QVERIFY(PollFor(
+        [&] {
+            zero = LitPixels(displayShot(0));
+            return zero > 0;
+        },
+        10000));
+    // Before any frame: only the unit lit, in all three.
+    QCOMPARE(LitPixels(displayShot(1)), zero);
+    QCOMPARE(LitPixels(displayShot(2)), zero);
+
+    run.Run("xdotool", {"windowfocus", "--sync", run.Window()});
+    run.Run("xdotool", {"key", "F2"});
+    // 800 .. 3600 rpm: three or four digits lit, against one.
+    QVERIFY2(
+        PollFor([&] { return LitPixels(displayShot(0)) > 2 * zero && LitPixels(displayShot(1)) > 2 * zero; },
+                15000),
+        "the FD channel's displays show no engine speed");
+    // The signal and the term (d40 << 8) + d41 show the same number (below the title bars).
+    const QRect digits(0, 25, 330, 60);
+    QVERIFY2(PollFor([&] { return displayShot(0).copy(digits) == displayShot(1).copy(digits); }, 5000),
+             "the signal and the term differ");
+    QThread::msleep(1000);
+    QCOMPARE(LitPixels(displayShot(2)), zero);
+    if (const QString shots = qEnvironmentVariable("QUARVEL_SHOT_DIR"); !shots.isEmpty())
+        run.Shot(QRect(QPoint(0, 0), window.bottomRight())).save(shots + "/fd-byte-40.png");
 }
 
 QTEST_GUILESS_MAIN(TestInstrumentsEndToEnd)
