@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -350,7 +351,7 @@ const TMessage* TSendenForm::MessageOfRow(int row) const {
     // message of the other format with the same number is found as well.
     const bool extended = Services().DisplaySettings().IdFormat() != TIdFormat::Standard;
     const TDatabaseSet& databases = Services().Databases();
-    const unsigned channel = 0; // the rows are on the first channel so far
+    const unsigned channel = FRows[std::size_t(row)].Channel;
     const TMessage* message = databases.Find(channel, FRows[std::size_t(row)].Id, extended);
     return message ? message : databases.Find(channel, FRows[std::size_t(row)].Id, !extended);
 }
@@ -369,15 +370,17 @@ void TSendenForm::NachrichtAusDatenbank() {
         dialogs.ShowInfo(this, QStringLiteral("Keine Datenbank geladen (Datei > \"Datenbank laden...\")."));
         return;
     }
-    const unsigned channel = 0; // the rows are on the first channel so far
-    const std::optional<TSignalChoice> choice = PickMessage(
-        databases, this, [&dialogs](QDialog& d) { return dialogs.RunDialog(d); }, ChannelBit(channel));
+    const std::optional<TSignalChoice> choice =
+        PickMessage(databases, this, [&dialogs](QDialog& d) { return dialogs.RunDialog(d); });
     if (!choice)
         return;
-    const TMessage* message = databases.Find(channel, choice->Id, choice->Extended);
-    if (!message)
+    const TMessage* message = databases.FindMessage(choice->Message);
+    if (!message || message->Id != choice->Id || message->Extended != choice->Extended)
         return;
-    const TSendeNachricht row = RowForMessage(*message);
+    TSendeNachricht row = RowForMessage(*message);
+    // On the first channel whose databases give that message.
+    const int channel = std::countr_zero(databases.InUseOn(*message));
+    row.Channel = uint8_t(channel < Services().Channels().Count() ? channel : 0);
     // The blank row of a new or emptied list becomes the message's row.
     const bool replaceBlank =
         FRows.empty() || (FRows.size() == 1 && FRows[0].Id == 0 && FRows[0].Dlc == 0 && FRows[0].Flags == 0 &&
