@@ -422,7 +422,7 @@ void TMainForm::RemoveWindowMenuEntry(QAction* entry) {
 int32_t TMainForm::SendMessages(const TCanFrame* frames, int32_t count) {
     const int32_t result = FBrellCAN->SendFrames(frames, count);
     if (result >= 0)
-        FBusLoads.Meter(0).Add(frames, count);
+        FBusLoads.Add(frames, count);
     return result;
 }
 

@@ -221,7 +221,7 @@ private:
     int32_t FTxCount = 0;
     TStatusFeed* FFeed = nullptr; // a child of this window
     TChannelBusLoads FBusLoads;
-    TCountingTransmitPort FTransmitPort{*FBrellCAN, FBusLoads.Meter(0)};
+    TCountingTransmitPort FTransmitPort{*FBrellCAN, FBusLoads};
     TLastFrames FLastFrames;
     QElapsedTimer FBusLoadClock;
     QPointer<TWiedergabeForm> FPlayback;

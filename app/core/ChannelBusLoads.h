@@ -1,7 +1,7 @@
 #pragma once
 // The bus load of each channel: the frames of its own bus, at its own bit
-// rate and data bit rate. Frames may be added from any thread. Channel 1's
-// meter also takes the sent frames and those of a log playback, as the one
+// rate and data bit rate, received and sent. Frames may be added from any
+// thread. Channel 1's meter also takes those of a log playback, as the one
 // bus load always has.
 
 #include "app/core/BusLoad.h"

@@ -1,17 +1,17 @@
 #pragma once
 // The main window's transmit port for other threads: forwards to the
-// driver and counts what went out for the bus load: the frames the adapter
-// took and those it repeats by itself. Detach before the driver goes; from
-// then on every send is refused.
+// driver and counts what went out for the bus load of each frame's channel:
+// the frames the adapter took and those it repeats by itself. Detach before
+// the driver goes; from then on every send is refused.
 
-#include "app/core/BusLoad.h"
+#include "app/core/ChannelBusLoads.h"
 #include "can/TransmitPort.h"
 
 #include <mutex>
 
 class TCountingTransmitPort final : public TTransmitPort {
 public:
-    TCountingTransmitPort(TTransmitPort& driver, TBusLoadMeter& meter) : FDriver(&driver), FMeter(meter) {}
+    TCountingTransmitPort(TTransmitPort& driver, TChannelBusLoads& meter) : FDriver(&driver), FMeter(meter) {}
 
     void Detach() {
         std::lock_guard lock(FMutex);
@@ -36,5 +36,5 @@ public:
 private:
     mutable std::mutex FMutex;
     TTransmitPort* FDriver;
-    TBusLoadMeter& FMeter;
+    TChannelBusLoads& FMeter;
 };

@@ -63,22 +63,24 @@ private slots:
         QCOMPARE(frames::FrameBits(frames::ShapeOf(Frame(1, extended, remote, uint8_t(dlc)))).Nominal, bits);
     }
 
-    // Sent frames count in the bus load: those the adapter took from the
-    // automatic sending's thread and those it repeats by itself, not the
-    // ones it refused, nor any once the driver is gone.
+    // Sent frames count in the bus load of their channel: those the adapter
+    // took from the automatic sending's thread and those it repeats by
+    // itself, not the ones it refused, nor any once the driver is gone.
     void sentFramesCountInTheBusLoad() {
         TFakeTransmitPort adapter;
-        TBusLoadMeter meter;
+        TChannelBusLoads meter;
         TCountingTransmitPort port(adapter, meter);
-        const TCanFrame frames[3] = {Frame(1, false, false, 8), Frame(2, false, false, 8),
-                                     Frame(3, false, false, 8)};
+        TCanFrame frames[3] = {Frame(1, false, false, 8), Frame(2, false, false, 8),
+                               Frame(3, false, false, 8)};
+        frames[1].Channel = 1;
         adapter.SetTakes(2);
         QCOMPARE(port.Transmit(frames, 3), 2);
         port.Repeated(frames, 1);
-        QCOMPARE(meter.Take(BitRateOf(8), 1000).BitsPerSec, 3.0 * CanFrameBits(false, false, 8));
+        QCOMPARE(meter.Meter(0).Take(BitRateOf(8), 1000).BitsPerSec, 2.0 * CanFrameBits(false, false, 8));
+        QCOMPARE(meter.Meter(1).Take(BitRateOf(8), 1000).BitsPerSec, 1.0 * CanFrameBits(false, false, 8));
         port.Detach();
         QCOMPARE(port.Transmit(frames, 3), 0);
-        QCOMPARE(meter.Take(BitRateOf(8), 1000).FramesPerSec, 0.0);
+        QCOMPARE(meter.Meter(0).Take(BitRateOf(8), 1000).FramesPerSec, 0.0);
     }
 
     void busLoad() {
