@@ -197,10 +197,13 @@ bool TBlfWriter::Flush() {
         Put32(head + 12, ObjLogContainer);
         Put16(head + 16, packed ? 2 : 0); // zlib, or stored
         Put32(head + 24, uint32_t(FContainer.size()));
-        const char padding[4] = {};
-        FFile.Write(QByteArrayView(reinterpret_cast<const char*>(head), 32));
-        FFile.Write(QByteArrayView(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
-        FFile.Write(QByteArrayView(padding, size % 4));
+        // One write per container: a live file that cannot take it all is
+        // cut back to the container before (TWriteTarget).
+        FOut.resize(32 + data.size() + size % 4);
+        std::memcpy(FOut.data(), head, 32);
+        std::memcpy(FOut.data() + 32, data.data(), data.size());
+        std::memset(FOut.data() + 32 + data.size(), 0, size % 4);
+        FFile.Write(QByteArrayView(reinterpret_cast<const char*>(FOut.data()), qsizetype(FOut.size())));
         FPlainSize += 32 + FContainer.size();
         FObjects += FPending;
         FPending = 0;

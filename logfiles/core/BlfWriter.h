@@ -29,6 +29,7 @@ public:
     bool Flush() override;
     QString Finish() override;
     QString Reason() const override { return FFile.Reason(); }
+    int64_t Bytes() const override { return FFile.Size(); }
 
     uint64_t Objects() const { return FObjects; }
 
@@ -47,5 +48,6 @@ private:
     uint64_t FPlainSize = 0; // the file's size were no container compressed
     std::vector<uint8_t> FContainer;
     std::vector<uint8_t> FPacked;
+    std::vector<uint8_t> FOut; // a container as it goes to the file
     std::unique_ptr<TBlfDeflate> FDeflate;
 };

@@ -151,9 +151,11 @@ constexpr int64_t MaxRxLogMs = 0xFFFFFFFF;
 // Lines collected in a buffer and written in large pieces.
 class TTextWriter : public TLogWriter {
 public:
-    TTextWriter(const QString& path, TLogFormat format, TRxLogStyle style)
-        : FFile(path, TWriteTarget::TMode::Whole), FFormat(format), FStyle(style) {
-        FBuffer.reserve(BufferSize + 256);
+    TTextWriter(const QString& path, TLogFormat format, TRxLogStyle style, TWriteTarget::TMode mode)
+        : FFile(path, mode), FFormat(format), FStyle(style),
+          // A live file in smaller pieces: a disk that fills up takes all but the last.
+          FBufferSize(mode == TWriteTarget::TMode::Live ? LiveBufferSize : BufferSize) {
+        FBuffer.reserve(FBufferSize + 256);
         if (format == TLogFormat::Csv)
             FBuffer += "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
     }
@@ -222,7 +224,7 @@ public:
             FBuffer += '\n';
         }
         }
-        if (FBuffer.size() >= BufferSize)
+        if (FBuffer.size() >= FBufferSize)
             Flush();
         return FFile.Ok();
     }
@@ -247,13 +249,15 @@ public:
     }
 
     QString Reason() const override { return FFile.Reason(); }
+    int64_t Bytes() const override { return FFile.Size() + FBuffer.size(); }
 
 private:
-    static constexpr qsizetype BufferSize = 1 << 20;
+    static constexpr qsizetype BufferSize = 1 << 20, LiveBufferSize = 1 << 16;
 
     TWriteTarget FFile;
     TLogFormat FFormat;
     TRxLogStyle FStyle;
+    qsizetype FBufferSize;
     bool FStarted = false;
     int64_t FOriginUs = 0;
     uint64_t FNumber = 0; // TRC: the last message number
@@ -313,9 +317,14 @@ std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TRxLogStyle style
 }
 
 std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format, TRxLogStyle style) {
+    return OpenLogWriter(path, format, style, TWriteTarget::TMode::Whole);
+}
+
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format, TRxLogStyle style,
+                                          TWriteTarget::TMode mode) {
     if (format == TLogFormat::Blf)
-        return std::make_unique<TBlfWriter>(path, style);
+        return std::make_unique<TBlfWriter>(path, style, mode);
     if (format == TLogFormat::Pcap)
-        return OpenPcapWriter(path);
-    return std::make_unique<TTextWriter>(path, format, style);
+        return OpenPcapWriter(path, mode);
+    return std::make_unique<TTextWriter>(path, format, style, mode);
 }

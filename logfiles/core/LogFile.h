@@ -7,6 +7,7 @@
 
 #include "frames/CanFrame.h"
 #include "logfiles/core/LogChannels.h"
+#include "logfiles/core/WriteTarget.h"
 
 #include <QString>
 #include <cstdint>
@@ -106,6 +107,10 @@ public:
     // After a failed Finish(): the system's reason alone, as it was when the
     // first write failed.
     virtual QString Reason() const = 0;
+    // The file's size so far: what was handed to it, and what a text log
+    // holds in its buffer (a BLF writer's container in progress is not
+    // counted until it is written).
+    virtual int64_t Bytes() const = 0;
 
 private:
     QByteArray FNames[256];
@@ -124,3 +129,8 @@ enum class TRxLogStyle { ReceiveList, Exchange };
 std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TRxLogStyle style = TRxLogStyle::ReceiveList);
 std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format,
                                           TRxLogStyle style = TRxLogStyle::ReceiveList);
+// Live: the file is written in place as frames come (a recording) and
+// reads up to the last Flush(); a write that fails leaves it at the end of
+// the last one that did not, so it ends with a whole frame or container.
+std::unique_ptr<TLogWriter> OpenLogWriter(const QString& path, TLogFormat format, TRxLogStyle style,
+                                          TWriteTarget::TMode mode);

@@ -448,6 +448,7 @@ public:
     }
 
     QString Reason() const override { return FFile.Reason(); }
+    int64_t Bytes() const override { return FFile.Size() + FBuffer.size(); }
 
 private:
     static constexpr qsizetype BufferSize = 1 << 20;

@@ -25,8 +25,10 @@ TWriteTarget::TWriteTarget(const QString& path, TMode mode) : FMode(mode) {
         FFile = std::make_unique<QSaveFile>(path);
     else
         FFile = std::make_unique<QFile>(path);
-    FOpened =
-        FFile->open(QIODevice::WriteOnly | (mode == TMode::Live ? QIODevice::Truncate : QIODevice::NotOpen));
+    // A live file unbuffered: what Write() took is the system's, and a
+    // failed write leaves nothing behind to come out later.
+    FOpened = FFile->open(QIODevice::WriteOnly |
+                          (mode == TMode::Live ? QIODevice::Truncate | QIODevice::Unbuffered : QIODevice::NotOpen));
     if (!FOpened) {
         FError = FileErrorOf(*FFile);
         FReason = QFileInfo::exists(path) ? NotWritableReason(path) : QString();
@@ -47,6 +49,11 @@ bool TWriteTarget::Failed() {
     FWriteOk = false;
     FError = FileErrorOf(*FFile);
     FReason = FFile->errorString();
+    // A live file ends with the last whole write (a frame's line, a
+    // container), not with part of one, so that readers read it to its end.
+    if (FMode == TMode::Live && FFile->handle() >= 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(FFile->handle(), FSize);
+    }
     return false;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The file a log writer writes: whole (a save file that appears complete at
 // Finish(), an old one untouched until then) or live (written in place, so
-// that a recording can be read while it goes on). Keeps the first failure's
-// reason for the writer's error messages.
+// that a recording can be read while it goes on; a write that fails is cut
+// off again, so the file ends where the last whole write ended). Keeps the
+// first failure's reason for the writer's error messages.
 
 #include "logfiles/core/FileErrors.h"
 
