@@ -11,9 +11,35 @@
 #include <cstring>
 #include <mutex>
 #include <sys/eventfd.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
+
+int64_t SteadyUs(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+// The frames of a batch to the tap, converted on the way in chunks.
+template <typename Record>
+void TapFrames(TFrameTap& tap, const Record* records, int32_t count, const TFrameOrigin& origin,
+               int64_t addUs, uint8_t flags = 0) {
+    TCanFrame chunk[64];
+    for (int32_t done = 0; records && done < count;) {
+        const int32_t n = std::min<int32_t>(count - done, int32_t(std::size(chunk)));
+        for (int32_t i = 0; i < n; ++i) {
+            if constexpr (std::is_same_v<Record, TCanFdMsg>)
+                chunk[i] = frames::FrameFromFdMsg(records[done + i], origin.Channel, origin.TimeOffsetUs);
+            else
+                chunk[i] = frames::FrameFromCanMsg(records[done + i], origin.Channel, origin.TimeOffsetUs);
+            chunk[i].Flags |= flags;
+            if (flags & MsgFlagTx)
+                chunk[i].TimeUs = 0; // at addUs, when it went out
+        }
+        tap.Take(chunk, n, addUs);
+        done += n;
+    }
+}
 
 // Where the library's callbacks go. One per process, as the library keeps
 // one set of callbacks per process; the mutex also makes callbacks from
@@ -25,6 +51,10 @@ struct TCallbackTarget {
     TCanEventQueue* queue = nullptr;
     // Per adapter index: its channel and the offset of its time stamps.
     TFrameOrigin origins[BRELL_MAX_ADAPTERS];
+    // Where copies of the received frames go as well (a recording), and
+    // the connection's 0 on the monotonic clock, in µs.
+    std::shared_ptr<TFrameTap> tap;
+    int64_t originSteadyUs = 0;
     TFrameOrigin OriginOf(uint32_t index) const {
         return index < BRELL_MAX_ADAPTERS ? origins[index]
                                           : TFrameOrigin{uint8_t(std::min<uint32_t>(index, 255)), 0};
@@ -148,6 +178,7 @@ TBrellCAN::~TBrellCAN() {
     if (target.instance == this) {
         target.instance = nullptr;
         target.queue = nullptr;
+        target.tap.reset();
     }
     delete FWakeNotifier;
     if (FWakeFd >= 0)
@@ -321,6 +352,51 @@ void TBrellCAN::AdapterOpened(uint32_t index) {
     std::lock_guard lock(target.m);
     target.origins[index].TimeOffsetUs =
         std::chrono::duration_cast<std::chrono::microseconds>(now - FClockOrigin).count();
+    target.originSteadyUs = SteadyUs(FClockOrigin);
+}
+
+void TBrellCAN::SetFrameTap(std::shared_ptr<TFrameTap> tap) {
+    {
+        std::lock_guard lock(FTapLock);
+        FTap = tap;
+    }
+    TCallbackTarget& target = Target();
+    std::lock_guard lock(target.m);
+    if (target.instance == this)
+        target.tap = std::move(tap);
+}
+
+std::shared_ptr<TFrameTap> TBrellCAN::Tap() {
+    std::lock_guard lock(FTapLock);
+    return FTap;
+}
+
+void TBrellCAN::TapSent(const TCanMsg* msgs, int32_t count, uint8_t channel) {
+    if (count <= 0)
+        return;
+    if (const std::shared_ptr<TFrameTap> tap = Tap()) // stamped as they went
+        TapFrames(*tap, msgs, count, TFrameOrigin{channel, 0}, SteadyUs(std::chrono::steady_clock::now()),
+                  MsgFlagTx);
+}
+
+void TBrellCAN::TapSent(const TCanFrame* frames, int32_t count) {
+    if (count <= 0)
+        return;
+    const std::shared_ptr<TFrameTap> tap = Tap();
+    if (!tap)
+        return;
+    const int64_t nowUs = SteadyUs(std::chrono::steady_clock::now());
+    TCanFrame chunk[64];
+    for (int32_t done = 0; done < count;) {
+        const int32_t n = std::min<int32_t>(count - done, int32_t(std::size(chunk)));
+        for (int32_t i = 0; i < n; ++i) {
+            chunk[i] = frames[done + i];
+            chunk[i].Flags |= MsgFlagTx;
+            chunk[i].TimeUs = 0; // at nowUs, when it went out
+        }
+        tap->Take(chunk, n, nowUs);
+        done += n;
+    }
 }
 
 void TBrellCAN::TakeRemainingFrames(const TBrellEntryPoints& e) {
@@ -333,10 +409,14 @@ void TBrellCAN::TakeRemainingFrames(const TBrellEntryPoints& e) {
         if (!(FOpened & (1u << index)))
             continue;
         TFrameOrigin origin;
+        std::shared_ptr<TFrameTap> tap;
+        int64_t originUs = 0;
         {
             TCallbackTarget& target = Target();
             std::lock_guard lock(target.m);
             origin = target.OriginOf(index);
+            tap = target.tap;
+            originUs = target.originSteadyUs;
         }
         uint32_t left = e.CanReceiveGetCount(index);
         while (left > 0) {
@@ -346,11 +426,15 @@ void TBrellCAN::TakeRemainingFrames(const TBrellEntryPoints& e) {
                 n = e.CanReceiveFd(index, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
                 if (n > 0)
                     FQueue->PushRx(index, batch, n, origin);
+                if (n > 0 && tap)
+                    TapFrames(*tap, batch, n, origin, originUs);
             } else {
                 TCanMsg batch[256];
                 n = e.CanReceive(index, batch, int32_t(std::min<uint32_t>(left, std::size(batch))));
                 if (n > 0)
                     FQueue->PushRx(index, batch, n, origin);
+                if (n > 0 && tap)
+                    TapFrames(*tap, batch, n, origin, originUs);
             }
             if (n <= 0)
                 break;
@@ -376,7 +460,11 @@ int32_t TBrellCAN::SelectMode(int32_t index, uint8_t mode, uint16_t command) {
 
 int32_t TBrellCAN::SendMessages(int32_t index, TCanMsg* msg, int32_t count) {
     std::lock_guard lock(FTransmitLock);
-    return FTransmitEntry ? FTransmitEntry->CanTransmit(static_cast<uint32_t>(index), msg, count) : -1;
+    const int32_t result =
+        FTransmitEntry ? FTransmitEntry->CanTransmit(static_cast<uint32_t>(index), msg, count) : -1;
+    if (result == 0 && index >= 0)
+        TapSent(msg, count, uint8_t(std::min(index, 255)));
+    return result;
 }
 
 // Where the frames leave the application: each to the adapter of its
@@ -400,8 +488,11 @@ int32_t TBrellCAN::SendFrames(const TCanFrame* frames, int32_t count) {
     if (!FTransmitEntry)
         return -1;
     for (int32_t i = 0; i < count; ++i)
-        if (const int32_t result = TransmitOneLocked(frames[i]); result < 0)
+        if (const int32_t result = TransmitOneLocked(frames[i]); result < 0) {
+            TapSent(frames, i);
             return result;
+        }
+    TapSent(frames, count);
     return 0;
 }
 
@@ -412,7 +503,12 @@ int32_t TBrellCAN::Transmit(const TCanFrame* frames, int32_t count) {
     int32_t taken = 0;
     while (taken < count && TransmitOneLocked(frames[taken]) >= 0)
         ++taken;
+    TapSent(frames, taken);
     return taken;
+}
+
+void TBrellCAN::Repeated(const TCanFrame* frames, int32_t count) {
+    TapSent(frames, count);
 }
 
 int32_t TBrellCAN::TransmitCyclic(uint32_t slot, const TCanFrame& frame, uint32_t intervalUs) {
@@ -529,6 +625,8 @@ void TBrellCAN::RxCallback(uint32_t index, TCanMsg* msgs, int32_t count) {
         return;
     target.queue->PushRx(index, msgs, count, target.OriginOf(index));
     target.instance->Wake();
+    if (target.tap)
+        TapFrames(*target.tap, msgs, count, target.OriginOf(index), target.originSteadyUs);
 }
 
 void TBrellCAN::RxFdCallback(uint32_t index, const TCanFdMsg* msgs, int32_t count) {
@@ -538,6 +636,8 @@ void TBrellCAN::RxFdCallback(uint32_t index, const TCanFdMsg* msgs, int32_t coun
         return;
     target.queue->PushRx(index, msgs, count, target.OriginOf(index));
     target.instance->Wake();
+    if (target.tap)
+        TapFrames(*target.tap, msgs, count, target.OriginOf(index), target.originSteadyUs);
 }
 
 void TBrellCAN::Wake() {

@@ -12,6 +12,7 @@
 #include "can/BrellCanTypes.h"
 #include "can/BrellLibrary.h"
 #include "can/CanEventQueue.h"
+#include "can/FrameTap.h"
 #include "can/TransmitPort.h"
 
 #include <QByteArray>
@@ -130,10 +131,17 @@ public:
     // library took.
     int32_t Transmit(const TCanFrame* frames, int32_t count) override;
     int32_t TransmitCyclic(uint32_t slot, const TCanFrame& frame, uint32_t intervalUs) override;
+    // Frames the adapter repeated by itself: to the frame tap as sent.
+    void Repeated(const TCanFrame* frames, int32_t count) override;
     // The library index of a channel's adapter: the channel table's k-th
     // channel (from 0) opens under index k, and its frames come back with
     // channel k.
     static uint32_t AdapterIndexOf(uint8_t channel) { return channel; }
+    // While a tap is set (a recording), a copy of every frame goes there
+    // too: received ones from the library's thread as they come, sent ones
+    // from the sender's thread once the library took them (MsgFlagTx,
+    // stamped then). Any thread; null: none.
+    void SetFrameTap(std::shared_ptr<TFrameTap> tap);
     uint32_t Generation() const override { return FGeneration.load(std::memory_order_acquire); }
     // The lines the library has for the user, oldest first (none from a
     // library without them).
@@ -181,6 +189,9 @@ private:
     void ReadLibraryLoss(uint32_t index, bool overrunBegins);
     int32_t TransmitOneLocked(const TCanFrame& frame);
     void TakeRemainingFrames(const TBrellEntryPoints& e);
+    std::shared_ptr<TFrameTap> Tap();
+    void TapSent(const TCanMsg* msgs, int32_t count, uint8_t channel);
+    void TapSent(const TCanFrame* frames, int32_t count);
     bool WaitLibraryIdle();
 
     QString FTreiberName;
@@ -210,6 +221,8 @@ private:
     std::mutex FTransmitLock;
     const TBrellEntryPoints* FTransmitEntry = nullptr;
     std::atomic<uint32_t> FGeneration{0};
+    std::mutex FTapLock; // for the senders' threads; the callbacks have their own copy
+    std::shared_ptr<TFrameTap> FTap;
 
     std::unique_ptr<TCanEventQueue> FQueue;
     std::atomic<bool> FWakePosted{false};

@@ -31,7 +31,12 @@ public:
         std::lock_guard lock(FMutex);
         return FDriver ? FDriver->Generation() : 0;
     }
-    void Repeated(const TCanFrame* frames, int32_t count) override { FMeter.Add(frames, count); }
+    void Repeated(const TCanFrame* frames, int32_t count) override {
+        std::lock_guard lock(FMutex);
+        if (FDriver)
+            FDriver->Repeated(frames, count);
+        FMeter.Add(frames, count);
+    }
 
 private:
     mutable std::mutex FMutex;
