@@ -20,3 +20,4 @@ const TCliCommand* FindCliCommand(const QString& name);
 
 // Declared by each command's file, listed in CliCommands.cpp.
 extern const TCliCommand ListCommand;
+extern const TCliCommand RecordCommand;

@@ -1,5 +1,6 @@
 // can-quarvel-log: decodes logs with a CAN database, checks databases,
-// converts logs between formats and lists adapters (can-quarvel-log --help).
+// converts logs between formats, lists adapters and records from them
+// (can-quarvel-log --help).
 // Commands other than decode, check and convert live in files of their own
 // (CliCommand.h).
 
@@ -27,7 +28,7 @@ const char* const Usage = "usage: can-quarvel-log decode [--json] DATABASE.dbc [
 const char* const UsageEnd = "       can-quarvel-log --help | --version\n";
 
 const char* const Help =
-    "can-quarvel-log: decode, check and convert CAN logs, list adapters.\n"
+    "can-quarvel-log: decode, check and convert CAN logs, list adapters, record.\n"
     "\n"
     "can-quarvel-log decode [--json] DATABASE.dbc [LOG ...]\n"
     "can-quarvel-log decode [--json] --dbc [CHANNEL=]FILE ... [LOG ...]\n"
@@ -91,7 +92,7 @@ const char* const HelpEnd =
     "    2  a file could not be read or written, a log is damaged (the frames\n"
     "       before the damage are decoded or converted), or the command line is\n"
     "       wrong\n"
-    "    (list: see there)\n";
+    "    (list, record: see there)\n";
 
 void PrintHelp() {
     std::fputs(Help, stdout);

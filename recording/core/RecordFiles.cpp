@@ -74,6 +74,7 @@ bool TRecordFiles::OpenNext() {
     if (!StatOf(FCurrent, FDevice, FInode)) {
         // The writer did not create it: its Finish() says why.
         FError = FWriter->Finish();
+        FReason = FWriter->Reason();
         if (FError.isEmpty())
             FError = Tr("Die Datei \"%1\" konnte nicht angelegt werden.").arg(FCurrent);
         FWriter.reset();
@@ -98,9 +99,11 @@ bool TRecordFiles::Finish() {
     if (!FWriter)
         return FError.isEmpty();
     const QString error = FWriter->Finish();
-    FWriter.reset();
-    if (!error.isEmpty() && FError.isEmpty())
+    if (!error.isEmpty() && FError.isEmpty()) {
         FError = error;
+        FReason = FWriter->Reason();
+    }
+    FWriter.reset();
     return FError.isEmpty();
 }
 

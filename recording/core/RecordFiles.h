@@ -45,7 +45,10 @@ public:
     // removed, not moved away with its folder).
     bool StillThere() const;
 
+    // The German message naming the file and the reason; the system's
+    // reason alone, as the system gives it (for the command line).
     const QString& Error() const { return FError; }
+    const QString& Reason() const { return FReason; }
     const QString& Current() const { return FCurrent; }
     int64_t CurrentBytes() const { return FWriter ? FWriter->Bytes() : 0; }
     // Files begun, the current one included.
@@ -65,7 +68,7 @@ private:
     TLogFormat FFormat;
     std::unique_ptr<TLogWriter> FWriter;
     QString FCurrent;
-    QString FError;
+    QString FError, FReason;
     int FNumber = 0; // of the current file
     int FFiles = 0;
     bool FFileEmpty = true; // no frame in the current file yet

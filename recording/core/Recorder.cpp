@@ -46,6 +46,11 @@ bool TRecorder::Start(TRecordOptions options, QString& error) {
     FOptions = std::move(options);
     FFiles = std::make_unique<TRecordFiles>(FOptions.Path, FOptions.Rotation, FOptions.ChannelNames);
     if (!FFiles->Open(error)) {
+        std::lock_guard lock(FStatusLock);
+        FStatus = TRecordStatus{};
+        FStatus.Error = error;
+        FStatus.FailedFile = FFiles->Current();
+        FStatus.Reason = FFiles->Reason();
         FFiles.reset();
         return false;
     }
@@ -113,7 +118,7 @@ void TRecorder::Run() {
             stop = FStop;
         }
         if (!Drain(stop, more)) {
-            Fail(tr("Die Aufzeichnung ist angehalten: %1").arg(FFiles->Error()));
+            Fail(tr("Die Aufzeichnung ist angehalten: %1").arg(FFiles->Error()), FFiles->Reason());
             return;
         }
         const int64_t nowUs = FClock();
@@ -135,11 +140,12 @@ void TRecorder::Run() {
                 FFiles->Close();
                 Fail(tr("Die Aufzeichnung ist angehalten: die Datei \"%1\" ist nicht mehr da (entfernt, oder "
                         "ihr Ordner entfernt oder umbenannt).")
-                         .arg(file));
+                         .arg(file),
+                     QStringLiteral("the file is gone (removed, or its folder removed or renamed)"));
                 return;
             }
             if (!FFiles->Flush()) {
-                Fail(tr("Die Aufzeichnung ist angehalten: %1").arg(FFiles->Error()));
+                Fail(tr("Die Aufzeichnung ist angehalten: %1").arg(FFiles->Error()), FFiles->Reason());
                 return;
             }
             Check();
@@ -157,8 +163,11 @@ void TRecorder::Run() {
     const bool closed = FFiles->Close();
     {
         std::lock_guard lock(FStatusLock);
-        if (!closed)
+        if (!closed) {
             FStatus.Error = tr("Die Aufzeichnung ist angehalten: %1").arg(FFiles->Error());
+            FStatus.FailedFile = FFiles->Current();
+            FStatus.Reason = FFiles->Reason();
+        }
     }
     Ended();
 }
@@ -227,11 +236,12 @@ void TRecorder::Check() {
     FStatus.FreeBytes = free;
 }
 
-void TRecorder::Fail(const QString& message) {
+void TRecorder::Fail(const QString& message, const QString& reason) {
     {
         std::lock_guard lock(FStatusLock);
         FStatus.Error = message;
-        FStatus.File = FFiles->Current();
+        FStatus.File = FStatus.FailedFile = FFiles->Current();
+        FStatus.Reason = reason;
     }
     Ended();
     emit StoppedByError(message);

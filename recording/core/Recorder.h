@@ -60,6 +60,9 @@ struct TRecordStatus {
     int64_t FreeBytes = -1; // on the file's disk, -1 unknown
     int64_t ElapsedMs = 0;
     QString Error; // why the recording stopped by itself
+    // The same for the command line: the file, and the system's reason as
+    // the system gives it.
+    QString FailedFile, Reason;
 };
 
 class TRecorder : public QObject {
@@ -101,7 +104,7 @@ private:
     // when a file could not be written.
     bool Drain(bool all, bool& more);
     void Check();
-    void Fail(const QString& message);
+    void Fail(const QString& message, const QString& reason);
     void Ended();
 
     TClock FClock;

@@ -16,6 +16,14 @@
 
 namespace {
 
+// The thread sanitizer cannot follow a fork of a threaded process: there
+// python-can and the mount namespace are left out.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool CanFork = false;
+#else
+constexpr bool CanFork = true;
+#endif
+
 constexpr int64_t EpochAtZero = 1'717'000'000'000'000; // a calendar time, µs
 constexpr int64_t FrameUs = 115;                       // an 8-byte frame at 1 Mbit/s
 constexpr int64_t StepUs = 5'000;                      // the library's batches
@@ -226,7 +234,7 @@ private slots:
                     QVERIFY(expected[at + got.size()].TimeUs - got.front().TimeUs >= rotateUs);
             }
             // python-can reads every file alone, as we do.
-            if (asc || blf) {
+            if (CanFork && (asc || blf)) {
                 const QStringList py = PyCanDump(path);
                 QCOMPARE(py.size(), qsizetype(got.size()));
                 for (qsizetype k = 0; k < py.size(); k += 97) // a sample of lines, every kind among them
@@ -295,6 +303,8 @@ private slots:
     // where none can be made): the test runs itself there.
     void diskFillsUp() {
         const QString inside = qEnvironmentVariable("QUARVEL_SMALL_DISK");
+        if (!CanFork)
+            QSKIP("not under the thread sanitizer");
         if (inside.isEmpty()) {
             QProcess p;
             p.setProcessChannelMode(QProcess::MergedChannels);
