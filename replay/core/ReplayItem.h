@@ -6,6 +6,7 @@
 #include "frames/CanFrame.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -48,6 +49,13 @@ struct TReplaySelection {
     int64_t FromUs = -1; // from the log's first frame; -1: from its start
     int64_t ToUs = -1;   // likewise, the first time not sent; -1: to its end
     uint32_t Rounds = 1; // passes through the log; 0: for ever
-    TFrameFilter Filter; // on the frames as the log has them
+    // On the frames as the log has them; compiled against FilterDatabases,
+    // which the reading thread keeps alive while the application's set changes.
+    TFrameFilter Filter;
+    std::shared_ptr<const TDatabaseSet> FilterDatabases;
     TChannelMap Map;
+    // The channels (after the map) that carry CAN FD frames; an FD frame
+    // for another is not sent (an adapter of a classic bus would refuse it
+    // for ever).
+    std::bitset<256> FdChannels = std::bitset<256>().set();
 };

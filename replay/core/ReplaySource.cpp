@@ -103,6 +103,10 @@ bool TReplaySource::Next(TReplayItem& item) {
             ++FCounts.Unmapped;
             continue;
         }
+        if (log.Frame.Fd() && !FSelection.FdChannels.test(std::size_t(target))) {
+            ++FCounts.NoFd;
+            continue;
+        }
         item.Frame = log.Frame;
         item.Frame.Channel = uint8_t(target);
         item.Frame.Flags &= uint8_t(~MsgFlagTx);

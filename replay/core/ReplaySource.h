@@ -22,6 +22,7 @@ struct TReplaySourceCounts {
     uint64_t Read = 0;     // frames read from the log, every pass
     uint64_t Filtered = 0; // held back by the filter
     uint64_t Unmapped = 0; // on a log channel the map sends nowhere
+    uint64_t NoFd = 0;     // CAN FD frames for a channel of classic CAN
 };
 
 class TReplaySource {
