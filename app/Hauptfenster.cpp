@@ -250,6 +250,8 @@ void TMainForm::CreateActions() {
                                      QStringLiteral("TBitIndikatorForm"));
     FActSignalverlaufFenster = opener(QStringLiteral("Signalverlauf"), QKeySequence(Qt::CTRL | Qt::Key_G),
                                       QStringLiteral("TSignalverlaufForm"));
+    FActLogSenden =
+        opener(tr("Log senden..."), QKeySequence(Qt::SHIFT | Qt::Key_F4), QStringLiteral("TLogSendenForm"));
 }
 
 void TMainForm::CreateMenus() {
@@ -258,6 +260,7 @@ void TMainForm::CreateMenus() {
     datei->addSeparator();
     datei->addAction(FActInstrumentOeffnen);
     datei->addAction(FActLogAbspielen);
+    datei->addAction(FActLogSenden);
     datei->addSeparator();
     datei->addAction(FActDatenbankLaden);
     FDatabaseMenu = new TDatabaseMenu(*datei, FDatabases,

@@ -56,6 +56,11 @@ public:
     virtual int32_t SendMessages(const TCanFrame* frames, int32_t count) = 0;
     // The same transmit for senders on other threads (automatic sending).
     virtual TTransmitPort& TransmitPort() = 0;
+    // Frames an adapter took from a sender on another thread (a replayed
+    // log), collected: the receive lists show them as sent frames
+    // (MsgFlagTx). Their TimeUs: microseconds of the monotonic clock when
+    // they went out.
+    virtual void ShowSentFrames(const TCanFrame* frames, int32_t count) { (void)frames, (void)count; }
     // Whether an adapter is connected that sends; windows hear of a change
     // through TChildForm::ConnectionChanged.
     virtual TSendReadiness SendReadiness() const { return TSendReadiness::Ready; }

@@ -4,6 +4,7 @@
 #include "app/core/SettingsFile.h"
 #include "instruments/InstrumentWindows.h"
 #include "plot/PlotWindows.h"
+#include "replay/ReplayWindows.h"
 #include "traffic/TrafficWindows.h"
 
 #include <QApplication>
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     RegisterTrafficWindows(registry);
     RegisterInstrumentWindows(registry);
     RegisterPlotWindows(registry);
+    RegisterReplayWindows(registry);
 
     const QString exeDir = QCoreApplication::applicationDirPath();
     TMainFormSetup setup;

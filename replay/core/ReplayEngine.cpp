@@ -55,6 +55,7 @@ bool TReplayEngine::Start(const QString& path, TReplaySelection selection, doubl
     FSentCount = 0;
     FLate = 0;
     FPositionUs = 0;
+    FPassUs = 0;
     FFilePos = 0;
     FRound = 0;
     FAdapterRefuses = false;
@@ -118,6 +119,7 @@ TReplayProgress TReplayEngine::Progress() const {
     p.Sent = FSentCount.load(std::memory_order_relaxed);
     p.Late = FLate.load(std::memory_order_relaxed);
     p.PositionUs = FPositionUs.load(std::memory_order_relaxed);
+    p.PassUs = FPassUs.load(std::memory_order_relaxed);
     p.Round = FRound.load(std::memory_order_relaxed);
     p.FilePos = FFilePos.load(std::memory_order_relaxed);
     p.FileSize = FFileSize.load(std::memory_order_relaxed);
@@ -210,6 +212,7 @@ void TReplayEngine::Send() {
         FSentCount.store(sender.Sent(), std::memory_order_relaxed);
         FLate.store(sender.LateSends(), std::memory_order_relaxed);
         FPositionUs.store(sender.LastOffsetUs(), std::memory_order_relaxed);
+        FPassUs.store(sender.LastPassUs(), std::memory_order_relaxed);
         FFilePos.store(sender.LastFilePos(), std::memory_order_relaxed);
         FRound.store(sender.LastRound(), std::memory_order_relaxed);
         FAdapterRefuses.store(sender.AdapterRefuses(now), std::memory_order_relaxed);

@@ -25,6 +25,7 @@ struct TReplayProgress {
     uint64_t Sent = 0;
     uint64_t Late = 0;
     int64_t PositionUs = 0; // of the last frame sent, from the replay's start, rounds added
+    int64_t PassUs = 0;     // the same within its pass
     uint32_t Round = 0;     // of that frame, from 0
     int64_t FilePos = 0;    // of that frame
     int64_t FileSize = 0;
@@ -91,7 +92,7 @@ private:
 
     std::atomic<TReplayState> FState{TReplayState::Idle};
     std::atomic<uint64_t> FSentCount{0}, FLate{0};
-    std::atomic<int64_t> FPositionUs{0}, FFilePos{0}, FFileSize{0};
+    std::atomic<int64_t> FPositionUs{0}, FPassUs{0}, FFilePos{0}, FFileSize{0};
     std::atomic<uint32_t> FRound{0};
     std::atomic<bool> FAdapterRefuses{false};
 

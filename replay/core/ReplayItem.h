@@ -17,6 +17,7 @@ struct TReplayItem {
     // as the log has it.
     TCanFrame Frame;
     int64_t OffsetUs = 0; // log time from where the replay begins, earlier rounds added
+    int64_t PassUs = 0;   // the same within its pass
     int64_t FilePos = 0;  // bytes of the log read up to this frame
     uint32_t Round = 0;   // 0 for the first pass through the log
 };

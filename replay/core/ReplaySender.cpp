@@ -11,7 +11,7 @@ void TReplaySender::Start(int64_t now, double speed) {
     FSchedule.Start(now, speed);
     FPending.clear();
     FSent = 0;
-    FLastOffsetUs = FLastFilePos = 0;
+    FLastOffsetUs = FLastPassUs = FLastFilePos = 0;
     FLastRound = 0;
     FRefusedSince = -1;
 }
@@ -61,6 +61,7 @@ TReplayStep TReplaySender::Step(int64_t now) {
     if (taken > 0) {
         const TReplayItem& last = FPending[std::size_t(taken - 1)].Item;
         FLastOffsetUs = last.OffsetUs;
+        FLastPassUs = last.PassUs;
         FLastFilePos = last.FilePos;
         FLastRound = last.Round;
         FSent += uint64_t(taken);

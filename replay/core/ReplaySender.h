@@ -56,6 +56,7 @@ public:
     uint64_t LateSends() const { return FSchedule.LateSends(); }
     // The last frame sent: its place in the log and its pass.
     int64_t LastOffsetUs() const { return FLastOffsetUs; }
+    int64_t LastPassUs() const { return FLastPassUs; }
     int64_t LastFilePos() const { return FLastFilePos; }
     uint32_t LastRound() const { return FLastRound; }
     // The adapter has refused every frame for a while (not connected).
@@ -79,6 +80,7 @@ private:
     std::vector<TCanFrame> FSentFrames;
     uint64_t FSent = 0;
     int64_t FLastOffsetUs = 0;
+    int64_t FLastPassUs = 0;
     int64_t FLastFilePos = 0;
     uint32_t FLastRound = 0;
     int64_t FRefusedSince = -1;

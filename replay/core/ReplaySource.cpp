@@ -111,6 +111,7 @@ bool TReplaySource::Next(TReplayItem& item) {
         item.Frame.Channel = uint8_t(target);
         item.Frame.Flags &= uint8_t(~MsgFlagTx);
         item.OffsetUs = FRoundBaseUs + offset;
+        item.PassUs = offset;
         item.FilePos = FReader->BytesDone();
         item.Round = FRound;
         return true;

@@ -1,0 +1,4 @@
+#pragma once
+class TChildWindowRegistry;
+// Registers TLogSendenForm.
+void RegisterReplayWindows(TChildWindowRegistry& registry);
