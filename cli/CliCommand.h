@@ -21,3 +21,4 @@ const TCliCommand* FindCliCommand(const QString& name);
 // Declared by each command's file, listed in CliCommands.cpp.
 extern const TCliCommand ListCommand;
 extern const TCliCommand RecordCommand;
+extern const TCliCommand ReplayCommand;

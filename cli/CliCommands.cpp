@@ -1,7 +1,7 @@
 #include "cli/CliCommand.h"
 
 std::span<const TCliCommand* const> CliCommands() {
-    static const TCliCommand* const commands[] = {&ListCommand, &RecordCommand};
+    static const TCliCommand* const commands[] = {&ListCommand, &RecordCommand, &ReplayCommand};
     return commands;
 }
 

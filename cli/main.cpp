@@ -1,6 +1,6 @@
 // can-quarvel-log: decodes logs with a CAN database, checks databases,
-// converts logs between formats, lists adapters and records from them
-// (can-quarvel-log --help).
+// converts logs between formats, lists adapters, records from them and
+// replays logs onto the bus (can-quarvel-log --help).
 // Commands other than decode, check and convert live in files of their own
 // (CliCommand.h).
 
@@ -28,7 +28,8 @@ const char* const Usage = "usage: can-quarvel-log decode [--json] DATABASE.dbc [
 const char* const UsageEnd = "       can-quarvel-log --help | --version\n";
 
 const char* const Help =
-    "can-quarvel-log: decode, check and convert CAN logs, list adapters, record.\n"
+    "can-quarvel-log: decode, check and convert CAN logs, list adapters, record\n"
+    "from them and replay logs onto the bus.\n"
     "\n"
     "can-quarvel-log decode [--json] DATABASE.dbc [LOG ...]\n"
     "can-quarvel-log decode [--json] --dbc [CHANNEL=]FILE ... [LOG ...]\n"
@@ -92,7 +93,7 @@ const char* const HelpEnd =
     "    2  a file could not be read or written, a log is damaged (the frames\n"
     "       before the damage are decoded or converted), or the command line is\n"
     "       wrong\n"
-    "    (list, record: see there)\n";
+    "    (list, record, replay: see there)\n";
 
 void PrintHelp() {
     std::fputs(Help, stdout);

@@ -151,6 +151,10 @@ public:
     std::vector<TCanFdMsg> ReceivedFd() const {
         return Locked([&] { return FReceived; });
     }
+    // When each of them arrived: microseconds of the monotonic clock.
+    std::vector<int64_t> ReceivedAtUs() const {
+        return Locked([&] { return FReceivedAt; });
+    }
 
     // Waits until pred() holds; pred may use the accessors above.
     template <typename P> bool WaitFor(P pred, int ms = 3000) const {
@@ -278,6 +282,9 @@ private:
             if (FChannel != Channel::Normal || !ParseFrame(cmd, msg))
                 return Reply("\a");
             FReceived.push_back(msg);
+            FReceivedAt.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count());
             if (FAck == Ack::BareReturn)
                 return Reply("\r");
             return Reply(c == 't' || c == 'r' || c == 'd' || c == 'b' ? "z\r" : "Z\r");
@@ -366,4 +373,5 @@ private:
     bool FMissWithBell = false;
     std::vector<std::string> FCommands;
     std::vector<TCanFdMsg> FReceived;
+    std::vector<int64_t> FReceivedAt;
 };
