@@ -579,12 +579,20 @@ void TMainForm::PlayFrames(const TCanFrame* msg, int32_t count) {
     DistributeFrames(msg, count);
 }
 
-void TMainForm::DistributeFrames(const TCanFrame* msg, int32_t count) {
+void TMainForm::ShowSentFrames(const TCanFrame* frames, int32_t count) {
+    FSentShown.assign(frames, frames + std::max(count, 0));
+    for (TCanFrame& f : FSentShown) // stamped as received frames are
+        f.TimeUs = FBrellCAN->ConnectionTimeUs(f.TimeUs);
+    DistributeFrames(FSentShown.data(), count, false);
+}
+
+void TMainForm::DistributeFrames(const TCanFrame* msg, int32_t count, bool received) {
     if (count > 0) {
         std::vector<TEmpfangPrototypForm*>& receivers = FReceiverLists.Enter();
         CollectReceivers(receivers);
-        FLastFrames.Take(msg, count);
-        FDistributor.Distribute(msg, count, receivers);
+        if (received)
+            FLastFrames.Take(msg, count);
+        FDistributor.Distribute(msg, count, receivers, received);
         FReceiverLists.Leave();
     }
     FFeed->CountersChanged();

@@ -110,6 +110,7 @@ public:
     // Frames of a log playback: the same road, but the bus load counts them
     // in the log's own time.
     void PlayFrames(const TCanFrame* msg, int32_t count);
+    void ShowSentFrames(const TCanFrame* frames, int32_t count) override;
 
     // Child windows
     TChildForm* OpenChildWindow(const QString& className);
@@ -193,7 +194,7 @@ private:
     void SetConnectedControls(bool connected);
     void RepaintConnectionPanel();
     void CollectReceivers(std::vector<TEmpfangPrototypForm*>& out);
-    void DistributeFrames(const TCanFrame* msg, int32_t count);
+    void DistributeFrames(const TCanFrame* msg, int32_t count, bool received = true);
     void StartSoakStats();
     void ResetCounters();
     void ShowLines(const std::vector<TConnectionLine>& lines);
@@ -242,4 +243,5 @@ private:
     bool FRestored = false;
     bool FSettingsWritten = false;
     std::vector<const void*> FOrderBuffer;
+    std::vector<TCanFrame> FSentShown; // a replay's sent frames on their way to the receive lists
 };

@@ -337,6 +337,13 @@ void TBrellCAN::StopDriver() {
     FLibrary.Unload(!idle);
 }
 
+int64_t TBrellCAN::ConnectionTimeUs(int64_t steadyUs) const {
+    if (!FClockOriginSet)
+        return steadyUs;
+    return steadyUs -
+           std::chrono::duration_cast<std::chrono::microseconds>(FClockOrigin.time_since_epoch()).count();
+}
+
 void TBrellCAN::AdapterOpened(uint32_t index) {
     // Each adapter stamps its frames from its own opening: the first opening
     // of a connection starts its one clock, later ones are moved onto it.

@@ -148,6 +148,10 @@ public:
     QStringList TakeNotices();
 
     bool IsLoaded() const { return FLibrary.IsLoaded(); }
+    // A moment of the monotonic clock (µs since its epoch) on the
+    // connection's one clock, as received frames are stamped: for frames
+    // sent from other threads.
+    int64_t ConnectionTimeUs(int64_t steadyUs) const;
     // Why the last StartDriver failed to load (for diagnostics only).
     QString LoadErrorText() const { return FLoadErrorText; }
 

@@ -27,14 +27,15 @@ public:
 
     // receivers: a range of pointers (null entries are skipped) to objects
     // with ReceiveMessage(TNachricht*, bool& owned). A count of 0 or less
-    // delivers nothing.
+    // delivers nothing. Frames we sent (received false) are not counted.
     template <typename Receivers>
-    void Distribute(const TCanFrame* frames, int32_t count, const Receivers& receivers) {
+    void Distribute(const TCanFrame* frames, int32_t count, const Receivers& receivers,
+                    bool received = true) {
         for (int32_t i = 0; i < count; ++i) {
             TNachricht record = frames[i];
             bool owned = true;
             // Wraps like the 32-bit counter it is instead of overflowing.
-            FRxCount = int32_t(uint32_t(FRxCount) + 1u);
+            FRxCount = int32_t(uint32_t(FRxCount) + (received ? 1u : 0u));
             for (auto* receiver : receivers)
                 if (receiver)
                     receiver->ReceiveMessage(&record, owned);
