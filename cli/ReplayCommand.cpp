@@ -22,8 +22,9 @@ void OnSignal(int signal) {
 }
 
 struct TReplayArguments {
-    QStringList Adapters;                     // serial numbers, in channel order
-    std::vector<std::pair<int, QString>> Map; // log channel (from 1) -> serial
+    QStringList Adapters; // serial numbers, in channel order
+    // The log's channel (a number from 1, or a candump interface name) -> serial.
+    std::vector<std::pair<QString, QString>> Map;
     double Speed = 1.0;
     uint32_t Loops = 1;
     uint32_t Kbits = 500, DataKbits = 0;
@@ -88,11 +89,13 @@ QString Parse(const QStringList& args, TReplayArguments& a) {
             a.Adapters << value;
         } else if (arg == QLatin1String("--map")) {
             const qsizetype at = value.indexOf(QLatin1Char('='));
-            uint32_t channel = 0;
-            if (at <= 0 || at + 1 >= value.size() || !ParseUnsigned(value.left(at), channel, 256) ||
-                channel == 0)
+            const QString logChannel = value.left(at);
+            uint32_t number = 0;
+            const bool numbered = !logChannel.isEmpty() && logChannel.front().isDigit();
+            if (at <= 0 || at + 1 >= value.size() ||
+                (numbered && (!ParseUnsigned(logChannel, number, 256) || number == 0)))
                 return bad();
-            a.Map.emplace_back(int(channel), value.mid(at + 1));
+            a.Map.emplace_back(logChannel, value.mid(at + 1));
         } else if (arg == QLatin1String("--speed")) {
             bool ok = false;
             a.Speed = value == QLatin1String("max") ? TReplaySchedule::Unpaced : value.toDouble(&ok);
@@ -156,8 +159,15 @@ int RunReplay(const QStringList& args) {
             selection.Map.Set(uint8_t(c), TChannelMap::None);
     } else {
         selection.Map = TChannelMap::Nothing();
-        for (const auto& [channel, serial] : a.Map)
-            selection.Map.Set(uint8_t(channel - 1), int(serials.indexOf(serial)));
+        for (const auto& [channel, serial] : a.Map) {
+            const int target = int(serials.indexOf(serial));
+            bool numbered = false;
+            const uint32_t n = channel.toUInt(&numbered);
+            if (numbered)
+                selection.Map.Set(uint8_t(n - 1), target);
+            else
+                selection.NamedMap.emplace_back(channel.toUtf8(), target);
+        }
     }
 
     // FD frames only where a data bit rate was asked for; a classic bus
@@ -253,9 +263,10 @@ extern const TCliCommand ReplayCommand{
     "                       channels 1, 2, ... go to the adapters in this order.\n"
     "                       Without it the first adapter the library offers. One\n"
     "                       adapter alone takes every channel of the log.\n"
-    "    --map LOGCHANNEL=SERIAL  the log's channel LOGCHANNEL (counted from 1, as\n"
-    "                       ASC and BLF number them) goes to that adapter; with\n"
-    "                       any --map only the channels mapped are sent.\n"
+    "    --map LOGCHANNEL=SERIAL  the log's channel LOGCHANNEL goes to that adapter:\n"
+    "                       a number from 1 (as ASC and BLF number them; can0 of a\n"
+    "                       candump log is 1), or a candump interface name (can1,\n"
+    "                       PT); with any --map only the channels mapped are sent.\n"
     "    --speed X          0.1 to 10 times as fast as recorded (1), or max: as\n"
     "                       fast as the adapter takes the frames.\n"
     "    --loop N           send the log N times (1); 0: until stopped. Each pass\n"

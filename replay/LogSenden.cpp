@@ -2,9 +2,11 @@
 
 #include "app/MainServices.h"
 #include "app/UserDialogs.h"
+#include "app/core/LogChannelNames.h"
 #include "app/core/StateLines.h"
 #include "filters/FilterEdit.h"
 #include "filters/core/FilterVocabulary.h"
+#include "logfiles/core/ChannelAssignment.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -229,16 +231,18 @@ void TLogSendenForm::BuildMapRows() {
     FMapLabels.clear();
 
     const TChannelTable& channels = Services().Channels();
-    const TChannelMap defaults = DefaultChannelMap(FPreview.Channels, channels.Count());
+    const std::vector<TChannelAssignment> defaults =
+        AssignLogChannels(FPreview.Channels, InterfaceNames(channels));
     int row = 0;
-    for (uint8_t logChannel : FPreview.Channels) {
-        auto* label = new QLabel(tr("Kanal %1 im Log").arg(int(logChannel) + 1));
+    for (const TChannelAssignment& assigned : defaults) {
+        const uint8_t logChannel = assigned.Log.Index;
+        auto* label = new QLabel(tr("Kanal %1 im Log").arg(LogChannelName(assigned.Log)));
         label->setProperty("logChannel", int(logChannel));
         auto* box = new QComboBox;
         for (int c = 0; c < channels.Count(); ++c)
             box->addItem(channels.At(c).Name, c);
         box->addItem(tr("nicht senden"), TChannelMap::None);
-        int target = defaults.Target(logChannel);
+        int target = assigned.Channel;
         // A choice made before for this log channel stays where it can.
         for (std::size_t i = 0; i < before.size(); ++i)
             if (before[i] == logChannel && (chosen[i] < channels.Count()))
@@ -256,7 +260,7 @@ void TLogSendenForm::BuildMapRows() {
         FMapNote->setText(tr("Das Log enthält keine Frames."));
     else if (!FPreview.Whole)
         FMapNote->setText(tr("Kanäle der ersten %1 Frames; ein später erst auftretender Kanal geht auf den "
-                             "Kanal seiner Nummer, sonst auf %2.")
+                             "Kanal seines Namens oder seiner Nummer, sonst auf %2.")
                               .arg(Number(FPreview.Frames), channels.First().Name));
     else
         FMapNote->setText(QString());
@@ -295,10 +299,22 @@ void TLogSendenForm::SendenBtnClick() {
     }
     selection.FilterDatabases = databases;
     const TChannelTable& channels = Services().Channels();
-    selection.Map = DefaultChannelMap(FPreview.Channels, channels.Count());
-    for (std::size_t i = 0; i < FMapBoxes.size(); ++i)
-        selection.Map.Set(uint8_t(FMapLabels[i]->property("logChannel").toInt()),
-                          FMapBoxes[i]->currentData().toInt());
+    // A channel the first look did not see goes by its name, else its number
+    // (the reader gives numbered names their number), else to the first.
+    selection.Map = TChannelMap();
+    for (int c = channels.Count(); c < 256; ++c)
+        selection.Map.Set(uint8_t(c), 0);
+    const QByteArrayList names = InterfaceNames(channels);
+    for (int c = 0; c < channels.Count(); ++c)
+        selection.NamedMap.emplace_back(names[c], c);
+    for (std::size_t i = 0; i < FMapBoxes.size(); ++i) {
+        const uint8_t logChannel = uint8_t(FMapLabels[i]->property("logChannel").toInt());
+        selection.Map.Set(logChannel, FMapBoxes[i]->currentData().toInt());
+        // The choice made wins over a name.
+        const QByteArray& seen = FPreview.Channels[i].Name;
+        std::erase_if(selection.NamedMap,
+                      [&](const auto& n) { return n.first.compare(seen, Qt::CaseInsensitive) == 0; });
+    }
     selection.FdChannels.reset();
     for (int c = 0; c < channels.Count(); ++c)
         selection.FdChannels.set(std::size_t(c), channels.At(c).DataKbits > 0);

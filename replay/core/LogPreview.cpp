@@ -3,7 +3,6 @@
 #include "logfiles/core/LogFile.h"
 
 #include <algorithm>
-#include <array>
 
 TLogPreview PreviewLog(const QString& path, uint64_t maxFrames) {
     TLogPreview preview;
@@ -12,7 +11,6 @@ TLogPreview PreviewLog(const QString& path, uint64_t maxFrames) {
         preview.Error = reader->Error();
         return preview;
     }
-    std::array<bool, 256> seen{};
     bool timed = false;
     int64_t first = 0, last = 0;
     TLogFrame f;
@@ -24,7 +22,6 @@ TLogPreview PreviewLog(const QString& path, uint64_t maxFrames) {
             break;
         }
         ++preview.Frames;
-        seen[f.Frame.Channel] = true;
         preview.Fd = preview.Fd || f.Frame.Fd();
         if (f.Timed) {
             if (!timed)
@@ -33,16 +30,13 @@ TLogPreview PreviewLog(const QString& path, uint64_t maxFrames) {
             last = std::max(last, f.Frame.TimeUs);
         }
     }
-    for (std::size_t c = 0; c < seen.size(); ++c)
-        if (seen[c])
-            preview.Channels.push_back(uint8_t(c));
+    preview.Channels = reader->Channels();
+    std::sort(preview.Channels.begin(), preview.Channels.end(),
+              [](const TLogChannel& a, const TLogChannel& b) { return a.Index < b.Index; });
     preview.SpanUs = timed ? last - first : 0;
     return preview;
 }
 
-TChannelMap DefaultChannelMap(const std::vector<uint8_t>& logChannels, int channelCount) {
-    TChannelMap map = TChannelMap::AllTo(0);
-    for (uint8_t c : logChannels)
-        map.Set(c, c < channelCount ? c : 0);
-    return map;
+QString LogChannelName(const TLogChannel& channel) {
+    return channel.Name.isEmpty() ? QString::number(int(channel.Index) + 1) : QString::fromUtf8(channel.Name);
 }

@@ -5,10 +5,13 @@
 #include "filters/core/FrameFilter.h"
 #include "frames/CanFrame.h"
 
+#include <QByteArray>
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TDatabaseSet;
 
@@ -55,6 +58,10 @@ struct TReplaySelection {
     TFrameFilter Filter;
     std::shared_ptr<const TDatabaseSet> FilterDatabases;
     TChannelMap Map;
+    // Log channels by the interface name a candump log gives them (case
+    // ignored), where they go (TChannelMap::None: nowhere): over Map once a
+    // frame shows which index the log gave the name.
+    std::vector<std::pair<QByteArray, int>> NamedMap;
     // The channels (after the map) that carry CAN FD frames; an FD frame
     // for another is not sent (an adapter of a classic bus would refuse it
     // for ever).

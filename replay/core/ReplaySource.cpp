@@ -98,6 +98,13 @@ bool TReplaySource::Next(TReplayItem& item) {
             ++FCounts.Filtered;
             continue;
         }
+        if (!FSelection.NamedMap.empty() && !FNamesLooked.test(log.Frame.Channel)) {
+            FNamesLooked.set(log.Frame.Channel);
+            if (const TLogChannel* c = FReader->ChannelTable().Find(log.Frame.Channel))
+                for (const auto& [name, target] : FSelection.NamedMap)
+                    if (!c->Name.isEmpty() && c->Name.compare(name, Qt::CaseInsensitive) == 0)
+                        FSelection.Map.Set(log.Frame.Channel, target);
+        }
         const int target = FSelection.Map.Target(log.Frame.Channel);
         if (target == TChannelMap::None) {
             ++FCounts.Unmapped;

@@ -16,6 +16,7 @@
 #include "replay/core/ReplayItem.h"
 
 #include <QString>
+#include <bitset>
 #include <memory>
 
 struct TReplaySourceCounts {
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<TLogReader> FReader;
     QString FError;
     TReplaySourceCounts FCounts;
+    std::bitset<256> FNamesLooked; // log channels whose name NamedMap was asked for, this pass
     int64_t FBytesTotal = 0;
 
     uint32_t FRound = 0;

@@ -4,6 +4,7 @@
 #include "replay/core/ReplaySender.h"
 #include "replay/core/ReplaySource.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -321,6 +322,29 @@ private slots:
                        .arg(item.Frame.Id, 0, 16);
         QCOMPARE(got.join(' '), sent);
         QVERIFY(source.Error().isEmpty());
+    }
+
+    void channelsByName() {
+        // candump interfaces: "PT" by name onto channel 5, "Body" nowhere,
+        // can1 by its number as the map has it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("named.log");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "(1.000000) PT 100#01\n(1.001000) can1 200#02\n(1.002000) Body 300#03\n(1.003000) PT 101#04\n");
+        f.close();
+        TReplaySelection selection;
+        selection.NamedMap = {{"PT", 5}, {"Body", TChannelMap::None}};
+        TReplaySource source(path, selection);
+        QString error;
+        QVERIFY(source.Open(error));
+        QStringList got;
+        TReplayItem item;
+        while (source.Next(item))
+            got << QStringLiteral("%1:%2").arg(item.Frame.Channel).arg(item.Frame.Id, 0, 16);
+        QCOMPARE(got.join(' '), QStringLiteral("5:100 1:200 5:101"));
+        QCOMPARE(source.Counts().Unmapped, 1u);
     }
 };
 
