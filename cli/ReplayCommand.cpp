@@ -1,16 +1,17 @@
 // can-quarvel-log replay: a log sent onto the bus through the adapter
 // library, with the log's own spacing.
 
-#include "cli/AdapterSession.h"
+#include "can/BrellCanDrv.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
 #include "replay/core/ReplayEngine.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <thread>
 
 namespace {
 // The adapter taking no frame for this long: it is gone (or its bus is off).
@@ -176,53 +177,90 @@ int RunReplay(const QStringList& args) {
     if (a.DataKbits > 0)
         selection.FdChannels.set();
 
-    TAdapterSession adapters;
-    QString error;
-    if (!adapters.Load(error)) {
-        SayError(error);
+    const QString library = TBrellLibrary::Find();
+    if (library.isEmpty()) {
+        SayError(QStringLiteral("no adapter library (%1) beside the program or in its library folder")
+                     .arg(QLatin1String(TBrellLibrary::FileName)));
         return ExitUnreadable;
     }
-    for (const QString& serial : serials)
-        if (!adapters.Open(serial, a.Kbits, a.DataKbits, error)) {
-            SayError(error);
+    // Sending only: the driver hands over no received frame.
+    TBrellCAN driver;
+    driver.SetLibraryPath(library);
+    driver.SetEventMasks({STATUS_CHANGE_EVENT});
+    driver.SetPnPEnable(false);
+    if (driver.LoadDriver() != 0) {
+        SayError(QStringLiteral("%1: %2").arg(library, driver.LoadErrorText()));
+        return ExitUnreadable;
+    }
+    const auto reason = [&](const QString& fallback) {
+        const QStringList notices = driver.TakeNotices();
+        return notices.isEmpty() ? fallback : notices.join(QStringLiteral("; "));
+    };
+    const auto nameOf = [&](qsizetype c) {
+        return serials[c].isEmpty() ? QStringLiteral("the first adapter") : serials[c];
+    };
+    for (qsizetype c = 0; c < serials.size(); ++c) {
+        const int opened = driver.OpenAdapter(uint32_t(c), serials[c], a.Kbits, a.DataKbits);
+        const int started = opened == 0 ? driver.SelectMode(int32_t(c), 1, 0x0FFF) : 0;
+        if (opened != 0 || started != 0) {
+            SayError(QStringLiteral("%1: %2").arg(
+                nameOf(c), reason(opened == -3  ? QStringLiteral("the library refuses these bit rates")
+                                  : opened != 0 ? QStringLiteral("the adapter did not open")
+                                                : QStringLiteral("the bus did not start"))));
+            driver.StopDriver();
             return ExitUnreadable;
         }
+    }
 
-    TReplayEngine engine(adapters);
+    TReplayEngine engine(driver);
     engine.SetKeepSent(false);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    QString error;
     if (!engine.Start(a.Input, selection, a.Speed, error)) {
         SayError(QStringLiteral("%1: %2").arg(a.Input, error));
+        driver.StopDriver();
         return ExitUnreadable;
     }
     int status = ExitOk;
+    QEventLoop loop;
+    QObject::connect(&driver, &TBrellCAN::OnCanStatusEvent, [&](uint32_t index, TDeviceStatus s) {
+        if (s.DriverState != BrellDrvPortFailed || index >= uint32_t(serials.size()))
+            return;
+        SayError(QStringLiteral("%1: the adapter is gone (%2)")
+                     .arg(nameOf(index), reason(QStringLiteral("lost"))));
+        status = ExitErrors;
+        loop.quit();
+    });
     auto refusingSince = std::chrono::steady_clock::time_point::max();
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
         const TReplayProgress p = engine.Progress();
         if (p.State == TReplayState::Finished)
-            break;
+            return loop.quit();
         if (Signalled.load() != 0) {
             SayError(QStringLiteral("stopped by signal %1").arg(Signalled.load()));
             status = ExitErrors;
-            break;
+            return loop.quit();
         }
         const auto now = std::chrono::steady_clock::now();
-        if (!p.AdapterRefuses)
+        if (!p.AdapterRefuses) {
             refusingSince = std::chrono::steady_clock::time_point::max();
-        else if (refusingSince == std::chrono::steady_clock::time_point::max())
+        } else if (refusingSince == std::chrono::steady_clock::time_point::max()) {
             refusingSince = now;
-        else if (now - refusingSince >= AdapterGone) {
-            const QStringList notices = adapters.TakeNotices();
-            SayError(QStringLiteral("the adapter takes no frames any more%1")
-                         .arg(notices.isEmpty() ? QString()
-                                                : QStringLiteral(": ") + notices.join(QStringLiteral("; "))));
+        } else if (now - refusingSince >= AdapterGone) {
+            SayError(QStringLiteral("the adapter takes no frames any more (%1)")
+                         .arg(reason(QStringLiteral("bus off?"))));
             status = ExitErrors;
-            break;
+            loop.quit();
         }
-    }
+    });
+    tick.start(20);
+    loop.exec();
     engine.Stop();
+    for (qsizetype c = 0; c < serials.size(); ++c)
+        driver.SelectMode(int32_t(c), 0, 0);
+    driver.StopDriver();
     const TReplayProgress p = engine.Progress();
     std::printf("%llu frames sent, %llu late\n", static_cast<unsigned long long>(p.Sent),
                 static_cast<unsigned long long>(p.Late));
