@@ -18,7 +18,8 @@ void TDatabaseSet::Add(std::shared_ptr<const TDatabase> database, std::vector<TD
         return;
     for (const TMessage& msg : database->Messages) {
         const TMessage* first = nullptr;
-        for (int32_t u = FById.value(KeyOf(msg.Id, msg.Extended), -1); u >= 0 && !first; u = FUses[u].Next)
+        const auto it = FById.constFind(KeyOf(msg.Id, msg.Extended));
+        for (int32_t u = it == FById.cend() ? -1 : it->Use; u >= 0 && !first; u = FUses[std::size_t(u)].Next)
             if (FUses[std::size_t(u)].Channels & channels)
                 first = FUses[std::size_t(u)].Message;
         if (!first)
@@ -58,8 +59,13 @@ void TDatabaseSet::Clear() {
 }
 
 const TMessage* TDatabaseSet::Find(unsigned channel, uint32_t id, bool extended) const {
+    const auto it = FById.constFind(KeyOf(id, extended));
+    if (it == FById.cend())
+        return nullptr;
+    if (it->Everywhere)
+        return it->Everywhere;
     const TChannelMask bit = ChannelBit(channel);
-    for (int32_t u = FById.value(KeyOf(id, extended), -1); u >= 0; u = FUses[std::size_t(u)].Next)
+    for (int32_t u = it->Use; u >= 0; u = FUses[std::size_t(u)].Next)
         if (FUses[std::size_t(u)].Channels & bit)
             return FUses[std::size_t(u)].Message;
     return nullptr;
@@ -98,7 +104,7 @@ void TDatabaseSet::Rebuild() {
     FUseOf.clear();
     // Per identifier the channels no earlier database has taken.
     QHash<uint64_t, TChannelMask> free;
-    QHash<uint64_t, int32_t> last;
+    QHash<uint64_t, int32_t> first, last;
     for (std::size_t i = 0; i < FDatabases.size(); ++i)
         for (const TMessage& msg : FDatabases[i]->Messages) {
             const uint64_t key = KeyOf(msg.Id, msg.Extended);
@@ -115,8 +121,12 @@ void TDatabaseSet::Rebuild() {
             if (const auto prev = last.find(key); prev != last.end())
                 FUses[std::size_t(*prev)].Next = u;
             else
-                FById.insert(key, u);
+                first.insert(key, u);
             last.insert(key, u);
         }
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        const TUse& use = FUses[std::size_t(it.value())];
+        FById.insert(it.key(), {use.Channels == AllChannels ? use.Message : nullptr, it.value()});
+    }
     ++FGeneration;
 }

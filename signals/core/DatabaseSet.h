@@ -72,8 +72,14 @@ private:
 
     std::vector<std::shared_ptr<const TDatabase>> FDatabases;
     std::vector<TChannelMask> FChannels; // by database
-    std::vector<TUse> FUses;             // messages that win on some channel
-    QHash<uint64_t, int32_t> FById;      // key: id | extended << 32; the first use
+    // By identifier: the message when one database gives it on every channel
+    // (the common case, one look-up), else the first of its uses.
+    struct TFirst {
+        const TMessage* Everywhere;
+        int32_t Use;
+    };
+    std::vector<TUse> FUses;       // messages that win on some channel
+    QHash<uint64_t, TFirst> FById; // key: id | extended << 32
     QHash<const TMessage*, int32_t> FUseOf;
     uint64_t FGeneration = 0;
 };
