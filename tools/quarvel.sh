@@ -12,7 +12,7 @@ build=${QUARVEL_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n zlib1g-dev libpcap-dev
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n zlib1g-dev libpcap-dev
           libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales gnuplot-nox tzdata appstream)
 # The real-kernel tests: the virtual machine and the other nodes of its bus.

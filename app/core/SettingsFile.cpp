@@ -120,6 +120,8 @@ TGeneralSettings ReadGeneralSettings(const TIniFile& file) {
     s.Top = file.ReadInteger(MainWindow, "YPos", 0);
     s.Width = file.ReadInteger(MainWindow, "Breite", 0);
     s.Height = file.ReadInteger(MainWindow, "Hoehe", 0);
+    if (const QString code = file.ReadString(General, "Sprache", QString()); !code.isEmpty())
+        s.Language = LanguageFromCode(code);
     return s;
 }
 
@@ -135,7 +137,13 @@ void WriteGeneralSettings(TIniFile& file, const TGeneralSettings& s) {
     file.WriteInteger(MainWindow, "YPos", s.Top);
     file.WriteInteger(MainWindow, "Breite", s.Width);
     file.WriteInteger(MainWindow, "Hoehe", s.Height);
+    if (s.Language)
+        file.WriteString(General, "Sprache", LanguageCode(*s.Language));
     WriteChannels(file, s.Channels);
+}
+
+TLanguage StartLanguage(const TIniFile& file) {
+    return ReadGeneralSettings(file).Language.value_or(TLanguage::German);
 }
 
 std::vector<TChildWindowSection> ReadChildWindowSections(const TIniFile& file, std::size_t* skipped) {

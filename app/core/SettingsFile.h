@@ -3,10 +3,12 @@
 // child windows.
 
 #include "app/core/Channels.h"
+#include "translations/Translations.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TIniFile;
@@ -23,7 +25,13 @@ struct TGeneralSettings {
     bool RxShowAscii = false;
     // Main window, in screen pixels.
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    // "Sprache" (de, en), applied at the next start. Without the key: German,
+    // whatever the system's locale, and the file stays without it.
+    std::optional<TLanguage> Language;
 };
+
+// The language the application starts in: the settings file's "Sprache".
+TLanguage StartLanguage(const TIniFile& file);
 
 // One child window's section.
 struct TChildWindowSection {

@@ -1,6 +1,7 @@
 #include "app/ChildWindowRegistry.h"
 #include "app/Hauptfenster.h"
 #include "app/Protokoll.h"
+#include "app/core/IniFile.h"
 #include "app/core/SettingsFile.h"
 #include "instruments/InstrumentWindows.h"
 #include "plot/PlotWindows.h"
@@ -10,9 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QStandardPaths>
-#include <QTranslator>
 #include <cstdio>
 #include <string_view>
 
@@ -83,14 +82,6 @@ bool InstrumentFiles(const QStringList& args, QStringList& files) {
     return true;
 }
 
-// Qt's own texts (standard buttons, "Strg") in German when the translation is installed.
-void LoadGermanTranslation(QApplication& app, QTranslator& translator) {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    if (translator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&translator);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,8 +94,13 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("CAN-Quarvel"));
     app.setApplicationVersion(QStringLiteral(QUARVEL_VERSION));
     app.setDesktopFileName(QStringLiteral("can-quarvel"));
-    QTranslator translator;
-    LoadGermanTranslation(app, translator);
+    const QString settingsFile =
+        SettingsFilePath(QCoreApplication::applicationFilePath(),
+                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    const QString seedFile = SettingsSeedPath(QCoreApplication::applicationFilePath(), settingsFile);
+    // The language, with Qt's own texts (standard buttons, "Strg"), before any text is made.
+    InstallLanguage(app, StartLanguage(TIniFile(SettingsReadPath(settingsFile, seedFile))),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
     TChildWindowRegistry registry;
     RegisterProtokollWindow(registry);
@@ -116,10 +112,8 @@ int main(int argc, char** argv) {
     const QString exeDir = QCoreApplication::applicationDirPath();
     TMainFormSetup setup;
     setup.Registry = &registry;
-    setup.SettingsFile =
-        SettingsFilePath(QCoreApplication::applicationFilePath(),
-                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-    setup.SettingsSeedFile = SettingsSeedPath(QCoreApplication::applicationFilePath(), setup.SettingsFile);
+    setup.SettingsFile = settingsFile;
+    setup.SettingsSeedFile = seedFile;
     setup.Version = QStringLiteral(QUARVEL_VERSION);
     // Beside the executable first, then where the installation puts it.
     setup.ReadmeCandidates = {QDir(exeDir).filePath(QStringLiteral("readme.txt")),
