@@ -4,19 +4,23 @@
 #include "filters/core/FilterVocabulary.h"
 #include "signals/core/DatabaseSet.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
 
 QString FilterSyntaxHelp() {
-    return QStringLiteral("Filter (Eingabetaste übernimmt):\n"
-                          "100, 200-2FF, 18FF0000/1FFF0000 – IDs hexadezimal, Bereich, ID/Maske\n"
-                          "!7DF oder block 7DF – zurückhalten\n"
-                          "msg:Engine* – Botschaften der Datenbank (* und ?)\n"
-                          "EngineRPM > 3000, Gear == \"R\" – Signalbedingungen\n"
-                          "data:11 22 ?? 44 – Datenbytes\n"
-                          "„,“ oder „or“ trennt Einträge, „and“ verknüpft, „not“ verneint");
+    return QCoreApplication::translate(
+        "TFilterBar", "Filter (Eingabetaste übernimmt):\n"
+                      "100, 200-2FF, 18FF0000/1FFF0000 – IDs hexadezimal, Bereich, ID/Maske\n"
+                      "!7DF oder block 7DF – zurückhalten\n"
+                      "msg:Engine* – Botschaften der Datenbank (* und ?)\n"
+                      "EngineRPM > 3000, Gear == \"R\" – Signalbedingungen\n"
+                      "data:11 22 ?? 44 – Datenbytes (bis 64)\n"
+                      "@2, @PT, ch:Chassis – Kanal (Nummer ab 1 oder Name)\n"
+                      "type:fd, type:brs, type:esi, type:tx – Art der Nachricht\n"
+                      "„,“ oder „or“ trennt Einträge, „and“ verknüpft, „not“ verneint");
 }
 
 TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
@@ -42,25 +46,40 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
     FErrorLabel->hide();
     layout->addWidget(FErrorLabel);
     connect(FEdit, &QLineEdit::returnPressed, this, [this] { Apply(FEdit->text()); });
-    connect(FEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // Said at once what is wrong with the text typed, before it is taken.
-        if (text.trimmed() != FAppliedText.trimmed())
-            TFrameFilter::Compile(text, FDatabases, FTypedError);
-        else
-            FTypedError = TFilterError();
+    connect(FEdit, &QLineEdit::textChanged, this, [this] {
+        CompileTyped();
         ShowStatus();
     });
+    FEdit->SetVocabulary(FilterVocabulary(nullptr));
     ShowStatus();
 }
 
 void TFilterBar::SetDatabases(const TDatabaseSet* databases) {
     FDatabases = databases;
-    FEdit->SetVocabulary(databases ? FilterVocabulary(*databases) : QStringList());
+    Recompiled();
+}
+
+void TFilterBar::SetChannels(const QStringList& names) {
+    if (names == FChannels)
+        return;
+    FChannels = names;
+    Recompiled();
+}
+
+void TFilterBar::Recompiled() {
+    FEdit->SetVocabulary(FilterVocabulary(FDatabases, FChannels));
     Compile();
-    if (FEdit->text().trimmed() != FAppliedText.trimmed())
-        TFrameFilter::Compile(FEdit->text(), FDatabases, FTypedError);
+    CompileTyped();
     ShowStatus();
     emit FilterChanged();
+}
+
+void TFilterBar::CompileTyped() {
+    // Said at once what is wrong with the text typed, before it is taken.
+    if (FEdit->text().trimmed() != FAppliedText.trimmed())
+        TFrameFilter::Compile(FEdit->text(), FDatabases, FTypedError, FChannels);
+    else
+        FTypedError = TFilterError();
 }
 
 void TFilterBar::Apply(const QString& text) {
@@ -77,7 +96,7 @@ void TFilterBar::Apply(const QString& text) {
 }
 
 void TFilterBar::Compile() {
-    FFilter = TFrameFilter::Compile(FAppliedText, FDatabases, FError);
+    FFilter = TFrameFilter::Compile(FAppliedText, FDatabases, FError, FChannels);
 }
 
 void TFilterBar::SetHeldBack(uint64_t count) {

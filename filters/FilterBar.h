@@ -20,6 +20,9 @@ public:
     // The databases names are looked up in (null: none loaded). The filter
     // in effect is compiled again against them, and completion follows.
     void SetDatabases(const TDatabaseSet* databases);
+    // The channels' names (index = a frame's channel): the filter in effect
+    // is compiled again against them, and completion follows.
+    void SetChannels(const QStringList& names);
     // Puts text into the field and takes it into effect, as Enter does.
     void Apply(const QString& text);
 
@@ -43,12 +46,15 @@ signals:
 
 private:
     void Compile();
+    void CompileTyped();
     void ShowStatus();
+    void Recompiled();
 
     TFilterEdit* FEdit = nullptr;
     QLabel* FStatus = nullptr;
     QLabel* FErrorLabel = nullptr;
     const TDatabaseSet* FDatabases = nullptr;
+    QStringList FChannels;
     QString FAppliedText;
     TFrameFilter FFilter;
     TFilterError FError;

@@ -8,7 +8,7 @@
 
 namespace {
 bool IsNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u':';
+    return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u':' || c == u'@' || c == u'-';
 }
 } // namespace
 

@@ -151,6 +151,7 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
         FFilterBar->SetHeldBack(0);
     });
     // Message names and signal conditions need the databases from the start.
+    FFilterBar->SetChannels(Services().Channels().Names());
     FFilterBar->SetDatabases(&Services().Databases());
     connect(WindowBox, &QComboBox::activated, this,
             [this](int i) { SetWindowMs(WindowBox->itemData(i).toInt()); });
@@ -244,6 +245,7 @@ void TSignalverlaufForm::DatabasesChanged() {
 }
 
 void TSignalverlaufForm::ChannelsChanged() {
+    FFilterBar->SetChannels(Services().Channels().Names());
     ResolveSignals();
     FDirty = true;
 }

@@ -365,7 +365,7 @@ void TLogSendenForm::ChannelsChanged() {
 }
 
 void TLogSendenForm::DatabasesChanged() {
-    FFilter->SetVocabulary(FilterVocabulary(Services().Databases()));
+    FFilter->SetVocabulary(FilterVocabulary(&Services().Databases()));
 }
 
 void TLogSendenForm::Poll() {

@@ -61,7 +61,13 @@ void TProtokollSuche::SetDatabases(const TDatabaseSet* databases) {
     // A running search holds pointers into the old databases.
     Cancel();
     FDatabases = databases;
-    FEdit->SetVocabulary(databases ? FilterVocabulary(*databases) : QStringList());
+    FEdit->SetVocabulary(FilterVocabulary(FDatabases, FChannels));
+}
+
+void TProtokollSuche::SetChannels(const QStringList& names) {
+    Cancel();
+    FChannels = names;
+    FEdit->SetVocabulary(FilterVocabulary(FDatabases, FChannels));
 }
 
 void TProtokollSuche::Open() {
@@ -90,7 +96,7 @@ void TProtokollSuche::Find(bool forward) {
         return;
     }
     TFilterError error;
-    const TFrameFilter filter = TFrameFilter::Compile(FEdit->text(), FDatabases, error);
+    const TFrameFilter filter = TFrameFilter::Compile(FEdit->text(), FDatabases, error, FChannels);
     FEdit->SetFaulty(!error.Ok());
     if (!error.Ok()) {
         FStatus->setText(error.ToString());

@@ -6,6 +6,7 @@
 
 #include "traffic/core/ProtokollSearch.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -22,6 +23,8 @@ public:
     TProtokollSuche(const TProtokollStore& store, const TProtokollView& view, QWidget* parent = nullptr);
 
     void SetDatabases(const TDatabaseSet* databases);
+    // The channels' names a search may name (index = a frame's channel).
+    void SetChannels(const QStringList& names);
     // Where a search starts: the sequence number of the row now current
     // (TProtokollSearch::NoRow for none).
     void SetStartRow(std::function<uint64_t()> startRow) { FStartRow = std::move(startRow); }
@@ -51,6 +54,7 @@ private:
     const TProtokollStore& FStore;
     const TProtokollView& FView;
     const TDatabaseSet* FDatabases = nullptr;
+    QStringList FChannels;
     std::function<uint64_t()> FStartRow;
     TProtokollSearch FSearch;
     TFilterEdit* FEdit = nullptr;

@@ -8,6 +8,7 @@
 // Usage: bench_filters [frames per filter in millions, default 20]
 
 #include "filters/core/FrameFilter.h"
+#include "frames/CanFrame.h"
 #include "signals/core/DatabaseSet.h"
 #include "signals/core/DbcReader.h"
 #include "traffic/core/ProtokollSearch.h"
@@ -40,6 +41,30 @@ std::vector<TNachricht> MakeFrames(std::size_t count) {
             m.Data[k] = uint8_t(random());
     }
     return frames;
+}
+
+// 64-byte CAN FD frames with bit rate switch on two channels.
+std::vector<TNachricht> MakeFdFrames(std::size_t count) {
+    std::mt19937 random(43);
+    std::vector<TNachricht> frames(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        uint8_t data[64];
+        for (uint8_t& b : data)
+            b = uint8_t(random());
+        frames[i] = frames::FdFrame(0x100 + uint32_t(random() % 64), false, MsgFlagBrs, 64, data);
+        frames[i].Channel = uint8_t(i & 1);
+    }
+    return frames;
+}
+
+double NsPerFrame(const TFrameFilter& filter, const std::vector<TNachricht>& frames, std::size_t evaluations,
+                  std::size_t& passed) {
+    passed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (std::size_t i = 0; i < evaluations; ++i)
+        passed += filter.Pass(frames[i & (frames.size() - 1)]);
+    return double(clock.nsecsElapsed()) / double(evaluations);
 }
 } // namespace
 
@@ -78,14 +103,23 @@ int main(int argc, char** argv) {
             std::printf("  %s: %s\n", text, qPrintable(error.ToString()));
             continue;
         }
-        std::size_t passed = 0;
-        QElapsedTimer clock;
-        clock.start();
-        for (std::size_t i = 0; i < evaluations; ++i)
-            passed += filter.Pass(frames[i & (frames.size() - 1)]);
-        const double ns = double(clock.nsecsElapsed()) / double(evaluations);
+        std::size_t passed;
+        const double ns = NsPerFrame(filter, frames, evaluations, passed);
         std::printf("  %-60s %6.1f ns/frame, %5.1f %% kept; two lists at a full bus: %.3f %% of a core\n",
                     text, ns, 100.0 * double(passed) / double(evaluations), 2 * FullBusFrames * ns / 1e7);
+    }
+
+    // Channels and kinds of frame over 64-byte CAN FD frames on two channels.
+    const std::vector<TNachricht> fdFrames = MakeFdFrames(4096);
+    std::printf("filter per 64-byte CAN FD frame on two channels:\n");
+    for (const char* text :
+         {"@2", "@2 and type:brs, !type:esi", "data:11 22 ?? 44", "type:fd and not data:00 00"}) {
+        TFilterError error;
+        const TFrameFilter filter = TFrameFilter::Compile(QString::fromUtf8(text), &databases, error);
+        std::size_t passed;
+        const double ns = NsPerFrame(filter, fdFrames, evaluations, passed);
+        std::printf("  %-60s %6.1f ns/frame, %5.1f %% kept\n", text, ns,
+                    100.0 * double(passed) / double(evaluations));
     }
 
     // The search over a full "Protokoll" store, for a pattern no row has.

@@ -3,6 +3,7 @@
 #include "signals/core/DatabaseSet.h"
 #include "signals/core/SignalCodec.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,27 @@ QString TFilterError::ToString() const {
 
 namespace {
 constexpr uint32_t MaxId = 0x1FFFFFFF;
-constexpr int MaxPatternBytes = 8;
+constexpr int MaxPatternBytes = 64;
+// Channels as the logs number them: 1 to 256.
+constexpr int MaxChannelNumber = 256;
+
+// The kinds of frame "type:" names: the flags looked at and the value wanted.
+struct TKindWord {
+    const char16_t* Word;
+    uint8_t Mask;
+    uint8_t Value;
+};
+constexpr TKindWord KindWords[] = {
+    {u"fd", MsgFlagFd, MsgFlagFd},
+    {u"classic", MsgFlagFd, 0},
+    {u"brs", MsgFlagBrs, MsgFlagBrs},
+    {u"esi", MsgFlagEsi, MsgFlagEsi},
+    {u"ext", MsgFlagExtended, MsgFlagExtended},
+    {u"std", MsgFlagExtended, 0},
+    {u"rtr", MsgFlagRemote, MsgFlagRemote},
+    {u"tx", MsgFlagTx, MsgFlagTx},
+    {u"rx", MsgFlagTx, 0},
+};
 
 bool IsWordChar(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c == u'.';
@@ -59,8 +80,10 @@ bool SameName(QStringView a, QStringView b) {
 // resolves names against the databases as it goes.
 class TFilterCompiler {
 public:
-    TFilterCompiler(const QString& text, const TDatabaseSet* databases, TFrameFilter& out)
-        : FText(text), FDatabases(databases && !databases->Empty() ? databases : nullptr), FOut(out) {}
+    TFilterCompiler(const QString& text, const TDatabaseSet* databases, const QStringList& channelNames,
+                    TFrameFilter& out)
+        : FText(text), FDatabases(databases && !databases->Empty() ? databases : nullptr),
+          FChannelNames(channelNames), FOut(out) {}
 
     TFilterError Run() {
         SkipSpace();
@@ -155,11 +178,21 @@ private:
             return ParseMessages(c, start);
         if (TakeKeyword(u"data:"))
             return ParseData(c, start);
+        if (TakeKeyword(u"ch:"))
+            return ParseChannel(c, start);
+        if (Peek() == u'@') {
+            ++FPos;
+            return ParseChannel(c, start);
+        }
+        if (TakeKeyword(u"type:"))
+            return ParseKind(c);
         const QStringView word = ReadIdOrName();
         if (word.isEmpty())
             return Fail(start, AtEnd() ? QStringLiteral("Der Ausdruck endet zu früh.")
-                                       : QStringLiteral("„%1“ ist hier nicht erlaubt; erwartet wird eine ID, "
-                                                        "msg:, data: oder ein Signal.")
+                                       : QCoreApplication::translate(
+                                             "TFrameFilter", "„%1“ ist hier nicht erlaubt; erwartet wird "
+                                                             "eine ID, msg:, data:, @Kanal, type: oder ein "
+                                                             "Signal.")
                                              .arg(Peek()));
         SkipSpace();
         TFrameFilter::TOp op;
@@ -262,13 +295,20 @@ private:
             return false;
         c.Kind = TFrameFilter::TKind::Messages;
         c.First = uint32_t(FOut.FKeys.size());
+        // A message counts on the channels whose databases give it.
         for (const auto& database : FDatabases->Databases())
             for (const TMessage& m : database->Messages)
                 if (FDatabases->InUse(m) && WildcardMatch(pattern, m.Name))
-                    FOut.FKeys.push_back(KeyOf(m.Id, m.Extended));
+                    FOut.FKeys.push_back({KeyOf(m.Id, m.Extended), FDatabases->InUseOn(m)});
         const auto begin = FOut.FKeys.begin() + c.First;
-        std::sort(begin, FOut.FKeys.end());
-        FOut.FKeys.erase(std::unique(begin, FOut.FKeys.end()), FOut.FKeys.end());
+        std::sort(begin, FOut.FKeys.end(), [](const auto& a, const auto& b) { return a.Key < b.Key; });
+        auto to = begin;
+        for (auto from = begin; from != FOut.FKeys.end(); ++from)
+            if (to != begin && (to - 1)->Key == from->Key)
+                (to - 1)->Channels |= from->Channels;
+            else
+                *to++ = *from;
+        FOut.FKeys.erase(to, FOut.FKeys.end());
         c.Count = uint32_t(FOut.FKeys.size()) - c.First;
         if (c.Count == 0)
             return Fail(start + 4,
@@ -308,9 +348,72 @@ private:
         if (c.Count == 0)
             return Fail(FPos, QStringLiteral("Nach „data:“ fehlen die Datenbytes (z. B. data:11 22 ?? 44)."));
         if (c.Count > MaxPatternBytes)
-            return Fail(start, QStringLiteral("Ein Frame hat höchstens 8 Datenbytes."));
+            return Fail(
+                start, QCoreApplication::translate("TFrameFilter", "Ein Frame hat höchstens 64 Datenbytes."));
         FOut.FConditions.push_back(c);
         return true;
+    }
+
+    // "@2", "@PT", "ch:Chassis", "ch:CAN*": a channel by its number from 1
+    // or by its name (any case, "*" and "?"). Digits are always a number,
+    // so a filter means the same whatever the channels are called.
+    bool ParseChannel(TFrameFilter::TCondition& c, qsizetype start) {
+        const qsizetype at = FPos;
+        const QStringView word = ReadWhile([](QChar ch) {
+            return ch.isLetterOrNumber() || ch == u'_' || ch == u'.' || ch == u'-' || ch == u'*' ||
+                   ch == u'?';
+        });
+        if (word.isEmpty())
+            return Fail(at, QCoreApplication::translate(
+                                "TFrameFilter",
+                                "Hier fehlt ein Kanal: seine Nummer ab 1 oder sein Name (z. B. @2)."));
+        TFrameFilter::TChannelSet set{};
+        bool any = false;
+        if (std::all_of(word.begin(), word.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; })) {
+            const int number = word.size() <= 3 ? word.toInt() : 0;
+            if (number < 1 || number > MaxChannelNumber)
+                return Fail(at, QCoreApplication::translate("TFrameFilter", "Kanäle zählen von 1 bis %1.")
+                                    .arg(MaxChannelNumber));
+            set[std::size_t(number - 1) >> 6] |= uint64_t(1) << ((number - 1) & 63);
+            any = true;
+        } else {
+            const bool wildcard = word.contains(u'*') || word.contains(u'?');
+            for (qsizetype i = 0; i < FChannelNames.size() && i < MaxChannelNumber; ++i)
+                if (wildcard ? WildcardMatch(word, FChannelNames[i]) : SameName(word, FChannelNames[i])) {
+                    set[std::size_t(i) >> 6] |= uint64_t(1) << (i & 63);
+                    any = true;
+                }
+        }
+        if (!any)
+            return Fail(start, FChannelNames.isEmpty()
+                                   ? QCoreApplication::translate(
+                                         "TFrameFilter", "Keinen Kanal „%1“: hier zählen nur Nummern ab 1.")
+                                         .arg(word)
+                                   : QCoreApplication::translate("TFrameFilter",
+                                                                 "Keinen Kanal „%1“: die Kanäle heißen %2.")
+                                         .arg(word, FChannelNames.join(QStringLiteral(", "))));
+        c.Kind = TFrameFilter::TKind::Channel;
+        c.First = uint32_t(FOut.FChannels.size());
+        FOut.FChannels.push_back(set);
+        FOut.FConditions.push_back(c);
+        return true;
+    }
+
+    // "type:fd" and the other kinds of frame.
+    bool ParseKind(TFrameFilter::TCondition& c) {
+        const qsizetype at = FPos;
+        const QStringView word = ReadWhile(IsWordChar);
+        for (const TKindWord& kind : KindWords)
+            if (SameName(word, QStringView(kind.Word))) {
+                c.Kind = TFrameFilter::TKind::Kind;
+                c.A = kind.Mask;
+                c.B = kind.Value;
+                FOut.FConditions.push_back(c);
+                return true;
+            }
+        return Fail(
+            at, QCoreApplication::translate(
+                    "TFrameFilter", "Nach „type:“ steht fd, classic, brs, esi, ext, std, rtr, tx oder rx."));
     }
 
     bool ParseSignal(TFrameFilter::TCondition& c, QStringView name, qsizetype start) {
@@ -350,7 +453,8 @@ private:
                     const TSignal& s = m.Signals[i];
                     if (!SameName(signalName, s.Name))
                         continue;
-                    TFrameFilter::TTarget t{m.Id, m.Extended, &m, int(i), uint32_t(FOut.FRaws.size()), 0};
+                    TFrameFilter::TTarget t{
+                        m.Id, m.Extended, FDatabases->InUseOn(m), &m, int(i), uint32_t(FOut.FRaws.size()), 0};
                     if (byLabel)
                         for (const TValueLabel& l : s.Labels)
                             if (SameName(l.Text, label))
@@ -409,20 +513,22 @@ private:
 
     const QString& FText;
     const TDatabaseSet* FDatabases;
+    const QStringList& FChannelNames;
     TFrameFilter& FOut;
     qsizetype FPos = 0;
     TFilterError FError;
 };
 
-TFrameFilter TFrameFilter::Compile(const QString& text, const TDatabaseSet* databases, TFilterError& error) {
+TFrameFilter TFrameFilter::Compile(const QString& text, const TDatabaseSet* databases, TFilterError& error,
+                                   const QStringList& channelNames) {
     TFrameFilter filter;
-    error = TFilterCompiler(text, databases, filter).Run();
+    error = TFilterCompiler(text, databases, channelNames, filter).Run();
     if (!error.Ok())
         return TFrameFilter();
     return filter;
 }
 
-bool TFrameFilter::Decide(uint32_t id, uint8_t flags, uint8_t length, const uint8_t* data) const {
+bool TFrameFilter::Decide(const TFrameFacts& f) const {
     bool anyPassing = false;
     bool passed = false;
     for (const TItem& item : FItems) {
@@ -433,7 +539,7 @@ bool TFrameFilter::Decide(uint32_t id, uint8_t flags, uint8_t length, const uint
         }
         bool all = true;
         for (uint32_t i = 0; i < item.ConditionCount && all; ++i)
-            all = Holds(FConditions[item.FirstCondition + i], id, flags, length, data);
+            all = Holds(FConditions[item.FirstCondition + i], f);
         if (all && item.Block)
             return false;
         passed = passed || all;
@@ -441,48 +547,57 @@ bool TFrameFilter::Decide(uint32_t id, uint8_t flags, uint8_t length, const uint
     return passed || !anyPassing;
 }
 
-bool TFrameFilter::Holds(const TCondition& c, uint32_t id, uint8_t flags, uint8_t length,
-                         const uint8_t* data) const {
+bool TFrameFilter::Holds(const TCondition& c, const TFrameFacts& f) const {
     bool result = false;
-    const bool extended = flags & MsgFlagExtended;
+    const bool extended = f.Flags & MsgFlagExtended;
     switch (c.Kind) {
     case TKind::IdRange:
-        result = id >= c.A && id <= c.B;
+        result = f.Id >= c.A && f.Id <= c.B;
         break;
     case TKind::IdMask:
-        result = (id & c.B) == (c.A & c.B);
+        result = (f.Id & c.B) == (c.A & c.B);
         break;
     case TKind::Messages: {
         const auto begin = FKeys.begin() + c.First;
-        result = std::binary_search(begin, begin + c.Count, KeyOf(id, extended));
+        const auto end = begin + c.Count;
+        const uint64_t key = KeyOf(f.Id, extended);
+        const auto it =
+            std::lower_bound(begin, end, key, [](const TKeyed& k, uint64_t v) { return k.Key < v; });
+        result = it != end && it->Key == key && (it->Channels & ChannelBit(f.Channel));
         break;
     }
     case TKind::Data: {
-        const int n = (flags & MsgFlagRemote) ? 0 : length;
+        const int n = (f.Flags & MsgFlagRemote) ? 0 : std::min<int>(f.Length, 64);
         const int16_t* pattern = FPattern.data() + c.First;
         for (int start = 0; start + int(c.Count) <= n && !result; ++start) {
             bool all = true;
             for (uint32_t k = 0; k < c.Count && all; ++k)
-                all = pattern[k] < 0 || pattern[k] == data[start + int(k)];
+                all = pattern[k] < 0 || pattern[k] == f.Data[start + int(k)];
             result = all;
         }
         break;
     }
     case TKind::Signal:
-        result = !(flags & MsgFlagRemote) && SignalHolds(c, id, extended, length, data);
+        result = !(f.Flags & MsgFlagRemote) && SignalHolds(c, f);
+        break;
+    case TKind::Channel:
+        result = (FChannels[c.First][f.Channel >> 6] >> (f.Channel & 63)) & 1;
+        break;
+    case TKind::Kind:
+        result = (f.Flags & c.A) == c.B;
         break;
     }
     return result != c.Negate;
 }
 
-bool TFrameFilter::SignalHolds(const TCondition& c, uint32_t id, bool extended, uint8_t length,
-                               const uint8_t* data) const {
+bool TFrameFilter::SignalHolds(const TCondition& c, const TFrameFacts& f) const {
+    const bool extended = f.Flags & MsgFlagExtended;
     for (uint32_t i = 0; i < c.Count; ++i) {
         const TTarget& t = FTargets[c.First + i];
-        if (t.Id != id || t.Extended != extended)
+        if (t.Id != f.Id || t.Extended != extended || !(t.Channels & ChannelBit(f.Channel)))
             continue;
         TSignalValue v;
-        if (!DecodeSignal(*t.Message, t.Signal, data, length, v))
+        if (!DecodeSignal(*t.Message, t.Signal, f.Data, std::min<int>(f.Length, 64), v))
             return false; // the frame does not carry the signal: no condition on it holds
         if (c.ByLabel) {
             const uint64_t* raws = FRaws.data() + t.FirstRaw;

@@ -248,7 +248,12 @@ private slots:
         plot.FilterBar()->Apply(QStringLiteral("msg:Dlc3"));
         plot.DatabasesChanged();
         QVERIFY(!plot.FilterBar()->Error().Ok());
-        QCOMPARE(plot.FilterBar()->Edit()->Completer()->model()->rowCount(), 0);
+        const QAbstractItemModel* words = plot.FilterBar()->Edit()->Completer()->model();
+        for (int i = 0; i < words->rowCount(); ++i) {
+            const QString word = words->index(i, 0).data().toString();
+            QVERIFY2(word.startsWith(u'@') || word.startsWith(u"ch:") || word.startsWith(u"type:"),
+                     qPrintable(word));
+        }
     }
 
     // The search knows the databases as the filter does, also ones loaded

@@ -29,11 +29,22 @@ TDatabaseSet MakeDatabases() {
     return set;
 }
 
-// "100#112233", "18FF0100x#00" (extended), "100#R" (remote), "100#" (no data)
-TNachricht Frame(const QString& text) {
+// "100#112233", "18FF0100x#00" (extended), "100#R" (remote), "100#" (no
+// data), "100##1AABB.." (CAN FD, candump's flags digit: 1 BRS, 2 ESI);
+// "@2 100#" on the second channel, "100# T" sent by us.
+TNachricht Frame(const QString& written) {
     TNachricht m{};
+    QString text = written;
+    if (text.startsWith(u'@')) {
+        m.Channel = uint8_t(text.section(u' ', 0, 0).mid(1).toUInt() - 1);
+        text = text.section(u' ', 1);
+    }
+    if (text.endsWith(u" T")) {
+        m.Flags |= MsgFlagTx;
+        text.chop(2);
+    }
     QString id = text.section(u'#', 0, 0);
-    const QString data = text.section(u'#', 1);
+    QString data = text.section(u'#', 1);
     if (id.endsWith(u'x')) {
         m.Flags |= MsgFlagExtended;
         id.chop(1);
@@ -44,10 +55,21 @@ TNachricht Frame(const QString& text) {
         m.Dlc = m.Length = 8;
         return m;
     }
+    if (data.startsWith(u'#')) {
+        const int flags = data.mid(1, 1).toInt();
+        m.Flags |= MsgFlagFd | ((flags & 1) ? MsgFlagBrs : 0) | ((flags & 2) ? MsgFlagEsi : 0);
+        data = data.mid(2);
+    }
     const QByteArray bytes = QByteArray::fromHex(data.toLatin1());
     m.Dlc = m.Length = uint8_t(bytes.size());
     std::memcpy(m.Data, bytes.constData(), std::size_t(bytes.size()));
     return m;
+}
+
+// A 64-byte FD frame, zeros but for its last bytes.
+QString Ends(const char* last) {
+    const QString tail = QString::fromLatin1(last);
+    return QStringLiteral("100##0") + QString(128 - tail.size(), u'0') + tail;
 }
 } // namespace
 
@@ -78,6 +100,21 @@ private slots:
         row("data and id", "200 and data:FF", {"200#00FF"}, {"200#00", "100#FF"});
         row("data beyond dlc is no data", "data:00", {"100#00"}, {"100#"});
         row("Data keyword any case", "DATA:ab", {"1#AB"}, {"1#AC"});
+        row("data up to byte 63", "data:11 22", {Ends("1122"), "100##0001122"}, {Ends("11"), Ends("2211")});
+        const QByteArray all64 = "data:" + QByteArray(126, '0') + "AB";
+        row("data of 64 bytes", all64.constData(), {Ends("AB")}, {Ends("AC"), "100#00AB"});
+        row("channel by number", "@2", {"@2 100#", "@2 100##1AA"}, {"100#", "@3 100#"});
+        row("channel keyword", "ch:3, ch:256", {"@3 7FF#", "@256 1#"}, {"@1 7FF#", "@255 1#"});
+        row("channel and id", "100 and @2, !@2 and type:tx", {"@2 100#"}, {"@2 100# T", "100#", "@2 101#"});
+        row("not on a channel", "not @1", {"@2 100#"}, {"100#"});
+        row("CAN FD frames", "type:fd", {"100##0", "100##311"}, {"100#11", "100#R"});
+        row("classic frames", "type:classic", {"100#11", "100#R"}, {"100##0"});
+        row("bit rate switch", "type:BRS", {"100##1", "100##3"}, {"100##0", "100##2", "100#"});
+        row("error state", "type:esi", {"100##2"}, {"100##1"});
+        row("sent and received", "type:tx", {"100# T", "100##0 T"}, {"100#"});
+        row("received only", "type:rx", {"100#"}, {"100# T"});
+        row("kinds of identifier", "type:ext and not type:rtr, type:std and type:rtr", {"100x#", "100#R"},
+            {"100#", "100x#R"});
     }
     void decides() {
         QFETCH(QString, filter);
@@ -131,6 +168,51 @@ private slots:
             QVERIFY2(!f.Pass(Frame(frame)), qPrintable(frame));
     }
 
+    // Channels by their names (any case, "*" and "?"), or by number whatever their names.
+    void decidesWithChannels_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("pass");
+        QTest::addColumn<QStringList>("block");
+        auto row = [](const char* name, const char* filter, QStringList pass, QStringList block) {
+            QTest::newRow(name) << QString::fromUtf8(filter) << pass << block;
+        };
+        row("name", "@PT", {"@1 100#"}, {"@2 100#"});
+        row("name any case", "ch:chassis", {"@2 100#"}, {"@1 100#", "@3 100#"});
+        row("name with a dash", "@Body-2 and 100", {"@3 100#"}, {"@3 101#", "@1 100#"});
+        row("wildcard", "ch:*s*, @b?DY*", {"@2 1#", "@3 1#"}, {"@1 1#", "@4 1#"});
+        row("digits are the number", "@4", {"@4 1#"}, {"@1 1#"});
+        row("blocking a channel", "!@PT, !@Chassis and type:fd", {"@2 1#", "@3 1##0"}, {"@1 1#", "@2 1##0"});
+    }
+    void decidesWithChannels() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, pass);
+        QFETCH(QStringList, block);
+        TFilterError error;
+        const TFrameFilter f =
+            TFrameFilter::Compile(filter, nullptr, error, {"PT", "Chassis", "Body-2", "1"});
+        QVERIFY2(error.Ok(), qPrintable(error.ToString()));
+        for (const QString& frame : pass)
+            QVERIFY2(f.Pass(Frame(frame)), qPrintable(frame));
+        for (const QString& frame : block)
+            QVERIFY2(!f.Pass(Frame(frame)), qPrintable(frame));
+    }
+
+    // Names and signals hold on the channels whose databases give them.
+    void databasesOfTheFramesChannel() {
+        TDatabaseSet databases;
+        std::vector<TDiagnostic> diagnostics;
+        databases.Add(ReadDbc(QByteArrayView(Dbc), QStringLiteral("test.dbc")).Database, diagnostics,
+                      ChannelBit(1));
+        TFilterError error;
+        for (const char* text : {"msg:Engine", "EngineRPM > 3000", "Engine.Gear == \"R\""}) {
+            const TFrameFilter f = TFrameFilter::Compile(QString::fromUtf8(text), &databases, error);
+            QVERIFY2(error.Ok(), qPrintable(error.ToString()));
+            QVERIFY2(f.Pass(Frame("@2 100#003201")), text);
+            QVERIFY2(!f.Pass(Frame("@1 100#003201")), text);
+            QVERIFY2(!f.Pass(Frame("@3 100#003201")), text);
+        }
+    }
+
     void rejects_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<bool>("withDatabase");
@@ -159,7 +241,16 @@ private slots:
         row("data:1", false, 5, "fehlen die Datenbytes");
         row("data:11 2", false, 8, "„,“, „or“ oder „and“");
         row("data:1? 22", false, 5, "kein Datenbyte");
-        row("data:11 22 33 44 55 66 77 88 99", false, 0, "höchstens 8");
+        const QByteArray data65 = "data:" + QByteArray(130, '0');
+        row(data65.constData(), false, 0, "höchstens 64");
+        row("@", false, 1, "fehlt ein Kanal");
+        row("100, ch:", false, 8, "fehlt ein Kanal");
+        row("@0", false, 1, "von 1 bis 256");
+        row("@257", false, 1, "von 1 bis 256");
+        row("@PT", false, 0, "nur Nummern");
+        row("!ch:Gearbox", true, 1, "die Kanäle heißen PT, Chassis");
+        row("type:", false, 5, "Nach „type:“");
+        row("type:can", false, 5, "Nach „type:“");
         row("msg:", false, 4, "fehlt der Name");
         row("msg:Engine", false, 0, "geladene Datenbank");
         row("EngineRPM > 3000", false, 0, "geladene Datenbank");
@@ -181,7 +272,10 @@ private slots:
         QFETCH(QString, text);
         const TDatabaseSet databases = MakeDatabases();
         TFilterError error;
-        const TFrameFilter f = TFrameFilter::Compile(filter, withDatabase ? &databases : nullptr, error);
+        // Rows with a database know the channels PT and Chassis too.
+        const TFrameFilter f =
+            TFrameFilter::Compile(filter, withDatabase ? &databases : nullptr, error,
+                                  withDatabase ? QStringList{"PT", "Chassis"} : QStringList());
         QVERIFY(!error.Ok());
         QVERIFY2(error.Text.contains(text), qPrintable(error.Text));
         QCOMPARE(error.Position, position);
