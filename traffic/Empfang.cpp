@@ -7,6 +7,7 @@
 #include "displays/FrameGridTimer.h"
 #include "displays/RepaintThrottle.h"
 #include "filters/FilterBar.h"
+#include "frames/FrameArena.h"
 #include "logfiles/core/LogFile.h"
 #include "signals/core/DatabaseSet.h"
 #include "traffic/ProtokollSuche.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
@@ -56,6 +58,34 @@ const QString AnsichtKey = QStringLiteral("Ansicht");
 const QString ProtokollValue = QStringLiteral("Protokoll");
 // The highlight of a byte that has just changed.
 const QColor ChangeColor(255, 176, 64);
+// Beside the frames' flags in FSeenFlags (the bit no frame flag uses).
+constexpr uint8_t SeenOtherChannel = 0x08;
+static_assert((SeenOtherChannel & (MsgFlagFd | MsgFlagBrs | MsgFlagEsi | MsgFlagExtended | MsgFlagRemote |
+                                   MsgFlagTx | MsgFlagError)) == 0);
+
+// The database message of a frame on its channel.
+template <typename Row> const TMessage* MessageOf(const TDatabaseSet& databases, const Row& row) {
+    return databases.Find(row.Channel, row.Id, row.Flags & MsgFlagExtended);
+}
+
+// "FD BRS", "Tx", ... for the "Art" column.
+QString KindText(uint8_t flags) {
+    QString text;
+    const auto add = [&text](const char* word) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += QLatin1String(word);
+    };
+    if (flags & MsgFlagTx)
+        add("Tx");
+    if (flags & MsgFlagFd)
+        add("FD");
+    if (flags & MsgFlagBrs)
+        add("BRS");
+    if (flags & MsgFlagEsi)
+        add("ESI");
+    return text;
+}
 
 } // namespace
 
@@ -113,12 +143,14 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     layout->addWidget(FDroppedLabel);
 
     FGrid = new TRxGrid;
-    FGrid->SetColumns({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("DLC"),
+    FGrid->SetColumns({tr("Kanal"), QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("DLC"),
                        QStringLiteral("D0"), QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"),
                        QStringLiteral("D4"), QStringLiteral("D5"), QStringLiteral("D6"), QStringLiteral("D7"),
-                       QStringLiteral("Rm"), QStringLiteral("Zeitst."), QStringLiteral("ASCII"),
+                       QStringLiteral("Rm"), tr("Art"), QStringLiteral("Zeitst."), QStringLiteral("ASCII"),
                        QStringLiteral("Min"), QStringLiteral("Max")});
     FGrid->SetCellPainter([this](QPainter& p, const QRect& r, int c, int row) { PaintCell(p, r, c, row); });
+    // A frame longer than eight bytes takes a line per eight, under D0..D7.
+    FGrid->SetRowLines([this](qsizetype row) { return RowLineCount(std::size_t(row)); });
     FGrid->SetToolTipProvider([this](int, int row) { return RowToolTip(std::size_t(row)); });
     // Below the grid the current row's signals, while a database is loaded.
     FSignalPane = new TSignalPane;
@@ -184,19 +216,24 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FGrid->SetColumnWidth(ColDlc, 27);
     DatenSpaltenAnpassen();
     FGrid->SetColumnWidth(ColRm, 30);
+    FGrid->SetColumnWidth(ColArt,
+                          FGrid->fontMetrics().horizontalAdvance(QStringLiteral("Tx FD BRS ESI")) + 8);
     FGrid->SetColumnWidth(ColZeit, 80);
     FGrid->SetColumnWidth(ColAscii, 80);
     FGrid->SetColumnWidth(ColMin, 50);
     FGrid->SetColumnWidth(ColMax, 50);
     UpdateTimingColumns();
-    FGrid->setToolTip(
-        QStringList{QStringLiteral("ID - Idenifier"), QStringLiteral("Name - Botschaft laut Datenbank"),
-                    QStringLiteral("DLC - Länge der CAN-Nachricht"), QStringLiteral("Dx - Datenbytes"),
-                    QStringLiteral("Rm - Remote"), QStringLiteral("Zeitst. - Zeitstempel"),
-                    QStringLiteral("ASCII - Daten als Zeichen des ASCII-Codes")}
-            .join(QLatin1Char('\n')));
+    FGrid->setToolTip(QStringList{
+        tr("Kanal - Bus, auf dem die Nachricht kam"), QStringLiteral("ID - Idenifier"),
+        QStringLiteral("Name - Botschaft laut Datenbank"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
+        tr("Dx - Datenbytes (je acht in einer Zeile)"), QStringLiteral("Rm - Remote"),
+        tr("Art - FD: CAN-FD-Nachricht, BRS: mit Bitratenumschaltung, ESI: Sender fehlerpassiv, "
+           "Tx: selbst gesendet"),
+        QStringLiteral("Zeitst. - Zeitstempel"), QStringLiteral("ASCII - Daten als Zeichen des ASCII-Codes")}
+                          .join(QLatin1Char('\n')));
     AuffrischrateSetzen(services.RxRefreshMs());
     DatabasesChanged();
+    ChannelsChanged();
     // Every column whole, the names of the databases loaded now included.
     // The splitter passes no change of the grid's size hint on by itself.
     FGrid->parentWidget()->updateGeometry();
@@ -246,6 +283,7 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
         ++FHeldBack;
         return;
     }
+    FSeenFlags |= msg->Flags | (msg->Channel != 0 ? SeenOtherChannel : 0);
     // The record is copied into this window's own store; the caller keeps it.
     if (FAnsicht == TAnsicht::Protokoll) {
         FProtokoll.Append(*msg);
@@ -254,9 +292,8 @@ void TEmpfangForm::ReceiveMessage(TNachricht* msg, bool&) {
         // A new identifier looks its message up once.
         if (result.Inserted) {
             if (FRowMessages.size() + 1 == FIdListe.Count())
-                FRowMessages.insert(
-                    FRowMessages.begin() + std::ptrdiff_t(result.Row),
-                    Services().Databases().Find(msg->Channel, msg->Id, msg->Flags & MsgFlagExtended));
+                FRowMessages.insert(FRowMessages.begin() + std::ptrdiff_t(result.Row),
+                                    MessageOf(Services().Databases(), *msg));
             else
                 ResolveRowMessages();
         }
@@ -291,6 +328,7 @@ TProtokollSuche* TEmpfangForm::Suche() {
         return FSuche;
     FSuche = new TProtokollSuche(FProtokoll, FView);
     FSuche->SetDatabases(&Services().Databases());
+    FSuche->SetChannels(Services().Channels().Names());
     static_cast<QVBoxLayout*>(widget()->layout())->insertWidget(2, FSuche);
     FSuche->SetStartRow([this] {
         if (FView.Shown(FProtokoll, FFoundSeq))
@@ -332,6 +370,8 @@ void TEmpfangForm::ScheduleRefresh() {
 
 void TEmpfangForm::RefreshTimerTimer() {
     FRefreshQueued = false;
+    if (FSeenFlags != FColumnsSeenFlags) // a kind of frame or a channel the columns did not show yet
+        UpdateChannelColumns();
     FView.Trim(FProtokoll);
     ShowDropped();
     FGrid->SetRowCount(static_cast<qsizetype>(Count()));
@@ -378,7 +418,7 @@ void TEmpfangForm::UpdateTimingColumns() {
 }
 
 int TEmpfangForm::ByteHighlight(std::size_t row, int byte) const {
-    if (!HighlightActive() || row >= FIdListe.Count() || byte < 0 || byte >= 8)
+    if (!HighlightActive() || row >= FIdListe.Count() || byte < 0 || byte >= int(frames::MaxFdLength))
         return 0;
     return ChangeFade(FIdListe.Trace(row).ChangedAtMs[byte], FClock.elapsed());
 }
@@ -399,13 +439,10 @@ const TMessage* TEmpfangForm::RowMessage(std::size_t row) const {
         return nullptr;
     if (FAnsicht == TAnsicht::Protokoll) {
         // Looked up for the rows painted only.
-        const TRxRow& r = FView.Row(FProtokoll, row);
-        return Services().Databases().Find(RowChannel(r), r.Id, r.Flags & MsgFlagExtended);
+        return MessageOf(Services().Databases(), FView.Row(FProtokoll, row));
     }
-    if (FRowMessages.size() != FIdListe.Count()) { // rows came another way: look up directly
-        const TNachricht& r = FIdListe.Row(row);
-        return Services().Databases().Find(r.Channel, r.Id, r.Flags & MsgFlagExtended);
-    }
+    if (FRowMessages.size() != FIdListe.Count()) // rows came another way: look up directly
+        return MessageOf(Services().Databases(), FIdListe.Row(row));
     return FRowMessages[row];
 }
 
@@ -413,8 +450,7 @@ void TEmpfangForm::ResolveRowMessages() {
     const TDatabaseSet& databases = Services().Databases();
     FRowMessages.resize(FIdListe.Count());
     for (std::size_t i = 0; i < FIdListe.Count(); ++i)
-        FRowMessages[i] = databases.Find(FIdListe.Row(i).Channel, FIdListe.Row(i).Id,
-                                         FIdListe.Row(i).Flags & MsgFlagExtended);
+        FRowMessages[i] = MessageOf(databases, FIdListe.Row(i));
 }
 
 void TEmpfangForm::DatabasesChanged() {
@@ -435,6 +471,36 @@ void TEmpfangForm::DatabasesChanged() {
     FGrid->viewport()->update();
 }
 
+void TEmpfangForm::ChannelsChanged() {
+    const QStringList names = Services().Channels().Names();
+    FFilterBar->SetChannels(names);
+    if (FSuche)
+        FSuche->SetChannels(names);
+    UpdateChannelColumns();
+    FGrid->viewport()->update();
+}
+
+void TEmpfangForm::UpdateChannelColumns() {
+    FColumnsSeenFlags = FSeenFlags;
+    const TChannelTable& channels = Services().Channels();
+    const bool several = channels.Count() > 1 || (FSeenFlags & SeenOtherChannel);
+    if (several) {
+        int widest = FGrid->fontMetrics().horizontalAdvance(FGrid->ColumnTitle(ColKanal));
+        for (const QString& name : channels.Names())
+            widest = std::max(widest, FGrid->fontMetrics().horizontalAdvance(name));
+        if (FGrid->ColumnWidth(ColKanal) != widest + 8)
+            FGrid->SetColumnWidth(ColKanal, widest + 8);
+    }
+    bool fdBus = false;
+    for (const TChannel& c : channels.All())
+        fdBus = fdBus || c.DataKbits > 0;
+    const bool kinds = fdBus || (FSeenFlags & (MsgFlagFd | MsgFlagTx));
+    if (FGrid->ColumnVisible(ColKanal) != several)
+        FGrid->SetColumnVisible(ColKanal, several);
+    if (FGrid->ColumnVisible(ColArt) != kinds)
+        FGrid->SetColumnVisible(ColArt, kinds);
+}
+
 void TEmpfangForm::UpdateSignalPane() {
     if (FSignalPane->isHidden())
         return;
@@ -444,11 +510,11 @@ void TEmpfangForm::UpdateSignalPane() {
         return;
     }
     if (FAnsicht == TAnsicht::Protokoll) {
-        const TRxRow& r = FView.Row(FProtokoll, std::size_t(row));
-        FSignalPane->ShowFrame(RowMessage(std::size_t(row)), r.Id, r.Flags, r.Dlc, r.Data);
+        const TRxFrame r = FView.Row(FProtokoll, std::size_t(row));
+        FSignalPane->ShowFrame(RowMessage(std::size_t(row)), r.Id, r.Flags, r.Length, r.Data);
     } else {
         const TNachricht& r = FIdListe.Row(std::size_t(row));
-        FSignalPane->ShowFrame(RowMessage(std::size_t(row)), r.Id, r.Flags, r.Dlc, r.Data);
+        FSignalPane->ShowFrame(RowMessage(std::size_t(row)), r.Id, r.Flags, r.Length, r.Data);
     }
 }
 
@@ -569,35 +635,62 @@ bool TEmpfangForm::RowIsRemote(std::size_t row) const {
 }
 
 namespace {
-template <typename Row> QString RowCellText(const Row& row, int column, const TDisplaySettings& settings) {
+template <typename Row>
+QString RowCellText(const Row& row, int column, const TDisplaySettings& settings,
+                    const TChannelTable& channels) {
+    if (column == TEmpfangForm::ColKanal)
+        return row.Channel < channels.Count() ? channels.At(row.Channel).Name
+                                              : QString::number(row.Channel + 1);
     if (column == TEmpfangForm::ColId)
         return settings.FormatCanId(row.Id);
     if (column == TEmpfangForm::ColDlc)
         return QString::number(row.Dlc);
+    if (column == TEmpfangForm::ColArt)
+        return KindText(row.Flags);
     if (column >= TEmpfangForm::ColD0 && column < TEmpfangForm::ColD0 + 8) {
+        // Byte k of each line of eight.
         const int k = column - TEmpfangForm::ColD0;
-        return RowLength(row) > k ? settings.FormatDataByte(row.Data[k]) : QString();
+        const int n = RowLength(row);
+        QString text;
+        for (int line = 0, lines = RowLines(n); line < lines; ++line) {
+            if (line > 0)
+                text += u'\n';
+            if (line * 8 + k < n)
+                text += settings.FormatDataByte(row.Data[line * 8 + k]);
+        }
+        return text;
     }
     if (column == TEmpfangForm::ColAscii) {
-        char text[8];
-        AsciiColumn(row, text);
-        return QString::fromLatin1(text, 8);
+        char text[64];
+        const int shown = AsciiColumn(row, text);
+        QString out = QString::fromLatin1(text, 8);
+        for (int at = 8; at < shown; at += 8)
+            out += u'\n' + QString::fromLatin1(text + at, 8);
+        return out;
     }
     return QString();
 }
 } // namespace
 
+int TEmpfangForm::RowLineCount(std::size_t row) const {
+    if (row >= Count())
+        return 1;
+    return RowLines(FAnsicht == TAnsicht::Protokoll ? FView.Row(FProtokoll, row).Length
+                                                    : FIdListe.Row(row).Length);
+}
+
 QString TEmpfangForm::CellText(int column, std::size_t row) const {
     if (row >= Count())
         return QString();
     const TDisplaySettings& settings = Services().DisplaySettings();
+    const TChannelTable& channels = Services().Channels();
     if (FAnsicht == TAnsicht::Protokoll) {
-        const TRxRow& r = FView.Row(FProtokoll, row);
+        const TRxFrame r = FView.Row(FProtokoll, row);
         if (column == ColName) {
             const TMessage* m = RowMessage(row);
             return m ? m->Name : QString();
         }
-        return column == ColZeit ? QString::number(r.TimeMs) : RowCellText(r, column, settings);
+        return column == ColZeit ? QString::number(r.TimeMs) : RowCellText(r, column, settings, channels);
     }
     if (column == ColName) {
         const TMessage* m = RowMessage(row);
@@ -613,7 +706,7 @@ QString TEmpfangForm::CellText(int column, std::size_t row) const {
             return QStringLiteral("-");
         return QString::number(column == ColMin ? trace.MinInterval : trace.MaxInterval);
     }
-    return RowCellText(r, column, settings);
+    return RowCellText(r, column, settings, channels);
 }
 
 void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row) {
@@ -631,28 +724,53 @@ void TEmpfangForm::PaintCell(QPainter& p, const QRect& rect, int column, int row
         c.setAlpha(90);
         p.fillRect(rect, c);
     }
+    // A row of several lines: one line per eight data bytes.
+    const int lines = rect.height() > TRxGrid::RowHeight ? RowLineCount(std::size_t(row)) : 1;
+    const auto lineRect = [&rect](int line) {
+        return QRect(
+            rect.left(), rect.top() + line * TRxGrid::RowHeight, rect.width(),
+            std::min(TRxGrid::RowHeight, rect.bottom() + 1 - rect.top() - line * TRxGrid::RowHeight));
+    };
     if (FAnsicht == TAnsicht::IdListe) {
         // Only the visible cells pay for this: the trace is read here, not per frame.
-        if (column >= ColD0 && column < ColD0 + 8) {
-            const int strength = ByteHighlight(row, column - ColD0);
-            if (strength > 0) {
-                QColor c = ChangeColor;
-                c.setAlpha(strength);
-                p.fillRect(rect, c);
+        if (column >= ColD0 && column < ColD0 + 8)
+            for (int line = 0; line < lines; ++line) {
+                const int strength = ByteHighlight(row, line * 8 + column - ColD0);
+                if (strength > 0) {
+                    QColor c = ChangeColor;
+                    c.setAlpha(strength);
+                    p.fillRect(lineRect(line), c);
+                }
             }
-        }
         if (RowIsOverdue(row))
             p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    }
+    if (column == ColDlc && lines > 1) {
+        // Where each further line of bytes starts, quietly.
+        const QPen pen = p.pen();
+        p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        for (int line = 1; line < lines; ++line)
+            FGrid->DrawCellText(p, lineRect(line), u'+' + QString::number(line * 8));
+        p.setPen(pen);
     }
     const QString text = CellText(column, row);
     if (column == ColAscii) {
         const QFont font = p.font();
         p.setFont(FFixedFont);
-        FAsciiText.Draw(p, rect.adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0), text);
+        for (int line = 0; line < lines; ++line)
+            FAsciiText.Draw(p,
+                            lineRect(line).adjusted(TRxGrid::TextOffset.x(), TRxGrid::TextOffset.y(), 0, 0),
+                            lines > 1 ? text.mid(line * 9, 8) : text);
         p.setFont(font);
         return;
     }
-    FGrid->DrawCellText(p, rect, text);
+    if (lines > 1 && column >= ColD0 && column < ColD0 + 8) {
+        const QStringList parts = text.split(u'\n');
+        for (int line = 0; line < lines && line < parts.size(); ++line)
+            FGrid->DrawCellText(p, lineRect(line), parts[line]);
+        return;
+    }
+    FGrid->DrawCellText(p, lineRect(0), text);
 }
 
 uint64_t TEmpfangForm::CurrentSeq() const {
@@ -679,7 +797,7 @@ void TEmpfangForm::ApplyFilterToRows() {
     // comes back with the next frame that passes.
     const qsizetype current = FGrid->CurrentRow();
     const bool hadCurrent = current >= 0 && std::size_t(current) < FIdListe.Count();
-    const uint32_t currentId = hadCurrent ? FIdListe.Row(std::size_t(current)).Id : 0;
+    const TNachricht currentRow = hadCurrent ? FIdListe.Row(std::size_t(current)) : TNachricht();
     if (!filter.Active() ||
         FIdListe.Retain([&filter](const TNachricht& row) { return filter.Pass(row); }) == 0)
         return;
@@ -687,7 +805,8 @@ void TEmpfangForm::ApplyFilterToRows() {
     FGrid->SetRowCount(static_cast<qsizetype>(Count()));
     if (hadCurrent) {
         bool found;
-        const std::size_t row = FIdListe.Find(currentId, found);
+        const std::size_t row =
+            FIdListe.Find(currentRow.Channel, currentRow.Id, currentRow.Flags & MsgFlagExtended, found);
         FGrid->SetCurrentCell(FGrid->CurrentColumn(), qsizetype(row));
     }
     FGrid->viewport()->update();
@@ -784,11 +903,22 @@ void TEmpfangForm::SpeichernBtnClick() {
 }
 
 QString TEmpfangForm::SaveProtokoll(const QString& path) {
-    // The rows as they are now: the store goes on taking frames meanwhile.
-    std::vector<TRxRow> rows;
-    rows.reserve(FView.Count(FProtokoll));
-    FView.ForEach(FProtokoll, [&rows](const TRxRow& r) { rows.push_back(r); });
-    const std::size_t count = rows.size();
+    // The rows as they are now, each with its own length: the store goes on
+    // taking frames meanwhile.
+    frames::TFrameArena rows;
+    FView.ForEach(FProtokoll, [&rows](const TRxFrame& r) {
+        TCanFrame frame;
+        frame.Id = r.Id;
+        frame.Flags = uint8_t(r.Flags | (r.Id > 0x7FF ? MsgFlagExtended : 0));
+        frame.Dlc = r.Dlc;
+        frame.Length = r.Length;
+        frame.Channel = r.Channel;
+        frame.TimeUs = int64_t(r.TimeMs) * 1000;
+        if (!(r.Flags & MsgFlagRemote))
+            std::memcpy(frame.Data, r.Data, r.Length);
+        rows.Append(frame);
+    });
+    const std::size_t count = rows.Count();
     const QByteArrayList channelNames = InterfaceNames(Services().Channels());
     QString error;
     FSaving = true;
@@ -799,15 +929,11 @@ QString TEmpfangForm::SaveProtokoll(const QString& path) {
             const std::unique_ptr<TLogWriter> writer = OpenLogWriter(path);
             NameChannels(*writer, channelNames);
             constexpr std::size_t Step = 1 << 16;
-            for (std::size_t i = 0; i < count; ++i) {
+            std::size_t i = 0;
+            TCanFrame frame;
+            for (auto at = rows.Begin(); rows.Read(at, frame); ++i) {
                 if (i % Step == 0 && !progress(int64_t(i), int64_t(count)))
                     return;
-                const TRxRow& r = rows[i];
-                TCanFrame frame =
-                    frames::ClassicFrame(r.Id, (r.Flags & MsgFlagExtended) || r.Id > 0x7FF,
-                                         r.Flags & MsgFlagRemote, uint8_t(r.Dlc & 0x0F), r.Data);
-                frame.TimeUs = int64_t(r.TimeMs) * 1000;
-                frame.Channel = r.Channel;
                 writer->Write(frame);
             }
             error = writer->Finish();

@@ -28,15 +28,17 @@ class TEmpfangForm : public TEmpfangPrototypForm {
 public:
     enum class TAnsicht { IdListe, Protokoll };
     enum TColumn {
-        ColId = 0,
-        ColName = 1, // the message's name, while a database is loaded
-        ColDlc = 2,
-        ColD0 = 3,
-        ColRm = 11,
-        ColZeit = 12,
-        ColAscii = 13,
-        ColMin = 14,
-        ColMax = 15
+        ColKanal = 0, // the channel's name, while more than one is configured
+        ColId = 1,
+        ColName = 2, // the message's name, while a database is loaded
+        ColDlc = 3,
+        ColD0 = 4, // D0..D7; a longer frame takes a line per eight bytes
+        ColRm = 12,
+        ColArt = 13, // FD, BRS, ESI, Tx, once the list can see such frames
+        ColZeit = 14,
+        ColAscii = 15,
+        ColMin = 16,
+        ColMax = 17
     };
 
     explicit TEmpfangForm(TMainServices& services, QWidget* parent = nullptr);
@@ -50,6 +52,7 @@ public:
     void DisplaySettingsChanged() override;
     void RxSettingsChanged() override;
     void DatabasesChanged() override;
+    void ChannelsChanged() override;
     // Says when the "Protokoll" rows reached their bound.
     QString PlaybackEnded() override;
 
@@ -63,10 +66,13 @@ public:
     void SetAnsicht(TAnsicht ansicht);
     TAnsicht Ansicht() const { return FAnsicht; }
     std::size_t Count() const;
-    // Text of a data cell as painted (row counts from 0 below the title row).
+    // Text of a data cell as painted (row counts from 0 below the title row);
+    // a row of several lines has them joined by "\n".
     QString CellText(int column, std::size_t row) const;
+    // The lines a row takes: one per eight data bytes.
+    int RowLineCount(std::size_t row) const;
     bool RowIsRemote(std::size_t row) const;
-    // "ID Liste": highlight strength 0..255 of a data byte now; whether a row is overdue now.
+    // "ID Liste": highlight strength 0..255 of a data byte (0..63) now; whether a row is overdue now.
     int ByteHighlight(std::size_t row, int byte) const;
     bool RowIsOverdue(std::size_t row) const;
     // The figures of a row's timing, as its tooltip shows them.
@@ -110,6 +116,9 @@ private:
     // room the window has beyond the columns.
     void FitNameColumn();
     void UpdateStretchColumn();
+    // The "Kanal" column with more than one channel, the "Art" column once
+    // a channel has a data bit rate or a frame came that needs it.
+    void UpdateChannelColumns();
     bool HighlightActive() const;
     bool TimingActive() const;
     QString SaveFilter() const;
@@ -160,6 +169,11 @@ private:
     TFrameGridTimer* FHeldBackTimer = nullptr;
     uint64_t FHeldBack = 0;
     uint64_t FFoundSeq = ~uint64_t(0);
+    // The flags of every frame taken (and whether one came on another
+    // channel than the first), for the "Art" and "Kanal" columns; those the
+    // columns were last set for.
+    uint8_t FSeenFlags = 0;
+    uint8_t FColumnsSeenFlags = 0;
     bool FFollowEveryMessage = true;
     bool FSizedInArea = false; // the default size was set again with the frame
     bool FRefreshQueued = false;

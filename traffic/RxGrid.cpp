@@ -62,6 +62,12 @@ void TRxGrid::SetRowCount(qsizetype rows) {
 void TRxGrid::SetCurrentCell(int column, qsizetype row) {
     const qsizetype before = FCurrentRow;
     FCurrentColumn = std::clamp(column, 0, ColumnCount() - 1);
+    // A hidden column hands the focus to the next one shown.
+    for (int c = FCurrentColumn; c < ColumnCount(); ++c)
+        if (FColumns[c].Visible) {
+            FCurrentColumn = c;
+            break;
+        }
     FCurrentRow = std::clamp<qsizetype>(row, 0, FRows - 1);
     EnsureCurrentVisible();
     viewport()->update();
@@ -110,8 +116,45 @@ int TRxGrid::ColumnLeft(int column) const {
     return x;
 }
 
+void TRxGrid::SetRowLines(TRowLines lines) {
+    FRowLines = std::move(lines);
+    UpdateScrollBars();
+}
+
+int TRxGrid::RowLines(qsizetype row) const {
+    if (!FRowLines || row < 0 || row >= FRows)
+        return 1;
+    return std::clamp(FRowLines(row), 1, MaxRowLines);
+}
+
 int TRxGrid::VisibleRows() const {
-    return std::max(1, (viewport()->height() - RowHeight) / RowHeight);
+    const int lines = RowsHeight() / RowHeight;
+    if (!FRowLines)
+        return std::max(1, lines);
+    int rows = 0;
+    int used = 0;
+    for (qsizetype row = verticalScrollBar()->value(); row < FRows; ++row) {
+        used += RowLines(row);
+        if (used > lines)
+            break;
+        ++rows;
+    }
+    return std::max(1, rows + std::max(0, lines - used)); // below the last row, room counts in lines
+}
+
+qsizetype TRxGrid::TopShowing(qsizetype row) const {
+    const int lines = std::max(1, RowsHeight() / RowHeight);
+    int used = RowLines(row);
+    qsizetype top = row;
+    while (top > 0 && used + RowLines(top - 1) <= lines)
+        used += RowLines(--top);
+    return top;
+}
+
+qsizetype TRxGrid::LastTop() const {
+    if (!FRowLines)
+        return std::max<qsizetype>(0, FRows - VisibleRows());
+    return TopShowing(FRows - 1);
 }
 
 namespace {
@@ -126,7 +169,7 @@ void SetRange(QScrollBar& bar, int maximum) {
 } // namespace
 
 void TRxGrid::UpdateScrollBars() {
-    const qsizetype maxTop = std::max<qsizetype>(0, FRows - VisibleRows());
+    const qsizetype maxTop = LastTop();
     SetRange(*verticalScrollBar(), static_cast<int>(std::min<qsizetype>(maxTop, INT_MAX)));
     verticalScrollBar()->setPageStep(VisibleRows());
     SetRange(*horizontalScrollBar(), std::max(0, TotalWidth() - viewport()->width()));
@@ -139,18 +182,32 @@ void TRxGrid::EnsureCurrentVisible() {
     if (FCurrentRow < bar->value())
         bar->setValue(static_cast<int>(FCurrentRow));
     else if (FCurrentRow >= bar->value() + VisibleRows())
-        bar->setValue(static_cast<int>(FCurrentRow - VisibleRows() + 1));
+        bar->setValue(
+            static_cast<int>(FRowLines ? TopShowing(FCurrentRow) : FCurrentRow - VisibleRows() + 1));
 }
 
 QRect TRxGrid::CellRect(int column, qsizetype row) const {
-    const qsizetype top = RowHeight + (row - verticalScrollBar()->value()) * RowHeight;
-    return QRect(ColumnLeft(column), static_cast<int>(top), ShownWidth(column), RowHeight);
+    // Rows far off the view count one line each: only those on screen are asked.
+    constexpr qsizetype Asked = 1000;
+    const qsizetype first = verticalScrollBar()->value();
+    qsizetype lines = 0;
+    if (row >= first)
+        for (qsizetype r = first; r < row; ++r)
+            lines += r - first < Asked ? RowLines(r) : 1;
+    else
+        for (qsizetype r = row; r < first; ++r)
+            lines -= first - r <= Asked ? RowLines(r) : 1;
+    const qsizetype top = RowHeight + lines * RowHeight;
+    return QRect(ColumnLeft(column), static_cast<int>(top), ShownWidth(column), RowLines(row) * RowHeight);
 }
 
 bool TRxGrid::CellAt(const QPoint& pos, int& column, qsizetype& row) const {
     if (pos.y() < RowHeight)
         return false;
-    row = verticalScrollBar()->value() + (pos.y() - RowHeight) / RowHeight;
+    row = verticalScrollBar()->value();
+    for (int top = RowHeight + RowLines(row) * RowHeight; top <= pos.y() && row < FRows;
+         top += RowLines(row) * RowHeight)
+        ++row;
     if (row >= FRows)
         return false;
     int x = -horizontalScrollBar()->value();
@@ -172,19 +229,22 @@ void TRxGrid::paintEvent(QPaintEvent* event) {
     const QPalette& pal = palette();
     const QRect area = event->rect(); // the throttle asks for changed rows only
     const qsizetype first = verticalScrollBar()->value();
-    const qsizetype last = std::min<qsizetype>(FRows, first + VisibleRows() + 1);
+    const int bottom = viewport()->height();
     p.fillRect(area, pal.color(QPalette::Base));
     // Every cell's lines in one go after the cells: a cell paints inside them.
     FLines.clear();
 
-    for (qsizetype row = first; row < last; ++row) {
-        const int top = RowHeight + static_cast<int>(row - first) * RowHeight;
-        if (top > area.bottom() || top + RowHeight <= area.top())
+    int next = RowHeight;
+    for (qsizetype row = first; row < FRows && next < bottom; ++row) {
+        const int top = next;
+        const int height = RowLines(row) * RowHeight;
+        next += height;
+        if (top > area.bottom() || top + height <= area.top())
             continue;
         for (int c = 0; c < ColumnCount(); ++c) {
             if (!FColumns[c].Visible)
                 continue;
-            const QRect cell(ColumnLeft(c), top, ShownWidth(c), RowHeight);
+            const QRect cell(ColumnLeft(c), top, ShownWidth(c), height);
             if (!cell.intersects(area))
                 continue;
             const QRect inner = cell.adjusted(0, 0, -1, -1);

@@ -1,7 +1,9 @@
 #pragma once
 // A read-only grid that paints its rows on demand: one fixed title row, rows
-// of one height, and a painter callback per cell. Nothing is stored per row,
-// so it shows millions of rows at the cost of the visible ones.
+// of one or more lines of one height, and a painter callback per cell.
+// Nothing is stored per row, so it shows millions of rows at the cost of the
+// visible ones: it scrolls by rows, and only the rows on screen (and as many
+// at the end) are asked for their lines.
 
 #include "displays/CellTextPainter.h"
 
@@ -21,6 +23,7 @@ public:
 
     void SetColumns(const QStringList& titles);
     int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+    const QString& ColumnTitle(int column) const { return FColumns[column].Title; }
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const { return FColumns[column].Width; }
     void SetColumnVisible(int column, bool visible);
@@ -44,6 +47,12 @@ public:
     // Data rows below the title row; an empty grid shows one blank row.
     void SetRowCount(qsizetype rows);
     qsizetype RowCount() const { return FRows; }
+    // The lines of a row (1 to MaxRowLines); none set: every row one line.
+    using TRowLines = std::function<int(qsizetype row)>;
+    void SetRowLines(TRowLines lines);
+    int RowLines(qsizetype row) const;
+    static constexpr int MaxRowLines = 8;
+    // The height of one line; a row is as high as its lines.
     static constexpr int RowHeight = 16;
     // Text sits 1 pixel right of and 2 pixels below a cell's top left corner.
     static constexpr QPoint TextOffset{1, 2};
@@ -79,13 +88,20 @@ private:
     };
     int TotalWidth() const;
     int ColumnLeft(int column) const;
+    // Rows wholly shown from the top row on (at least one).
     int VisibleRows() const;
+    // The top row that shows the last row at the bottom.
+    qsizetype LastTop() const;
+    // The row that puts row at the bottom of the view.
+    qsizetype TopShowing(qsizetype row) const;
+    int RowsHeight() const { return viewport()->height() - RowHeight; }
     void UpdateScrollBars();
     void EnsureCurrentVisible();
 
     std::vector<TColumn> FColumns;
     TCellPainter FPainter;
     TToolTipProvider FToolTips;
+    TRowLines FRowLines;
     TCellTextPainter FText;
     std::vector<QLine> FLines; // kept: no allocation per paint
     qsizetype FRows = 1;

@@ -33,17 +33,20 @@ TSignalPane::TSignalPane(QWidget* parent) : QWidget(parent) {
     ShowNothing();
 }
 
-void TSignalPane::ShowFrame(const TMessage* message, uint32_t id, uint8_t flags, uint8_t dlc,
+void TSignalPane::ShowFrame(const TMessage* message, uint32_t id, uint8_t flags, uint8_t length,
                             const uint8_t* data) {
-    if (FShowing && message == FMessage && id == FId && flags == FFlags && dlc == FDlc &&
-        std::memcmp(data, FData, 8) == 0)
+    length = std::min<uint8_t>(length, sizeof FData);
+    if (flags & MsgFlagRemote)
+        length = 0; // asks for bytes, carries none
+    if (FShowing && message == FMessage && id == FId && flags == FFlags && length == FLength &&
+        std::memcmp(data, FData, length) == 0)
         return;
     FShowing = true;
     FMessage = message;
     FId = id;
     FFlags = flags;
-    FDlc = dlc;
-    std::memcpy(FData, data, 8);
+    FLength = length;
+    std::memcpy(FData, data, length);
     Rebuild();
 }
 
@@ -79,7 +82,7 @@ void TSignalPane::Rebuild() {
                               : FMessage->Name + QStringLiteral(" – ") + FMessage->Comment.simplified());
         // The pane decodes one frame per list refresh, not per received frame.
         std::vector<TSignalValue> values(FMessage->Signals.size());
-        const int n = DecodeFrame(*FMessage, FData, std::min<int>(FDlc, sizeof FData), values.data());
+        const int n = DecodeFrame(*FMessage, FData, FLength, values.data());
         for (int i = 0; i < n; ++i) {
             const TSignal& s = FMessage->Signals[values[std::size_t(i)].Signal];
             FRows.push_back(

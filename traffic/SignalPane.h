@@ -20,9 +20,10 @@ public:
 
     explicit TSignalPane(QWidget* parent = nullptr);
 
-    // Shows the frame's signals. message null: no database knows the frame.
-    // Decodes again only when frame or message changed.
-    void ShowFrame(const TMessage* message, uint32_t id, uint8_t flags, uint8_t dlc, const uint8_t* data);
+    // Shows the signals of a frame of length bytes (up to 64). message
+    // null: no database knows the frame. Decodes again only when frame or
+    // message changed.
+    void ShowFrame(const TMessage* message, uint32_t id, uint8_t flags, uint8_t length, const uint8_t* data);
     // Nothing selected.
     void ShowNothing();
     // The signal column as wide as the longest signal name of the databases
@@ -45,7 +46,7 @@ private:
     // The frame shown, to skip decoding it again.
     const TMessage* FMessage = nullptr;
     uint32_t FId = 0;
-    uint8_t FFlags = 0, FDlc = 0;
-    uint8_t FData[8] = {};
+    uint8_t FFlags = 0, FLength = 0;
+    uint8_t FData[64] = {};
     bool FShowing = false;
 };

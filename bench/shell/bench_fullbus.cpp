@@ -16,6 +16,11 @@
 //                      [instruments: 1 with the four (default), 0 the two receive lists alone]
 //                      [plot curves: a "Signalverlauf" of that many term curves on the load's
 //                       identifier, one minute shown; default 0, no plot]
+//                      [bus: "classic" at 1 Mbit/s (default), or a CAN FD bus "<nominal>/<data>"
+//                       in kBit/s, e.g. 500/2000 or 1000/8000: FD frames with bit rate switch of
+//                       the length the data length codes stand for (15: 64 bytes, 8: 8 bytes)]
+//
+// It also prints what the "Protokoll" list keeps: frames and bytes per frame.
 
 #include "app/ChildWindowRegistry.h"
 #include "app/EmpfangPrototyp.h"
@@ -26,6 +31,7 @@
 #include "bench/support/CancelDialogs.h"
 #include "brellapi/BrellSimObjects.h"
 #include "filters/FilterBar.h"
+#include "frames/LengthCodes.h"
 #include "instruments/InstrumentWindows.h"
 #include "instruments/Oszillogramm.h"
 #include "plot/PlotWindows.h"
@@ -190,8 +196,14 @@ QStringList InstrumentLines(const char* name, const char* term) {
             QStringLiteral("LED2=Bit 7;$00FF0000;1;7")};
 }
 
+// The bus: classic at 1 Mbit/s, or CAN FD at a nominal and a data bit rate.
+struct TBus {
+    uint32_t NominalKbits = 1000;
+    uint32_t DataKbits = 0; // 0: classic
+};
+
 void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds, int hogsPerCore,
-         const QString& filter, bool withInstruments, int plotCurves) {
+         const QString& filter, bool withInstruments, int plotCurves, const TBus& bus) {
     const QString cfg = dir + QStringLiteral("/brellapi.ini");
     {
         QFile f(cfg);
@@ -200,12 +212,18 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
                     .arg(LoadId, 0, 16)
                     .arg(dlc)
                     .toLatin1());
+        if (bus.DataKbits > 0)
+            f.write(QStringLiteral("LoadFd=1\nLoadBrs=1\nDataBitRate=%1\n").arg(bus.DataKbits).toLatin1());
     }
     const QString settings = dir + QStringLiteral("/bench.ini");
     {
         QFile f(settings);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=8\r\nListenOnly=1\r\n");
+        f.write(QStringLiteral("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=%1\r\nListenOnly=1\r\n")
+                    .arg(bus.NominalKbits == 500 ? 6 : 8)
+                    .toLatin1());
+        if (bus.DataKbits > 0)
+            f.write(QStringLiteral("Datenrate=%1\r\n").arg(bus.DataKbits).toLatin1());
     }
     TChildWindowRegistry registry;
     RegisterProtokollWindow(registry);
@@ -324,6 +342,9 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     form.BrellCAN().StopDriver();
 
     const int hogCount = hogsPerCore * static_cast<int>(std::thread::hardware_concurrency());
+    if (bus.DataKbits > 0)
+        std::printf("CAN FD %u / %u kBit/s, %d bytes with bit rate switch, ", bus.NominalKbits, bus.DataKbits,
+                    frames::LengthOfCode(uint8_t(dlc), true));
     std::printf("DLC %d, %s (load average %s):\n", dlc,
                 hogCount > 0 ? qPrintable(QStringLiteral("%1 busy processes").arg(hogCount)) : "quiet",
                 qPrintable(LoadAverage()));
@@ -343,6 +364,9 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
             qPrintable(filter), protocolList->Count(),
             static_cast<unsigned long long>(protocolList->HeldBack()),
             static_cast<unsigned long long>(idList->HeldBack()));
+    const TProtokollStore& kept = protocolList->Protokoll();
+    std::printf("  Protokoll: %zu frames kept, %.1f bytes per frame\n", kept.Count(),
+                kept.Count() ? double(kept.BytesReserved()) / double(kept.Count()) : 0.0);
     std::printf("  CPU %.1f %% of one core over %.1f s (%.0f frames/s measured)\n", 100.0 * cpu / wall, wall,
                 static_cast<double>(delays.Count()) / wall);
     std::printf("  GUI thread: %.0f wake-ups/s, main window %.1f paint passes/s\n", wakeUps / wall,
@@ -366,16 +390,30 @@ int main(int argc, char** argv) {
     const QString filter = QString::fromLocal8Bit(argc > 4 ? argv[4] : "");
     const bool withInstruments = argc > 5 ? std::atoi(argv[5]) != 0 : true;
     const int plotCurves = argc > 6 ? std::atoi(argv[6]) : 0;
+    TBus bus;
+    const QString busText = QString::fromLocal8Bit(argc > 7 ? argv[7] : "classic");
+    if (busText != QLatin1String("classic")) {
+        bus.NominalKbits = busText.section(u'/', 0, 0).toUInt();
+        bus.DataKbits = busText.section(u'/', 1, 1).toUInt();
+        if ((bus.NominalKbits != 500 && bus.NominalKbits != 1000) || bus.DataKbits == 0) {
+            std::printf("bus: classic, or 500/<data> or 1000/<data> in kBit/s\n");
+            return 1;
+        }
+    }
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString library = QStringLiteral(QUARVEL_BIN_DIR "/libbrellapi.so");
-    std::printf("full bus at 1 Mbit/s, load source on 0x%X, %.0f s per run, %u cores, load average %s before "
-                "the runs; %s%s\n",
-                LoadId, seconds, std::thread::hardware_concurrency(), qPrintable(LoadAverage()),
-                withInstruments ? "two receive lists and four instruments" : "two receive lists alone",
-                plotCurves > 0 ? qPrintable(QStringLiteral(", a plot of %1 curves").arg(plotCurves)) : "");
+    std::printf(
+        "full bus at %s, load source on 0x%X, %.0f s per run, %u cores, load average %s before "
+        "the runs; %s%s\n",
+        bus.DataKbits
+            ? qPrintable(QStringLiteral("%1 / %2 kBit/s (CAN FD)").arg(bus.NominalKbits).arg(bus.DataKbits))
+            : "1 Mbit/s",
+        LoadId, seconds, std::thread::hardware_concurrency(), qPrintable(LoadAverage()),
+        withInstruments ? "two receive lists and four instruments" : "two receive lists alone",
+        plotCurves > 0 ? qPrintable(QStringLiteral(", a plot of %1 curves").arg(plotCurves)) : "");
     for (int hogs : {0, hogsPerCore})
         for (const QString& dlc : dlcs)
-            Run(library, dir.path(), dlc.toInt(), seconds, hogs, filter, withInstruments, plotCurves);
+            Run(library, dir.path(), dlc.toInt(), seconds, hogs, filter, withInstruments, plotCurves, bus);
     return 0;
 }

@@ -47,6 +47,23 @@ std::vector<TNachricht> SyntheticLoad(std::size_t count) {
     return frames;
 }
 
+// A full CAN FD bus: 100 identifiers on two channels, frames of length
+// bytes with bit rate switch, at perSecond frames/s of time stamps (a full
+// 1 / 8 MBit/s bus: 9,950 of 64 bytes, 24,096 of 8 bytes).
+std::vector<TNachricht> SyntheticFd(std::size_t count, uint32_t length, uint32_t perSecond) {
+    std::vector<TNachricht> frames(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        uint8_t data[64];
+        for (uint32_t k = 0; k < length; ++k)
+            data[k] = static_cast<uint8_t>((i >> (k % 4 * 8)) + k);
+        frames[i] =
+            frames::FdFrame(0x100 + static_cast<uint32_t>((i * 37) % 100), false, MsgFlagBrs, length, data);
+        frames[i].Channel = uint8_t(i & 1);
+        frames[i].TimeUs = int64_t(i * 1'000'000ull / perSecond);
+    }
+    return frames;
+}
+
 // A filter set after a log of 5 M frames has played (4 M kept): how long
 // until the "Protokoll" list shows what it lets through, and how long the
 // event loop waited at most meanwhile (a 1 ms timer's longest gap).
@@ -166,6 +183,15 @@ int main(int argc, char** argv) {
         }
     // At the bound: the ring keeps its size and drops the oldest rows.
     Run("synthetic x25 (to the bound)", synthetic, 25, 100);
+    // CAN FD on two channels: 64-byte frames (each row eight lines), 8-byte ones.
+    const std::vector<TNachricht> fd64 = SyntheticFd(9'950 * 10, 64, 9'950);
+    const std::vector<TNachricht> fd8 = SyntheticFd(24'096 * 10, 8, 24'096);
+    for (int refresh : {0, 100}) {
+        Run("FD 64 bytes 10 s x5", fd64, 5, refresh);
+        Run("FD 8 bytes 10 s x5", fd8, 5, refresh);
+    }
+    // 64-byte frames to the payload bound (about 2.1 M kept).
+    Run("FD 64 bytes x30 (to bound)", fd64, 30, 100);
     FilterOverKeptRows(replay);
     return 0;
 }

@@ -256,6 +256,44 @@ private slots:
         }
     }
 
+    // The filter offers the channels by name and reads them again when the
+    // table changes: a name no longer in it says so and holds nothing back.
+    void channelsByName() {
+        TFakeMainServices services;
+        services.ChannelTable.Add();
+        services.ChannelTable.At(1).Name = QStringLiteral("Chassis");
+        TEmpfangForm form(services);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TFilterEdit* edit = form.FilterBar()->Edit();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("100, !@Ch"));
+        QTRY_VERIFY(edit->Completer()->popup()->isVisible());
+        QCOMPARE(edit->Completer()->currentCompletion(), QStringLiteral("@Chassis"));
+        QTest::keyClick(edit->Completer()->popup(), Qt::Key_Down);
+        QTest::keyClick(edit->Completer()->popup(), Qt::Key_Return);
+        QCOMPARE(edit->text(), QStringLiteral("100, !@Chassis"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(form.FilterBar()->Error().Ok());
+        TNachricht m = Message(0x100, {1});
+        bool owned = true;
+        for (uint8_t channel : {0, 1, 1}) {
+            m.Channel = channel;
+            form.ReceiveMessage(&m, owned);
+        }
+        QCOMPARE(form.Count(), std::size_t(1));
+        QCOMPARE(form.HeldBack(), uint64_t(2));
+
+        services.ChannelTable.At(1).Name = QStringLiteral("Body");
+        form.ChannelsChanged();
+        QVERIFY(form.FilterBar()->Error().Text.contains(QStringLiteral("die Kanäle heißen CAN1, Body")));
+        form.ReceiveMessage(&m, owned);
+        QCOMPARE(form.Count(), std::size_t(2));
+        form.FilterBar()->Apply(QStringLiteral("@body"));
+        QVERIFY(form.FilterBar()->Error().Ok());
+        QCOMPARE(form.Count(), std::size_t(1));
+    }
+
     // The search knows the databases as the filter does, also ones loaded
     // after it was first opened.
     void searchByMessageName() {

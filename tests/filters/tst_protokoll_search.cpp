@@ -150,7 +150,7 @@ private slots:
                     expected.push_back(seq);
             QVERIFY2(view.Count(store) == expected.size(), when);
             std::vector<uint32_t> ids;
-            view.ForEach(store, [&](const TRxRow& row) { ids.push_back(row.Id); });
+            view.ForEach(store, [&](const TRxFrame& row) { ids.push_back(row.Id); });
             QVERIFY2(ids.size() == expected.size(), when);
             // Every row of a small store; of a large one a sample.
             const uint64_t every = store.Count() > 5000 ? 97 : 1;

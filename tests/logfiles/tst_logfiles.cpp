@@ -842,16 +842,17 @@ private slots:
     // The receive log's CSV stays as the receive list has always written it.
     void csvKeptByteForByte() {
         QTemporaryDir dir;
-        const TRxRow rows[] = {{0x123, 1500, 0, 3, {1, 2, 3, 4, 5, 6, 7, 8}},
-                               {0x1ABCDEF, 7, MsgFlagExtended, 8, {9, 8, 7, 6, 5, 4, 3, 2}},
-                               {0x7DF, 0, MsgFlagRemote, 2, {}}};
+        const uint8_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8}, second[8] = {9, 8, 7, 6, 5, 4, 3, 2}, none[8] = {};
+        const TRxFrame rows[] = {{0x123, 1500, 0, 3, 3, 0, first},
+                                 {0x1ABCDEF, 7, MsgFlagExtended, 8, 8, 0, second},
+                                 {0x7DF, 0, MsgFlagRemote, 2, 2, 0, none}};
         const QString old = dir.filePath(QStringLiteral("old.csv"));
         QCOMPARE(
             WriteCsvFile(old, RxLogHeader, 3, [&](std::size_t i) { return RxLogProtokollLine(rows[i]); }),
             QString());
         const QString now = dir.filePath(QStringLiteral("new.csv"));
         const auto writer = OpenLogWriter(now);
-        for (const TRxRow& r : rows) {
+        for (const TRxFrame& r : rows) {
             TCanFrame f = frames::ClassicFrame(r.Id, r.Id > 0x7FF, r.Flags & MsgFlagRemote, r.Dlc, r.Data);
             f.TimeUs = int64_t(r.TimeMs) * 1000;
             writer->Write(f);

@@ -4,6 +4,7 @@
 #include "traffic/core/SendeNachricht.h"
 
 #include <QTest>
+#include <cstring>
 
 namespace {
 TNachricht Msg(uint32_t id, uint32_t timeMs, uint8_t dlc = 0, uint8_t flags = 0) {
@@ -14,19 +15,37 @@ TNachricht Msg(uint32_t id, uint32_t timeMs, uint8_t dlc = 0, uint8_t flags = 0)
 class TstTrafficLists : public QObject {
     Q_OBJECT
 private slots:
-    void idListSortsAndMergesFlags() {
+    // A row per channel, identifier and kind of identifier, sorted so;
+    // remote and data frames of one identifier share their row.
+    void idListSortsByChannelAndId() {
         TIdListStore store;
         for (uint32_t id : {0x300u, 0x100u, 0x200u})
             QVERIFY(store.Receive(Msg(id, 1)).Inserted);
-        // Extended and remote frames of 0x100 share its row; the later frame overwrites.
-        QVERIFY(!store.Receive(Msg(0x100, 2, 0, MsgFlagExtended | MsgFlagRemote)).Inserted);
+        QVERIFY(!store.Receive(Msg(0x100, 2, 0, MsgFlagRemote)).Inserted);
         QCOMPARE(store.Receive(Msg(0x100, 3, 2)).Row, std::size_t(0));
-        QCOMPARE(store.Count(), std::size_t(3));
-        QCOMPARE(store.Row(0).Id, 0x100u);
-        QCOMPARE(store.Row(1).Id, 0x200u);
-        QCOMPARE(store.Row(2).Id, 0x300u);
+        QVERIFY(store.Receive(Msg(0x100, 4, 1, MsgFlagExtended)).Inserted);
+        TNachricht other = Msg(0x100, 5, 0);
+        other.Channel = 1;
+        QCOMPARE(store.Receive(other).Row, std::size_t(4));
+        other.Id = 0x050;
+        QCOMPARE(store.Receive(other).Row, std::size_t(4));
+        QCOMPARE(store.Count(), std::size_t(6));
+        const std::pair<int, uint32_t> order[] = {{0, 0x100}, {0, 0x100}, {0, 0x200},
+                                                  {0, 0x300}, {1, 0x050}, {1, 0x100}};
+        for (std::size_t i = 0; i < 6; ++i) {
+            QCOMPARE(int(store.Row(i).Channel), order[i].first);
+            QCOMPARE(store.Row(i).Id, order[i].second);
+        }
         QCOMPARE(store.Row(0).Flags, uint8_t(0));
         QCOMPARE(store.Row(0).Dlc, uint8_t(2));
+        QCOMPARE(store.Row(1).Flags, uint8_t(MsgFlagExtended));
+        bool found;
+        QCOMPARE(store.Find(1, 0x100, false, found), std::size_t(5));
+        QVERIFY(found);
+        QCOMPARE(store.Find(0, 0x100, true, found), std::size_t(1));
+        QVERIFY(found);
+        QCOMPARE(store.Find(2, 0x000, false, found), std::size_t(6));
+        QVERIFY(!found);
     }
 
     void intervalAverage_data() {
@@ -139,13 +158,83 @@ private slots:
         m.Data[1] = 0x0A;
         m.Data[2] = 0x42;
         m.Data[3] = 0x43; // past the length: not shown
-        char text[8];
-        AsciiColumn(m, text);
+        char text[64];
+        QCOMPARE(AsciiColumn(m, text), 8);
         QCOMPARE(QByteArray(text, 8), QByteArray("A.B     "));
         m.Dlc = 15; // never more than eight bytes
         m.Length = 8;
         AsciiColumn(m, text);
         QCOMPARE(QByteArray(text, 8), QByteArray("A.BC...."));
+        // An FD frame: every byte, eight a line, the last line filled with blanks.
+        uint8_t bytes[20];
+        for (int i = 0; i < 20; ++i)
+            bytes[i] = uint8_t('a' + i);
+        bytes[19] = 0x7F;
+        QCOMPARE(AsciiColumn(frames::FdFrame(1, false, 0, 20, bytes), text), 24);
+        QCOMPARE(QByteArray(text, 24), QByteArray("abcdefghijklmnopqrs\x7F    "));
+    }
+
+    // Each kept frame with its own length: 20 bytes up to eight bytes, 20
+    // and its bytes beyond; every byte, the channel and the flags come
+    // back; the bytes of long frames have a bound of their own, at which the
+    // oldest rows go, however short they are.
+    void protokollKeepsEachFramesLength() {
+        QCOMPARE(TProtokollStore::BytesPerFrame(8), std::size_t(20));
+        QCOMPARE(TProtokollStore::BytesPerFrame(12), std::size_t(32));
+        QCOMPARE(TProtokollStore::BytesPerFrame(64), std::size_t(84));
+        uint8_t bytes[64];
+        for (int i = 0; i < 64; ++i)
+            bytes[i] = uint8_t(0xC0 ^ i);
+        const auto frameAt = [&bytes](int i) {
+            const uint8_t code = uint8_t(i % 16);
+            TNachricht f = i % 3 ? frames::FdFrame(uint32_t(i), false, MsgFlagBrs,
+                                                   frames::LengthOfCode(code, true), bytes + (i % 7))
+                                 : frames::ClassicFrame(uint32_t(i), true, i % 5 == 0, code, bytes);
+            f.Channel = uint8_t(i % 3);
+            f.TimeUs = int64_t(i) * 1000;
+            return f;
+        };
+        const auto same = [](const TRxFrame& r, const TNachricht& f) {
+            return r.Id == f.Id && r.Flags == f.Flags && r.Dlc == f.Dlc && r.Length == f.Length &&
+                   r.Channel == f.Channel && r.TimeMs == f.TimeMs() &&
+                   ((f.Flags & MsgFlagRemote) || std::memcmp(r.Data, f.Data, f.Length) == 0);
+        };
+        // A payload ring of 4 KiB: rows go for it long before the bound of frames.
+        TProtokollStore store(100'000, 4096);
+        int appended = 0;
+        for (; appended < 100'000; ++appended) {
+            store.Append(frameAt(appended));
+            const TRxFrame newest = store.Row(store.Count() - 1);
+            if (!same(newest, frameAt(appended)))
+                QFAIL(qPrintable(QStringLiteral("frame %1 read back changed").arg(appended)));
+        }
+        std::size_t longBytes = 0;
+        for (std::size_t i = 0; i < store.Count(); ++i)
+            longBytes += store.Row(i).Length > 8 ? store.Row(i).Length : 0;
+        QVERIFY(store.Dropped() > 0);
+        QVERIFY(longBytes <= 4096 && longBytes > 4096 / 2);
+        QCOMPARE(store.Dropped() + store.Count(), uint64_t(appended));
+        for (std::size_t i = 0; i < store.Count(); ++i)
+            if (!same(store.Row(i), frameAt(int(store.FirstSeq() + i))))
+                QFAIL(qPrintable(QStringLiteral("kept row %1 changed").arg(i)));
+        // Memory follows the rows kept, not the ring's bound.
+        QVERIFY(store.BytesReserved() <= store.Count() * 20 + 2 * 20 * 16384 + 4096 + 8192);
+        // Short frames are bound by their count only.
+        const std::size_t before = store.Count();
+        for (int i = 0; i < 99'000; ++i)
+            store.Append(Msg(7, 0, 8));
+        QCOMPARE(store.Count(), std::min<std::size_t>(100'000, before + 99'000));
+        QCOMPARE(store.Row(store.Count() - 1).Id, 7u);
+
+        // At the default bounds: 4 M rows of eight bytes in about 80 MB, of 64 bytes 2 M in about 170 MB.
+        TProtokollStore eight, sixtyFour;
+        for (int i = 0; i < 200'000; ++i) {
+            eight.Append(frames::ClassicFrame(1, false, false, 8, bytes));
+            sixtyFour.Append(frames::FdFrame(1, false, 0, 64, bytes));
+        }
+        QVERIFY(eight.BytesReserved() <= 200'000 * 20 + 20 * 16384 + 8192);
+        QVERIFY(sixtyFour.BytesReserved() <= 200'000 * 84 + 20 * 16384 + (1 << 20) + 8192);
+        QCOMPARE(int(sixtyFour.Row(199'999).Data[63]), 0xC0 ^ 63);
     }
 
     void protokollRingDropsOldestAtBound_data() {

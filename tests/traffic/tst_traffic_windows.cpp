@@ -1,6 +1,8 @@
 // Receive list and send list windows with the fake main-window services.
 #include "displays/CellTextPainter.h"
 #include "displays/RepaintThrottle.h"
+#include "filters/FilterBar.h"
+#include "filters/FilterEdit.h"
 #include "logfiles/core/LogFile.h"
 #include "signals/core/DbcReader.h"
 #include "tests/support/FakeServices.h"
@@ -8,6 +10,7 @@
 #include "tests/support/Records.h"
 #include "tests/support/SmallDbc.h"
 #include "traffic/Empfang.h"
+#include "traffic/ProtokollSuche.h"
 #include "traffic/RxGrid.h"
 #include "traffic/SendGrid.h"
 #include "traffic/Senden.h"
@@ -315,6 +318,160 @@ private slots:
         form.SpeichernBtnClick();
         QCOMPARE(dialogs.Errors.size(), 2);
         QVERIFY(dialogs.Errors[1].contains("fehlt/neu.csv"));
+    }
+
+    // One classic channel: the columns of old; the kind shows once a frame
+    // needs it (sent by us here), the channel once one comes from another.
+    void newColumnsOnlyWhenNeeded() {
+        TFakeMainServices services;
+        TEmpfangForm form(services);
+        const int width = form.Grid()->ContentWidth();
+        Receive(form, 0x100, 1000, 2, {1, 2});
+        form.RefreshTimerTimer();
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColKanal));
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColArt));
+        QCOMPARE(form.Grid()->ContentWidth(), width);
+        Receive(form, 0x101, 1000, 2, {1, 2}, MsgFlagTx);
+        form.RefreshTimerTimer();
+        QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColArt));
+        QCOMPARE(form.CellText(TEmpfangForm::ColArt, 1), QStringLiteral("Tx"));
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColKanal));
+        TNachricht other = Message(0x100, {}, 1000);
+        other.Channel = 2;
+        bool owned = true;
+        form.ReceiveMessage(&other, owned);
+        form.RefreshTimerTimer();
+        QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColKanal));
+        QCOMPARE(form.CellText(TEmpfangForm::ColKanal, 2), QStringLiteral("3"));
+    }
+
+    // One 64-byte CAN FD frame on the second channel through every path of
+    // the receive list: both views (all bytes, eight a line; ASCII; the
+    // channel and kind), change marks on every byte, filter, search, saves
+    // in every format and their reading back, with every byte and the
+    // channel unchanged. A classic frame beside it keeps its one line.
+    void fdFrameOnSecondChannelThroughTheList() {
+        TFakeMainServices services;
+        TFakeDialogs& dialogs = services.FreshDialogs();
+        services.ChannelTable.Add();
+        services.ChannelTable.At(1).Name = QStringLiteral("Chassis");
+        TEmpfangForm form(services);
+        form.resize(900, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        uint8_t bytes[64];
+        for (int i = 0; i < 64; ++i)
+            bytes[i] = uint8_t(0x20 + i); // printable, but the last
+        bytes[63] = 0x07;
+        TNachricht fd = frames::FdFrame(0x18DAF110, true, MsgFlagBrs | MsgFlagEsi, 64, bytes);
+        fd.Channel = 1;
+        fd.TimeUs = 3'000'250;
+        TNachricht classic = Message(0x100, {0x41, 0x42}, 3000);
+        const auto receive = [&form](TNachricht m) {
+            bool owned = true;
+            form.ReceiveMessage(&m, owned);
+        };
+        QString dataLines[8], asciiText;
+        for (int k = 0; k < 8; ++k) {
+            QStringList lines;
+            for (int line = 0; line < 8; ++line)
+                lines << services.Settings.FormatDataByte(bytes[line * 8 + k]);
+            dataLines[k] = lines.join(u'\n');
+        }
+        for (int line = 0; line < 8; ++line)
+            asciiText +=
+                (line ? QStringLiteral("\n") : QString()) +
+                QString::fromLatin1(reinterpret_cast<const char*>(bytes) + line * 8, line == 7 ? 7 : 8) +
+                (line == 7 ? QStringLiteral(".") : QString());
+        const auto showsWhole = [&](std::size_t row) {
+            QCOMPARE(form.RowLineCount(row), 8);
+            QCOMPARE(form.CellText(TEmpfangForm::ColKanal, row), QStringLiteral("Chassis"));
+            QCOMPARE(form.CellText(TEmpfangForm::ColArt, row), QStringLiteral("FD BRS ESI"));
+            QCOMPARE(form.CellText(TEmpfangForm::ColDlc, row), QStringLiteral("15"));
+            for (int k = 0; k < 8; ++k)
+                QCOMPARE(form.CellText(TEmpfangForm::ColD0 + k, row), dataLines[k]);
+            QCOMPARE(form.CellText(TEmpfangForm::ColAscii, row), asciiText);
+        };
+
+        // "ID Liste": the channel's row after the first channel's; the grid gives it its eight lines.
+        receive(classic);
+        receive(fd);
+        form.RefreshTimerTimer();
+        QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColKanal));
+        QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColArt));
+        QCOMPARE(form.Count(), std::size_t(2));
+        QCOMPARE(form.RowLineCount(0), 1);
+        QCOMPARE(form.CellText(TEmpfangForm::ColKanal, 0), QStringLiteral("CAN1"));
+        QCOMPARE(form.CellText(TEmpfangForm::ColArt, 0), QString());
+        showsWhole(1);
+        QCOMPARE(form.Grid()->CellRect(TEmpfangForm::ColD0, 1).height(), 8 * TRxGrid::RowHeight);
+        QCOMPARE(form.Grid()->CellRect(TEmpfangForm::ColD0, 0).height(), TRxGrid::RowHeight);
+        // A change in byte 60 lights D4 of the eighth line, and only it.
+        fd.Data[60] ^= 0xFF;
+        receive(fd);
+        fd.Data[60] ^= 0xFF;
+        QVERIFY(form.ByteHighlight(1, 60) > 200);
+        for (int k = 0; k < 64; ++k)
+            if (k != 60)
+                QCOMPARE(form.ByteHighlight(1, k), 0);
+        form.RefreshTimerTimer();
+        const QImage image = form.Grid()->viewport()->grab().toImage();
+        const auto lineColour = [&](int column, int line) {
+            const QRect cell = form.Grid()->CellRect(column, 1);
+            return QColor(image.pixel(cell.center().x() + 8, cell.top() + line * TRxGrid::RowHeight + 8));
+        };
+        QVERIFY(lineColour(TEmpfangForm::ColD0 + 4, 7).red() - lineColour(TEmpfangForm::ColD0 + 4, 7).blue() >
+                60);
+        QCOMPARE(lineColour(TEmpfangForm::ColD0 + 4, 6).red() - lineColour(TEmpfangForm::ColD0 + 4, 6).blue(),
+                 0);
+        QCOMPARE(lineColour(TEmpfangForm::ColD0 + 3, 7).red() - lineColour(TEmpfangForm::ColD0 + 3, 7).blue(),
+                 0);
+        receive(fd);
+
+        QTemporaryDir dir;
+        const auto readBack = [&](const QString& name) {
+            const auto reader = OpenLogReader(dir.filePath(name));
+            TLogFrame f;
+            bool found = false;
+            while (reader->Next(f))
+                if (f.Frame.Fd()) {
+                    QVERIFY2(frames::SameFrame(f.Frame, fd), qPrintable(name));
+                    found = true;
+                }
+            QVERIFY2(found, qPrintable(name + u' ' + reader->Error()));
+        };
+        dialogs.SaveAnswers.push_back(dir.filePath(QStringLiteral("ids.csv")));
+        form.SpeichernBtnClick();
+        readBack(QStringLiteral("ids.csv"));
+
+        // The filter: by channel name and number, kind and bytes beyond the eighth.
+        form.FilterBar()->Apply(QStringLiteral("@Chassis and type:brs and data:5C 5D 5E"));
+        QVERIFY(form.FilterBar()->Error().Ok());
+        QCOMPARE(form.Count(), std::size_t(1));
+        showsWhole(0);
+        form.FilterBar()->Apply(QStringLiteral("!@2"));
+        QCOMPARE(form.Count(), std::size_t(0));
+        form.FilterBar()->Apply(QString());
+
+        // "Protokoll": the same frame whole, then found by channel and its last bytes.
+        form.SetAnsicht(TEmpfangForm::TAnsicht::Protokoll);
+        for (int i = 0; i < 20; ++i)
+            receive(i == 13 ? fd : classic);
+        form.RefreshTimerTimer();
+        QCOMPARE(form.Count(), std::size_t(20));
+        showsWhole(13);
+        QCOMPARE(form.RowLineCount(12), 1);
+        TProtokollSuche* search = form.Suche();
+        search->Open();
+        search->Edit()->setText(QStringLiteral("ch:chassis and data:5D 5E 07"));
+        search->FindNext();
+        QTRY_COMPARE(form.Grid()->CurrentRow(), qsizetype(13));
+        for (const char* name : {"p.csv", "p.log", "p.asc", "p.blf"}) {
+            dialogs.SaveAnswers.push_back(dir.filePath(QLatin1String(name)));
+            form.SpeichernBtnClick();
+            readBack(QLatin1String(name));
+        }
+        QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join("; ")));
     }
 
     // A frame on another channel keeps its channel in both views' saves:

@@ -16,8 +16,8 @@ constexpr int64_t ChangeFadeMs = 1000;
 constexpr uint32_t OverdueIntervals = 3;
 
 struct TIdRowTrace {
-    int64_t ChangedAtMs[8]; // wall-clock ms of the byte's last change, or NeverChanged
-    uint32_t MinInterval;   // both valid when Intervals > 0
+    int64_t ChangedAtMs[64]; // wall-clock ms of the byte's last change, or NeverChanged
+    uint32_t MinInterval;    // both valid when Intervals > 0
     uint32_t MaxInterval;
     uint32_t Intervals;
     // The running average: intervals summed (ms) and how many.

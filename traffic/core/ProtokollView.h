@@ -35,7 +35,7 @@ public:
     // Sequence number of the row-th row shown (row < Count()).
     uint64_t Seq(const TProtokollStore& store, std::size_t row) const;
     // The row-th row shown.
-    const TRxRow& Row(const TProtokollStore& store, std::size_t row) const {
+    TRxFrame Row(const TProtokollStore& store, std::size_t row) const {
         return store.Row(std::size_t(Seq(store, row) - store.FirstSeq()));
     }
     // The row shown that holds seq; false if it is hidden or no longer kept.

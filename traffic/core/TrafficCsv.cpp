@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 const char* const RxLogHeader = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval";
 const char* const SendListHeader = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval;Flag";
@@ -38,16 +40,23 @@ bool IsBlank(char c) {
 
 } // namespace
 
-QByteArray RxLogProtokollLine(const TRxRow& row) {
-    return RxLogHead(row) + Format(";%u;;;", row.TimeMs);
+QByteArray RxLogProtokollLine(const TRxFrame& row) {
+    TCanFrame frame;
+    frame.Id = row.Id;
+    frame.Flags = row.Flags;
+    frame.Dlc = row.Dlc;
+    frame.Length = row.Length;
+    frame.Channel = row.Channel;
+    if (!(row.Flags & MsgFlagRemote))
+        std::memcpy(frame.Data, row.Data, std::min<std::size_t>(row.Length, sizeof frame.Data));
+    return RxLogHead(row) + Format(";%u;;;", row.TimeMs) + RxLogExtra(frame);
 }
 
 QByteArray RxLogIdListLine(const TNachricht& row, const TIdRowTrace& trace) {
-    // A frame on another channel, or a CAN FD frame, gets the fields beyond
-    // the fifteen (logfiles' RxLogExtra), as a "Protokoll" row does.
     const QByteArray extra = RxLogExtra(row);
     if (trace.IntervalCount > 0)
         return RxLogHead(row) + Format(";;%u;;", AverageInterval(trace)) + extra;
+    // The fields up to the interval only, as ever; the others' fields stand after the fifteenth.
     return RxLogHead(row) + (extra.isEmpty() ? QByteArray(";;0") : ";;0;;" + extra);
 }
 

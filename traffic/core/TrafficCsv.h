@@ -12,8 +12,10 @@
 extern const char* const RxLogHeader;
 extern const char* const SendListHeader;
 
-// Receive log lines (without line end).
-QByteArray RxLogProtokollLine(const TRxRow& row);
+// Receive log lines (without line end): a classic frame on the first
+// channel as the receive list has always written it, any other with the
+// fields of the log formats after the row's fifteen (RxLogExtra).
+QByteArray RxLogProtokollLine(const TRxFrame& row);
 QByteArray RxLogIdListLine(const TNachricht& row, const TIdRowTrace& trace);
 QByteArray SendListLine(const TSendeNachricht& row);
 
