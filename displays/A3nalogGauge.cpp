@@ -26,7 +26,8 @@ QPointF Polar(const QPointF& centre, double radius, double degrees) {
 }
 
 QString ScaleLabel(double value) {
-    QLocale locale(QLocale::German);
+    // The application's language decides the decimal separator.
+    QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     if (std::abs(value - std::round(value)) < 1e-9)
         return locale.toString(qint64(std::llround(value)));

@@ -296,10 +296,10 @@ void TLineLog::keyPressEvent(QKeyEvent* event) {
 
 void TLineLog::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* copy = menu.addAction(QStringLiteral("Kopieren"), this, &TLineLog::CopySelection);
+    QAction* copy = menu.addAction(tr("Kopieren"), this, &TLineLog::CopySelection);
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(!SelectedText().isEmpty());
-    QAction* all = menu.addAction(QStringLiteral("Alles markieren"), this, &TLineLog::SelectAll);
+    QAction* all = menu.addAction(tr("Alles markieren"), this, &TLineLog::SelectAll);
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(!FLines.IsEmpty());
     menu.exec(event->globalPos());

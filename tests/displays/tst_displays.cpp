@@ -145,6 +145,8 @@ private slots:
     void gaugeKeepsBoundariesInsideScale();
     void smallGaugeLabelsKeepClear_data();
     void smallGaugeLabelsKeepClear();
+    void gaugeLabelsFollowTheLanguage_data();
+    void gaugeLabelsFollowTheLanguage();
     void digitCellLayout_data();
     void digitCellLayout();
     void ledDisplaySegmentsAndPoint();
@@ -336,6 +338,38 @@ void TestDisplays::smallGaugeLabelsKeepClear() {
             if (labels[a].Drawn && labels[b].Drawn)
                 QVERIFY2(!labels[a].Box.intersects(labels[b].Box),
                          qPrintable(labels[a].Text + " and " + labels[b].Text));
+}
+
+void TestDisplays::gaugeLabelsFollowTheLanguage_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("scaleMax");
+    QTest::addColumn<int>("mainTicks");
+    QTest::addColumn<QString>("labels");
+    const QLocale german(QLocale::German, QLocale::Germany), english(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German, below ten") << german << 5 << 2 << "0 2,50 5";
+    QTest::newRow("English, below ten") << english << 5 << 2 << "0 2.50 5";
+    QTest::newRow("German, no grouping") << german << 10000 << 3 << "0 3333,3 6666,7 10000";
+    QTest::newRow("English, no grouping") << english << 10000 << 3 << "0 3333.3 6666.7 10000";
+}
+
+// The scale's values take the decimal separator of the application's
+// language and never a group separator.
+void TestDisplays::gaugeLabelsFollowTheLanguage() {
+    QFETCH(QLocale, locale);
+    QFETCH(int, scaleMax);
+    QFETCH(int, mainTicks);
+    QFETCH(QString, labels);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    TA3nalogGauge gauge;
+    gauge.SetScaleMin(0);
+    gauge.SetScaleMax(scaleMax);
+    gauge.SetNumberMainTicks(mainTicks);
+    QStringList texts;
+    for (const TGaugeLabel& label : gauge.ScaleLabels())
+        texts << label.Text;
+    QLocale::setDefault(before);
+    QCOMPARE(texts.join(QLatin1Char(' ')), labels);
 }
 
 void TestDisplays::digitCellLayout_data() {
