@@ -13,7 +13,7 @@
 #include <QSpinBox>
 
 TAnalogInstrumentForm::TAnalogInstrumentForm(TMainServices& services, QWidget* parent)
-    : TTermInstrumentForm(services, QStringLiteral("Analog Instrument"), parent) {
+    : TTermInstrumentForm(services, tr("Analog Instrument"), parent) {
     SetUpMenuInstrument(Qt::white);
     Gauge = new TA3nalogGauge(FClient);
     Gauge->move(0, 0);

@@ -23,39 +23,39 @@ QSpinBox* NewSpin(QWidget* parent) {
 
 TAnalogKonfigForm::TAnalogKonfigForm(TMainServices& services, const QString& ownerClassName, QWidget* parent)
     : TInstrumentKonfigDialog(services, ownerClassName, parent) {
-    SkalaGroup->setTitle(QStringLiteral("Skala"));
+    SkalaGroup->setTitle(tr("Skala"));
     MinSkalaSpin = NewSpin(SkalaGroup);
     MaxSkalaSpin = NewSpin(SkalaGroup);
     SkalaTeilungSpin = NewSpin(SkalaGroup);
     SkalaUnterteilungSpin = NewSpin(SkalaGroup);
     IndMinSpin = NewSpin(SkalaGroup);
     IndMaxSpin = NewSpin(SkalaGroup);
-    MinRangeCheck = new QCheckBox(QStringLiteral("Min Range"), SkalaGroup);
-    MidRangeCheck = new QCheckBox(QStringLiteral("Mid Range"), SkalaGroup);
-    MaxRangeCheck = new QCheckBox(QStringLiteral("Max Range"), SkalaGroup);
+    MinRangeCheck = new QCheckBox(tr("Unterer Bereich"), SkalaGroup);
+    MidRangeCheck = new QCheckBox(tr("Mittlerer Bereich"), SkalaGroup);
+    MaxRangeCheck = new QCheckBox(tr("Oberer Bereich"), SkalaGroup);
     MinRangeColorEdit = new TColorBox(SkalaGroup);
     MidRangeColorEdit = new TColorBox(SkalaGroup);
     MaxRangeColorEdit = new TColorBox(SkalaGroup);
 
     auto* grid = new QGridLayout(SkalaGroup);
     auto addLabelled = [&](int row, int column, const char* caption, QWidget* control) {
-        auto* label = new QLabel(QString::fromUtf8(caption), SkalaGroup);
+        auto* label = new QLabel(tr(caption), SkalaGroup);
         label->setBuddy(control);
         grid->addWidget(label, row, column);
         grid->addWidget(control, row, column + 1);
     };
-    addLabelled(0, 0, "Min. Wert", MinSkalaSpin);
-    addLabelled(0, 2, "Max. Wert", MaxSkalaSpin);
-    addLabelled(1, 0, "Hauptteilung", SkalaTeilungSpin);
-    addLabelled(1, 2, "Unterteilung", SkalaUnterteilungSpin);
+    addLabelled(0, 0, QT_TR_NOOP("Min. Wert"), MinSkalaSpin);
+    addLabelled(0, 2, QT_TR_NOOP("Max. Wert"), MaxSkalaSpin);
+    addLabelled(1, 0, QT_TR_NOOP("Hauptteilung"), SkalaTeilungSpin);
+    addLabelled(1, 2, QT_TR_NOOP("Unterteilung"), SkalaUnterteilungSpin);
     grid->addWidget(MinRangeCheck, 2, 0);
     grid->addWidget(MinRangeColorEdit, 2, 1, 1, 3);
     grid->addWidget(MidRangeCheck, 3, 0);
     grid->addWidget(MidRangeColorEdit, 3, 1, 1, 3);
     grid->addWidget(MaxRangeCheck, 4, 0);
     grid->addWidget(MaxRangeColorEdit, 4, 1, 1, 3);
-    addLabelled(5, 0, "Min - Mid Wert", IndMinSpin);
-    addLabelled(5, 2, "Mid - Max Wert", IndMaxSpin);
+    addLabelled(5, 0, QT_TR_NOOP("Min - Mid Wert"), IndMinSpin);
+    addLabelled(5, 2, QT_TR_NOOP("Mid - Max Wert"), IndMaxSpin);
 
     FinishLayout({MinSkalaSpin, MaxSkalaSpin, SkalaTeilungSpin, SkalaUnterteilungSpin, MinRangeColorEdit,
                   MidRangeColorEdit, MaxRangeColorEdit, MinRangeCheck, MidRangeCheck, MaxRangeCheck,

@@ -9,6 +9,7 @@
 #include "instruments/core/InstrumentFile.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -25,7 +26,7 @@ public:
 } // namespace
 
 TBitIndikatorForm::TBitIndikatorForm(TMainServices& services, QWidget* parent)
-    : TEmpfangPrototypForm(services, QStringLiteral("Bit Indikator"), parent) {
+    : TEmpfangPrototypForm(services, tr("Bit Indikator"), parent) {
     RestrictTitleBar(*this, TTitleButton::Maximize);
     CloseOnlyByCommand();
 
@@ -34,12 +35,12 @@ TBitIndikatorForm::TBitIndikatorForm(TMainServices& services, QWidget* parent)
     setWidget(FClient);
 
     BitIndikMenu = new QMenu(this);
-    ConfigBtn = BitIndikMenu->addAction(QStringLiteral("Konfiguration"));
-    AktivBtn = BitIndikMenu->addAction(QStringLiteral("Aktiv"));
+    ConfigBtn = BitIndikMenu->addAction(tr("Konfiguration"));
+    AktivBtn = BitIndikMenu->addAction(tr("Aktiv"));
     AktivBtn->setCheckable(true);
     AktivBtn->setChecked(true);
     BitIndikMenu->addSeparator();
-    DestroyBtn = BitIndikMenu->addAction(QStringLiteral("Löschen"));
+    DestroyBtn = BitIndikMenu->addAction(tr("Löschen"));
     connect(ConfigBtn, &QAction::triggered, this, [this] { ConfigBtnClick(); });
     connect(AktivBtn, &QAction::triggered, this, [this] { AktivBtnClick(); });
     connect(DestroyBtn, &QAction::triggered, this, [this] { DestroyBtnClick(); });
@@ -125,8 +126,8 @@ void TBitIndikatorForm::ResolveLedSignals() {
     const TDatabaseSet& databases = Services().Databases();
     for (TSignalBinding& binding : FLedSignals) {
         if (binding.IsBound() && binding.Resolve(databases, FChannel))
-            Services().ProtokollAddLine(
-                MissingSignalText(Caption(), binding.Name(), QString::fromLatin1(BitFallbackText)));
+            Services().ProtokollAddLine(MissingSignalText(
+                Caption(), binding.Name(), QCoreApplication::translate("SignalBinding", BitFallbackText)));
     }
 }
 

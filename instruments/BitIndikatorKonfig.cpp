@@ -7,12 +7,14 @@
 #include "app/core/IniFile.h"
 #include "displays/ColorMapping.h"
 #include "instruments/InstrumentWindowSupport.h"
+#include "instruments/core/ColorNames.h"
 #include "instruments/core/InstrumentFile.h"
 #include "instruments/core/SignalBinding.h"
 #include "signals/core/DatabaseSet.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -31,7 +33,9 @@
 
 namespace {
 
-const char* const ColumnTitles[4] = {"Bezeichnung", "Farbe", "Byte", "Bit"};
+const char* const ColumnTitles[4] = {
+    QT_TRANSLATE_NOOP("TBitKonfigForm", "Bezeichnung"), QT_TRANSLATE_NOOP("TBitKonfigForm", "Farbe"),
+    QT_TRANSLATE_NOOP("TBitKonfigForm", "Byte"), QT_TRANSLATE_NOOP("TBitKonfigForm", "Bit")};
 constexpr int ColumnWidths[4] = {125, 90, 40, 40};
 constexpr int ColumnCaption = 0;
 constexpr int ColumnColor = 1;
@@ -129,7 +133,7 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
-            return QString::fromLatin1(ColumnTitles[section]);
+            return QCoreApplication::translate("TBitKonfigForm", ColumnTitles[section]);
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
@@ -220,7 +224,7 @@ public:
             int colorCount = 0;
             const TColorName* colors = StandardColorNames(colorCount);
             for (int i = 0; i < colorCount; ++i)
-                box->addItem(ColorSwatch(colors[i].Value), ColorDisplayName(colors[i].Value),
+                box->addItem(ColorSwatch(colors[i].Value), ColorCaption(colors[i].Value),
                              QVariant::fromValue<uint>(colors[i].Value));
         } else {
             const uint highest = index.column() == ColumnByte ? HighestByteIndex : HighestBitIndex;
@@ -262,17 +266,17 @@ private:
 
 TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     : TInstrumentFileDialog(services, QStringLiteral("TBitIndikatorForm"), false, parent) {
-    setWindowTitle(QStringLiteral("Bit Indikator Konfiguration"));
+    setWindowTitle(tr("Bit Indikator Konfiguration"));
 
     BitNameGrid = new QTableView(this);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    AbbrechenBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    LadenBtn = new QPushButton(QStringLiteral("Laden"), this);
-    SpeichernBtn = new QPushButton(QStringLiteral("Speichern"), this);
-    HinzufuegenBtn = new QPushButton(QStringLiteral("Hinzufügen"), this);
-    EntfernenBtn = new QPushButton(QStringLiteral("Entfernen"), this);
-    SignalBtn = new QPushButton(QStringLiteral("Signal..."), this);
-    SignalLoesenBtn = new QPushButton(QStringLiteral("Signal lösen"), this);
+    OKBtn = new QPushButton(tr("OK"), this);
+    AbbrechenBtn = new QPushButton(tr("Abbrechen"), this);
+    LadenBtn = new QPushButton(tr("Laden"), this);
+    SpeichernBtn = new QPushButton(tr("Speichern"), this);
+    HinzufuegenBtn = new QPushButton(tr("Hinzufügen"), this);
+    EntfernenBtn = new QPushButton(tr("Entfernen"), this);
+    SignalBtn = new QPushButton(tr("Signal..."), this);
+    SignalLoesenBtn = new QPushButton(tr("Signal lösen"), this);
     SignalLabel = new QLabel(this);
     SignalLabel->setTextFormat(Qt::PlainText);
 
@@ -301,9 +305,9 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     BitNameGrid->setShowGrid(true);
 
     auto* form = new QGridLayout;
-    form->addWidget(new QLabel(QStringLiteral("Name"), this), 0, 0);
+    form->addWidget(new QLabel(tr("Name"), this), 0, 0);
     form->addWidget(NameEdit, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("ID"), this), 1, 0);
+    form->addWidget(new QLabel(tr("ID"), this), 1, 0);
     form->addWidget(CANIDEdit, 1, 1);
     form->addWidget(ChannelLabel, 2, 0);
     form->addWidget(ChannelEdit, 2, 1);
@@ -315,7 +319,7 @@ TBitKonfigForm::TBitKonfigForm(TMainServices& services, QWidget* parent)
     gridButtons->addWidget(SignalLoesenBtn);
     auto* left = new QVBoxLayout;
     left->addLayout(form);
-    left->addWidget(new QLabel(QStringLiteral("LEDs"), this));
+    left->addWidget(new QLabel(tr("LEDs"), this));
     left->addWidget(BitNameGrid, 1);
     left->addWidget(SignalLabel);
     left->addLayout(gridButtons);
@@ -403,13 +407,15 @@ int TBitKonfigForm::SignalRow() const {
 
 void TBitKonfigForm::ShowLedSignal() {
     const TLedDefinition& led = FLedDefinitionen[static_cast<size_t>(SignalRow())];
-    QString text = QStringLiteral("LED \"%1\": ").arg(led.Bezeichnung);
+    QString text;
     if (led.Signal.isEmpty())
-        text += QStringLiteral("Byte %1, Bit %2").arg(led.ByteNr).arg(led.BitNr);
+        text = tr("LED \"%1\": Byte %2, Bit %3").arg(led.Bezeichnung).arg(led.ByteNr).arg(led.BitNr);
     else if (led.SignalValue)
-        text += QStringLiteral("Signal %1 = %2").arg(led.Signal).arg(static_cast<qint64>(*led.SignalValue));
+        text = tr("LED \"%1\": Signal %2 = %3")
+                   .arg(led.Bezeichnung, led.Signal)
+                   .arg(static_cast<qint64>(*led.SignalValue));
     else
-        text += QStringLiteral("Signal %1").arg(led.Signal);
+        text = tr("LED \"%1\": Signal %2").arg(led.Bezeichnung, led.Signal);
     SignalLabel->setText(text);
     SignalLoesenBtn->setEnabled(!led.Signal.isEmpty());
 }
@@ -438,7 +444,7 @@ bool TBitKonfigForm::BindLed(int row, const TMessage& message, int signalIndex) 
         led.Bezeichnung = signal.Name.left(MaxLedCaptionLength);
     } else if (!signal.Labels.empty()) {
         QDialog chooser(this);
-        chooser.setWindowTitle(QStringLiteral("Wert von %1").arg(signal.Name));
+        chooser.setWindowTitle(tr("Wert von %1").arg(signal.Name));
         auto* entries = new QComboBox(&chooser);
         for (const TValueLabel& label : signal.Labels) {
             const QString raw = signal.IsSigned() ? QString::number(static_cast<qint64>(label.Raw))
@@ -446,12 +452,11 @@ bool TBitKonfigForm::BindLed(int row, const TMessage& message, int signalIndex) 
             entries->addItem(raw + QStringLiteral(": ") + label.Text);
         }
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &chooser);
-        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(tr("Abbrechen"));
         connect(buttons, &QDialogButtonBox::accepted, &chooser, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, &chooser, &QDialog::reject);
         auto* layout = new QVBoxLayout(&chooser);
-        layout->addWidget(
-            new QLabel(QStringLiteral("Die LED leuchtet, wenn %1 gleich ist:").arg(signal.Name), &chooser));
+        layout->addWidget(new QLabel(tr("Die LED leuchtet, wenn %1 gleich ist:").arg(signal.Name), &chooser));
         layout->addWidget(entries);
         layout->addWidget(buttons);
         if (Services().Dialogs().RunDialog(chooser) != QDialog::Accepted || entries->currentIndex() < 0)
@@ -462,8 +467,8 @@ bool TBitKonfigForm::BindLed(int row, const TMessage& message, int signalIndex) 
         led.Bezeichnung = label.Text.left(MaxLedCaptionLength);
     } else {
         Services().Dialogs().ShowError(
-            this, QStringLiteral("Eine LED zeigt ein 1-Bit-Signal oder einen Eintrag einer Wertetabelle; "
-                                 "\"%1\" hat %2 Bits und keine Wertetabelle.")
+            this, tr("Eine LED zeigt ein 1-Bit-Signal oder einen Eintrag einer Wertetabelle; "
+                     "\"%1\" hat %2 Bits und keine Wertetabelle.")
                       .arg(signal.Name)
                       .arg(signal.Length));
         return false;

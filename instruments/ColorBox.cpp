@@ -1,6 +1,7 @@
 #include "instruments/ColorBox.h"
 
 #include "displays/ColorMapping.h"
+#include "instruments/core/ColorNames.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -22,10 +23,10 @@ TColorBox::TColorBox(QWidget* parent) : QComboBox(parent) {
     int count = 0;
     const TColorName* standard = StandardColorNames(count);
     for (int i = 0; i < count; ++i)
-        AddColorEntry(standard[i].Value, ColorDisplayName(standard[i].Value));
+        AddColorEntry(standard[i].Value, ColorCaption(standard[i].Value));
     const TColorName* system = SystemColorNames(count);
     for (int i = 0; i < count; ++i)
-        AddColorEntry(system[i].Value, ColorDisplayName(system[i].Value));
+        AddColorEntry(system[i].Value, ColorCaption(system[i].Value));
     SetColor(0);
 }
 

@@ -31,27 +31,27 @@ constexpr int PreviewRefreshMs = 500;
 TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const QString& ownerClassName,
                                                  QWidget* parent)
     : TInstrumentFileDialog(services, ownerClassName, true, parent) {
-    setWindowTitle(QStringLiteral("Instrumenten Konfiguration"));
+    setWindowTitle(tr("Instrumenten Konfiguration"));
     EinheitEdit = new QLineEdit(this);
     BerechnungsTermEdit = new QLineEdit(this);
     // Two lines for the message: the dialog has a fixed size.
     TermVorschauLabel = new TLinesLabel(2, this);
     ColorEdit = new TColorBox(this);
     SizeEdit = new QComboBox(this);
-    SizeEdit->addItems({QStringLiteral("klein"), QStringLiteral("mittel"), QStringLiteral("groß")});
+    SizeEdit->addItems({tr("klein"), tr("mittel"), tr("groß")});
     SizeEdit->setCurrentIndex(-1);
     SkalaGroup = new QGroupBox(this);
-    SignalBtn = new QPushButton(QStringLiteral("Signal..."), this);
-    SignalLoesenBtn = new QPushButton(QStringLiteral("Signal lösen"), this);
+    SignalBtn = new QPushButton(tr("Signal..."), this);
+    SignalLoesenBtn = new QPushButton(tr("Signal lösen"), this);
     // "Message.Signal" names are long: two lines, cut with the name as tooltip.
     SignalLabel = new TLinesLabel(2, this);
     connect(SignalBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::SignalBtnClick);
     connect(SignalLoesenBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::SignalLoesenBtnClick);
 
-    OKBtn = new QPushButton(services.ButtonImage(BtnOk), QStringLiteral("OK"), this);
-    AbbrechenBtn = new QPushButton(services.ButtonImage(BtnCancel), QStringLiteral("Abbrechen"), this);
-    LadenBtn = new QPushButton(services.ButtonImage(BtnLoad), QStringLiteral("Laden"), this);
-    SpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), QStringLiteral("Speichern"), this);
+    OKBtn = new QPushButton(services.ButtonImage(BtnOk), tr("OK"), this);
+    AbbrechenBtn = new QPushButton(services.ButtonImage(BtnCancel), tr("Abbrechen"), this);
+    LadenBtn = new QPushButton(services.ButtonImage(BtnLoad), tr("Laden"), this);
+    SpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), tr("Speichern"), this);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &TInstrumentKonfigDialog::OKBtnClick);
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -60,21 +60,21 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
 
     FGrid = new QGridLayout(this);
     const std::pair<const char*, QWidget*> rows[] = {
-        {"Name", NameEdit},
-        {"ID", CANIDEdit},
+        {QT_TR_NOOP("Name"), NameEdit},
+        {QT_TR_NOOP("ID"), CANIDEdit},
         {"", ChannelEdit},
-        {"Einheit", EinheitEdit},
-        {"Berechnungs-Term", BerechnungsTermEdit},
+        {QT_TR_NOOP("Einheit"), EinheitEdit},
+        {QT_TR_NOOP("Berechnungs-Term"), BerechnungsTermEdit},
         {"", TermVorschauLabel},
-        {"Farbe", ColorEdit},
-        {"Größe", SizeEdit},
+        {QT_TR_NOOP("Farbe"), ColorEdit},
+        {QT_TR_NOOP("Größe"), SizeEdit},
     };
     int row = 0;
     for (const auto& [caption, control] : rows) {
         if (control == ChannelEdit) {
             FGrid->addWidget(ChannelLabel, row, 0);
         } else if (*caption) {
-            auto* label = new QLabel(QString::fromUtf8(caption), this);
+            auto* label = new QLabel(tr(caption), this);
             label->setBuddy(control);
             FGrid->addWidget(label, row, 0);
         }
@@ -82,7 +82,7 @@ TInstrumentKonfigDialog::TInstrumentKonfigDialog(TMainServices& services, const 
         ++row;
     }
     // The signal's name gets the row's whole width, its buttons the next row.
-    auto* signalCaption = new QLabel(QStringLiteral("Signal"), this);
+    auto* signalCaption = new QLabel(tr("Signal"), this);
     signalCaption->setBuddy(SignalBtn);
     FGrid->addWidget(signalCaption, row, 0, Qt::AlignTop);
     FGrid->addWidget(SignalLabel, row++, 1);

@@ -213,20 +213,23 @@ uint32_t IdThroughDialog(const TDisplaySettings& settings, uint32_t id) {
 namespace {
 TFileDialogRequest InstrumentFileRequest(const char* title) {
     TFileDialogRequest request;
-    request.Title = QString::fromUtf8(title);
+    request.Title = QCoreApplication::translate("InstrumentWindowSupport", title);
     request.DefaultSuffix = QString::fromLatin1(InstrumentFileSuffix);
-    request.Filter = QString::fromUtf8(InstrumentFileFilter);
+    request.Filter = QCoreApplication::translate("InstrumentFile", InstrumentFileFilter);
     return request;
 }
 } // namespace
 
 QString AskInstrumentFileToLoad(TMainServices& services, QWidget* parent) {
-    return GetSharedOpenFileName(services, parent, InstrumentFileRequest("Instrumenten-Einstellungen laden"));
+    return GetSharedOpenFileName(services, parent,
+                                 InstrumentFileRequest(QT_TRANSLATE_NOOP(
+                                     "InstrumentWindowSupport", "Instrumenten-Einstellungen laden")));
 }
 
 QString AskInstrumentFileToSave(TMainServices& services, QWidget* parent, const QString& instrumentDateiName,
                                 const QString& name) {
-    TFileDialogRequest request = InstrumentFileRequest("Instrumenten-Einstellungen speichern");
+    TFileDialogRequest request = InstrumentFileRequest(
+        QT_TRANSLATE_NOOP("InstrumentWindowSupport", "Instrumenten-Einstellungen speichern"));
     request.FileName = ProposedInstrumentFileName(instrumentDateiName, name);
     return services.Dialogs().GetSaveFileName(parent, request);
 }
@@ -236,8 +239,9 @@ bool PickInstrumentSignal(TMainServices& services, QWidget* parent, const QStrin
     const TDatabaseSet& databases = services.Databases();
     if (databases.Empty()) {
         services.Dialogs().ShowInfo(
-            parent,
-            QStringLiteral("Es ist keine CAN-Datenbank geladen (\"Datei\" > \"Datenbank laden...\")."));
+            parent, QCoreApplication::translate(
+                        "InstrumentWindowSupport",
+                        "Es ist keine CAN-Datenbank geladen (\"Datei\" > \"Datenbank laden...\")."));
         return false;
     }
     const qsizetype dot = current.indexOf(u'.');

@@ -62,23 +62,23 @@ void FitCaptions(std::initializer_list<QPushButton*> buttons) {
 } // namespace
 
 TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
-    : TTermInstrumentForm(services, QStringLiteral("Oszillogramm"), parent),
+    : TTermInstrumentForm(services, tr("Oszillogramm"), parent),
       FPlotPixels(PlotWidth * PlotHeight, PlotBackgroundColor),
       FGridPixels(GridWidth * PlotHeight, PlotBackgroundColor),
       FPlotBild(reinterpret_cast<const uchar*>(FPlotPixels.data()), PlotWidth, PlotHeight, PlotWidth * 4,
                 QImage::Format_RGB32),
       FGitterBild(reinterpret_cast<const uchar*>(FGridPixels.data()), GridWidth, PlotHeight, GridWidth * 4,
                   QImage::Format_RGB32) {
-    AktivChecker = new QCheckBox(QStringLiteral("Aktiv"), FClient);
+    AktivChecker = new QCheckBox(tr("Aktiv"), FClient);
     AktivChecker->setGeometry(5, 10, 52, 17);
-    AktivChecker->setToolTip(QStringLiteral("Empfang Aktiv"));
-    SpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), QStringLiteral("Daten Speichern"), FClient);
+    AktivChecker->setToolTip(tr("Empfang Aktiv"));
+    SpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), tr("Daten Speichern"), FClient);
     SpeichernBtn->setGeometry(60, 5, 111, 25);
-    LoeschenBtn = new QPushButton(services.ButtonImage(BtnCancel), QStringLiteral("Daten löschen"), FClient);
+    LoeschenBtn = new QPushButton(services.ButtonImage(BtnCancel), tr("Daten löschen"), FClient);
     LoeschenBtn->setGeometry(180, 5, 111, 25);
-    KonfigBtn = new QPushButton(services.ButtonImage(BtnConfigure), QStringLiteral("Konfigurieren"), FClient);
+    KonfigBtn = new QPushButton(services.ButtonImage(BtnConfigure), tr("Konfigurieren"), FClient);
     KonfigBtn->setGeometry(300, 5, 96, 25);
-    KonfigBtn->setToolTip(QStringLiteral("Konfiguration"));
+    KonfigBtn->setToolTip(tr("Konfiguration"));
     // The pictures are 32 x 16; drawn a little smaller, and in a smaller font
     // where needed, the captions fit the buttons' fixed widths.
     FitCaptions({SpeichernBtn, LoeschenBtn, KonfigBtn});
@@ -179,9 +179,9 @@ void TOszillogrammForm::ApplyFile(const TInstrumentGeneral& general, const TIniF
 
 void TOszillogrammForm::SpeichernBtnClick() {
     TFileDialogRequest request;
-    request.Title = QStringLiteral("Daten-Log speichern");
+    request.Title = tr("Daten-Log speichern");
     request.DefaultSuffix = QStringLiteral("csv");
-    request.Filter = QStringLiteral("Daten-Log (*.csv);;Alle Dateien (*)");
+    request.Filter = tr("Daten-Log (*.csv);;Alle Dateien (*)");
     request.FileName = FLogDateiName.isEmpty() ? Caption() + QStringLiteral(".csv") : FLogDateiName;
     const QString fileName = Services().Dialogs().GetSaveFileName(this, request);
     if (fileName.isEmpty())

@@ -5,6 +5,7 @@
 #include "instruments/InstrumentKonfigDialog.h"
 #include "instruments/InstrumentWindowSupport.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -92,8 +93,8 @@ void TTermInstrumentForm::ResolveChannel() {
 
 void TTermInstrumentForm::ResolveSignal() {
     if (FSignal.Resolve(Services().Databases(), FTerm.Channel))
-        Services().ProtokollAddLine(
-            MissingSignalText(Caption(), FSignal.Name(), QString::fromLatin1(TermFallbackText)));
+        Services().ProtokollAddLine(MissingSignalText(
+            Caption(), FSignal.Name(), QCoreApplication::translate("SignalBinding", TermFallbackText)));
     SignalChanged();
 }
 
@@ -129,14 +130,12 @@ void TTermInstrumentForm::SetUpMenuInstrument(Qt::GlobalColor background) {
     FClient->setPalette(palette);
 
     InstrumentMenu = new QMenu(this);
-    ConfigBtn = InstrumentMenu->addAction(QStringLiteral("Konfigurieren"), this,
-                                          &TTermInstrumentForm::ConfigBtnClick);
-    AktivBtn = InstrumentMenu->addAction(QStringLiteral("Aktiv"), this, &TTermInstrumentForm::AktivBtnClick);
+    ConfigBtn = InstrumentMenu->addAction(tr("Konfigurieren"), this, &TTermInstrumentForm::ConfigBtnClick);
+    AktivBtn = InstrumentMenu->addAction(tr("Aktiv"), this, &TTermInstrumentForm::AktivBtnClick);
     AktivBtn->setCheckable(true);
     AktivBtn->setChecked(true);
     InstrumentMenu->addSeparator();
-    DestroyBtn =
-        InstrumentMenu->addAction(QStringLiteral("Löschen"), this, &TTermInstrumentForm::DestroyBtnClick);
+    DestroyBtn = InstrumentMenu->addAction(tr("Löschen"), this, &TTermInstrumentForm::DestroyBtnClick);
     FClient->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FClient, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { InstrumentMenu->popup(FClient->mapToGlobal(pos)); });

@@ -17,7 +17,7 @@
 #include <algorithm>
 
 TWertAnzeigeForm::TWertAnzeigeForm(TMainServices& services, QWidget* parent)
-    : TTermInstrumentForm(services, QStringLiteral("Wert Anzeige"), parent) {
+    : TTermInstrumentForm(services, tr("Wert Anzeige"), parent) {
     SetUpMenuInstrument(Qt::black);
     LEDDisplay = new TLEDDisplay(FClient);
     LEDDisplay->move(Margin, 0);

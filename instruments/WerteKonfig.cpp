@@ -12,11 +12,11 @@
 
 TWerteKonfigForm::TWerteKonfigForm(TMainServices& services, const QString& ownerClassName, QWidget* parent)
     : TInstrumentKonfigDialog(services, ownerClassName, parent) {
-    SkalaGroup->setTitle(QStringLiteral("Layout"));
+    SkalaGroup->setTitle(tr("Layout"));
     PrecDigitEdit = new QSpinBox(SkalaGroup);
     PrecDigitEdit->setRange(0, 3); // a value set from outside is clamped
     auto* row = new QHBoxLayout(SkalaGroup);
-    auto* label = new QLabel(QStringLiteral("Nachkommastellen"), SkalaGroup);
+    auto* label = new QLabel(tr("Nachkommastellen"), SkalaGroup);
     label->setBuddy(PrecDigitEdit);
     row->addWidget(label);
     row->addWidget(PrecDigitEdit);

@@ -44,7 +44,8 @@ QStringList SplitLedFields(const QString& text) {
 
 } // namespace
 
-const char* const InstrumentFileFilter = "Instrument (*.qvm);;Alle Dateien (*)";
+const char* const InstrumentFileFilter =
+    QT_TRANSLATE_NOOP("InstrumentFile", "Instrument (*.qvm);;Alle Dateien (*)");
 const char* const InstrumentFileSuffix = "qvm";
 
 TInstrumentGeneral ReadInstrumentGeneral(const TIniFile& file, bool withTerm) {

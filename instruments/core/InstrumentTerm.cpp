@@ -9,21 +9,25 @@ QString TermFailureReason(const TIntTerm& interpreter) {
         return interpreter.GetErrorText();
     switch (interpreter.SilentFailure()) {
     case TIntTerm::TSilentFailure::ZeroDivisor:
-        return QStringLiteral("Division durch 0.");
+        return QCoreApplication::translate("InstrumentTerm", "Division durch 0.");
     case TIntTerm::TSilentFailure::QuotientOverflow:
-        return QStringLiteral("Der Quotient passt nicht in 32 Bit (-2147483648 / -1).");
+        return QCoreApplication::translate("InstrumentTerm",
+                                           "Der Quotient passt nicht in 32 Bit (-2147483648 / -1).");
     case TIntTerm::TSilentFailure::TooComplex:
-        return QStringLiteral("Der Term ist zu lang oder zu tief geschachtelt.");
+        return QCoreApplication::translate("InstrumentTerm",
+                                           "Der Term ist zu lang oder zu tief geschachtelt.");
     case TIntTerm::TSilentFailure::EmptyOperand:
     case TIntTerm::TSilentFailure::None:
         break;
     }
-    return QStringLiteral("Ein Operand fehlt (leerer Term, Vorzeichen, zwei Operatoren hintereinander "
-                          "oder leere Klammern).");
+    return QCoreApplication::translate("InstrumentTerm",
+                                       "Ein Operand fehlt (leerer Term, Vorzeichen, zwei Operatoren "
+                                       "hintereinander oder leere Klammern).");
 }
 
 QString TermFailureText(const TIntTerm& interpreter) {
-    return QString::fromUtf8(TermErrorPrefix) + QStringLiteral("\r\n") + TermFailureReason(interpreter);
+    return QCoreApplication::translate("TIntTerm", TermErrorPrefix) + QStringLiteral("\r\n") +
+           TermFailureReason(interpreter);
 }
 
 TInstrumentTerm::TResult TInstrumentTerm::Evaluate(const TNachricht& msg, int32_t& value) {
@@ -59,6 +63,6 @@ bool CheckTerm(const QString& term, QString& failureText, int& selectionStart, i
     const QString reason = CheckTermReason(term, selectionStart, selectionLength);
     if (reason.isEmpty())
         return true;
-    failureText = QString::fromUtf8(TermErrorPrefix) + QStringLiteral("\r\n") + reason;
+    failureText = QCoreApplication::translate("TIntTerm", TermErrorPrefix) + QStringLiteral("\r\n") + reason;
     return false;
 }

@@ -1,10 +1,12 @@
 #include "IntegerTerm.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 #include <limits>
 
-const char* const TermErrorPrefix = "Im Berechnungs Term ist ein Fehler aufgetretten:";
+const char* const TermErrorPrefix =
+    QT_TRANSLATE_NOOP("TIntTerm", "Im Berechnungs Term ist ein Fehler aufgetretten:");
 
 namespace {
 
@@ -305,7 +307,7 @@ TIntTerm::FindResult TIntTerm::FindOperator(qsizetype begin, qsizetype end, int 
         case u')':
             if (--depth < 0) {
                 FScanBudget -= i - begin + 1;
-                TermError(QStringLiteral("Klammer nicht geöffnet."), i, 1);
+                TermError(QCoreApplication::translate("TIntTerm", "Klammer nicht geöffnet."), i, 1);
                 return FindResult::Failed;
             }
             continue;
@@ -332,7 +334,9 @@ TIntTerm::FindResult TIntTerm::FindOperator(qsizetype begin, qsizetype end, int 
         return FindResult::Found;
     }
     if (depth > 0) {
-        TermError(QStringLiteral("Öffnende Klammer gefunden, die nicht geschlossen wird."), openPos, 1);
+        TermError(
+            QCoreApplication::translate("TIntTerm", "Öffnende Klammer gefunden, die nicht geschlossen wird."),
+            openPos, 1);
         return FindResult::Failed;
     }
     if (best == OperatorCount)
@@ -361,14 +365,16 @@ bool TIntTerm::EvaluateOperand(qsizetype begin, qsizetype end, int32_t& value) {
                 return true;
             }
         }
-        return TermError(QStringLiteral("Syntax Fehler, Variable \"%1\" unbekannt.").arg(QString(s, n)),
+        return TermError(QCoreApplication::translate("TIntTerm", "Syntax Fehler, Variable \"%1\" unbekannt.")
+                             .arg(QString(s, n)),
                          begin, n);
     }
     if (first >= u'0' && first <= u'9') {
         if (ParseLiteral(s, end - begin, value))
             return true;
         return TermError(
-            QStringLiteral("Syntax Fehler, \"%1\" ist keine gültige Zahl.").arg(QString(s, end - begin)),
+            QCoreApplication::translate("TIntTerm", "Syntax Fehler, \"%1\" ist keine gültige Zahl.")
+                .arg(QString(s, end - begin)),
             begin, end - begin);
     }
     value = 0;

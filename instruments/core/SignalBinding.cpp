@@ -23,8 +23,8 @@ int32_t NearestInt32(double value) {
     return ClampToInt32(std::nearbyint(value));
 }
 
-const char* const TermFallbackText = "der Berechnungs-Term gilt";
-const char* const BitFallbackText = "die LED zeigt ihr Bit";
+const char* const TermFallbackText = QT_TRANSLATE_NOOP("SignalBinding", "der Berechnungs-Term gilt");
+const char* const BitFallbackText = QT_TRANSLATE_NOOP("SignalBinding", "die LED zeigt ihr Bit");
 
 void TSignalBinding::SetName(const QString& name) {
     if (name == FName)
@@ -130,7 +130,8 @@ TRoundScale RoundScale(double low, double high) {
 }
 
 QString MissingSignalText(const QString& instrument, const QString& reference, const QString& fallback) {
-    return QStringLiteral("%1: Signal \"%2\" fehlt in den geladenen Datenbanken, %3.")
+    return QCoreApplication::translate("SignalBinding",
+                                       "%1: Signal \"%2\" fehlt in den geladenen Datenbanken, %3.")
         .arg(instrument, reference, fallback);
 }
 

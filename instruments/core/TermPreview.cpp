@@ -37,15 +37,19 @@ TTermPreview PreviewTerm(const QString& term, const TNachricht* frame) {
 QString PreviewText(const TTermPreview& preview) {
     switch (preview.Kind) {
     case TTermPreview::TKind::NoFrame:
-        return QStringLiteral("Vorschau: noch keine Nachricht mit dieser ID empfangen");
+        return QCoreApplication::translate("TermPreview",
+                                           "Vorschau: noch keine Nachricht mit dieser ID empfangen");
     case TTermPreview::TKind::Value:
-        return QStringLiteral("Vorschau (letzte Nachricht): %1").arg(preview.Value);
+        return QCoreApplication::translate("TermPreview", "Vorschau (letzte Nachricht): %1")
+            .arg(preview.Value);
     case TTermPreview::TKind::Failed:
         break;
     }
     if (preview.ErrorPos > 0)
-        return QStringLiteral("Fehler bei Zeichen %1: %2").arg(preview.ErrorPos).arg(preview.ErrorText);
-    return QStringLiteral("Fehler: %1").arg(preview.ErrorText);
+        return QCoreApplication::translate("TermPreview", "Fehler bei Zeichen %1: %2")
+            .arg(preview.ErrorPos)
+            .arg(preview.ErrorText);
+    return QCoreApplication::translate("TermPreview", "Fehler: %1").arg(preview.ErrorText);
 }
 
 QString SignalPreviewText(const TSignal& signal, bool frameSeen, const TSignalValue* value) {

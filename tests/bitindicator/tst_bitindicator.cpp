@@ -310,8 +310,8 @@ void TestBitIndicator::byteChosenAndLeftWithTab() {
     QComboBox* colors = Editor(d);
     QVERIFY(colors && colors->isVisible());
     QCOMPARE(colors->count(), 20);
-    QCOMPARE(colors->itemText(16), QStringLiteral("Money Green"));
-    colors->setCurrentIndex(colors->findText(QStringLiteral("Lime")));
+    QCOMPARE(colors->itemText(16), QStringLiteral("Blassgrün"));
+    colors->setCurrentIndex(colors->findText(QStringLiteral("Hellgrün")));
     d.NameEdit->setFocus();
     QVERIFY(!Editor(d));
     QCOMPARE(d.LedDefinitionen()[0].Farbe, 0xFF00u);

@@ -1,12 +1,14 @@
 // The instruments' logic without widgets: the oscillogram's rows, grid and
 // trace, its data log, and the term handling of windows and dialogs.
 
+#include "instruments/core/ColorNames.h"
 #include "instruments/core/InstrumentTerm.h"
 #include "instruments/core/OscillogramPlot.h"
 #include "instruments/core/TermPreview.h"
 #include "tests/support/Records.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QTest>
 
 using TSampleList = QList<QPair<int, uint>>;
@@ -239,6 +241,27 @@ private slots:
             QCOMPARE(text, QStringLiteral("Im Berechnungs Term ist ein Fehler aufgetretten:\r\n") + message);
         QCOMPARE(selStart, start);
         QCOMPARE(selLength, length);
+    }
+
+    // Colour boxes name the colours in the interface's language; every
+    // listed colour has a name of its own, never the value's hex form.
+    void colourCaptions() {
+        QCOMPARE(ColorCaption(0xFFFFFF), QStringLiteral("Weiß"));
+        QCOMPARE(ColorCaption(0x008000), QStringLiteral("Grün"));
+        QCOMPARE(ColorCaption(0xFFFF00), QStringLiteral("Aqua"));
+        QCOMPARE(ColorCaption(0x8000000F), QStringLiteral("Schaltfläche"));
+        QCOMPARE(ColorCaption(0x123456), QStringLiteral("$00123456"));
+        QSet<QString> names;
+        for (const auto list : {&StandardColorNames, &SystemColorNames}) {
+            int count = 0;
+            const TColorName* colors = list(count);
+            for (int i = 0; i < count; ++i) {
+                const QString name = ColorCaption(colors[i].Value);
+                QVERIFY2(!name.startsWith(QLatin1Char('$')), colors[i].Name);
+                names.insert(name);
+            }
+        }
+        QCOMPARE(names.size(), 20 + 27);
     }
 };
 
