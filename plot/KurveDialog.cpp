@@ -26,19 +26,19 @@ QDoubleSpinBox* RangeSpin(double value, QWidget* parent) {
 
 TKurveDialog::TKurveDialog(TMainServices& services, const TCurveSetup& setup, QWidget* parent)
     : QDialog(parent), FServices(services), FSetup(setup) {
-    setWindowTitle(QStringLiteral("Kurve"));
+    setWindowTitle(tr("Kurve"));
     auto* form = new QFormLayout(this);
     NameEdit = new QLineEdit(setup.Name, this);
-    form->addRow(QStringLiteral("Name:"), NameEdit);
+    form->addRow(tr("Name:"), NameEdit);
     if (setup.Source == TCurveSource::Signal) {
-        form->addRow(QStringLiteral("Signal:"), new QLabel(setup.Signal, this));
+        form->addRow(tr("Signal:"), new QLabel(setup.Signal, this));
     } else {
         IdEdit = new TIdEdit(services.DisplaySettings(), this);
         IdEdit->SetNumber(setup.Id);
         EditValueToIdText(*IdEdit);
-        form->addRow(QStringLiteral("Identifier:"), IdEdit);
+        form->addRow(tr("Identifier:"), IdEdit);
         TermEdit = new QLineEdit(setup.Term, this);
-        form->addRow(QStringLiteral("Term:"), TermEdit);
+        form->addRow(tr("Term:"), TermEdit);
     }
     ChannelEdit = new TChannelBox(this);
     ChannelEdit->SetChannels(services.Channels().Names());
@@ -48,17 +48,17 @@ TKurveDialog::TKurveDialog(TMainServices& services, const TCurveSetup& setup, QW
     else
         ChannelEdit->hide();
     UnitEdit = new QLineEdit(setup.Unit, this);
-    form->addRow(QStringLiteral("Einheit:"), UnitEdit);
+    form->addRow(tr("Einheit:"), UnitEdit);
     ColorBox = new TColorBox(this);
     ColorBox->SetColor(setup.Color);
-    form->addRow(QStringLiteral("Farbe:"), ColorBox);
-    AutoCheck = new QCheckBox(QStringLiteral("Automatisch"), this);
+    form->addRow(tr("Farbe:"), ColorBox);
+    AutoCheck = new QCheckBox(tr("Automatisch"), this);
     AutoCheck->setChecked(setup.AutoRange);
-    form->addRow(QStringLiteral("Wertachse:"), AutoCheck);
+    form->addRow(tr("Wertachse:"), AutoCheck);
     LowSpin = RangeSpin(setup.Low, this);
     HighSpin = RangeSpin(setup.High, this);
-    form->addRow(QStringLiteral("Minimum:"), LowSpin);
-    form->addRow(QStringLiteral("Maximum:"), HighSpin);
+    form->addRow(tr("Minimum:"), LowSpin);
+    form->addRow(tr("Maximum:"), HighSpin);
     auto follow = [this] {
         LowSpin->setEnabled(!AutoCheck->isChecked());
         HighSpin->setEnabled(!AutoCheck->isChecked());
@@ -66,7 +66,7 @@ TKurveDialog::TKurveDialog(TMainServices& services, const TCurveSetup& setup, QW
     connect(AutoCheck, &QCheckBox::toggled, this, follow);
     follow();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Abbrechen"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TKurveDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TKurveDialog::reject);
     form->addRow(buttons);
@@ -103,7 +103,7 @@ void TKurveDialog::accept() {
         }
     }
     if (!AutoCheck->isChecked() && LowSpin->value() >= HighSpin->value()) {
-        FServices.Dialogs().ShowError(this, QStringLiteral("Das Minimum muss kleiner als das Maximum sein."));
+        FServices.Dialogs().ShowError(this, tr("Das Minimum muss kleiner als das Maximum sein."));
         return;
     }
     QDialog::accept();

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
@@ -47,12 +48,10 @@ QString CurveCaption(const TCurveSetup& s) {
 // selected one shows its axis.
 constexpr int AllAxesUpTo = 4;
 
-const QString CursorValueTitle = QStringLiteral("Wert bei Cursor");
-
 } // namespace
 
 TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
-    : TEmpfangPrototypForm(services, QStringLiteral("Signalverlauf"), parent) {
+    : TEmpfangPrototypForm(services, tr("Signalverlauf"), parent) {
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -60,33 +59,30 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
 
     auto* bar = new QToolBar(client);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    SignalAction = bar->addAction(QStringLiteral("Signal..."), this, &TSignalverlaufForm::AddSignalCurve);
+    SignalAction = bar->addAction(tr("Signal..."), this, &TSignalverlaufForm::AddSignalCurve);
     SignalAction->setToolTip(tr("Kurven von Signalen der geladenen Datenbanken (mehrere auf einmal)"));
-    TermAction = bar->addAction(QStringLiteral("Term..."), this, &TSignalverlaufForm::AddTermCurve);
-    TermAction->setToolTip(QStringLiteral("Kurve aus einem Term über die Datenbytes eines Identifiers"));
-    EditAction =
-        bar->addAction(QStringLiteral("Bearbeiten..."), this, [this] { EditCurve(SelectedCurve()); });
-    RemoveAction =
-        bar->addAction(QStringLiteral("Entfernen"), this, [this] { RemoveCurve(SelectedCurve()); });
+    TermAction = bar->addAction(tr("Term..."), this, &TSignalverlaufForm::AddTermCurve);
+    TermAction->setToolTip(tr("Kurve aus einem Term über die Datenbytes eines Identifiers"));
+    EditAction = bar->addAction(tr("Bearbeiten..."), this, [this] { EditCurve(SelectedCurve()); });
+    RemoveAction = bar->addAction(tr("Entfernen"), this, [this] { RemoveCurve(SelectedCurve()); });
     bar->addSeparator();
-    bar->addWidget(new QLabel(QStringLiteral(" Zeitfenster: "), bar));
+    bar->addWidget(new QLabel(tr(" Zeitfenster: "), bar));
     WindowBox = new QComboBox(bar);
     for (int ms : PlotWindowChoices())
         WindowBox->addItem(WindowText(ms), ms);
     bar->addWidget(WindowBox);
-    PauseAction = bar->addAction(QStringLiteral("Pause"));
+    PauseAction = bar->addAction(tr("Pause"));
     PauseAction->setCheckable(true);
-    CursorAction = bar->addAction(QStringLiteral("Cursor"));
+    CursorAction = bar->addAction(tr("Cursor"));
     CursorAction->setCheckable(true);
-    CursorAction->setToolTip(
-        QStringLiteral("Senkrechte Linie, die die Werte aller Kurven zu ihrer Zeit zeigt"));
+    CursorAction->setToolTip(tr("Senkrechte Linie, die die Werte aller Kurven zu ihrer Zeit zeigt"));
     bar->addSeparator();
-    CsvAction = bar->addAction(QStringLiteral("CSV..."), this, &TSignalverlaufForm::ExportCsv);
-    CsvAction->setToolTip(QStringLiteral("Die gezeigten Daten als CSV speichern"));
-    PngAction = bar->addAction(QStringLiteral("PNG..."), this, &TSignalverlaufForm::ExportPng);
-    PngAction->setToolTip(QStringLiteral("Das Bild als PNG speichern"));
-    ClearAction = bar->addAction(QStringLiteral("Löschen"), this, &TSignalverlaufForm::ClearValues);
-    ClearAction->setToolTip(QStringLiteral("Alle aufgezeichneten Werte löschen"));
+    CsvAction = bar->addAction(tr("CSV..."), this, &TSignalverlaufForm::ExportCsv);
+    CsvAction->setToolTip(tr("Die gezeigten Daten als CSV speichern"));
+    PngAction = bar->addAction(tr("PNG..."), this, &TSignalverlaufForm::ExportPng);
+    PngAction->setToolTip(tr("Das Bild als PNG speichern"));
+    ClearAction = bar->addAction(tr("Löschen"), this, &TSignalverlaufForm::ClearValues);
+    ClearAction->setToolTip(tr("Alle aufgezeichneten Werte löschen"));
     // Tool buttons drop a trailing "..." unless told the text to show.
     for (QAction* a : bar->actions())
         a->setIconText(a->text());
@@ -104,7 +100,7 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     Plot->setMinimumSize(200, 120);
     Plot->setNoAntialiasingOnDrag(true);
     Plot->setNotAntialiasedElements(QCP::aePlottables);
-    Plot->xAxis->setLabel(QStringLiteral("Zeit [s]"));
+    Plot->xAxis->setLabel(tr("Zeit [s]"));
     Plot->yAxis->setVisible(false);
     Plot->setInteraction(QCP::iRangeZoom);
     Plot->axisRect()->setRangeZoom(Qt::Horizontal);
@@ -124,11 +120,10 @@ TSignalverlaufForm::TSignalverlaufForm(TMainServices& services, QWidget* parent)
     });
     leftLayout->addWidget(Plot, 1);
     ScrollBar = new TQuietScrollBar(Qt::Horizontal, left);
-    ScrollBar->setToolTip(QStringLiteral("Zurück durch alles Aufgezeichnete"));
+    ScrollBar->setToolTip(tr("Zurück durch alles Aufgezeichnete"));
     leftLayout->addWidget(ScrollBar);
     Legend = new QTableWidget(0, 3, splitter);
-    Legend->setHorizontalHeaderLabels(
-        {QStringLiteral("Kurve"), QStringLiteral("Wert"), QStringLiteral("Einheit")});
+    Legend->setHorizontalHeaderLabels({tr("Kurve"), tr("Wert"), tr("Einheit")});
     Legend->verticalHeader()->hide();
     Legend->setSelectionBehavior(QAbstractItemView::SelectRows);
     Legend->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -255,8 +250,7 @@ void TSignalverlaufForm::ResolveSignals() {
     for (const QString& name : missing)
         if (!FReportedMissing.contains(name))
             Services().ProtokollAddLine(
-                QStringLiteral("Signalverlauf: Das Signal \"%1\" ist in keiner geladenen Datenbank.")
-                    .arg(name));
+                tr("Signalverlauf: Das Signal \"%1\" ist in keiner geladenen Datenbank.").arg(name));
     FReportedMissing = missing;
     const QStringList channels = FCurves.MissingChannels();
     for (const QString& name : channels)
@@ -271,7 +265,7 @@ void TSignalverlaufForm::ResolveSignals() {
 void TSignalverlaufForm::AddTermCurve() {
     TCurveSetup setup;
     setup.Color = CurveColor(FCurves.Count());
-    setup.Name = QStringLiteral("Kurve %1").arg(FCurves.Count() + 1);
+    setup.Name = tr("Kurve %1").arg(FCurves.Count() + 1);
     TKurveDialog dialog(Services(), setup, this);
     if (Services().Dialogs().RunDialog(dialog) == QDialog::Accepted)
         AddCurve(dialog.Setup());
@@ -295,6 +289,10 @@ void TSignalverlaufForm::RemoveCurve(int index) {
     FCurves.Remove(index);
     RebuildAxes();
     UpdateLegend();
+}
+
+QString TSignalverlaufForm::CursorValueTitle() {
+    return tr("Wert bei Cursor");
 }
 
 int TSignalverlaufForm::SelectedCurve() const {
@@ -326,7 +324,7 @@ void TSignalverlaufForm::UpdateLegend() {
     for (int i = 0; i < FCurves.Count(); ++i) {
         const TCurveSetup& s = FCurves[i].Setup;
         const bool missing = s.Source == TCurveSource::Signal && !FCurves[i].Signal;
-        auto* name = new QTableWidgetItem(missing ? s.Name + QStringLiteral(" (fehlt)") : s.Name);
+        auto* name = new QTableWidgetItem(missing ? tr("%1 (fehlt)").arg(s.Name) : s.Name);
         name->setForeground(ToQColor(s.Color));
         QFont bold = name->font();
         bold.setBold(true);
@@ -350,9 +348,9 @@ void TSignalverlaufForm::FitLegend() {
     const QFontMetrics cells(Legend->font()), titles(header->font());
     // The value column fits its caption with the cursor on as well, so the
     // caption never cuts when the cursor comes.
-    int value = std::max(titles.horizontalAdvance(CursorValueTitle),
+    int value = std::max(titles.horizontalAdvance(CursorValueTitle()),
                          cells.horizontalAdvance(QStringLiteral("-1234567,89")));
-    int unit = titles.horizontalAdvance(QStringLiteral("Einheit"));
+    int unit = titles.horizontalAdvance(tr("Einheit"));
     for (int i = 0; i < FCurves.Count(); ++i) {
         if (const QTableWidgetItem* item = Legend->item(i, 1))
             value = std::max(value, cells.horizontalAdvance(item->text()));
@@ -393,7 +391,9 @@ QString TSignalverlaufForm::LegendValue(int curve) const {
     } else {
         v = store.LastValue();
     }
-    return QString::number(v, 'f', FCurves[curve].Decimals);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(v, 'f', FCurves[curve].Decimals);
 }
 
 void TSignalverlaufForm::SetWindowMs(int ms) {
@@ -457,7 +457,7 @@ void TSignalverlaufForm::SetCursorEnabled(bool on) {
     Plot->layer(QStringLiteral("cursor"))->setMode(on ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
     const QSignalBlocker block(CursorAction);
     CursorAction->setChecked(on);
-    Legend->horizontalHeaderItem(1)->setText(on ? CursorValueTitle : QStringLiteral("Wert"));
+    Legend->horizontalHeaderItem(1)->setText(on ? CursorValueTitle() : tr("Wert"));
     FDirty = true;
     Plot->replot(QCustomPlot::rpQueuedRefresh);
 }
@@ -483,7 +483,7 @@ void TSignalverlaufForm::ReportFailures() {
         if (c.Failure.isEmpty())
             continue;
         Services().ProtokollAddLine(
-            QStringLiteral("Signalverlauf, Kurve \"%1\": %2")
+            tr("Signalverlauf, Kurve \"%1\": %2")
                 .arg(c.Setup.Name, QString(c.Failure).replace(QLatin1String("\r\n"), QLatin1String(" "))));
         c.Failure.clear();
     }
@@ -619,10 +619,10 @@ void TSignalverlaufForm::DrawCurves() {
 
 void TSignalverlaufForm::ExportCsv() {
     TFileDialogRequest request;
-    request.Title = QStringLiteral("Gezeigte Daten speichern");
+    request.Title = tr("Gezeigte Daten speichern");
     request.DefaultSuffix = QStringLiteral("csv");
-    request.Filter = QStringLiteral("CSV Dateien (*.csv);;Alle Dateien (*)");
-    request.FileName = FCsvFile.isEmpty() ? QStringLiteral("Signalverlauf.csv") : FCsvFile;
+    request.Filter = tr("CSV Dateien (*.csv);;Alle Dateien (*)");
+    request.FileName = FCsvFile.isEmpty() ? tr("Signalverlauf.csv") : FCsvFile;
     const QString fileName = Services().Dialogs().GetSaveFileName(this, request);
     if (fileName.isEmpty())
         return;
@@ -641,10 +641,10 @@ void TSignalverlaufForm::ExportCsv() {
 
 void TSignalverlaufForm::ExportPng() {
     TFileDialogRequest request;
-    request.Title = QStringLiteral("Bild speichern");
+    request.Title = tr("Bild speichern");
     request.DefaultSuffix = QStringLiteral("png");
-    request.Filter = QStringLiteral("PNG Bilder (*.png);;Alle Dateien (*)");
-    request.FileName = FPngFile.isEmpty() ? QStringLiteral("Signalverlauf.png") : FPngFile;
+    request.Filter = tr("PNG Bilder (*.png);;Alle Dateien (*)");
+    request.FileName = FPngFile.isEmpty() ? tr("Signalverlauf.png") : FPngFile;
     const QString fileName = Services().Dialogs().GetSaveFileName(this, request);
     if (fileName.isEmpty())
         return;

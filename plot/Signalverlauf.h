@@ -83,6 +83,8 @@ public:
     int64_t ViewFrom() const { return FViewFrom; }
     int64_t ViewTo() const { return FViewTo; }
     QString LegendValue(int curve) const;
+    // The value column's caption while the cursor is on.
+    static QString CursorValueTitle();
     TFilterBar* FilterBar() const { return FFilterBar; }
     // Frames the filter held back since it was set.
     uint64_t HeldBack() const { return FHeldBack; }

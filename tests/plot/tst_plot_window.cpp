@@ -75,6 +75,8 @@ private slots:
     void StateLinesRestoreTheCurves();
     void FailingTermIsReportedOnce();
     void SignalCurvesFindTheirSignalsByName();
+    void ShownNumbersFollowTheLanguage_data();
+    void ShownNumbersFollowTheLanguage();
 
 private:
     std::unique_ptr<TSignalverlaufForm> TwoCurves() {
@@ -351,6 +353,41 @@ void TPlotWindowTest::SignalCurvesFindTheirSignalsByName() {
     w.DatabasesChanged();
     QCOMPARE(FServices.ProtocolLines.size(), 3);
     QCOMPARE(w.Curves()[0].Store.Count(), std::size_t(2));
+}
+
+void TPlotWindowTest::ShownNumbersFollowTheLanguage_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("tick");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "2780,00" << "0,5";
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "2780.00" << "0.5";
+}
+
+// The legend's values and the time axis take the decimal separator of the
+// application's language, without group separators.
+void TPlotWindowTest::ShownNumbersFollowTheLanguage() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, value);
+    QFETCH(QString, tick);
+    QLocale::setDefault(locale);
+    FServices.DatabaseSet.Clear();
+    LoadSmallDbc(FServices.DatabaseSet);
+    TSignalverlaufForm w(FServices);
+    w.resize(800, 400);
+    w.show();
+    QVERIFY(w.LoadState({"Kurven=1", "Kurve0Quelle=Signal", "Kurve0Name=Drehzahl",
+                         "Kurve0Signal=EngineData.EngineRPM"}));
+    TNachricht frame = Message(EngineId, {}, 100, 0, 8);
+    std::copy(std::begin(EngineFrame), std::end(EngineFrame), frame.Data);
+    bool owned = true;
+    w.ReceiveMessage(&frame, owned);
+    const QString shown = w.LegendValue(0);
+    w.ShowRange(0, 2000);
+    w.Refresh();
+    const QList<QString> ticks = w.Plot->xAxis->tickVectorLabels().toList();
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(shown, value);
+    QVERIFY2(ticks.contains(tick), qPrintable(ticks.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TPlotWindowTest)
