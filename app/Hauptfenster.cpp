@@ -483,10 +483,14 @@ void TMainForm::SetConnectedControls(bool connected) {
 }
 
 TSendReadiness TMainForm::SendReadiness() const {
-    // Sending goes through channel 1's adapter.
-    if (!FConnected || FLinks.Link(0).State != TLinkState::Open)
+    return ChannelSendReadiness(0);
+}
+
+TSendReadiness TMainForm::ChannelSendReadiness(int channel) const {
+    if (!FConnected || channel < 0 || channel >= FSettings.Channels.Count() ||
+        FLinks.Link(channel).State != TLinkState::Open)
         return TSendReadiness::NotConnected;
-    return FSettings.Channels.First().ListenOnly ? TSendReadiness::ListenOnly : TSendReadiness::Ready;
+    return FSettings.Channels.At(channel).ListenOnly ? TSendReadiness::ListenOnly : TSendReadiness::Ready;
 }
 
 void TMainForm::RepaintConnectionPanel() {

@@ -76,6 +76,7 @@ public:
     void RemoveWindowMenuEntry(QAction* entry) override;
     int32_t SendMessages(const TCanFrame* frames, int32_t count) override;
     TSendReadiness SendReadiness() const override;
+    TSendReadiness ChannelSendReadiness(int channel) const override;
     int RxRefreshMs() const override { return FSettings.RxRefreshMs; }
     bool RxShowAscii() const override { return FSettings.RxShowAscii; }
     QString& LastRxLogFile() override { return FLastRxLogFile; }

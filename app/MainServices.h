@@ -64,6 +64,10 @@ public:
     // Whether an adapter is connected that sends; windows hear of a change
     // through TChildForm::ConnectionChanged.
     virtual TSendReadiness SendReadiness() const { return TSendReadiness::Ready; }
+    // The same for the adapter of one channel (an index into Channels()).
+    virtual TSendReadiness ChannelSendReadiness(int channel) const {
+        return channel == 0 ? SendReadiness() : TSendReadiness::NotConnected;
+    }
 
     // The channels: their number and names (a frame's Channel is its index
     // here). Windows hear of a change through TChildForm::ChannelsChanged.

@@ -2,21 +2,39 @@
 
 #include "app/MainServices.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 
 namespace {
-const char* const Titles[SendColumnCount] = {"ID", "DLC", "D0", "D1",  "D2",   "D3",       "D4",
-                                             "D5", "D6",  "D7", "Rem", "Auto", "Interval", "Senden"};
+const char* const Titles[SendColumnCount] = {"ID", "DLC", "D0",  "D1",   "D2",       "D3",     "D4",    "D5",
+                                             "D6", "D7",  "Rem", "Auto", "Interval", "Senden", "Kanal", "FD"};
 constexpr int DefaultRowHeight = TSendGrid::DefaultRowHeight;
 // Text sits 1 pixel right of and 2 pixels below a cell's top left corner.
 constexpr QPoint TextOffset(1, 2);
 // CheckerImages index for each Rem state.
 // By the two bits under SendFlagRemMask.
 constexpr TCheckerPicture RemPicture[4] = {CheckEmpty, CheckLetterR, CheckLetterT, CheckLetterA};
+
+// The lengths an FD row can have, as its DLC cell offers them.
+constexpr uint8_t FdLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
+
+bool IsToggleColumn(int column) {
+    return column == SendColRem || column == SendColAuto || column == SendColFd;
+}
+
+bool IsFdBytesCell(const TSendeNachricht& row, int column) {
+    return row.Fd() && column == SendColD0;
+}
 } // namespace
+
+QString SendChannelText(const TSendeNachricht& row, const TChannelTable& channels) {
+    // A channel the table no longer has shows its number.
+    return row.Channel < channels.Count() ? channels.At(row.Channel).Name : QString::number(row.Channel + 1);
+}
 
 TSendListModel::TSendListModel(std::vector<TSendeNachricht>& rows, TMainServices& services, QObject* parent)
     : QAbstractTableModel(parent), FRows(rows), FServices(services) {}
@@ -44,6 +62,8 @@ QVariant TSendListModel::data(const QModelIndex& index, int role) const {
         return bool(r.Flags & SendFlagAuto);
     if (c == SendColSenden)
         return QStringLiteral("Senden");
+    if (c == SendColKanal)
+        return SendChannelText(r, FServices.Channels());
     return SendCellEditText(r, c, FServices.DisplaySettings());
 }
 
@@ -55,16 +75,22 @@ QVariant TSendListModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags TSendListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (static_cast<std::size_t>(index.row()) < FRows.size() && IsEditableSendColumn(index.column()))
+    if (static_cast<std::size_t>(index.row()) < FRows.size() &&
+        IsEditableSendCell(FRows[std::size_t(index.row())], index.column()))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool TSendListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     const auto row = static_cast<std::size_t>(index.row());
-    if (role != Qt::EditRole || row >= FRows.size() || !IsEditableSendColumn(index.column()))
+    if (role != Qt::EditRole || row >= FRows.size() || !IsEditableSendCell(FRows[row], index.column()))
         return false;
-    SendCellSetEditText(FRows[row], index.column(), value.toString(), FServices.DisplaySettings());
+    if (index.column() == SendColKanal) {
+        if (!ParseChannelText(value.toString(), FServices.Channels().Names(), FRows[row].Channel))
+            return false;
+    } else {
+        SendCellSetEditText(FRows[row], index.column(), value.toString(), FServices.DisplaySettings());
+    }
     emit dataChanged(index, index);
     return true;
 }
@@ -114,9 +140,20 @@ void TSendCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             const QRect textRect(rect.left() + (pressed ? 1 : 0), rect.top() + (pressed ? 1 : 0),
                                  rect.width(), DefaultRowHeight);
             p->drawText(textRect, Qt::AlignCenter, QStringLiteral("Senden"));
+        } else if (IsFdBytesCell(r, c)) {
+            // Eight bytes a line, each under its own D column.
+            const TDisplaySettings& settings = FServices.DisplaySettings();
+            const int width = rect.width() / SendBytesPerLine;
+            for (int k = 0; k < RowBytes(r); ++k)
+                p->drawText(QRect(rect.left() + (k % SendBytesPerLine) * width + TextOffset.x(),
+                                  rect.top() + (k / SendBytesPerLine) * DefaultRowHeight + TextOffset.y(),
+                                  width - TextOffset.x(), DefaultRowHeight),
+                            Qt::AlignLeft | Qt::AlignTop, settings.FormatDataByte(r.Data[k]));
         } else {
+            const QString text = c == SendColKanal ? SendChannelText(r, FServices.Channels())
+                                                   : SendCellEditText(r, c, FServices.DisplaySettings());
             p->drawText(rect.adjusted(TextOffset.x(), TextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                        SendCellEditText(r, c, FServices.DisplaySettings()));
+                        text);
         }
         if (focused) {
             p->setPen(QPen(pal.color(QPalette::HighlightedText), 1, Qt::DotLine));
@@ -128,32 +165,78 @@ void TSendCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
 QWidget* TSendCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                          const QModelIndex& index) const {
-    auto* editor = new QLineEdit(parent);
-    editor->setFrame(false);
     auto* model = const_cast<QAbstractItemModel*>(index.model());
     const QPersistentModelIndex target(index);
-    // The row follows the text being typed.
-    connect(editor, &QLineEdit::textEdited, editor, [model, target](const QString& text) {
+    // The row follows every change as it is made.
+    auto take = [model, target](const QString& text) {
         if (target.isValid())
             model->setData(target, text, Qt::EditRole);
-    });
+    };
+    const auto row = static_cast<std::size_t>(index.row());
+    const bool fd = row < FRows.size() && FRows[row].Fd();
+    if (index.column() == SendColKanal || (fd && index.column() == SendColDlc)) {
+        auto* combo = new QComboBox(parent);
+        if (index.column() == SendColKanal)
+            combo->addItems(FServices.Channels().Names());
+        else
+            for (uint8_t length : FdLengths)
+                combo->addItem(QString::number(length));
+        connect(combo, &QComboBox::activated, combo, [combo, take](int i) { take(combo->itemText(i)); });
+        return combo;
+    }
+    if (fd && index.column() == SendColD0) {
+        auto* bytes = new QPlainTextEdit(parent);
+        bytes->setFrameShape(QFrame::NoFrame);
+        bytes->setLineWrapMode(QPlainTextEdit::NoWrap);
+        bytes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        bytes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        bytes->document()->setDocumentMargin(1);
+        // Setting the margin marks the document modified; only typing should.
+        bytes->document()->setModified(false);
+        connect(bytes, &QPlainTextEdit::textChanged, bytes, [bytes, take] {
+            if (bytes->document()->isModified())
+                take(bytes->toPlainText());
+        });
+        return bytes;
+    }
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    connect(editor, &QLineEdit::textEdited, editor, take);
     return editor;
 }
 
 void TSendCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    auto* line = static_cast<QLineEdit*>(editor);
     const auto row = static_cast<std::size_t>(index.row());
-    if (row < FRows.size() && !line->isModified())
-        line->setText(SendCellEditText(FRows[row], index.column(), FServices.DisplaySettings()));
+    if (row >= FRows.size())
+        return;
+    const TSendeNachricht& r = FRows[row];
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const QString text = index.column() == SendColKanal ? SendChannelText(r, FServices.Channels())
+                                                            : QString::number(RowBytes(r));
+        const QSignalBlocker quiet(combo);
+        combo->setCurrentIndex(combo->findText(text));
+    } else if (auto* bytes = qobject_cast<QPlainTextEdit*>(editor)) {
+        if (!bytes->document()->isModified()) {
+            const QSignalBlocker quiet(bytes);
+            bytes->setPlainText(SendCellEditText(r, index.column(), FServices.DisplaySettings()));
+            bytes->document()->setModified(false);
+        }
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified()) {
+        line->setText(SendCellEditText(r, index.column(), FServices.DisplaySettings()));
+    }
 }
 
 void TSendCellDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {
-    // Every change was parsed already as it was typed.
+    // Every change was parsed already as it was made.
 }
 
 void TSendCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                              const QModelIndex&) const {
-    editor->setGeometry(option.rect);
+    QRect rect = option.rect;
+    // A choice needs the room of its texts, more than a narrow cell has.
+    if (qobject_cast<QComboBox*>(editor))
+        rect.setWidth(std::max(rect.width(), editor->sizeHint().width()));
+    editor->setGeometry(rect);
 }
 
 TSendGridTitle::TSendGridTitle(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
@@ -213,7 +296,7 @@ void TSendGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (pressed.column() == SendColSenden) {
         if (pressedRow == pressed.row() + 1 && SendRequested)
             SendRequested(pressed.row());
-    } else if ((pressed.column() == SendColRem || pressed.column() == SendColAuto) && ToggleRequested) {
+    } else if (IsToggleColumn(pressed.column()) && ToggleRequested) {
         ToggleRequested(pressed.row(), pressed.column());
     }
 }
@@ -232,8 +315,8 @@ void TSendGrid::keyPressEvent(QKeyEvent* event) {
     if (!(HasRows && HasRows()))
         return; // the blank row of an emptied list takes no keys
     const QModelIndex current = currentIndex();
-    if (event->key() == Qt::Key_Space && current.isValid() &&
-        (current.column() == SendColRem || current.column() == SendColAuto) && ToggleRequested)
+    if (event->key() == Qt::Key_Space && current.isValid() && IsToggleColumn(current.column()) &&
+        ToggleRequested)
         ToggleRequested(current.row(), current.column());
     QTableView::keyPressEvent(event);
 }

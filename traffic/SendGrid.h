@@ -12,7 +12,12 @@
 #include <functional>
 #include <vector>
 
+class TChannelTable;
 class TMainServices;
+
+// The "Kanal" cell: the channel's name, or its number when the table has
+// no such channel.
+QString SendChannelText(const TSendeNachricht& row, const TChannelTable& channels);
 
 class TSendListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -70,7 +75,7 @@ protected:
 };
 
 // The grid: "Senden" cells send on press and release over the same cell,
-// Space and clicks toggle "Rem" and "Auto".
+// Space and clicks toggle "Rem", "Auto" and "FD".
 class TSendGrid : public QTableView {
     Q_OBJECT
 public:

@@ -13,12 +13,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <bitset>
 #include <cstring>
 
 namespace {
@@ -107,6 +110,17 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
     FGrid->setColumnWidth(SendColAuto, 30);
     FGrid->setColumnWidth(SendColInterval, 56);
     FGrid->setColumnWidth(SendColSenden, 56);
+    FGrid->setColumnWidth(SendColFd, FGrid->fontMetrics().horizontalAdvance(FdCellText([] {
+        TSendeNachricht brs;
+        brs.FrameFlags = MsgFlagFd | MsgFlagBrs;
+        return brs;
+    }())) + 8);
+    // The channel first, the kind of frame beside its length; both shown
+    // only where needed.
+    QHeaderView* head = FGrid->horizontalHeader();
+    head->moveSection(head->visualIndex(SendColKanal), 0);
+    head->moveSection(head->visualIndex(SendColFd), head->visualIndex(SendColDlc) + 1);
+    UpdateOptionalColumns();
     FGrid->setCurrentIndex(FModel->index(0, 0));
 
     FTimerThread = std::make_unique<TTimerThread>(services.TransmitPort());
@@ -117,6 +131,14 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
     connect(FGeneralChecker, &QCheckBox::toggled, this, &TSendenForm::PublishRows);
     connect(FModel, &QAbstractItemModel::dataChanged, this, &TSendenForm::UpdateActions);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TSendenForm::UpdateActions);
+    // A row's kind and length decide its lines and which columns show.
+    connect(
+        FModel, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to) { UpdateRowShapes(from.row(), to.row()); });
+    connect(FModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int from, int to) { UpdateRowShapes(from, to); });
+    connect(FModel, &QAbstractItemModel::modelReset, this,
+            [this] { UpdateRowShapes(0, int(FRows.size()) - 1); });
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TSendenForm::UpdateActions);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &TSendenForm::CollectSent);
@@ -141,23 +163,36 @@ void TSendenForm::PublishRows() {
     if (!FTimerThread)
         return;
     SyncRowKeys();
-    // Without an adapter that sends, the rows wait (their countdowns stand
-    // still) and go on where they stood once it sends again.
-    const TSendReadiness readiness = Services().SendReadiness();
-    ShowWaitNote(readiness);
-    const bool general = FGeneralChecker->isChecked() && readiness == TSendReadiness::Ready;
+    // Without an adapter that sends on its channel, a row waits (its
+    // countdown stands still) and goes on where it stood once it sends again.
+    std::array<TSendReadiness, 256> readiness;
+    std::bitset<256> asked;
+    auto readinessOf = [&](uint8_t channel) {
+        if (!asked.test(channel)) {
+            readiness[channel] = Services().ChannelSendReadiness(channel);
+            asked.set(channel);
+        }
+        return readiness[channel];
+    };
+    const bool general = FGeneralChecker->isChecked();
     const TIdFormat idFormat = Services().DisplaySettings().IdFormat();
     std::vector<TAutoSendRow> rows(FRows.size());
+    std::bitset<256> waiting;
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         TAutoSendRow& r = rows[i];
         r.Key = FRowKeys[i];
         r.Index = uint32_t(i);
         r.Msg = BuildSendMessage(FRows[i], idFormat);
         r.IntervalMs = FRows[i].Interval;
-        r.Active = general && (FRows[i].Flags & SendFlagAuto);
+        const bool wanted = general && (FRows[i].Flags & SendFlagAuto);
+        const bool ready = wanted && readinessOf(FRows[i].Channel) == TSendReadiness::Ready;
+        r.Active = ready;
+        if (wanted && !ready)
+            waiting.set(FRows[i].Channel);
         if (const auto counters = FCounters.find(r.Key); counters != FCounters.end())
             r.Counters = counters->second;
     }
+    ShowWaitNote(waiting);
     FTimerThread->SetRows(std::move(rows));
 }
 
@@ -179,9 +214,12 @@ void TSendenForm::NachrichtSenden(std::size_t index) {
     const int32_t result = Services().SendMessages(&frame, 1);
     if (result < 0) {
         // Not counted: "TxMsg" counts what an adapter took.
-        Services().ProtokollAddWarning(tr("Senden Nr.: %1 nicht gesendet: %2")
-                                           .arg(index)
-                                           .arg(NotSentReason(Services().SendReadiness(), result)));
+        const QString reason = NotSentReason(Services().ChannelSendReadiness(frame.Channel), result);
+        Services().ProtokollAddWarning(
+            SeveralChannels() ? tr("Senden Nr.: %1 nicht gesendet (%2): %3")
+                                    .arg(index)
+                                    .arg(SendChannelText(FRows[index], Services().Channels()), reason)
+                              : tr("Senden Nr.: %1 nicht gesendet: %2").arg(index).arg(reason));
         return;
     }
     Services().ProtokollAddLine(QStringLiteral("Senden Nr.: %1").arg(index));
@@ -197,15 +235,74 @@ QString TSendenForm::NotSentReason(TSendReadiness readiness, int32_t result) {
     case TSendReadiness::Ready:
         break;
     }
+    if (result == -4)
+        return tr("der Kanal sendet kein CAN FD (Datenrate aus)");
     return result == -2 ? tr("Sendepuffer des Adapters voll")
                         : tr("der Adapter sendet nicht (Fehlercode %1)").arg(result);
 }
 
-void TSendenForm::ShowWaitNote(TSendReadiness readiness) {
-    const bool waiting = FGeneralChecker->isChecked() && readiness != TSendReadiness::Ready;
-    if (waiting)
-        FWaitNote->setText(tr("Automatisches Senden wartet: %1").arg(NotSentReason(readiness, 0)));
-    FWaitNote->setVisible(waiting);
+bool TSendenForm::SeveralChannels() const {
+    return Services().Channels().Count() > 1 ||
+           std::any_of(FRows.begin(), FRows.end(), [](const TSendeNachricht& r) { return r.Channel != 0; });
+}
+
+void TSendenForm::ShowWaitNote(const std::bitset<256>& waiting) {
+    const bool general = FGeneralChecker->isChecked();
+    if (!SeveralChannels()) {
+        // One channel: whenever its adapter does not send.
+        const TSendReadiness readiness = Services().ChannelSendReadiness(0);
+        const bool wait = general && readiness != TSendReadiness::Ready;
+        if (wait)
+            FWaitNote->setText(tr("Automatisches Senden wartet: %1").arg(NotSentReason(readiness, 0)));
+        FWaitNote->setVisible(wait);
+        return;
+    }
+    // Several: the channels whose rows would send.
+    QStringList parts;
+    for (int channel = 0; channel < int(waiting.size()); ++channel)
+        if (waiting.test(std::size_t(channel))) {
+            TSendeNachricht on;
+            on.Channel = uint8_t(channel);
+            parts << tr("%1: %2").arg(SendChannelText(on, Services().Channels()),
+                                      NotSentReason(Services().ChannelSendReadiness(channel), 0));
+        }
+    if (!parts.isEmpty())
+        FWaitNote->setText(tr("Automatisches Senden wartet auf %1").arg(parts.join(QStringLiteral("; "))));
+    FWaitNote->setVisible(general && !parts.isEmpty());
+}
+
+void TSendenForm::UpdateOptionalColumns() {
+    const TChannelTable& channels = Services().Channels();
+    const bool fdChannel = std::any_of(channels.All().begin(), channels.All().end(),
+                                       [](const TChannel& c) { return c.DataKbits > 0; });
+    const bool fdRow =
+        std::any_of(FRows.begin(), FRows.end(), [](const TSendeNachricht& r) { return r.Fd(); });
+    FGrid->setColumnHidden(SendColKanal, !SeveralChannels());
+    FGrid->setColumnHidden(SendColFd, !fdChannel && !fdRow);
+    int width = FGrid->fontMetrics().horizontalAdvance(QStringLiteral("Kanal"));
+    for (const QString& name : channels.Names())
+        width = std::max(width, FGrid->fontMetrics().horizontalAdvance(name));
+    FGrid->setColumnWidth(SendColKanal, width + 8);
+}
+
+void TSendenForm::UpdateRowShapes(int first, int last) {
+    for (int row = std::max(first, 0); row <= last && std::size_t(row) < FRows.size(); ++row) {
+        const TSendeNachricht& r = FRows[std::size_t(row)];
+        // An FD row's bytes are one cell over D0..D7, eight to a line.
+        const int span = r.Fd() ? SendColD7 - SendColD0 + 1 : 1;
+        if (FGrid->columnSpan(row, SendColD0) != span)
+            FGrid->setSpan(row, SendColD0, 1, span);
+        const int height = RowLines(r) * TSendGrid::DefaultRowHeight;
+        if (FGrid->rowHeight(row) != height)
+            FGrid->setRowHeight(row, height);
+    }
+    UpdateOptionalColumns();
+}
+
+void TSendenForm::ChannelsChanged() {
+    UpdateOptionalColumns();
+    PublishRows(); // which channels send may have changed
+    FGrid->viewport()->update();
 }
 
 void TSendenForm::Toggle(int row, int column) {
@@ -215,6 +312,8 @@ void TSendenForm::Toggle(int row, int column) {
         ToggleRem(FRows[row]);
     else if (column == SendColAuto)
         ToggleAuto(FRows[row]);
+    else if (column == SendColFd)
+        ToggleFd(FRows[row]);
     FModel->RowChanged(row);
 }
 
@@ -226,7 +325,12 @@ void TSendenForm::HinzufuegenBtnClick() {
         FModel->EndReset();
         return;
     }
-    FRows.emplace_back();
+    // On the channel of the row the user is on.
+    const int current = FGrid->currentIndex().row();
+    TSendeNachricht added;
+    if (current >= 0 && std::size_t(current) < FRows.size())
+        added.Channel = FRows[std::size_t(current)].Channel;
+    FRows.push_back(added);
     const int row = static_cast<int>(FRows.size()) - 1;
     FModel->RowsAppended(row, row);
 }
@@ -378,14 +482,18 @@ void TSendenForm::NachrichtAusDatenbank() {
     if (!message || message->Id != choice->Id || message->Extended != choice->Extended)
         return;
     TSendeNachricht row = RowForMessage(*message);
-    // On the first channel whose databases give that message.
+    // On the first channel whose databases give that message; an FD row
+    // switches the bit rate where that channel has a data bit rate.
     const int channel = std::countr_zero(databases.InUseOn(*message));
     row.Channel = uint8_t(channel < Services().Channels().Count() ? channel : 0);
+    if (row.Fd() && Services().Channels().At(row.Channel).DataKbits > 0)
+        row.FrameFlags |= MsgFlagBrs;
     // The blank row of a new or emptied list becomes the message's row.
     const bool replaceBlank =
-        FRows.empty() || (FRows.size() == 1 && FRows[0].Id == 0 && FRows[0].Dlc == 0 && FRows[0].Flags == 0 &&
-                          FRows[0].Interval == 0 &&
-                          std::all_of(FRows[0].Data, FRows[0].Data + 8, [](uint8_t b) { return b == 0; }));
+        FRows.empty() ||
+        (FRows.size() == 1 && FRows[0].Id == 0 && FRows[0].Dlc == 0 && FRows[0].Flags == 0 &&
+         FRows[0].Interval == 0 && FRows[0].FrameFlags == 0 && FRows[0].Channel == 0 &&
+         std::all_of(FRows[0].Data, FRows[0].Data + RowBytes(FRows[0]), [](uint8_t b) { return b == 0; }));
     if (replaceBlank) {
         if (!FRowKeys.empty())
             FCounters.erase(FRowKeys[0]);

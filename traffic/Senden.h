@@ -7,6 +7,7 @@
 #include "traffic/core/SendeNachricht.h"
 #include "traffic/core/TimerThread.h"
 
+#include <bitset>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -29,8 +30,11 @@ public:
     QString ClassName() const override { return QStringLiteral("TSendenForm"); }
     void DisplaySettingsChanged() override;
     void DatabasesChanged() override;
-    // Automatic sending waits while no adapter sends, and says so.
+    // Automatic sending waits while no adapter sends on a row's channel,
+    // and says so.
     void ConnectionChanged() override { PublishRows(); }
+    // The "Kanal" column, the rows' channel names and readiness.
+    void ChannelsChanged() override;
     // The rows, kept with the layout.
     void SaveState(QStringList& lines) override;
     bool LoadState(const QStringList& lines) override;
@@ -75,7 +79,14 @@ private:
     // Gives rows appended or dropped by direct access keys at the end.
     void SyncRowKeys();
     void UpdateActions();
-    void ShowWaitNote(TSendReadiness readiness);
+    // waiting: the channels with rows that would send automatically now.
+    void ShowWaitNote(const std::bitset<256>& waiting);
+    // More than one channel to tell apart: the table's or the rows'.
+    bool SeveralChannels() const;
+    // "Kanal" and "FD" shown where needed.
+    void UpdateOptionalColumns();
+    // The lines and cells of the rows from first to last (an FD row's bytes).
+    void UpdateRowShapes(int first, int last);
     // Why a frame did not go out (German, for the user).
     static QString NotSentReason(TSendReadiness readiness, int32_t result);
 

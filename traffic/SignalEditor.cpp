@@ -91,9 +91,9 @@ TSignalEditor::TSignalEditor(const TMessage& message, const uint8_t* data, int l
         }
         editor->setObjectName(s.Name);
         row.Counter = new QCheckBox;
-        row.Counter->setEnabled(CanCount(s));
-        row.Counter->setChecked(
-            CanCount(s) && std::find(counters.begin(), counters.end(), CounterFieldOf(s)) != counters.end());
+        row.Counter->setEnabled(CanCount(s, FLength));
+        row.Counter->setChecked(CanCount(s, FLength) && std::find(counters.begin(), counters.end(),
+                                                                  CounterFieldOf(s)) != counters.end());
         const int line = grid->rowCount();
         grid->addWidget(row.Name, line, 0);
         grid->addWidget(editor, line, 1);

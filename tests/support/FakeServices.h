@@ -102,6 +102,7 @@ public:
     TFakeTransmitPort Port; // automatic sending's frames
     int32_t SendResult = 0;
     TSendReadiness Readiness = TSendReadiness::Ready;
+    std::map<int, TSendReadiness> ChannelReadiness; // a channel not named: Readiness
     QStringList ProtocolWarnings;
     std::vector<std::unique_ptr<QAction>> Entries;
     TFakeDialogs FakeDialogs;
@@ -145,6 +146,10 @@ public:
     }
     TTransmitPort& TransmitPort() override { return Port; }
     TSendReadiness SendReadiness() const override { return Readiness; }
+    TSendReadiness ChannelSendReadiness(int channel) const override {
+        const auto found = ChannelReadiness.find(channel);
+        return found == ChannelReadiness.end() ? Readiness : found->second;
+    }
     int RxRefreshMs() const override { return RefreshMs; }
     bool RxShowAscii() const override { return ShowAscii; }
     const TDatabaseSet& Databases() const override { return DatabaseSet; }

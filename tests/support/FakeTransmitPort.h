@@ -18,7 +18,13 @@ public:
 
     int32_t Transmit(const TCanFrame* msgs, int32_t count) override {
         std::lock_guard lock(FMutex);
-        const int32_t taken = FTakes < 0 ? count : std::min(count, FTakes);
+        int32_t taken = FTakes < 0 ? count : std::min(count, FTakes);
+        // The driver stops at the first frame an adapter refuses.
+        for (int32_t i = 0; i < taken; ++i)
+            if (msgs[i].Channel == FRefusedChannel) {
+                taken = i;
+                break;
+            }
         FFrames.insert(FFrames.end(), msgs, msgs + taken);
         FCalls.push_back(count);
         return taken;
@@ -28,6 +34,12 @@ public:
     void SetTakes(int32_t frames) {
         std::lock_guard lock(FMutex);
         FTakes = frames;
+    }
+    // Frames on this channel are refused (-1: none), as by an adapter whose
+    // queue is full.
+    void SetRefusedChannel(int channel) {
+        std::lock_guard lock(FMutex);
+        FRefusedChannel = channel;
     }
     int32_t TransmitCyclic(uint32_t slot, const TCanFrame& msg, uint32_t intervalUs) override {
         std::lock_guard lock(FMutex);
@@ -81,4 +93,5 @@ private:
     bool FCyclicAccepted = false;
     uint32_t FGeneration = 0;
     int32_t FTakes = -1;
+    int FRefusedChannel = -1;
 };

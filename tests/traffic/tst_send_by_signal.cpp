@@ -29,6 +29,9 @@ BO_ 292 Other: 1 ECU
  SG_ Flag : 0|1@1+ (1,0) [0|1] "" ECU
 BO_ 2147484672 Ext: 1 ECU
  SG_ Level : 0|8@1+ (1,0) [0|255] "" ECU
+BO_ 1536 Body64: 64 ECU
+ SG_ Rpm : 320|16@1+ (0.25,0) [0|16383.75] "rpm" ECU
+ SG_ Seq : 487|8@0+ (1,0) [0|255] "" ECU
 BA_DEF_ SG_ "GenSigStartValue" INT 0 100000;
 BA_DEF_ BO_ "GenMsgCycleTime" INT 0 10000;
 BA_ "GenMsgCycleTime" BO_ 291 20;
@@ -211,6 +214,48 @@ private slots:
                      QByteArray("01f40100000000"));
         }
         QCOMPARE(Hex(form.Rows()[0].Data), Hex(start)); // the grid keeps the row's own bytes
+    }
+
+    // A 64-byte message is a CAN FD row; its signals beyond byte 8 are
+    // edited, and a counter at byte 60 counts in every 64-byte frame sent.
+    void fdMessageBySignal() {
+        TSendenForm form(*FServices);
+        TFakeDialogs& dialogs = FServices->FreshDialogs();
+        dialogs.Answer = [](QDialog& d) {
+            qobject_cast<TSignalPicker*>(&d)->SetFilter(QStringLiteral("body64"));
+            return int(QDialog::Accepted);
+        };
+        form.NachrichtAusDatenbank();
+        QCOMPARE(form.Rows().size(), std::size_t(1));
+        QVERIFY(form.Rows()[0].Fd());
+        QCOMPARE(RowBytes(form.Rows()[0]), 64);
+        form.Rows()[0].Data[63] = 0x77;
+        bool seqCounts = false;
+        dialogs.Answer = [&](QDialog& d) {
+            auto* editor = qobject_cast<TSignalEditor*>(&d);
+            editor->SpinBox(QStringLiteral("Rpm"))->setValue(1000); // raw 4000
+            seqCounts = editor->CounterBox(QStringLiteral("Seq"))->isEnabled();
+            editor->CounterBox(QStringLiteral("Seq"))->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        form.SignaleBearbeiten(0);
+        QVERIFY(seqCounts);
+        QCOMPARE(int(form.Rows()[0].Data[40]), 0xA0);
+        QCOMPARE(int(form.Rows()[0].Data[41]), 0x0F);
+        QCOMPARE(int(form.Rows()[0].Data[63]), 0x77);
+        form.Rows()[0].Interval = 1;
+        ToggleAuto(form.Rows()[0]);
+        form.GeneralChecker()->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(FServices->Port.Frames().size() >= 10, 10000);
+        form.GeneralChecker()->setChecked(false);
+        const std::vector<TCanFrame> frames = FServices->Port.Frames();
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            QCOMPARE(int(frames[i].Length), 64);
+            QVERIFY(frames[i].Fd());
+            QCOMPARE(int(frames[i].Data[60]), int(i % 256));
+            QCOMPARE(int(frames[i].Data[41]), 0x0F);
+            QCOMPARE(int(frames[i].Data[63]), 0x77);
+        }
     }
 
 private:

@@ -64,20 +64,23 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<uint32_t>("id");
         QTest::addColumn<int>("dlc");
+        QTest::addColumn<bool>("fd");
         QTest::addColumn<uint32_t>("interval");
         QTest::addColumn<QByteArray>("data");
         // Mode 1 selects Speed (raw 500); Temp shares its bits but is not selected.
-        QTest::newRow("multiplexed") << "Ctrl" << 291u << 8 << 20u << QByteArray("01f4010000000000");
+        QTest::newRow("multiplexed") << "Ctrl" << 291u << 8 << false << 20u << QByteArray("01f4010000000000");
         // No start values: 0 brought into the range, 20 % (raw 20) and -2 (raw 0xfe).
-        QTest::newRow("extended") << "Ext" << 0x400u << 2 << 0u << QByteArray("14fe000000000000");
-        // A CAN FD length and a cycle time beyond the list's limit are cut to what a row holds.
-        QTest::newRow("limits") << "Short" << 292u << 8 << 60000u << QByteArray("1234000000000000");
+        QTest::newRow("extended") << "Ext" << 0x400u << 2 << false << 0u << QByteArray("14fe000000000000");
+        // A message of twelve bytes is a CAN FD row (code 9); a cycle
+        // time beyond the list's limit is cut to what a row holds.
+        QTest::newRow("limits") << "Short" << 292u << 9 << true << 60000u << QByteArray("1234000000000000");
     }
     void rowFromStartValues() {
         QFETCH(QString, message);
         const TSendeNachricht row = RowForMessage(Message(message));
         QTEST(row.Id, "id");
         QTEST(int(row.Dlc), "dlc");
+        QTEST(row.Fd(), "fd");
         QTEST(row.Interval, "interval");
         QTEST(Hex(row.Data), "data");
         QCOMPARE(row.Flags, uint8_t(0)); // sending stays the user's choice
@@ -140,32 +143,41 @@ private slots:
     }
 
     // A counter field counts the database's own bits: for every integer
-    // signal of the shared databases one step after raw r reads r + 1, the
-    // largest value wraps to 0, and no other bit moves.
+    // signal of the shared databases (classic and CAN FD, in the message's
+    // own length) one step after raw r reads r + 1, the largest value wraps
+    // to 0, and no other bit moves.
     void counterFollowsTheDatabaseLayout() {
-        int checked = 0;
-        for (const QString& name : SignalCorpus::Databases()) {
-            const TDbcReadResult db = ReadDbcFile(SignalCorpus::DatabasePath(name));
-            QVERIFY2(db.Database, qPrintable(name));
-            for (const TMessage& m : db.Database->Messages)
-                for (const TSignal& s : m.Signals) {
-                    if (!CanCount(s))
-                        continue;
-                    const uint64_t mask = s.Length == 64 ? ~uint64_t(0) : (uint64_t(1) << s.Length) - 1;
-                    for (const uint64_t raw : {uint64_t(0), uint64_t(5) & mask, mask}) {
-                        uint8_t data[8] = {0x5A, 0xC3, 0x96, 0x0F, 0xF0, 0x69, 0xA5, 0x3C};
-                        InsertRaw(s, raw, data);
-                        uint8_t expected[8];
-                        std::memcpy(expected, data, 8);
-                        InsertRaw(s, (raw + 1) & mask, expected);
-                        IncrementCounterField(data, 8, CounterFieldOf(s));
-                        const QString at = name + QLatin1Char(' ') + m.Name + QLatin1Char('.') + s.Name;
-                        QVERIFY2(Hex(data) == Hex(expected), qPrintable(at));
-                        ++checked;
+        int checked = 0, beyondByte8 = 0;
+        for (const QString& folder : {SignalCorpus::Folder(), SignalCorpus::FdFolder()})
+            for (const QString& name : SignalCorpus::Databases(folder)) {
+                const TDbcReadResult db = ReadDbcFile(SignalCorpus::DatabasePath(name, folder));
+                QVERIFY2(db.Database, qPrintable(name));
+                for (const TMessage& m : db.Database->Messages)
+                    for (const TSignal& s : m.Signals) {
+                        const int length = std::max<int>(m.Dlc, 8);
+                        if (!CanCount(s, length))
+                            continue;
+                        beyondByte8 += s.Layout.BytesNeeded > 8;
+                        const uint64_t mask = s.Length == 64 ? ~uint64_t(0) : (uint64_t(1) << s.Length) - 1;
+                        for (const uint64_t raw : {uint64_t(0), uint64_t(5) & mask, mask}) {
+                            uint8_t data[64];
+                            for (int k = 0; k < 64; ++k)
+                                data[k] = uint8_t(0x5A ^ (k * 0x3D));
+                            InsertRaw(s, raw, data);
+                            uint8_t expected[64];
+                            std::memcpy(expected, data, 64);
+                            InsertRaw(s, (raw + 1) & mask, expected);
+                            IncrementCounterField(data, length, CounterFieldOf(s));
+                            const QString at = name + QLatin1Char(' ') + m.Name + QLatin1Char('.') + s.Name;
+                            QVERIFY2(QByteArray((const char*)data, 64) ==
+                                         QByteArray((const char*)expected, 64),
+                                     qPrintable(at));
+                            ++checked;
+                        }
                     }
-                }
-        }
+            }
         QVERIFY(checked > 1000);
+        QVERIFY(beyondByte8 > 100);
     }
 
     void floatSignalsDoNotCount() {
@@ -174,8 +186,8 @@ private slots:
                                                          "SIG_VALTYPE_ 1 V : 1;\n"),
                                           QStringLiteral("f.dbc"));
         QVERIFY(db.Database);
-        QVERIFY(!CanCount(db.Database->Messages[0].Signals[0]));
-        QVERIFY(CanCount(Signal(Message("Ctrl"), "Alive")));
+        QVERIFY(!CanCount(db.Database->Messages[0].Signals[0], 8));
+        QVERIFY(CanCount(Signal(Message("Ctrl"), "Alive"), 8));
     }
 };
 

@@ -57,6 +57,49 @@ private slots:
         QCOMPARE(back.Countdown, 100u);
     }
 
+    // A row on another channel or a CAN FD row gets the receive log's three
+    // fields after a fifteenth; a classic row on the first channel none.
+    void sendListRowsBeyondTheFirstChannel_data() {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("frameFlags");
+        QTest::addColumn<int>("dlc");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("classic, channel 1") << 0 << 0 << 3 << QByteArray("256;3;0;1;2;3;4;5;6;7;0;;10;0");
+        QTest::newRow("classic, channel 2")
+            << 1 << 0 << 3 << QByteArray("256;3;0;1;2;3;4;5;6;7;0;;10;0;;2;;");
+        QTest::newRow("FD, 12 bytes")
+            << 0 << int(MsgFlagFd) << 9
+            << QByteArray("256;9;0;1;2;3;4;5;6;7;0;;10;0;;1;4;000102030405060708090A0B");
+        QTest::newRow("FD+BRS, 64 bytes, channel 3")
+            << 2 << int(MsgFlagFd | MsgFlagBrs) << 15
+            << QByteArray("256;15;0;1;2;3;4;5;6;7;0;;10;0;;3;5;"
+                          "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"
+                          "202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F");
+    }
+    void sendListRowsBeyondTheFirstChannel() {
+        QFETCH(int, channel);
+        QFETCH(int, frameFlags);
+        QFETCH(int, dlc);
+        QFETCH(QByteArray, line);
+        TSendeNachricht row;
+        row.Id = 0x100;
+        row.Dlc = uint8_t(dlc);
+        row.Channel = uint8_t(channel);
+        row.FrameFlags = uint8_t(frameFlags);
+        row.Interval = 10;
+        for (int k = 0; k < RowBytes(row); ++k)
+            row.Data[k] = uint8_t(k);
+        QCOMPARE(SendListLine(row), line);
+        TSendeNachricht back;
+        QString error;
+        QVERIFY2(ParseSendListLine(line, back, error), qPrintable(error));
+        QCOMPARE(int(back.Channel), channel);
+        QCOMPARE(int(back.FrameFlags), frameFlags);
+        QCOMPARE(int(back.Dlc), dlc);
+        QCOMPARE(QByteArray((const char*)back.Data, 64), QByteArray((const char*)row.Data, 64));
+        QCOMPARE(SendListLine(back), line);
+    }
+
     // Whatever a load gives, a save writes in a form that loads back the same.
     void rowsWithTheTopBitSetLoadBack_data() {
         QTest::addColumn<QByteArray>("line");

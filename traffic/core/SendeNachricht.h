@@ -5,6 +5,8 @@
 #include "frames/CanFrame.h"
 
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +32,10 @@ inline int RowBytes(const TSendeNachricht& row) {
     return row.Fd() ? frames::LengthOfCode(row.Dlc & 0x0F, true) : frames::MaxClassicLength;
 }
 
-// Grid columns of the send list.
+// Grid columns of the send list. The channel and the kind of frame come
+// after the fourteen of a list of classic rows on one channel, so those keep
+// their numbers; the grid shows them only when needed, in front of the ID
+// and after the DLC.
 enum TSendColumn : int {
     SendColId = 0,
     SendColDlc = 1,
@@ -40,10 +45,20 @@ enum TSendColumn : int {
     SendColAuto = 11,
     SendColInterval = 12,
     SendColSenden = 13,
-    SendColumnCount = 14
+    SendColKanal = 14,
+    SendColFd = 15,
+    SendColumnCount = 16
 };
 
 bool IsEditableSendColumn(int column);
+// The same for one row: an FD row's bytes are one cell, D0's.
+bool IsEditableSendCell(const TSendeNachricht& row, int column);
+
+// The lines an FD row's bytes take in the grid, eight to a line.
+constexpr int SendBytesPerLine = 8;
+inline int RowLines(const TSendeNachricht& row) {
+    return row.Fd() ? std::max(1, (RowBytes(row) + SendBytesPerLine - 1) / SendBytesPerLine) : 1;
+}
 
 // Text the in-place editor starts with.
 QString SendCellEditText(const TSendeNachricht& row, int column, const TDisplaySettings& settings);
@@ -51,9 +66,21 @@ QString SendCellEditText(const TSendeNachricht& row, int column, const TDisplayS
 void SendCellSetEditText(TSendeNachricht& row, int column, const QString& text,
                          const TDisplaySettings& settings);
 
-// Rem state 0 -> 2 -> 3 -> 0; state 1 only comes from files.
+// Rem state 0 -> 2 -> 3 -> 0; state 1 only comes from files. An FD row
+// has no remote form: it stays as it is.
 void ToggleRem(TSendeNachricht& row);
 void ToggleAuto(TSendeNachricht& row);
+// Classic -> CAN FD -> CAN FD with bit rate switch -> classic. A row that
+// becomes FD drops its Rem state and keeps its length; one that becomes
+// classic keeps its first eight bytes and at most eight as its DLC.
+void ToggleFd(TSendeNachricht& row);
+// The FD column's text: empty, "FD" or "FD+BRS".
+QString FdCellText(const TSendeNachricht& row);
+
+// The channel typed or chosen for a row: a name of the table (case
+// ignored) or its number from 1. False, and the channel unchanged, for
+// anything else.
+bool ParseChannelText(const QString& text, const QStringList& names, uint8_t& channel);
 
 // The frame a row sends, on its channel; extended frames follow the
 // identifier format at send time.

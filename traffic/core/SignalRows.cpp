@@ -18,7 +18,14 @@ double StartPhysical(const TSignal& signal) {
 TSendeNachricht RowForMessage(const TMessage& message) {
     TSendeNachricht row;
     row.Id = message.Id;
-    row.Dlc = std::min<uint8_t>(message.Dlc, 8);
+    // A message longer than eight bytes is a CAN FD frame of the next
+    // length FD has.
+    if (message.Dlc > frames::MaxClassicLength) {
+        row.FrameFlags = MsgFlagFd;
+        row.Dlc = frames::CodeOfLength(std::min<uint32_t>(message.Dlc, frames::MaxFdLength));
+    } else {
+        row.Dlc = message.Dlc;
+    }
     row.Interval = row.Countdown = uint32_t(std::clamp(message.CycleTimeMs, 0, 60000));
     // Multiplexors come first in this order: each one's start value is in the
     // bytes before the signals it selects are looked at.
@@ -65,9 +72,9 @@ TSignalEditResult EncodeSignals(const TMessage& message, const std::vector<TSign
     return result;
 }
 
-bool CanCount(const TSignal& signal) {
-    // The send thread's counters work on a row's eight bytes.
-    return !signal.IsFloat() && signal.Layout.Valid && signal.Layout.BytesNeeded <= 8;
+bool CanCount(const TSignal& signal, int length) {
+    // A float's bit pattern does not count; the counter lies in the row's bytes.
+    return !signal.IsFloat() && signal.Layout.Valid && signal.Layout.BytesNeeded <= length;
 }
 
 TCounterField CounterFieldOf(const TSignal& signal) {

@@ -12,7 +12,8 @@
 // (GenSigStartValue, a raw value), else 0 brought into its range.
 double StartPhysical(const TSignal& signal);
 
-// Identifier, DLC, the data the signals' start values give (a multiplexed
+// Identifier, DLC (a message of more than eight bytes: a CAN FD row of its
+// length), the data the signals' start values give (a multiplexed
 // message: the signals its multiplexors' start values select) and the cycle
 // time as interval.
 TSendeNachricht RowForMessage(const TMessage& message);
@@ -44,9 +45,9 @@ struct TSignalEditResult {
 TSignalEditResult EncodeSignals(const TMessage& message, const std::vector<TSignalEdit>& edits, uint8_t* data,
                                 int length);
 
-// Whether a signal can count: integer signals within a row's eight bytes
-// only (a float's bit pattern does not count).
-bool CanCount(const TSignal& signal);
+// Whether a signal can count: integer signals within the length bytes of
+// a row (a float's bit pattern does not count).
+bool CanCount(const TSignal& signal, int length);
 // The signal's bits as a field that counts up with each automatic send.
 TCounterField CounterFieldOf(const TSignal& signal);
 bool operator==(const TCounterField& a, const TCounterField& b);

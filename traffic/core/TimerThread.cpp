@@ -1,6 +1,7 @@
 #include "traffic/core/TimerThread.h"
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstring>
 #include <unordered_map>
@@ -131,6 +132,12 @@ void TTimerThread::ApplyRows(std::vector<TAutoSendRow>& rows, std::vector<TCycli
                     SetFieldValue(r.Msg.Data, r.Msg.Length, f,
                                   FieldValue(before.Msg.Data, before.Msg.Length, f));
         }
+        // A repetition lives on its channel's adapter: a row that moved to
+        // another channel ends it there first.
+        if (c.HandedOver && c.Msg.Channel != r.Msg.Channel) {
+            FPort.TransmitCyclic(r.Key, c.Msg, 0);
+            c = TCyclic{};
+        }
         // Counters change every frame: those rows stay with this thread.
         if (r.Active && r.IntervalMs > 0 && r.Counters.empty()) {
             if (!c.Tried || c.Generation != generation || c.IntervalMs != r.IntervalMs ||
@@ -184,6 +191,10 @@ void TTimerThread::Execute() {
     std::vector<TScheduleRow> scheduleRows;
     std::vector<std::size_t> due;
     std::vector<TCanFrame> batch, repeated;
+    std::vector<std::size_t> batchAt; // into due
+    std::vector<bool> taken;          // per entry of due
+    std::vector<uint8_t> channels;    // of the due rows, in order of their first
+    std::bitset<256> seen;
     std::vector<uint32_t> sent;
     uint32_t generation = FPort.Generation();
 
@@ -220,18 +231,39 @@ void TTimerThread::Execute() {
         lock.unlock();
         due.clear();
         FSchedule.TakeDue(now, due);
-        batch.clear();
         repeated.clear();
         sent.clear();
+        // One call per channel, each channel's rows in list order: an
+        // adapter that refuses (its queue full, its bus gone) holds back
+        // only the frames of its own channel.
         for (std::size_t i : due)
-            (cyclic[i].HandedOver ? repeated : batch).push_back(rows[i].Msg);
+            if (cyclic[i].HandedOver)
+                repeated.push_back(rows[i].Msg);
+        taken.assign(due.size(), false);
+        channels.clear();
+        seen.reset();
+        for (std::size_t i : due)
+            if (!cyclic[i].HandedOver && !seen.test(rows[i].Msg.Channel)) {
+                seen.set(rows[i].Msg.Channel);
+                channels.push_back(rows[i].Msg.Channel);
+            }
+        for (const uint8_t channel : channels) {
+            batch.clear();
+            batchAt.clear();
+            for (std::size_t j = 0; j < due.size(); ++j)
+                if (rows[due[j]].Msg.Channel == channel && !cyclic[due[j]].HandedOver) {
+                    batch.push_back(rows[due[j]].Msg);
+                    batchAt.push_back(j);
+                }
+            const int32_t n = FPort.Transmit(batch.data(), int32_t(batch.size()));
+            for (int32_t k = 0; k < n && k < int32_t(batchAt.size()); ++k)
+                taken[batchAt[std::size_t(k)]] = true;
+        }
         // Only what the adapter took counts as sent, and only its counters
         // move on: a refused frame goes out with the same count next time.
-        const int32_t taken = batch.empty() ? 0 : FPort.Transmit(batch.data(), int32_t(batch.size()));
-        int32_t inBatch = 0;
-        for (std::size_t i : due) {
-            TAutoSendRow& r = rows[i];
-            if (!cyclic[i].HandedOver && inBatch++ >= taken)
+        for (std::size_t j = 0; j < due.size(); ++j) {
+            TAutoSendRow& r = rows[due[j]];
+            if (!cyclic[due[j]].HandedOver && !taken[j])
                 continue;
             sent.push_back(r.Index);
             for (const TCounterField& f : r.Counters)

@@ -64,10 +64,55 @@ QByteArray SendListLine(const TSendeNachricht& r) {
     // Identifier and interval as signed numbers: the same text as "%u" for
     // every value up to 2^31 - 1, and one the loader reads back for values
     // above (a row loaded from "-1").
-    return Format("%d;%u;%u;%u;%u;%u;%u;%u;%u;%u;0;;%d;%u", static_cast<int32_t>(r.Id), unsigned(r.Dlc),
-                  r.Data[0], r.Data[1], r.Data[2], r.Data[3], r.Data[4], r.Data[5], r.Data[6], r.Data[7],
-                  static_cast<int32_t>(r.Interval), unsigned(r.Flags & ~SendFlagAuto & 0xFF));
+    QByteArray line =
+        Format("%d;%u;%u;%u;%u;%u;%u;%u;%u;%u;0;;%d;%u", static_cast<int32_t>(r.Id), unsigned(r.Dlc),
+               r.Data[0], r.Data[1], r.Data[2], r.Data[3], r.Data[4], r.Data[5], r.Data[6], r.Data[7],
+               static_cast<int32_t>(r.Interval), unsigned(r.Flags & ~SendFlagAuto & 0xFF));
+    if (!r.Fd() && r.Channel == 0)
+        return line;
+    // A row on another channel, or a CAN FD row: the receive log's three
+    // fields after a fifteenth, empty one ("Kanal;Art;Daten"), so that
+    // either file loads the other's rows.
+    line += Format(";;%u;", unsigned(r.Channel) + 1);
+    if (r.Fd()) {
+        line += Format("%u;", 4u | ((r.FrameFlags & MsgFlagBrs) ? 1u : 0u));
+        static const char Hex[] = "0123456789ABCDEF";
+        for (int k = 0; k < RowBytes(r); ++k)
+            line.append(Hex[r.Data[k] >> 4]).append(Hex[r.Data[k] & 0xF]);
+    } else {
+        line += ';';
+    }
+    return line;
 }
+
+namespace {
+// "Kanal;Art;Daten" of a row beyond its fifteen fields. The loader never
+// looked at fields past the fifteenth, so whatever they hold that is not
+// such a field leaves the row as the fifteen give it.
+void ReadRowExtras(TSendeNachricht& row, const QByteArray& channel, const QByteArray& kind,
+                   const QByteArray& bytes) {
+    int32_t v = 0;
+    if (!channel.isEmpty() && StrToIntChecked(channel, v) && v >= 1 && v <= 256)
+        row.Channel = uint8_t(v - 1);
+    if (kind.isEmpty() || !StrToIntChecked(kind, v) || v < 0 || v > 15 || !(v & 4))
+        return;
+    row.FrameFlags = uint8_t(MsgFlagFd | ((v & 1) ? MsgFlagBrs : 0));
+    row.Flags &= uint8_t(~SendFlagRemMask); // an FD frame has no remote form
+    if (row.Dlc > 15)                       // a length rather than a code
+        row.Dlc = frames::CodeOfLength(std::min<uint32_t>(row.Dlc, frames::MaxFdLength));
+    const int length = RowBytes(row);
+    if (bytes.size() % 2 != 0 || bytes.size() / 2 > length)
+        return;
+    uint8_t data[64] = {};
+    for (qsizetype k = 0; k < bytes.size(); k += 2) {
+        const int hi = candump::HexDigitValue(bytes[k]), lo = candump::HexDigitValue(bytes[k + 1]);
+        if (hi < 0 || lo < 0)
+            return;
+        data[k / 2] = uint8_t(hi << 4 | lo);
+    }
+    std::memcpy(row.Data, data, sizeof data);
+}
+} // namespace
 
 bool StrToIntChecked(const QByteArray& text, int32_t& value) {
     qsizetype i = 0;
@@ -111,13 +156,18 @@ bool StrToIntChecked(const QByteArray& text, int32_t& value) {
 
 bool ParseSendListLine(const QByteArray& line, TSendeNachricht& row, QString& error) {
     row = TSendeNachricht();
+    QByteArray extras[3];
     qsizetype pos = 0;
-    for (int field = 0; field < 15 && pos < line.size(); ++field) {
+    for (int field = 0; field < 18 && pos < line.size(); ++field) {
         qsizetype end = line.indexOf(';', pos);
         if (end < 0)
             end = line.size();
         QByteArray text = line.mid(pos, end - pos);
         pos = end + 1;
+        if (field >= 15) {
+            extras[field - 15] = text;
+            continue;
+        }
         const bool stored = field <= 9 || field == 12 || field == 13;
         if (!stored)
             continue;
@@ -140,6 +190,7 @@ bool ParseSendListLine(const QByteArray& line, TSendeNachricht& row, QString& er
         else
             row.Flags = static_cast<uint8_t>(u);
     }
+    ReadRowExtras(row, extras[0], extras[1], extras[2]);
     return true;
 }
 
