@@ -60,6 +60,18 @@ TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* p
     rateRow->addWidget(RxRefreshRateSpin, 1);
     rateRow->addWidget(new QLabel(QStringLiteral("ms")));
     displayLayout->addLayout(rateRow);
+    auto* languageRow = new QHBoxLayout;
+    languageRow->addWidget(new QLabel(tr("Sprache")));
+    SpracheCombo = new QComboBox;
+    SpracheCombo->setObjectName(QStringLiteral("SpracheCombo"));
+    // Each language in its own words, so either can be found again.
+    SpracheCombo->addItem(QStringLiteral("Deutsch"), int(TLanguage::German));
+    SpracheCombo->addItem(QStringLiteral("English"), int(TLanguage::English));
+    languageRow->addWidget(SpracheCombo, 1);
+    displayLayout->addLayout(languageRow);
+    auto* restartNote = new QLabel(tr("Die Sprache gilt nach einem Neustart."));
+    restartNote->setWordWrap(true);
+    displayLayout->addWidget(restartNote);
     displayLayout->addStretch();
     PageControl->addTab(displaySheet, QStringLiteral("Anzeige"));
 
@@ -86,6 +98,7 @@ void TEinstellungenForm::Fill(const TEinstellungenValues& v, bool connected) {
     FillCan(v);
     RxRefreshRateSpin->setValue(v.RxRefreshMs);
     ASCIISpalteCheck->setChecked(v.RxShowAscii);
+    SpracheCombo->setCurrentIndex(SpracheCombo->findData(int(v.Language.value_or(TLanguage::German))));
 }
 
 void TEinstellungenForm::FillCan(const TEinstellungenValues& v) {
@@ -120,5 +133,9 @@ TEinstellungenValues TEinstellungenForm::Result(const TEinstellungenValues& befo
     // The text as it stands, also while the field still has the focus.
     RxRefreshRateSpin->interpretText();
     v.RxRefreshMs = RxRefreshRateSpin->value();
+    // German left as it was keeps a file without a choice so.
+    const auto language = TLanguage(SpracheCombo->currentData().toInt());
+    if (language != before.Language.value_or(TLanguage::German))
+        v.Language = language;
     return v;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Settings dialog: bit rate, data bit rate and listen-only mode of the
-// adapter (channel 1), and two display settings of the receive lists. Holds
-// no state between uses.
+// adapter (channel 1), two display settings of the receive lists and the
+// language. Holds no state between uses.
+
+#include "translations/Translations.h"
 
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +23,8 @@ struct TEinstellungenValues {
     bool ListenOnly = true;
     int RxRefreshMs = 0;
     bool RxShowAscii = false;
+    // Applies at the next start; none: German, the settings file without a choice.
+    std::optional<TLanguage> Language;
 };
 
 class TEinstellungenForm : public QDialog {
@@ -46,6 +51,7 @@ public:
     QPushButton* KanaeleBtn;
     QCheckBox* ASCIISpalteCheck;
     QSpinBox* RxRefreshRateSpin;
+    QComboBox* SpracheCombo;
     QPushButton* OKBtn;
     QPushButton* AbbrechenBtn;
 

@@ -809,8 +809,8 @@ void TMainForm::RefreshBusLoad() {
 void TMainForm::actEinstellungenExecute() {
     TEinstellungenForm dialog(FPictures, this);
     const TChannel& first = FSettings.Channels.First();
-    const TEinstellungenValues before{first.BaudIndex, first.DataKbits, first.ListenOnly,
-                                      FSettings.RxRefreshMs, FSettings.RxShowAscii};
+    const TEinstellungenValues before{first.BaudIndex,       first.DataKbits,       first.ListenOnly,
+                                      FSettings.RxRefreshMs, FSettings.RxShowAscii, FSettings.Language};
     dialog.Fill(before, FConnected);
     dialog.OpenChannels = [this, before](const TEinstellungenValues& now) {
         TChannelTable table = FSettings.Channels;
@@ -821,8 +821,8 @@ void TMainForm::actEinstellungenExecute() {
             return now;
         SetChannels(table);
         const TChannel& c = FSettings.Channels.First();
-        return TEinstellungenValues{c.BaudIndex, c.DataKbits, c.ListenOnly, before.RxRefreshMs,
-                                    before.RxShowAscii};
+        return TEinstellungenValues{c.BaudIndex,        c.DataKbits,        c.ListenOnly,
+                                    before.RxRefreshMs, before.RxShowAscii, before.Language};
     };
     if (Dialogs().RunDialog(dialog) != QDialog::Accepted)
         return;
@@ -832,6 +832,12 @@ void TMainForm::actEinstellungenExecute() {
     FSettings.Channels.First().ListenOnly = after.ListenOnly;
     FSettings.RxRefreshMs = after.RxRefreshMs;
     FSettings.RxShowAscii = after.RxShowAscii;
+    if (after.Language != FSettings.Language) {
+        FSettings.Language = after.Language;
+        ProtokollAddLine(tr("Sprache: %1 – gilt nach einem Neustart")
+                             .arg(*after.Language == TLanguage::English ? QStringLiteral("English")
+                                                                        : QStringLiteral("Deutsch")));
+    }
     for (TChildForm* w : ChildWindows())
         w->RxSettingsChanged();
     RepaintConnectionPanel();

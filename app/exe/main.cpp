@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
                          QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     const QString seedFile = SettingsSeedPath(QCoreApplication::applicationFilePath(), settingsFile);
     // The language, with Qt's own texts (standard buttons, "Strg"), before any text is made.
-    InstallLanguage(app, StartLanguage(TIniFile(SettingsReadPath(settingsFile, seedFile))),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const TLanguage language = StartLanguage(TIniFile(SettingsReadPath(settingsFile, seedFile)));
+    InstallLanguage(app, language, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
     TChildWindowRegistry registry;
     RegisterProtokollWindow(registry);
@@ -116,8 +116,10 @@ int main(int argc, char** argv) {
     setup.SettingsSeedFile = seedFile;
     setup.Version = QStringLiteral(QUARVEL_VERSION);
     // Beside the executable first, then where the installation puts it.
-    setup.ReadmeCandidates = {QDir(exeDir).filePath(QStringLiteral("readme.txt")),
-                              QDir(exeDir).filePath(QStringLiteral("../share/can-quarvel/readme.txt"))};
+    const QString readme =
+        language == TLanguage::English ? QStringLiteral("readme_en.txt") : QStringLiteral("readme.txt");
+    setup.ReadmeCandidates = {QDir(exeDir).filePath(readme),
+                              QDir(exeDir).filePath(QStringLiteral("../share/can-quarvel/") + readme)};
 
     TMainForm window(std::move(setup));
     window.show();

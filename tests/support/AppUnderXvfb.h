@@ -50,7 +50,8 @@ public:
     // and waits for its main window. Returns an error text or "".
     QString Start(const QByteArray& settings) {
         const QDir bin(QStringLiteral(QUARVEL_BIN_DIR));
-        for (const QString& name : bin.entryList({"can-quarvel", "libbrellapi.so", "readme.txt"}))
+        for (const QString& name :
+             bin.entryList({"can-quarvel", "libbrellapi.so", "readme.txt", "readme_en.txt"}))
             if (!QFile::copy(bin.filePath(name), FDir.filePath(name)))
                 return "cannot copy " + name;
         QFile::setPermissions(FDir.filePath("can-quarvel"),
