@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -70,14 +71,17 @@ TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
       FGitterBild(reinterpret_cast<const uchar*>(FGridPixels.data()), GridWidth, PlotHeight, GridWidth * 4,
                   QImage::Format_RGB32) {
     AktivChecker = new QCheckBox(tr("Aktiv"), FClient);
-    AktivChecker->setGeometry(5, 10, 52, 17);
+    // A longer caption (another language) moves the buttons to the right.
+    const int aktivWidth = std::max(52, AktivChecker->sizeHint().width());
+    const int shift = aktivWidth - 52;
+    AktivChecker->setGeometry(5, 10, aktivWidth, 17);
     AktivChecker->setToolTip(tr("Empfang Aktiv"));
     SpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), tr("Daten Speichern"), FClient);
-    SpeichernBtn->setGeometry(60, 5, 111, 25);
+    SpeichernBtn->setGeometry(60 + shift, 5, 111, 25);
     LoeschenBtn = new QPushButton(services.ButtonImage(BtnCancel), tr("Daten löschen"), FClient);
-    LoeschenBtn->setGeometry(180, 5, 111, 25);
+    LoeschenBtn->setGeometry(180 + shift, 5, 111, 25);
     KonfigBtn = new QPushButton(services.ButtonImage(BtnConfigure), tr("Konfigurieren"), FClient);
-    KonfigBtn->setGeometry(300, 5, 96, 25);
+    KonfigBtn->setGeometry(300 + shift, 5, 96, 25);
     KonfigBtn->setToolTip(tr("Konfiguration"));
     // The pictures are 32 x 16; drawn a little smaller, and in a smaller font
     // where needed, the captions fit the buttons' fixed widths.
