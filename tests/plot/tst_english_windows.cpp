@@ -1,5 +1,6 @@
-// The instrument and plot windows and their dialogs in English, at their
-// default sizes: no German word left, no text cut off. With
+// The instrument and plot windows and their dialogs in German and in
+// English, at their default sizes: no text cut off, no German word left in
+// English. With
 // QUARVEL_SHOT_DIR set, each is also saved as a picture to look at.
 
 #include "../support/FakeServices.h"
@@ -28,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTranslator>
 #include <functional>
 #include <memory>
 
@@ -99,22 +101,22 @@ std::vector<TShown> ShownTexts(QWidget& top) {
 class TEnglishWindowsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        InstallLanguage(*QCoreApplication::instance(), TLanguage::English,
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    }
     void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
-    void windowsAndDialogs_data();
-    void windowsAndDialogs();
+    void windowsAndDialogsInGerman_data() { WindowsAndDialogs_data(); }
+    void windowsAndDialogsInGerman();
+    void windowsAndDialogsInEnglish_data() { WindowsAndDialogs_data(); }
+    void windowsAndDialogsInEnglish();
 
 private:
+    static void WindowsAndDialogs_data();
+    void Check(TLanguage language);
     TFakeMainServices FServices;
 };
 
 using TMake = std::function<std::unique_ptr<QWidget>(TMainServices&)>;
 Q_DECLARE_METATYPE(TMake)
 
-void TEnglishWindowsTest::windowsAndDialogs_data() {
+void TEnglishWindowsTest::WindowsAndDialogs_data() {
     QTest::addColumn<TMake>("make");
     auto add = [](const char* name, TMake make) { QTest::newRow(name) << make; };
     add("analog gauge", [](TMainServices& s) { return std::make_unique<TAnalogInstrumentForm>(s); });
@@ -146,7 +148,22 @@ void TEnglishWindowsTest::windowsAndDialogs_data() {
     });
 }
 
-void TEnglishWindowsTest::windowsAndDialogs() {
+void TEnglishWindowsTest::windowsAndDialogsInGerman() {
+    Check(TLanguage::German);
+}
+
+void TEnglishWindowsTest::windowsAndDialogsInEnglish() {
+    Check(TLanguage::English);
+}
+
+void TEnglishWindowsTest::Check(TLanguage language) {
+    // The other language's translators (Qt's own among them) go first.
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    InstallLanguage(*QCoreApplication::instance(), language,
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QFETCH(TMake, make);
     std::unique_ptr<QWidget> w = make(FServices);
     w->show();
@@ -154,11 +171,11 @@ void TEnglishWindowsTest::windowsAndDialogs() {
     QApplication::processEvents();
     const QString dir = qEnvironmentVariable("QUARVEL_SHOT_DIR");
     if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') +
+        w->grab().save(dir + QLatin1Char('/') + LanguageCode(language) + QLatin1Char('-') +
                        QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') +
                        QStringLiteral(".png"));
     for (const TShown& s : ShownTexts(*w)) {
-        QVERIFY2(!GermanWord.match(s.Text).hasMatch(), qPrintable(s.Text));
+        QVERIFY2(language == TLanguage::German || !GermanWord.match(s.Text).hasMatch(), qPrintable(s.Text));
         QVERIFY2(s.Has >= s.Needed,
                  qPrintable(QStringLiteral("%1: %2 of %3 pixels").arg(s.Text).arg(s.Has).arg(s.Needed)));
     }
