@@ -37,7 +37,7 @@
 #include <cstring>
 
 namespace {
-const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
+const char* const CsvFilter = QT_TRANSLATE_NOOP("TEmpfangForm", "CAN-Log (*.csv);;Alle Dateien (*.*)");
 // The "Protokoll" view also goes out in the Linux CAN tools' log format.
 const char* const ProtokollFilter =
     QT_TRANSLATE_NOOP("TEmpfangForm", "CAN-Log (*.csv);;candump-Log (*.log);;ASC-Log (*.asc);;TRC-Log "
@@ -90,7 +90,7 @@ QString KindText(uint8_t flags) {
 } // namespace
 
 TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
-    : TEmpfangPrototypForm(services, QStringLiteral("Empfang"), parent) {
+    : TEmpfangPrototypForm(services, tr("Empfang"), parent) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -100,32 +100,32 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     kopfPanel->setFixedHeight(51);
     auto* kopf = new QHBoxLayout(kopfPanel);
     kopf->setContentsMargins(4, 2, 4, 2);
-    auto* ansichtGroup = new QGroupBox(QStringLiteral("Ansicht"));
+    auto* ansichtGroup = new QGroupBox(tr("Ansicht"));
     auto* ansicht = new QHBoxLayout(ansichtGroup);
     ansicht->setContentsMargins(6, 0, 6, 0);
-    FIdListRadio = new QRadioButton(QStringLiteral("ID Liste"));
-    FIdListRadio->setToolTip(QStringLiteral("Zeigt jede ID einmalig in der Liste an."));
+    FIdListRadio = new QRadioButton(tr("ID Liste"));
+    FIdListRadio->setToolTip(tr("Zeigt jede ID einmalig in der Liste an."));
     FIdListRadio->setChecked(true);
-    FProtokollRadio = new QRadioButton(QStringLiteral("Protokoll"));
-    FProtokollRadio->setToolTip(QStringLiteral("Zeigt alle eingehenden Nachrichten chronologisch an."));
+    FProtokollRadio = new QRadioButton(tr("Protokoll"));
+    FProtokollRadio->setToolTip(tr("Zeigt alle eingehenden Nachrichten chronologisch an."));
     ansicht->addWidget(FIdListRadio);
     ansicht->addWidget(FProtokollRadio);
-    FListeLeerenBtn = new QPushButton(services.ButtonImage(BtnCancel), QStringLiteral("Liste leeren"));
-    FSpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), QStringLiteral("Speichern"));
+    FListeLeerenBtn = new QPushButton(services.ButtonImage(BtnCancel), tr("Liste leeren"));
+    FSpeichernBtn = new QPushButton(services.ButtonImage(BtnSave), tr("Speichern"));
     kopf->addWidget(ansichtGroup);
     kopf->addWidget(FListeLeerenBtn);
     kopf->addWidget(FSpeichernBtn);
     auto* extras = new QVBoxLayout;
     extras->setSpacing(0);
-    FAenderungenCheck = new QCheckBox(QStringLiteral("Änderungen"));
+    FAenderungenCheck = new QCheckBox(tr("Änderungen"));
     FAenderungenCheck->setToolTip(
-        QStringLiteral("Hebt in der ID Liste die Datenbytes hervor, die sich mit der letzten Nachricht "
-                       "ihrer ID geändert haben."));
+        tr("Hebt in der ID Liste die Datenbytes hervor, die sich mit der letzten Nachricht "
+           "ihrer ID geändert haben."));
     FAenderungenCheck->setChecked(true);
-    FZeitverhaltenCheck = new QCheckBox(QStringLiteral("Zeitverhalten"));
+    FZeitverhaltenCheck = new QCheckBox(tr("Zeitverhalten"));
     FZeitverhaltenCheck->setToolTip(
-        QStringLiteral("Zeigt in der ID Liste das kürzeste und längste Intervall und graut IDs aus, die "
-                       "länger als drei mittlere Intervalle ausgeblieben sind."));
+        tr("Zeigt in der ID Liste das kürzeste und längste Intervall und graut IDs aus, die "
+           "länger als drei mittlere Intervalle ausgeblieben sind."));
     extras->addWidget(FAenderungenCheck);
     extras->addWidget(FZeitverhaltenCheck);
     kopf->addLayout(extras);
@@ -143,11 +143,11 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     layout->addWidget(FDroppedLabel);
 
     FGrid = new TRxGrid;
-    FGrid->SetColumns({tr("Kanal"), QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("DLC"),
+    FGrid->SetColumns({tr("Kanal"), QStringLiteral("ID"), tr("Name"), QStringLiteral("DLC"),
                        QStringLiteral("D0"), QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"),
                        QStringLiteral("D4"), QStringLiteral("D5"), QStringLiteral("D6"), QStringLiteral("D7"),
-                       QStringLiteral("Rm"), tr("Art"), QStringLiteral("Zeitst."), QStringLiteral("ASCII"),
-                       QStringLiteral("Min"), QStringLiteral("Max")});
+                       QStringLiteral("Rm"), tr("Art"), tr("Zeitst."), QStringLiteral("ASCII"), tr("Min"),
+                       tr("Max")});
     FGrid->SetCellPainter([this](QPainter& p, const QRect& r, int c, int row) { PaintCell(p, r, c, row); });
     // A frame longer than eight bytes takes a line per eight, under D0..D7.
     FGrid->SetRowLines([this](qsizetype row) { return RowLineCount(std::size_t(row)); });
@@ -223,14 +223,14 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FGrid->SetColumnWidth(ColMin, 50);
     FGrid->SetColumnWidth(ColMax, 50);
     UpdateTimingColumns();
-    FGrid->setToolTip(QStringList{
-        tr("Kanal - Bus, auf dem die Nachricht kam"), QStringLiteral("ID - Idenifier"),
-        QStringLiteral("Name - Botschaft laut Datenbank"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
-        tr("Dx - Datenbytes (je acht in einer Zeile)"), QStringLiteral("Rm - Remote"),
-        tr("Art - FD: CAN-FD-Nachricht, BRS: mit Bitratenumschaltung, ESI: Sender fehlerpassiv, "
-           "Tx: selbst gesendet"),
-        QStringLiteral("Zeitst. - Zeitstempel"), QStringLiteral("ASCII - Daten als Zeichen des ASCII-Codes")}
-                          .join(QLatin1Char('\n')));
+    FGrid->setToolTip(
+        QStringList{tr("Kanal - Bus, auf dem die Nachricht kam"), tr("ID - Idenifier"),
+                    tr("Name - Botschaft laut Datenbank"), tr("DLC - Länge der CAN-Nachricht"),
+                    tr("Dx - Datenbytes (je acht in einer Zeile)"), tr("Rm - Remote"),
+                    tr("Art - FD: CAN-FD-Nachricht, BRS: mit Bitratenumschaltung, ESI: Sender fehlerpassiv, "
+                       "Tx: selbst gesendet"),
+                    tr("Zeitst. - Zeitstempel"), tr("ASCII - Daten als Zeichen des ASCII-Codes")}
+            .join(QLatin1Char('\n')));
     AuffrischrateSetzen(services.RxRefreshMs());
     DatabasesChanged();
     ChannelsChanged();
@@ -524,22 +524,21 @@ QString TEmpfangForm::RowToolTip(std::size_t row) const {
     const TNachricht& r = FIdListe.Row(row);
     const TIdRowTrace& trace = FIdListe.Trace(row);
     const uint32_t silent = FIdListe.BusNowMs(FClock.elapsed()) - r.TimeMs();
-    QString text = QStringLiteral("ID %1\nZuletzt vor %2 ms")
-                       .arg(Services().DisplaySettings().FormatCanId(r.Id))
-                       .arg(silent);
+    QStringList lines{QStringLiteral("ID %1").arg(Services().DisplaySettings().FormatCanId(r.Id)),
+                      tr("Zuletzt vor %1 ms").arg(silent)};
     const uint32_t cycle = RowCycleMs(row);
     if (cycle > 0)
-        text += QStringLiteral("\nZykluszeit laut Datenbank: %1 ms").arg(cycle);
+        lines << tr("Zykluszeit laut Datenbank: %1 ms").arg(cycle);
     if (trace.Intervals > 0 && trace.IntervalCount > 0)
-        text += QStringLiteral("\nIntervall: Mittel %1 ms, kürzestes %2 ms, längstes %3 ms")
-                    .arg(AverageInterval(trace))
-                    .arg(trace.MinInterval)
-                    .arg(trace.MaxInterval);
+        lines << tr("Intervall: Mittel %1 ms, kürzestes %2 ms, längstes %3 ms")
+                     .arg(AverageInterval(trace))
+                     .arg(trace.MinInterval)
+                     .arg(trace.MaxInterval);
     if (IsOverdue(r, trace, FIdListe.BusNowMs(FClock.elapsed()), cycle))
-        text += (cycle > 0 ? QStringLiteral("\nÜberfällig: länger als %1 Zykluszeiten nicht gesehen")
-                           : QStringLiteral("\nÜberfällig: länger als %1 mittlere Intervalle nicht gesehen"))
-                    .arg(OverdueIntervals);
-    return text;
+        lines << (cycle > 0 ? tr("Überfällig: länger als %1 Zykluszeiten nicht gesehen")
+                            : tr("Überfällig: länger als %1 mittlere Intervalle nicht gesehen"))
+                     .arg(OverdueIntervals);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TEmpfangForm::AuffrischrateSetzen(int rateMs) {
@@ -883,11 +882,11 @@ void TEmpfangForm::SpeichernBtnClick() {
         return;
     TUserDialogs& dialogs = Services().Dialogs();
     if (Count() == 0) {
-        dialogs.ShowError(this, QStringLiteral("Keine Daten zum Speichern!"));
+        dialogs.ShowError(this, tr("Keine Daten zum Speichern!"));
         return;
     }
-    const QString path = dialogs.GetSaveFileName(this, {QStringLiteral("CAN-Log speichern"), SaveFilter(),
-                                                        QStringLiteral("csv"), Services().LastRxLogFile()});
+    const QString path = dialogs.GetSaveFileName(
+        this, {tr("CAN-Log speichern"), SaveFilter(), QStringLiteral("csv"), Services().LastRxLogFile()});
     if (path.isEmpty())
         return;
     Services().LastRxLogFile() = path;
@@ -922,22 +921,23 @@ QString TEmpfangForm::SaveProtokoll(const QString& path) {
     const QByteArrayList channelNames = InterfaceNames(Services().Channels());
     QString error;
     FSaving = true;
-    Services().Dialogs().RunWithProgress(
-        this, QStringLiteral("Protokoll wird gespeichert: %1").arg(QFileInfo(path).fileName()),
-        [&](const TUserDialogs::TProgress& progress) {
-            // The format follows the extension; a cancelled file is not written.
-            const std::unique_ptr<TLogWriter> writer = OpenLogWriter(path);
-            NameChannels(*writer, channelNames);
-            constexpr std::size_t Step = 1 << 16;
-            std::size_t i = 0;
-            TCanFrame frame;
-            for (auto at = rows.Begin(); rows.Read(at, frame); ++i) {
-                if (i % Step == 0 && !progress(int64_t(i), int64_t(count)))
-                    return;
-                writer->Write(frame);
-            }
-            error = writer->Finish();
-        });
+    Services().Dialogs().RunWithProgress(this,
+                                         tr("Protokoll wird gespeichert: %1").arg(QFileInfo(path).fileName()),
+                                         [&](const TUserDialogs::TProgress& progress) {
+                                             // The format follows the extension; a cancelled file is not
+                                             // written.
+                                             const std::unique_ptr<TLogWriter> writer = OpenLogWriter(path);
+                                             NameChannels(*writer, channelNames);
+                                             constexpr std::size_t Step = 1 << 16;
+                                             std::size_t i = 0;
+                                             TCanFrame frame;
+                                             for (auto at = rows.Begin(); rows.Read(at, frame); ++i) {
+                                                 if (i % Step == 0 && !progress(int64_t(i), int64_t(count)))
+                                                     return;
+                                                 writer->Write(frame);
+                                             }
+                                             error = writer->Finish();
+                                         });
     FSaving = false;
     return error;
 }
@@ -945,5 +945,5 @@ QString TEmpfangForm::SaveProtokoll(const QString& path) {
 QString TEmpfangForm::SaveFilter() const {
     if (FAnsicht == TAnsicht::Protokoll)
         return QCoreApplication::translate("TEmpfangForm", ProtokollFilter);
-    return QLatin1String(CsvFilter);
+    return QCoreApplication::translate("TEmpfangForm", CsvFilter);
 }

@@ -22,18 +22,18 @@ TProtokollSuche::TProtokollSuche(const TProtokollStore& store, const TProtokollV
     : QWidget(parent), FStore(store), FView(view) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
-    auto* caption = new QLabel(QStringLiteral("Suchen:"));
+    auto* caption = new QLabel(tr("Suchen:"));
     FEdit = new TFilterEdit;
-    FEdit->setPlaceholderText(QStringLiteral("z. B. 7E8, msg:Engine*, data:41 0C"));
-    FEdit->setToolTip(QStringLiteral("Sucht die nächste Zeile, auf die der Ausdruck passt (Eingabetaste, F3; "
-                                     "zurück mit Umschalt; Esc schließt).\n\n") +
-                      FilterSyntaxHelp());
+    FEdit->setPlaceholderText(tr("z. B. 7E8, msg:Engine*, data:41 0C"));
+    FEdit->setToolTip(tr("Sucht die nächste Zeile, auf die der Ausdruck passt (Eingabetaste, F3; "
+                         "zurück mit Umschalt; Esc schließt).") +
+                      QStringLiteral("\n\n") + FilterSyntaxHelp());
     caption->setBuddy(FEdit);
-    FPreviousBtn = new QPushButton(QStringLiteral("Zurück"));
-    FPreviousBtn->setToolTip(QStringLiteral("Vorherige Fundstelle (Umschalt+F3)"));
-    FNextBtn = new QPushButton(QStringLiteral("Weiter"));
-    FNextBtn->setToolTip(QStringLiteral("Nächste Fundstelle (F3)"));
-    FCancelBtn = new QPushButton(QStringLiteral("Abbrechen"));
+    FPreviousBtn = new QPushButton(tr("Zurück"));
+    FPreviousBtn->setToolTip(tr("Vorherige Fundstelle (Umschalt+F3)"));
+    FNextBtn = new QPushButton(tr("Weiter"));
+    FNextBtn->setToolTip(tr("Nächste Fundstelle (F3)"));
+    FCancelBtn = new QPushButton(tr("Abbrechen"));
     FCancelBtn->setEnabled(false);
     FStatus = new QLabel;
     layout->addWidget(caption);
@@ -83,7 +83,7 @@ void TProtokollSuche::Close() {
 
 void TProtokollSuche::Cancel() {
     if (Running())
-        FStatus->setText(QStringLiteral("Abgebrochen"));
+        FStatus->setText(tr("Abgebrochen"));
     FSearch.Cancel();
     FSliceTimer->stop();
     FCancelBtn->setEnabled(false);
@@ -92,7 +92,7 @@ void TProtokollSuche::Cancel() {
 void TProtokollSuche::Find(bool forward) {
     Cancel();
     if (FEdit->text().trimmed().isEmpty()) {
-        FStatus->setText(QStringLiteral("Suchausdruck fehlt"));
+        FStatus->setText(tr("Suchausdruck fehlt"));
         return;
     }
     TFilterError error;
@@ -118,14 +118,13 @@ void TProtokollSuche::Slice() {
     }
     switch (FSearch.State()) {
     case TProtokollSearch::TState::Running:
-        FStatus->setText(QStringLiteral("Suche … %1 %").arg(int(FSearch.Progress() * 100)));
+        FStatus->setText(tr("Suche … %1 %").arg(int(FSearch.Progress() * 100)));
         return;
     case TProtokollSearch::TState::Found:
-        FStatus->setText(FSearch.WentRound() ? QStringLiteral("Gefunden (Suche am Ende fortgesetzt)")
-                                             : QStringLiteral("Gefunden"));
+        FStatus->setText(FSearch.WentRound() ? tr("Gefunden (Suche am Ende fortgesetzt)") : tr("Gefunden"));
         break;
     case TProtokollSearch::TState::NotFound:
-        FStatus->setText(QStringLiteral("Nicht gefunden"));
+        FStatus->setText(tr("Nicht gefunden"));
         break;
     case TProtokollSearch::TState::Idle:
         break;

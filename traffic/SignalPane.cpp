@@ -22,7 +22,7 @@ TSignalPane::TSignalPane(QWidget* parent) : QWidget(parent) {
     FCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(FCaption);
     FGrid = new TRxGrid;
-    FGrid->SetColumns({QStringLiteral("Signal"), QStringLiteral("Wert"), QStringLiteral("Roh")});
+    FGrid->SetColumns({tr("Signal"), tr("Wert"), tr("Roh")});
     FGrid->SetColumnWidth(ColSignal, 160);
     FGrid->SetColumnWidth(ColWert, 160);
     FGrid->SetColumnWidth(ColRoh, 110);
@@ -65,7 +65,7 @@ void TSignalPane::ShowNothing() {
     FShowing = false;
     FMessage = nullptr;
     FRows.clear();
-    FCaption->setText(QStringLiteral("Keine Nachricht gewählt"));
+    FCaption->setText(tr("Keine Nachricht gewählt"));
     FGrid->SetRowCount(0);
     FGrid->viewport()->update();
 }
@@ -73,9 +73,9 @@ void TSignalPane::ShowNothing() {
 void TSignalPane::Rebuild() {
     FRows.clear();
     if (!FMessage) {
-        FCaption->setText(QStringLiteral("Keine Botschaft der Datenbank für diese ID"));
+        FCaption->setText(tr("Keine Botschaft der Datenbank für diese ID"));
     } else if (FFlags & MsgFlagRemote) {
-        FCaption->setText(FMessage->Name + QStringLiteral(": Remote-Anforderung, keine Daten"));
+        FCaption->setText(tr("%1: Remote-Anforderung, keine Daten").arg(FMessage->Name));
     } else {
         FCaption->setText(FMessage->Comment.isEmpty()
                               ? FMessage->Name

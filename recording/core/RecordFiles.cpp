@@ -1,6 +1,5 @@
 #include "recording/core/RecordFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +7,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString Tr(const char* text) {
-    return QCoreApplication::translate("TRecordFiles", text);
-}
 
 bool StatOf(const QString& path, dev_t& device, ino_t& inode) {
     struct stat st {};
@@ -76,7 +71,7 @@ bool TRecordFiles::OpenNext() {
         FError = FWriter->Finish();
         FReason = FWriter->Reason();
         if (FError.isEmpty())
-            FError = Tr("Die Datei \"%1\" konnte nicht angelegt werden.").arg(FCurrent);
+            FError = tr("Die Datei \"%1\" konnte nicht angelegt werden.").arg(FCurrent);
         FWriter.reset();
         return false;
     }

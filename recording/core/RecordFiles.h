@@ -12,6 +12,7 @@
 #include "logfiles/core/LogFile.h"
 
 #include <QByteArrayList>
+#include <QCoreApplication>
 #include <QString>
 #include <deque>
 #include <memory>
@@ -25,6 +26,8 @@ struct TRotation {
 };
 
 class TRecordFiles {
+    Q_DECLARE_TR_FUNCTIONS(TRecordFiles)
+
 public:
     // path names the format by its extension; names: the interface names
     // candump lines give the channels.
