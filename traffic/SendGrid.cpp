@@ -10,8 +10,23 @@
 #include <QPlainTextEdit>
 
 namespace {
-const char* const Titles[SendColumnCount] = {"ID", "DLC", "D0",  "D1",   "D2",       "D3",     "D4",    "D5",
-                                             "D6", "D7",  "Rem", "Auto", "Interval", "Senden", "Kanal", "FD"};
+// Translated where shown; the ones without words are the same in every language.
+const char* const Titles[SendColumnCount] = {"ID",
+                                             "DLC",
+                                             "D0",
+                                             "D1",
+                                             "D2",
+                                             "D3",
+                                             "D4",
+                                             "D5",
+                                             "D6",
+                                             "D7",
+                                             "Rem",
+                                             QT_TRANSLATE_NOOP("TSendListModel", "Auto"),
+                                             QT_TRANSLATE_NOOP("TSendListModel", "Interval"),
+                                             QT_TRANSLATE_NOOP("TSendListModel", "Senden"),
+                                             QT_TRANSLATE_NOOP("TSendListModel", "Kanal"),
+                                             "FD"};
 constexpr int DefaultRowHeight = TSendGrid::DefaultRowHeight;
 // Text sits 1 pixel right of and 2 pixels below a cell's top left corner.
 constexpr QPoint TextOffset(1, 2);
@@ -61,7 +76,7 @@ QVariant TSendListModel::data(const QModelIndex& index, int role) const {
     if (c == SendColAuto)
         return bool(r.Flags & SendFlagAuto);
     if (c == SendColSenden)
-        return QStringLiteral("Senden");
+        return tr("Senden");
     if (c == SendColKanal)
         return SendChannelText(r, FServices.Channels());
     return SendCellEditText(r, c, FServices.DisplaySettings());
@@ -69,7 +84,7 @@ QVariant TSendListModel::data(const QModelIndex& index, int role) const {
 
 QVariant TSendListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < SendColumnCount)
-        return QString::fromLatin1(Titles[section]);
+        return tr(Titles[section]);
     return QVariant();
 }
 
@@ -139,7 +154,7 @@ void TSendCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             p->setPen(pal.color(QPalette::ButtonText));
             const QRect textRect(rect.left() + (pressed ? 1 : 0), rect.top() + (pressed ? 1 : 0),
                                  rect.width(), DefaultRowHeight);
-            p->drawText(textRect, Qt::AlignCenter, QStringLiteral("Senden"));
+            p->drawText(textRect, Qt::AlignCenter, TSendListModel::tr("Senden"));
         } else if (IsFdBytesCell(r, c)) {
             // Eight bytes a line, each under its own D column.
             const TDisplaySettings& settings = FServices.DisplaySettings();

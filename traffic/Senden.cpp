@@ -25,11 +25,11 @@
 #include <cstring>
 
 namespace {
-const char* const CsvFilter = "CAN-Log (*.csv);;Alle Dateien (*.*)";
+const char* const CsvFilter = QT_TRANSLATE_NOOP("TSendenForm", "CAN-Log (*.csv);;Alle Dateien (*.*)");
 }
 
 TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
-    : TChildForm(services, QStringLiteral("Senden"), parent) {
+    : TChildForm(services, tr("Senden"), parent) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,19 +39,19 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
     kopfPanel->setFixedHeight(46);
     auto* kopf = new QHBoxLayout(kopfPanel);
     kopf->setContentsMargins(4, 2, 4, 2);
-    auto button = [&](TButtonPicture picture, const char* caption, void (TSendenForm::*slot)()) {
-        auto* b = new QPushButton(services.ButtonImage(picture), QString::fromUtf8(caption));
+    auto button = [&](TButtonPicture picture, const QString& caption, void (TSendenForm::*slot)()) {
+        auto* b = new QPushButton(services.ButtonImage(picture), caption);
         connect(b, &QPushButton::clicked, this, slot);
         kopf->addWidget(b);
         return b;
     };
-    button(BtnAdd, "Hinzufügen", &TSendenForm::HinzufuegenBtnClick);
-    button(BtnRemove, "Entfernen", &TSendenForm::EntfernenBtnClick);
-    button(BtnCancel, "Liste Leeren", &TSendenForm::ListeLeeren);
-    button(BtnLoad, "Laden", &TSendenForm::LadenBtnClick);
-    button(BtnSave, "Speichern", &TSendenForm::SpeichernBtnClick);
-    FGeneralChecker = new QCheckBox(QStringLiteral("General Auto Aktiv"));
-    FGeneralChecker->setToolTip(QStringLiteral("Aktiviert die Autosenden Funktion."));
+    button(BtnAdd, tr("Hinzufügen"), &TSendenForm::HinzufuegenBtnClick);
+    button(BtnRemove, tr("Entfernen"), &TSendenForm::EntfernenBtnClick);
+    button(BtnCancel, tr("Liste Leeren"), &TSendenForm::ListeLeeren);
+    button(BtnLoad, tr("Laden"), &TSendenForm::LadenBtnClick);
+    button(BtnSave, tr("Speichern"), &TSendenForm::SpeichernBtnClick);
+    FGeneralChecker = new QCheckBox(tr("General Auto Aktiv"));
+    FGeneralChecker->setToolTip(tr("Aktiviert die Autosenden Funktion."));
     kopf->addWidget(FGeneralChecker);
     kopf->addStretch();
     layout->addWidget(kopfPanel);
@@ -81,21 +81,20 @@ TSendenForm::TSendenForm(TMainServices& services, QWidget* parent)
         SignaleBearbeiten(row);
         return true;
     };
-    FActNachrichtAusDb = new QAction(QStringLiteral("Nachricht aus Datenbank..."), this);
-    FActSignaleBearbeiten = new QAction(QStringLiteral("Signale bearbeiten..."), this);
+    FActNachrichtAusDb = new QAction(tr("Nachricht aus Datenbank..."), this);
+    FActSignaleBearbeiten = new QAction(tr("Signale bearbeiten..."), this);
     connect(FActNachrichtAusDb, &QAction::triggered, this, &TSendenForm::NachrichtAusDatenbank);
     connect(FActSignaleBearbeiten, &QAction::triggered, this,
             [this] { SignaleBearbeiten(FGrid->currentIndex().row()); });
     FGrid->addAction(FActNachrichtAusDb);
     FGrid->addAction(FActSignaleBearbeiten);
     FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    FGrid->setToolTip(
-        QStringList{QStringLiteral("ID - Idenifier"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
-                    QStringLiteral("Dx - Daten der Nachricht"), QStringLiteral("Rem - Remote"),
-                    QStringLiteral("Auto - Schaltet das automatische Senden der Nachricht ein bzw. aus"),
-                    QStringLiteral("Intrv - Interval, indem die Nachricht wiederholt gesendet wird"),
-                    QStringLiteral("Senden - Nachricht sofort senden")}
-            .join(QLatin1Char('\n')));
+    FGrid->setToolTip(QStringList{tr("ID - Idenifier"), tr("DLC - Länge der CAN-Nachricht"),
+                                  tr("Dx - Daten der Nachricht"), tr("Rem - Remote"),
+                                  tr("Auto - Schaltet das automatische Senden der Nachricht ein bzw. aus"),
+                                  tr("Intrv - Interval, indem die Nachricht wiederholt gesendet wird"),
+                                  tr("Senden - Nachricht sofort senden")}
+                          .join(QLatin1Char('\n')));
     layout->addWidget(FGrid);
     setWidget(content);
     // The design minimum, or wider where the head row's captions need it.
@@ -202,7 +201,7 @@ void TSendenForm::CollectSent() {
     FSentIndices.clear();
     const uint64_t sent = FTimerThread->TakeSent(FSentIndices);
     for (uint32_t index : FSentIndices)
-        Services().ProtokollAddLine(QStringLiteral("Senden Nr.: %1").arg(index));
+        Services().ProtokollAddLine(tr("Senden Nr.: %1").arg(index));
     if (sent)
         Services().AddTxCount(uint32_t(sent));
 }
@@ -222,7 +221,7 @@ void TSendenForm::NachrichtSenden(std::size_t index) {
                               : tr("Senden Nr.: %1 nicht gesendet: %2").arg(index).arg(reason));
         return;
     }
-    Services().ProtokollAddLine(QStringLiteral("Senden Nr.: %1").arg(index));
+    Services().ProtokollAddLine(tr("Senden Nr.: %1").arg(index));
     Services().IncrementTxCount();
 }
 
@@ -279,7 +278,7 @@ void TSendenForm::UpdateOptionalColumns() {
         std::any_of(FRows.begin(), FRows.end(), [](const TSendeNachricht& r) { return r.Fd(); });
     FGrid->setColumnHidden(SendColKanal, !SeveralChannels());
     FGrid->setColumnHidden(SendColFd, !fdChannel && !fdRow);
-    int width = FGrid->fontMetrics().horizontalAdvance(QStringLiteral("Kanal"));
+    int width = FGrid->fontMetrics().horizontalAdvance(TSendListModel::tr("Kanal"));
     for (const QString& name : channels.Names())
         width = std::max(width, FGrid->fontMetrics().horizontalAdvance(name));
     FGrid->setColumnWidth(SendColKanal, width + 8);
@@ -387,12 +386,12 @@ void TSendenForm::DatenSpaltenAnpassen() {
 void TSendenForm::SpeichernBtnClick() {
     TUserDialogs& dialogs = Services().Dialogs();
     if (FRows.empty()) {
-        dialogs.ShowError(this, QStringLiteral("Keine Daten zum Speichern!"));
+        dialogs.ShowError(this, tr("Keine Daten zum Speichern!"));
         return;
     }
     const QString path =
-        dialogs.GetSaveFileName(this, {QStringLiteral("CAN-Sendeliste speichern"), QLatin1String(CsvFilter),
-                                       QStringLiteral("csv"), Services().LastSendListFile()});
+        dialogs.GetSaveFileName(this, {tr("CAN-Sendeliste speichern"), tr(CsvFilter), QStringLiteral("csv"),
+                                       Services().LastSendListFile()});
     if (path.isEmpty())
         return;
     Services().LastSendListFile() = path;
@@ -407,8 +406,7 @@ void TSendenForm::LadenBtnClick() {
     // The shared open dialog starts from the send list's own last name.
     Services().OpenDialogFileName() = Services().LastSendListFile();
     const QString path = GetSharedOpenFileName(
-        Services(), this,
-        {QStringLiteral("CAN-Sendeliste laden"), QLatin1String(CsvFilter), QStringLiteral("csv"), QString()});
+        Services(), this, {tr("CAN-Sendeliste laden"), tr(CsvFilter), QStringLiteral("csv"), QString()});
     if (path.isEmpty())
         return;
     Services().LastSendListFile() = path;
@@ -471,7 +469,7 @@ void TSendenForm::NachrichtAusDatenbank() {
     TUserDialogs& dialogs = Services().Dialogs();
     const TDatabaseSet& databases = Services().Databases();
     if (databases.Empty()) {
-        dialogs.ShowInfo(this, QStringLiteral("Keine Datenbank geladen (Datei > \"Datenbank laden...\")."));
+        dialogs.ShowInfo(this, tr("Keine Datenbank geladen (Datei > \"Datenbank laden...\")."));
         return;
     }
     const std::optional<TSignalChoice> choice =
@@ -507,15 +505,14 @@ void TSendenForm::NachrichtAusDatenbank() {
     const int added = int(FRows.size()) - 1;
     FGrid->setCurrentIndex(FModel->index(added, SendColId));
     if (message->Extended != (Services().DisplaySettings().IdFormat() != TIdFormat::Standard))
-        dialogs.ShowInfo(
-            this, message->Extended
-                      ? QStringLiteral("%1 hat einen erweiterten Identifier. Die Sendeliste sendet "
-                                       "erweiterte Nachrichten, wenn unter \"CAN-Controller\" "
-                                       "\"Erweiterte ID\" gewählt ist.")
-                            .arg(message->Name)
-                      : QStringLiteral("%1 hat einen Standard-Identifier, die Sendeliste sendet zur Zeit "
-                                       "erweiterte Nachrichten (\"CAN-Controller\" > \"Erweiterte ID\").")
-                            .arg(message->Name));
+        dialogs.ShowInfo(this, message->Extended
+                                   ? tr("%1 hat einen erweiterten Identifier. Die Sendeliste sendet "
+                                        "erweiterte Nachrichten, wenn unter \"CAN-Controller\" "
+                                        "\"Erweiterte ID\" gewählt ist.")
+                                         .arg(message->Name)
+                                   : tr("%1 hat einen Standard-Identifier, die Sendeliste sendet zur Zeit "
+                                        "erweiterte Nachrichten (\"CAN-Controller\" > \"Erweiterte ID\").")
+                                         .arg(message->Name));
 }
 
 void TSendenForm::SignaleBearbeiten(int row) {

@@ -34,24 +34,24 @@ TSignalEditor::TSignalEditor(const TMessage& message, const uint8_t* data, int l
     : QDialog(parent), FMessage(message), FLength(std::clamp(length, 0, int(sizeof FData))) {
     std::memcpy(FOriginal, data, std::size_t(FLength));
     std::memcpy(FData, data, std::size_t(FLength));
-    setWindowTitle(QStringLiteral("Signale bearbeiten - ") + message.Name);
+    setWindowTitle(tr("Signale bearbeiten - %1").arg(message.Name));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
-        QStringLiteral("%1, ID %2%3, DLC %4")
-            .arg(message.Name, IdText(message), message.Extended ? QStringLiteral(" (erweitert)") : QString())
-            .arg(message.Dlc)));
+    layout->addWidget(
+        new QLabel((message.Extended ? tr("%1, ID %2 (erweitert), DLC %3") : tr("%1, ID %2, DLC %3"))
+                       .arg(message.Name, IdText(message))
+                       .arg(message.Dlc)));
 
     auto* table = new QWidget;
     auto* grid = new QGridLayout(table);
-    grid->addWidget(new QLabel(QStringLiteral("<b>Signal</b>")), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("<b>Wert</b>")), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("<b>Zähler</b>")), 0, 2);
+    grid->addWidget(new QLabel(tr("<b>Signal</b>")), 0, 0);
+    grid->addWidget(new QLabel(tr("<b>Wert</b>")), 0, 1);
+    grid->addWidget(new QLabel(tr("<b>Zähler</b>")), 0, 2);
     for (uint16_t i : message.DecodeOrder) {
         const TSignal& s = message.Signals[i];
         TRow row;
         row.Signal = i;
-        row.Name = new QLabel(s.IsMultiplexor ? s.Name + QStringLiteral(" (Multiplexer)") : s.Name);
+        row.Name = new QLabel(s.IsMultiplexor ? tr("%1 (Multiplexer)").arg(s.Name) : s.Name);
         if (!s.Comment.isEmpty())
             row.Name->setToolTip(s.Comment);
         // Signals beyond the row's bytes read 0 from the zeroes after them; they stay hidden.
@@ -117,10 +117,10 @@ TSignalEditor::TSignalEditor(const TMessage& message, const uint8_t* data, int l
     scroll->setWidgetResizable(true);
     layout->addWidget(scroll, 1);
 
-    auto* note = new QLabel(QStringLiteral(
-        "Ein Signal mit Haken bei \"Zähler\" zählt bei jedem automatischen Senden der Zeile um "
-        "eins weiter und beginnt nach seinem größten Wert wieder bei 0. Die Markierung gilt nur, "
-        "solange das Programm läuft: die Sendeliste speichert sie nicht."));
+    auto* note = new QLabel(
+        tr("Ein Signal mit Haken bei \"Zähler\" zählt bei jedem automatischen Senden der Zeile um "
+           "eins weiter und beginnt nach seinem größten Wert wieder bei 0. Die Markierung gilt nur, "
+           "solange das Programm läuft: die Sendeliste speichert sie nicht."));
     note->setWordWrap(true);
     layout->addWidget(note);
     FLimits = new QLabel;
@@ -129,7 +129,7 @@ TSignalEditor::TSignalEditor(const TMessage& message, const uint8_t* data, int l
     layout->addWidget(FLimits);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Abbrechen"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -169,9 +169,10 @@ void TSignalEditor::Update() {
             value += QLatin1Char(' ') + s.Unit;
         limited << s.Name + QStringLiteral(": ") + value;
     }
-    FLimits->setText(limited.isEmpty() ? QString()
-                                       : QStringLiteral("Begrenzt auf das, was die Bits fassen: ") +
-                                             limited.join(QStringLiteral(", ")));
+    FLimits->setText(
+        limited.isEmpty()
+            ? QString()
+            : tr("Begrenzt auf das, was die Bits fassen: %1").arg(limited.join(QStringLiteral(", "))));
     FLimits->setVisible(!limited.isEmpty());
 }
 

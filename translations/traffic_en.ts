@@ -88,10 +88,6 @@
         <translation>DLC - length of the CAN message</translation>
     </message>
     <message>
-        <source>Dx - Datenbytes</source>
-        <translation>Dx - data bytes</translation>
-    </message>
-    <message>
         <source>Rm - Remote</source>
         <translation>Rm - remote frame</translation>
     </message>
@@ -150,6 +146,26 @@
     <message>
         <source>Protokoll wird gespeichert: %1</source>
         <translation>Saving the trace: %1</translation>
+    </message>
+    <message>
+        <source>Kanal</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Art</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Kanal - Bus, auf dem die Nachricht kam</source>
+        <translation>Channel - bus the message came on</translation>
+    </message>
+    <message>
+        <source>Dx - Datenbytes (je acht in einer Zeile)</source>
+        <translation>Dx - data bytes (eight to a line)</translation>
+    </message>
+    <message>
+        <source>Art - FD: CAN-FD-Nachricht, BRS: mit Bitratenumschaltung, ESI: Sender fehlerpassiv, Tx: selbst gesendet</source>
+        <translation>Kind - FD: CAN FD message, BRS: with bit rate switch, ESI: sender error passive, Tx: sent by this application</translation>
     </message>
 </context>
 <context>
@@ -212,6 +228,25 @@
     </message>
 </context>
 <context>
+    <name>TSendListModel</name>
+    <message>
+        <source>Kanal</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>Senden</source>
+        <translation>Send</translation>
+    </message>
+</context>
+<context>
     <name>TSendenForm</name>
     <message>
         <source>Senden Nr.: %1 nicht gesendet: %2</source>
@@ -236,6 +271,173 @@
     <message>
         <source>Automatisches Senden wartet: %1</source>
         <translation>Automatic sending waits: %1</translation>
+    </message>
+    <message>
+        <source>FD+BRS</source>
+        <translation>FD+BRS</translation>
+    </message>
+    <message>
+        <source>FD</source>
+        <translation>FD</translation>
+    </message>
+    <message>
+        <source>Senden Nr.: %1 nicht gesendet (%2): %3</source>
+        <translation>Send no.: %1 not sent (%2): %3</translation>
+    </message>
+    <message>
+        <source>der Kanal sendet kein CAN FD (Datenrate aus)</source>
+        <translation>the channel sends no CAN FD (data bit rate off)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Automatisches Senden wartet auf %1</source>
+        <translation>Automatic sending waits for %1</translation>
+    </message>
+    <message>
+        <source>CAN-Log (*.csv);;Alle Dateien (*.*)</source>
+        <translation>CAN log (*.csv);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>Senden</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Hinzufügen</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Entfernen</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Liste Leeren</source>
+        <translation>Clear list</translation>
+    </message>
+    <message>
+        <source>Laden</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>General Auto Aktiv</source>
+        <translation>General auto active</translation>
+    </message>
+    <message>
+        <source>Aktiviert die Autosenden Funktion.</source>
+        <translation>Switches automatic sending on.</translation>
+    </message>
+    <message>
+        <source>Nachricht aus Datenbank...</source>
+        <translation>Message from database...</translation>
+    </message>
+    <message>
+        <source>Signale bearbeiten...</source>
+        <translation>Edit signals...</translation>
+    </message>
+    <message>
+        <source>ID - Idenifier</source>
+        <translation>ID - Identifier</translation>
+    </message>
+    <message>
+        <source>DLC - Länge der CAN-Nachricht</source>
+        <translation>DLC - length of the CAN message</translation>
+    </message>
+    <message>
+        <source>Dx - Daten der Nachricht</source>
+        <translation>Dx - data of the message</translation>
+    </message>
+    <message>
+        <source>Rem - Remote</source>
+        <translation>Rem - remote frame</translation>
+    </message>
+    <message>
+        <source>Auto - Schaltet das automatische Senden der Nachricht ein bzw. aus</source>
+        <translation>Auto - switches automatic sending of the message on or off</translation>
+    </message>
+    <message>
+        <source>Intrv - Interval, indem die Nachricht wiederholt gesendet wird</source>
+        <translation>Intrv - interval at which the message is sent again</translation>
+    </message>
+    <message>
+        <source>Senden - Nachricht sofort senden</source>
+        <translation>Send - send the message now</translation>
+    </message>
+    <message>
+        <source>Senden Nr.: %1</source>
+        <translation>Send no.: %1</translation>
+    </message>
+    <message>
+        <source>Keine Daten zum Speichern!</source>
+        <translation>No data to save!</translation>
+    </message>
+    <message>
+        <source>CAN-Sendeliste speichern</source>
+        <translation>Save CAN send list</translation>
+    </message>
+    <message>
+        <source>CAN-Sendeliste laden</source>
+        <translation>Load CAN send list</translation>
+    </message>
+    <message>
+        <source>Keine Datenbank geladen (Datei &gt; &quot;Datenbank laden...&quot;).</source>
+        <translation>No database loaded (File &gt; &quot;Load database...&quot;).</translation>
+    </message>
+    <message>
+        <source>%1 hat einen erweiterten Identifier. Die Sendeliste sendet erweiterte Nachrichten, wenn unter &quot;CAN-Controller&quot; &quot;Erweiterte ID&quot; gewählt ist.</source>
+        <translation>%1 has an extended identifier. The send list sends extended messages when &quot;Extended ID&quot; is chosen under &quot;CAN controller&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 hat einen Standard-Identifier, die Sendeliste sendet zur Zeit erweiterte Nachrichten (&quot;CAN-Controller&quot; &gt; &quot;Erweiterte ID&quot;).</source>
+        <translation>%1 has a standard identifier; the send list sends extended messages at present (&quot;CAN controller&quot; &gt; &quot;Extended ID&quot;).</translation>
+    </message>
+</context>
+<context>
+    <name>TSignalEditor</name>
+    <message>
+        <source>Signale bearbeiten - %1</source>
+        <translation>Edit signals - %1</translation>
+    </message>
+    <message>
+        <source>%1, ID %2 (erweitert), DLC %3</source>
+        <translation>%1, ID %2 (extended), DLC %3</translation>
+    </message>
+    <message>
+        <source>%1, ID %2, DLC %3</source>
+        <translation>%1, ID %2, DLC %3</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Signal&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Signal&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Wert&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Value&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Zähler&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Counter&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>%1 (Multiplexer)</source>
+        <translation>%1 (multiplexor)</translation>
+    </message>
+    <message>
+        <source>Ein Signal mit Haken bei &quot;Zähler&quot; zählt bei jedem automatischen Senden der Zeile um eins weiter und beginnt nach seinem größten Wert wieder bei 0. Die Markierung gilt nur, solange das Programm läuft: die Sendeliste speichert sie nicht.</source>
+        <translation>A signal ticked under &quot;Counter&quot; counts on by one each time the row is sent automatically and starts again at 0 after its largest value. The tick lasts only while the program runs: the send list does not save it.</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Begrenzt auf das, was die Bits fassen: %1</source>
+        <translation>Limited to what the bits hold: %1</translation>
     </message>
 </context>
 <context>
@@ -263,6 +465,29 @@
     <message>
         <source>%1: Remote-Anforderung, keine Daten</source>
         <translation>%1: remote request, no data</translation>
+    </message>
+</context>
+<context>
+    <name>TTrafficCsv</name>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; konnte nicht geöffnet werden: %2</source>
+        <translation>The file &quot;%1&quot; could not be opened: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; konnte nicht gelesen werden: %2</source>
+        <translation>The file &quot;%1&quot; could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; konnte nicht angelegt werden: %2</source>
+        <translation>The file &quot;%1&quot; could not be created: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; konnte nicht geschrieben werden: %2</source>
+        <translation>The file &quot;%1&quot; could not be written: %2</translation>
     </message>
 </context>
 </TS>

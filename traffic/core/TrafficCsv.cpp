@@ -4,6 +4,7 @@
 #include "logfiles/core/FileErrors.h"
 #include "logfiles/core/TextLogs.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -175,7 +176,8 @@ bool ParseSendListLine(const QByteArray& line, TSendeNachricht& row, QString& er
             text = "0";
         int32_t v;
         if (!StrToIntChecked(text, v)) {
-            error = QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(text));
+            error = QCoreApplication::translate("TTrafficCsv", "'%1' is not a valid integer value")
+                        .arg(QString::fromLatin1(text));
             return false;
         }
         const uint32_t u = static_cast<uint32_t>(v);
@@ -198,14 +200,16 @@ TSendListLoad ReadSendListFile(const QString& path) {
     TSendListLoad result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.Error = QStringLiteral("Die Datei \"%1\" konnte nicht geöffnet werden: %2")
-                           .arg(path, FileErrorReason(file));
+        result.Error =
+            QCoreApplication::translate("TTrafficCsv", "Die Datei \"%1\" konnte nicht geöffnet werden: %2")
+                .arg(path, FileErrorReason(file));
         return result;
     }
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.Error = QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2")
-                           .arg(path, FileErrorReason(file));
+        result.Error =
+            QCoreApplication::translate("TTrafficCsv", "Die Datei \"%1\" konnte nicht gelesen werden: %2")
+                .arg(path, FileErrorReason(file));
         return result;
     }
     qsizetype pos = content.indexOf('\n'); // the header line is skipped
@@ -232,7 +236,7 @@ QString WriteCsvFile(const QString& path, const char* header, std::size_t count,
                      const std::function<QByteArray(std::size_t)>& line, const char* lineEnd) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
+        return QCoreApplication::translate("TTrafficCsv", "Die Datei \"%1\" konnte nicht angelegt werden: %2")
             .arg(path, FileErrorReason(file));
     // Written in blocks: a "Protokoll" log may hold millions of lines.
     QByteArray block;
@@ -253,7 +257,8 @@ QString WriteCsvFile(const QString& path, const char* header, std::size_t count,
     if (!ok) {
         if (error.Kind == QFileDevice::NoError) // a write failed, the file is still open
             error = FileErrorOf(file);
-        return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
+        return QCoreApplication::translate("TTrafficCsv",
+                                           "Die Datei \"%1\" konnte nicht geschrieben werden: %2")
             .arg(path, error.German());
     }
     return QString();
