@@ -130,6 +130,11 @@ QString Parse(const QStringList& args, TRecordArguments& a) {
         return QStringLiteral("--rotate-mb and --rotate-minutes exclude each other");
     if (a.Keep > 0 && a.RotateMb == 0 && a.RotateMinutes == 0)
         return QStringLiteral("--keep needs --rotate-mb or --rotate-minutes");
+    // A capture is of one interface: the channels of several would mix.
+    if (suffix == QLatin1String("pcap") && a.Adapters.size() > 1)
+        return QStringLiteral(
+            "record: a .pcap capture holds one channel; several adapters go into .log, .asc, "
+            ".blf or .trc");
     if (a.Adapters.size() > BRELL_MAX_ADAPTERS)
         return QStringLiteral("at most %1 adapters").arg(BRELL_MAX_ADAPTERS);
     if (a.Adapters.empty())

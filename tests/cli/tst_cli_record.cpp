@@ -266,6 +266,9 @@ private slots:
                                 << QByteArray("--filter");
         QTest::newRow("seconds") << QStringList{"record", "--seconds", "-1", "x.blf"}
                                  << QByteArray("--seconds");
+        QTest::newRow("pcap of two adapters")
+            << QStringList{"record", "--adapter", "A", "--adapter", "B", "x.pcap"}
+            << QByteArray("one channel");
         QTest::newRow("no such adapter")
             << QStringList{"record", "--adapter", "NOPE", "@dir/x.blf"} << QByteArray("NOPE: ");
         QTest::newRow("no such folder")

@@ -134,13 +134,16 @@ private slots:
         QTest::addColumn<qint64>("rotateUs");
         QTest::addColumn<int>("keep");
         QTest::addColumn<QString>("filter");
-        QTest::addColumn<bool>("someChannels"); // channels 0 and 2 only
-        QTest::newRow("candump by size") << "bus.log" << 1'000'000ll << 0ll << 0 << "" << false;
-        QTest::newRow("asc by time") << "bus.asc" << 0ll << 700'000ll << 0 << "" << false;
-        QTest::newRow("blf by size, the newest three") << "bus.blf" << 150'000ll << 0ll << 3 << "" << false;
-        QTest::newRow("blf by time") << "bus.blf" << 0ll << 1'000'000ll << 0 << "" << false;
+        QTest::addColumn<int>("channels"); // a mask of channels 0..4; 0: all
+        QTest::newRow("candump by size") << "bus.log" << 1'000'000ll << 0ll << 0 << "" << 0;
+        QTest::newRow("asc by time") << "bus.asc" << 0ll << 700'000ll << 0 << "" << 0;
+        QTest::newRow("blf by size, the newest three") << "bus.blf" << 150'000ll << 0ll << 3 << "" << 0;
+        QTest::newRow("blf by time") << "bus.blf" << 0ll << 1'000'000ll << 0 << "" << 0;
         QTest::newRow("blf, two channels, a filter")
-            << "bus.blf" << 0ll << 0ll << 0 << "!100-10F, !300" << true;
+            << "bus.blf" << 0ll << 0ll << 0 << "!100-10F, !300" << 0b101;
+        QTest::newRow("trc by size") << "bus.trc" << 1'000'000ll << 0ll << 0 << "" << 0;
+        // A capture holds one interface, no direction: channel 1's own frames.
+        QTest::newRow("pcap by time, one channel") << "bus.pcap" << 0ll << 1'000'000ll << 0 << "" << 0b1;
     }
     void rotatesAtAFullBus() {
         QFETCH(QString, name);
@@ -148,7 +151,7 @@ private slots:
         QFETCH(qint64, rotateUs);
         QFETCH(int, keep);
         QFETCH(QString, filter);
-        QFETCH(bool, someChannels);
+        QFETCH(int, channels);
         QTemporaryDir dir;
         TClock clock;
         TRecorder recorder(clock.Fn());
@@ -159,8 +162,8 @@ private slots:
         TFilterError filterError;
         options.Filter = TFrameFilter::Compile(filter, nullptr, filterError);
         QVERIFY(filterError.Ok());
-        if (someChannels)
-            options.Channels = std::bitset<256>().set(0).set(2);
+        if (channels != 0)
+            options.Channels = std::bitset<256>(uint64_t(channels));
         QString error;
         QVERIFY2(recorder.Start(options, error), qPrintable(error));
         std::vector<TCanFrame> expected = FeedFullBus(*recorder.Buffer(), clock, 3'000'000);
@@ -233,7 +236,8 @@ private slots:
                 if (at + got.size() < expected.size())
                     QVERIFY(expected[at + got.size()].TimeUs - got.front().TimeUs >= rotateUs);
             }
-            // python-can reads every file alone, as we do.
+            // python-can reads every file alone, as we do (its TRC reader
+            // takes data frames only: tst_trc_pcap has ours read by it).
             if (CanFork && (asc || blf)) {
                 const QStringList py = PyCanDump(path);
                 QCOMPARE(py.size(), qsizetype(got.size()));
