@@ -252,6 +252,7 @@ void TMainForm::CreateActions() {
                                       QStringLiteral("TSignalverlaufForm"));
     FActLogSenden =
         opener(tr("Log senden..."), QKeySequence(Qt::SHIFT | Qt::Key_F4), QStringLiteral("TLogSendenForm"));
+    FActAufzeichnung = opener(tr("Aufzeichnung..."), Qt::Key_F5, QStringLiteral("TAufzeichnungForm"));
 }
 
 void TMainForm::CreateMenus() {
@@ -261,6 +262,7 @@ void TMainForm::CreateMenus() {
     datei->addAction(FActInstrumentOeffnen);
     datei->addAction(FActLogAbspielen);
     datei->addAction(FActLogSenden);
+    datei->addAction(FActAufzeichnung);
     datei->addSeparator();
     datei->addAction(FActDatenbankLaden);
     FDatabaseMenu = new TDatabaseMenu(*datei, FDatabases,
@@ -323,8 +325,8 @@ void TMainForm::CreateToolBar() {
             b->setFixedSize(76, 52);
         return proxy;
     };
-    bar->setFont(ToolBarFont(
-        bar->font(), {"Einstellungen", "Empfangsliste", "Oszillogramm", "Bit Indikator", "Signalverlauf"}));
+    bar->setFont(ToolBarFont(bar->font(), {"Einstellungen", "Empfangsliste", "Oszillogramm", "Bit Indikator",
+                                           "Signalverlauf", "Aufzeichnung"}));
 
     FDongleListPopup = new TAdapterMenu(*FSetup.Adapters, FSettings.Channels, FActKanaele, this);
     FConnectToolAction = button(FActVerbinden, QStringLiteral("Verbinden"), ToolDisconnected);
@@ -343,6 +345,8 @@ void TMainForm::CreateToolBar() {
     button(FActBitIndikatorFenster, QStringLiteral("Bit Indikator"), ToolBitIndicator);
     button(FActWertAnzeigeFenster, QStringLiteral("Wert Anzeige"), ToolValueDisplay);
     button(FActSignalverlaufFenster, QStringLiteral("Signalverlauf"), ToolSignalPlot);
+    bar->addSeparator();
+    button(FActAufzeichnung, tr("Aufzeichnung"), ToolRecord);
 }
 
 void TMainForm::SetUpDriver() {
@@ -402,6 +406,12 @@ void TMainForm::ProtokollAddWarning(const QString& line) {
 void TMainForm::ProtokollAddError(const QString& line) {
     if (FProtocolWindow)
         FProtocolWindow->AddLine(line, TLogLineKind::Error);
+}
+
+void TMainForm::ProtokollShowWarning(const QString& line) {
+    if (!FProtocolWindow)
+        OpenChildWindow(ProtocolClass);
+    ProtokollAddWarning(line);
 }
 
 void TMainForm::IncrementTxCount() {

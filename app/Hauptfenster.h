@@ -69,9 +69,14 @@ public:
     void ProtokollAddLine(const QString& line) override;
     void ProtokollAddWarning(const QString& line) override;
     void ProtokollAddError(const QString& line) override;
+    void ProtokollShowWarning(const QString& line) override;
     void IncrementTxCount() override;
     void AddTxCount(uint32_t count) override;
     TTransmitPort& TransmitPort() override { return FTransmitPort; }
+    void SetFrameTap(std::shared_ptr<TFrameTap> tap) override {
+        if (FBrellCAN)
+            FBrellCAN->SetFrameTap(std::move(tap));
+    }
     QAction* AddWindowMenuEntry(TChildForm* window) override;
     void RemoveWindowMenuEntry(QAction* entry) override;
     int32_t SendMessages(const TCanFrame* frames, int32_t count) override;
@@ -171,7 +176,7 @@ public:
 
     // Actions
     QAction *FActVerbinden, *FActInstrumentOeffnen, *FActEinstellungen, *FActBeenden, *FActInfo;
-    QAction *FActLogAbspielen, *FActLogSenden, *FActDatenbankLaden, *FActKanaele;
+    QAction *FActLogAbspielen, *FActLogSenden, *FActAufzeichnung, *FActDatenbankLaden, *FActKanaele;
     QAction *FActDezID, *FActHexID, *FActDezDaten, *FActHexDaten, *FActBinDaten;
     QAction *FActStandardID, *FActErweiterteID, *FActZaehlerReset, *FResetMnu;
     QAction *FActEmpfangsFenster, *FActSendeFenster, *FActProtokoll, *FActAnalogInstrumentFenster;

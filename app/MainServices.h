@@ -7,12 +7,14 @@
 #include "app/core/DisplaySettings.h"
 #include "app/core/Nachricht.h"
 #include "brellapi/brellapi.h"
+#include "can/FrameTap.h"
 #include "can/TransmitPort.h"
 #include "signals/core/DatabaseSet.h"
 
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <memory>
 
 class QAction;
 class QWidget;
@@ -40,6 +42,9 @@ public:
     // however many of them follow.
     virtual void ProtokollAddWarning(const QString& line) { ProtokollAddLine(line); }
     virtual void ProtokollAddError(const QString& line) { ProtokollAddLine(line); }
+    // A warning that is news now (frames a recording loses): the protocol
+    // window opens for it if it is not open.
+    virtual void ProtokollShowWarning(const QString& line) { ProtokollAddWarning(line); }
     virtual void IncrementTxCount() = 0;
     // Adds count sends at once (sends made by another thread, collected).
     virtual void AddTxCount(uint32_t count) {
@@ -61,6 +66,10 @@ public:
     // (MsgFlagTx). Their TimeUs: microseconds of the monotonic clock when
     // they went out.
     virtual void ShowSentFrames(const TCanFrame* frames, int32_t count) { (void)frames, (void)count; }
+    // A copy of every frame received and sent goes to tap while one is set
+    // (a recording): from the adapter library's thread and the senders'
+    // threads, never through the GUI thread. Null: none.
+    virtual void SetFrameTap(std::shared_ptr<TFrameTap> tap) { (void)tap; }
     // Whether an adapter is connected that sends; windows hear of a change
     // through TChildForm::ConnectionChanged.
     virtual TSendReadiness SendReadiness() const { return TSendReadiness::Ready; }

@@ -32,6 +32,7 @@ enum TToolPicture : int {
     ToolValueDisplay,
     ToolSendList,
     ToolSignalPlot,
+    ToolRecord,
     ToolPictureCount
 };
 

@@ -226,6 +226,14 @@ QPixmap ToolPicture(int index) {
     case ToolSignalPlot:
         Curves(p);
         break;
+    case ToolRecord: // a recorder's red dot in a ring
+        p.setPen(Pen(Ink, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(3, 3, 26, 26));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Red);
+        p.drawEllipse(QRectF(9, 9, 14, 14));
+        break;
     }
     return pm;
 }

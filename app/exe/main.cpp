@@ -5,6 +5,7 @@
 #include "app/core/SettingsFile.h"
 #include "instruments/InstrumentWindows.h"
 #include "plot/PlotWindows.h"
+#include "recording/RecordingWindows.h"
 #include "replay/ReplayWindows.h"
 #include "traffic/TrafficWindows.h"
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     RegisterInstrumentWindows(registry);
     RegisterPlotWindows(registry);
     RegisterReplayWindows(registry);
+    RegisterRecordingWindows(registry);
 
     const QString exeDir = QCoreApplication::applicationDirPath();
     TMainFormSetup setup;

@@ -479,12 +479,21 @@ void TestMainForm::statusBarFitsTheDefaultWidth() {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(form->width() == 740, minimum);
-    if (!minimum)
+    if (!minimum) {
+        // The tool buttons at the first start's own width (1024; the test
+        // screen's 800 pixels hold one button fewer, the rest goes into the
+        // tool bar's extension menu).
+        const QSize shown = form->size();
+        form->resize(1024, shown.height());
+        QCoreApplication::processEvents();
         for (QToolBar* bar : form->findChildren<QToolBar*>())
             for (QAction* a : bar->actions())
                 if (!a->isSeparator())
                     QVERIFY2(bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible(),
                              qPrintable(a->text()));
+        form->resize(shown);
+        QCoreApplication::processEvents();
+    }
     struct TState {
         const char *Rx, *Loss, *Driver, *Load;
     };

@@ -1,0 +1,4 @@
+#pragma once
+class TChildWindowRegistry;
+// Registers TAufzeichnungForm.
+void RegisterRecordingWindows(TChildWindowRegistry& registry);
