@@ -153,10 +153,6 @@ int RunRecord(const QStringList& args) {
         return CliUsageError(wrong);
     TRecordOptions options;
     options.Path = a.Output;
-    TFilterError filterError;
-    options.Filter = TFrameFilter::Compile(a.Filter, nullptr, filterError);
-    if (!filterError.Ok())
-        return CliUsageError(QStringLiteral("--filter: %1").arg(filterError.ToString()));
     options.Rotation.Bytes = int64_t(std::llround(a.RotateMb * 1e6));
     options.Rotation.Us = int64_t(std::llround(a.RotateMinutes * 60e6));
     options.Rotation.Keep = a.Keep;
@@ -165,6 +161,11 @@ int RunRecord(const QStringList& args) {
         names << (a.Adapters[c].Name.isEmpty() ? QStringLiteral("can%1").arg(c) : a.Adapters[c].Name);
         options.ChannelNames << names.back().toUtf8();
     }
+    // The channels by the names the log gives them (@PT, ch:Chassis) or by number.
+    TFilterError filterError;
+    options.Filter = TFrameFilter::Compile(a.Filter, nullptr, filterError, names);
+    if (!filterError.Ok())
+        return CliUsageError(QStringLiteral("--filter: %1").arg(filterError.ToString()));
 
     const QString library = TBrellLibrary::Find();
     if (library.isEmpty()) {

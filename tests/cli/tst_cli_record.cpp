@@ -101,8 +101,8 @@ private slots:
         QTest::addColumn<bool>("fd");
         QTest::newRow("blf") << "bus.blf" << QStringList{"--bitrate", "250"} << false;
         QTest::newRow("asc, CAN FD") << "bus.asc" << QStringList{"--data-bitrate", "2000"} << true;
-        QTest::newRow("candump, listening only, a filter")
-            << "bus.log" << QStringList{"--listen-only", "--filter", "!105"} << false;
+        QTest::newRow("candump, listening only, a filter naming the channel")
+            << "bus.log" << QStringList{"--listen-only", "--filter", "@PT, !105"} << false;
     }
     void recordsWhatTheAdapterReceives() {
         QFETCH(QString, name);

@@ -73,7 +73,7 @@ private slots:
         w.WaehlenBtnClick();
         QCOMPARE(w.FileField()->text(), dir.filePath(QStringLiteral("bus.log")));
         w.ChannelBox(0)->setChecked(false);
-        w.FilterField()->setText(QStringLiteral("!101"));
+        w.FilterField()->setText(QStringLiteral("@Chassis, !101")); // by the channel's name too
         w.StartBtn()->click();
         QVERIFY(w.Recording());
         QVERIFY(services.Tap);
