@@ -28,9 +28,9 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(1);
     auto* row = new QHBoxLayout;
-    auto* caption = new QLabel(QStringLiteral("Filter:"));
+    auto* caption = new QLabel(tr("Filter:"));
     FEdit = new TFilterEdit;
-    FEdit->setPlaceholderText(QStringLiteral("z. B. 100-1FF, !150, msg:Engine*, EngineRPM > 3000"));
+    FEdit->setPlaceholderText(tr("z. B. 100-1FF, !150, msg:Engine*, EngineRPM > 3000"));
     FEdit->setToolTip(FilterSyntaxHelp());
     caption->setBuddy(FEdit);
     FStatus = new QLabel;
@@ -118,18 +118,17 @@ void TFilterBar::ShowStatus() {
     const TFilterError& error = typing ? FTypedError : FError;
     QString text;
     if (typing && error.Ok())
-        text = QStringLiteral("Eingabetaste übernimmt den Filter.");
+        text = tr("Eingabetaste übernimmt den Filter.");
     else if (!typing && FFilter.Active())
-        text = QStringLiteral("Zurückgehalten: %1").arg(QLocale().toString(qulonglong(FHeldBack)));
+        text = tr("Zurückgehalten: %1").arg(QLocale().toString(qulonglong(FHeldBack)));
     if (!typing && !FNote.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral(" · ")) + FNote;
     FStatus->setText(text);
     FEdit->SetFaulty(!error.Ok());
-    FErrorLabel->setText(typing ? error.ToString()
-                                : QStringLiteral("Filter nicht wirksam – %1").arg(error.ToString()));
+    FErrorLabel->setText(typing ? error.ToString() : tr("Filter nicht wirksam – %1").arg(error.ToString()));
     FErrorLabel->setVisible(!error.Ok());
     // A faulty filter in effect holds nothing back: say so where it is typed.
-    FEdit->setToolTip(!FError.Ok() ? QStringLiteral("Der Filter ist fehlerhaft und nicht wirksam:\n%1\n\n%2")
+    FEdit->setToolTip(!FError.Ok() ? tr("Der Filter ist fehlerhaft und nicht wirksam:\n%1\n\n%2")
                                          .arg(FError.ToString(), FilterSyntaxHelp())
                                    : FilterSyntaxHelp());
 }

@@ -11,7 +11,7 @@
 QString TFilterError::ToString() const {
     if (Ok())
         return QString();
-    return QStringLiteral("Zeichen %1: %2").arg(Position + 1).arg(Text);
+    return QCoreApplication::translate("TFilterError", "Zeichen %1: %2").arg(Position + 1).arg(Text);
 }
 
 namespace {
@@ -79,6 +79,8 @@ bool SameName(QStringView a, QStringView b) {
 // Reads the text left to right (recursive descent, one item at a time) and
 // resolves names against the databases as it goes.
 class TFilterCompiler {
+    Q_DECLARE_TR_FUNCTIONS(TFrameFilter)
+
 public:
     TFilterCompiler(const QString& text, const TDatabaseSet* databases, const QStringList& channelNames,
                     TFrameFilter& out)
@@ -98,7 +100,7 @@ public:
             if (Peek() == u',')
                 ++FPos;
             else if (!TakeKeyword(u"or")) {
-                Fail(FPos, QStringLiteral("Hier wird „,“, „or“ oder „and“ erwartet."));
+                Fail(FPos, tr("Hier wird „,“, „or“ oder „and“ erwartet."));
                 return FError;
             }
         }
@@ -138,7 +140,7 @@ private:
     bool ParseItem() {
         SkipSpace();
         if (AtEnd() || Peek() == u',')
-            return Fail(FPos, QStringLiteral("Hier fehlt ein Eintrag."));
+            return Fail(FPos, tr("Hier fehlt ein Eintrag."));
         TFrameFilter::TItem item;
         if (Peek() == u'!' && Peek(1) != u'=') {
             ++FPos;
@@ -188,11 +190,10 @@ private:
             return ParseKind(c);
         const QStringView word = ReadIdOrName();
         if (word.isEmpty())
-            return Fail(start, AtEnd() ? QStringLiteral("Der Ausdruck endet zu früh.")
-                                       : QCoreApplication::translate(
-                                             "TFrameFilter", "„%1“ ist hier nicht erlaubt; erwartet wird "
-                                                             "eine ID, msg:, data:, @Kanal, type: oder ein "
-                                                             "Signal.")
+            return Fail(start, AtEnd() ? tr("Der Ausdruck endet zu früh.")
+                                       : tr("„%1“ ist hier nicht erlaubt; erwartet wird "
+                                            "eine ID, msg:, data:, @Kanal, type: oder ein "
+                                            "Signal.")
                                              .arg(Peek()));
         SkipSpace();
         TFrameFilter::TOp op;
@@ -238,15 +239,15 @@ private:
         if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), IsHexDigit)) {
             // A word that does not start like a number was most likely meant as a signal.
             if (!word[0].isDigit() && word[0] != u'$')
-                return Fail(at, QStringLiteral("„%1“ ist keine ID; für ein Signal fehlt der Vergleich "
-                                               "(z. B. %1 > 10), für eine Botschaft „msg:“.")
+                return Fail(at, tr("„%1“ ist keine ID; für ein Signal fehlt der Vergleich "
+                                   "(z. B. %1 > 10), für eine Botschaft „msg:“.")
                                     .arg(word));
-            return Fail(at, QStringLiteral("„%1“ ist keine hexadezimale ID.").arg(word));
+            return Fail(at, tr("„%1“ ist keine hexadezimale ID.").arg(word));
         }
         bool ok = false;
         const qulonglong v = digits.size() <= 8 ? digits.toULongLong(&ok, 16) : 0;
         if (!ok || v > MaxId)
-            return Fail(at, QStringLiteral("Die ID %1 ist größer als 1FFFFFFF.").arg(word));
+            return Fail(at, tr("Die ID %1 ist größer als 1FFFFFFF.").arg(word));
         value = uint32_t(v);
         return true;
     }
@@ -265,14 +266,13 @@ private:
             const qsizetype secondAt = FPos;
             const QStringView second = ReadIdOrName();
             if (second.isEmpty())
-                return Fail(secondAt, sep == u'-' ? QStringLiteral("Nach „-“ fehlt das Ende des Bereichs.")
-                                                  : QStringLiteral("Nach „/“ fehlt die Maske."));
+                return Fail(secondAt, sep == u'-' ? tr("Nach „-“ fehlt das Ende des Bereichs.")
+                                                  : tr("Nach „/“ fehlt die Maske."));
             if (!ReadId(second, secondAt, c.B))
                 return false;
             if (sep == u'-' && c.B < c.A)
-                return Fail(
-                    start,
-                    QStringLiteral("Im Bereich %1-%2 ist der Anfang größer als das Ende.").arg(word, second));
+                return Fail(start,
+                            tr("Im Bereich %1-%2 ist der Anfang größer als das Ende.").arg(word, second));
             if (sep == u'/')
                 c.Kind = TFrameFilter::TKind::IdMask;
         }
@@ -280,18 +280,18 @@ private:
         return true;
     }
 
-    bool NeedDatabase(qsizetype at, const QString& what) {
+    bool NeedDatabase(qsizetype at, const QString& text) {
         if (FDatabases)
             return true;
-        return Fail(at, QStringLiteral("%1 brauchen eine geladene Datenbank.").arg(what));
+        return Fail(at, text);
     }
 
     bool ParseMessages(TFrameFilter::TCondition& c, qsizetype start) {
         const QStringView pattern = ReadWhile(
             [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_' || ch == u'*' || ch == u'?'; });
         if (pattern.isEmpty())
-            return Fail(FPos, QStringLiteral("Nach „msg:“ fehlt der Name einer Botschaft."));
-        if (!NeedDatabase(start, QStringLiteral("Botschaftsnamen")))
+            return Fail(FPos, tr("Nach „msg:“ fehlt der Name einer Botschaft."));
+        if (!NeedDatabase(start, tr("Botschaftsnamen brauchen eine geladene Datenbank.")))
             return false;
         c.Kind = TFrameFilter::TKind::Messages;
         c.First = uint32_t(FOut.FKeys.size());
@@ -311,8 +311,7 @@ private:
         FOut.FKeys.erase(to, FOut.FKeys.end());
         c.Count = uint32_t(FOut.FKeys.size()) - c.First;
         if (c.Count == 0)
-            return Fail(start + 4,
-                        QStringLiteral("Keine Botschaft der geladenen Datenbanken heißt „%1“.").arg(pattern));
+            return Fail(start + 4, tr("Keine Botschaft der geladenen Datenbanken heißt „%1“.").arg(pattern));
         FOut.FUsesDatabase = true;
         FOut.FConditions.push_back(c);
         return true;
@@ -336,9 +335,8 @@ private:
                 if (pair == u"??") {
                     FOut.FPattern.push_back(-1);
                 } else if (pair.contains(u'?')) {
-                    return Fail(
-                        at + i,
-                        QStringLiteral("„%1“ ist kein Datenbyte (zwei Hex-Ziffern oder „??“).").arg(pair));
+                    return Fail(at + i,
+                                tr("„%1“ ist kein Datenbyte (zwei Hex-Ziffern oder „??“).").arg(pair));
                 } else {
                     FOut.FPattern.push_back(int16_t(pair.toUShort(nullptr, 16)));
                 }
@@ -346,10 +344,9 @@ private:
         }
         c.Count = uint32_t(FOut.FPattern.size()) - c.First;
         if (c.Count == 0)
-            return Fail(FPos, QStringLiteral("Nach „data:“ fehlen die Datenbytes (z. B. data:11 22 ?? 44)."));
+            return Fail(FPos, tr("Nach „data:“ fehlen die Datenbytes (z. B. data:11 22 ?? 44)."));
         if (c.Count > MaxPatternBytes)
-            return Fail(
-                start, QCoreApplication::translate("TFrameFilter", "Ein Frame hat höchstens 64 Datenbytes."));
+            return Fail(start, tr("Ein Frame hat höchstens 64 Datenbytes."));
         FOut.FConditions.push_back(c);
         return true;
     }
@@ -364,16 +361,13 @@ private:
                    ch == u'?';
         });
         if (word.isEmpty())
-            return Fail(at, QCoreApplication::translate(
-                                "TFrameFilter",
-                                "Hier fehlt ein Kanal: seine Nummer ab 1 oder sein Name (z. B. @2)."));
+            return Fail(at, tr("Hier fehlt ein Kanal: seine Nummer ab 1 oder sein Name (z. B. @2)."));
         TFrameFilter::TChannelSet set{};
         bool any = false;
         if (std::all_of(word.begin(), word.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; })) {
             const int number = word.size() <= 3 ? word.toInt() : 0;
             if (number < 1 || number > MaxChannelNumber)
-                return Fail(at, QCoreApplication::translate("TFrameFilter", "Kanäle zählen von 1 bis %1.")
-                                    .arg(MaxChannelNumber));
+                return Fail(at, tr("Kanäle zählen von 1 bis %1.").arg(MaxChannelNumber));
             set[std::size_t(number - 1) >> 6] |= uint64_t(1) << ((number - 1) & 63);
             any = true;
         } else {
@@ -386,11 +380,8 @@ private:
         }
         if (!any)
             return Fail(start, FChannelNames.isEmpty()
-                                   ? QCoreApplication::translate(
-                                         "TFrameFilter", "Keinen Kanal „%1“: hier zählen nur Nummern ab 1.")
-                                         .arg(word)
-                                   : QCoreApplication::translate("TFrameFilter",
-                                                                 "Keinen Kanal „%1“: die Kanäle heißen %2.")
+                                   ? tr("Keinen Kanal „%1“: hier zählen nur Nummern ab 1.").arg(word)
+                                   : tr("Keinen Kanal „%1“: die Kanäle heißen %2.")
                                          .arg(word, FChannelNames.join(QStringLiteral(", "))));
         c.Kind = TFrameFilter::TKind::Channel;
         c.First = uint32_t(FOut.FChannels.size());
@@ -411,9 +402,7 @@ private:
                 FOut.FConditions.push_back(c);
                 return true;
             }
-        return Fail(
-            at, QCoreApplication::translate(
-                    "TFrameFilter", "Nach „type:“ steht fd, classic, brs, esi, ext, std, rtr, tx oder rx."));
+        return Fail(at, tr("Nach „type:“ steht fd, classic, brs, esi, ext, std, rtr, tx oder rx."));
     }
 
     bool ParseSignal(TFrameFilter::TCondition& c, QStringView name, qsizetype start) {
@@ -426,16 +415,16 @@ private:
             ++FPos;
             const qsizetype close = FText.indexOf(u'"', FPos);
             if (close < 0)
-                return Fail(valueAt, QStringLiteral("Das schließende Anführungszeichen fehlt."));
+                return Fail(valueAt, tr("Das schließende Anführungszeichen fehlt."));
             label = FText.mid(FPos, close - FPos);
             FPos = close + 1;
             byLabel = true;
             if (c.Op != TOp::Eq && c.Op != TOp::Ne)
-                return Fail(valueAt, QStringLiteral("Texte lassen sich nur mit == und != vergleichen."));
+                return Fail(valueAt, tr("Texte lassen sich nur mit == und != vergleichen."));
         } else if (!ReadValue(valueAt, c.Value)) {
             return false;
         }
-        if (!NeedDatabase(start, QStringLiteral("Signalbedingungen")))
+        if (!NeedDatabase(start, tr("Signalbedingungen brauchen eine geladene Datenbank.")))
             return false;
 
         c.Kind = TFrameFilter::TKind::Signal;
@@ -466,10 +455,9 @@ private:
             }
         c.Count = uint32_t(FOut.FTargets.size()) - c.First;
         if (c.Count == 0)
-            return Fail(start, QStringLiteral("Kein Signal der geladenen Datenbanken heißt „%1“.").arg(name));
+            return Fail(start, tr("Kein Signal der geladenen Datenbanken heißt „%1“.").arg(name));
         if (byLabel && !labelFound)
-            return Fail(valueAt,
-                        QStringLiteral("„%1“ steht in keiner Wertetabelle von %2.").arg(label, name));
+            return Fail(valueAt, tr("„%1“ steht in keiner Wertetabelle von %2.").arg(label, name));
         FOut.FUsesDatabase = true;
         FOut.FConditions.push_back(c);
         return true;
@@ -492,7 +480,7 @@ private:
         }
         const QStringView text = QStringView(FText).mid(start, FPos - start);
         if (text.isEmpty() || text == u"-" || text == u"+")
-            return Fail(at, QStringLiteral("Nach dem Vergleich fehlt ein Wert (Zahl oder \"Text\")."));
+            return Fail(at, tr("Nach dem Vergleich fehlt ein Wert (Zahl oder \"Text\")."));
         bool ok = false;
         const bool negative = text.startsWith(u'-');
         const QStringView unsignedText = text.startsWith(u'-') || text.startsWith(u'+') ? text.mid(1) : text;
@@ -503,11 +491,11 @@ private:
             value = QLocale::c().toDouble(text, &ok);
         }
         if (!ok || !std::isfinite(value))
-            return Fail(at, QStringLiteral("„%1“ ist keine Zahl (Dezimalpunkt, z. B. 12.5).").arg(text));
+            return Fail(at, tr("„%1“ ist keine Zahl (Dezimalpunkt, z. B. 12.5).").arg(text));
         // "3,5" would silently become "3" and the identifier 5.
         if (Peek() == u',' && Peek(1).isDigit())
-            return Fail(FPos, QStringLiteral("Zahlen werden mit Dezimalpunkt geschrieben (3.5); „,“ trennt "
-                                             "Einträge."));
+            return Fail(FPos, tr("Zahlen werden mit Dezimalpunkt geschrieben (3.5); „,“ trennt "
+                                 "Einträge."));
         return true;
     }
 
