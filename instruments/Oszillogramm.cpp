@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QStyle>
 #include <algorithm>
 #include <functional>
 
@@ -72,7 +73,11 @@ TOszillogrammForm::TOszillogrammForm(TMainServices& services, QWidget* parent)
                   QImage::Format_RGB32) {
     AktivChecker = new QCheckBox(tr("Aktiv"), FClient);
     // A longer caption (another language) moves the buttons to the right.
-    const int aktivWidth = std::max(52, AktivChecker->sizeHint().width());
+    const QStyle* style = AktivChecker->style();
+    const int aktivWidth =
+        std::max(52, style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) +
+                         AktivChecker->fontMetrics().horizontalAdvance(AktivChecker->text()) + 2);
     const int shift = aktivWidth - 52;
     AktivChecker->setGeometry(5, 10, aktivWidth, 17);
     AktivChecker->setToolTip(tr("Empfang Aktiv"));

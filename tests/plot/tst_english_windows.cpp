@@ -20,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTranslator>
@@ -76,6 +78,12 @@ std::vector<TShown> ShownTexts(QWidget& top) {
         if (auto* label = qobject_cast<QLabel*>(w))
             shown.push_back(
                 {label->text(), label->wordWrap() ? 0 : label->minimumSizeHint().width(), label->width()});
+        else if (auto* check = qobject_cast<QCheckBox*>(w))
+            shown.push_back({check->text(),
+                             check->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                                 check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) +
+                                 check->fontMetrics().horizontalAdvance(check->text()),
+                             check->width()});
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
             shown.push_back({button->text(), button->sizeHint().width(), button->width()});
         else if (auto* group = qobject_cast<QGroupBox*>(w))
