@@ -51,14 +51,6 @@ struct TShown {
     int Has = 0;
 };
 
-// The filter field is its own folder's, and checked there.
-bool InFilterBar(const QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (w->inherits("TFilterBar"))
-            return true;
-    return false;
-}
-
 std::vector<TShown> ShownTexts(QWidget& top) {
     std::vector<TShown> shown;
     shown.push_back({top.windowTitle()});
@@ -67,7 +59,7 @@ std::vector<TShown> ShownTexts(QWidget& top) {
         for (const QAction* action : menu->actions())
             shown.push_back({action->text()});
     for (QWidget* w : top.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&top) || InFilterBar(w))
+        if (!w->isVisibleTo(&top))
             continue;
         // Placed by hand: a longer caption must not push it out of its parent.
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))
