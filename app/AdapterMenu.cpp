@@ -20,11 +20,11 @@ void TAdapterMenu::Fill() {
     if (!FAdapters.CreateDeviceInfoList(count)) {
         // The list stays empty.
     } else if (count == 0) {
-        addAction(QStringLiteral("Kein Dongle verfügbar"))->setEnabled(false);
+        addAction(tr("Kein Dongle verfügbar"))->setEnabled(false);
     } else if (FAdapters.GetDeviceInfoList(list)) {
         for (qsizetype n = 0; n < list.size(); ++n) {
             const TAdapterInfo& info = list[n];
-            QString caption = info.Description + QStringLiteral(", Ser.Nr.: ") + info.SerialNumber;
+            QString caption = info.Description + tr(", Ser.Nr.: ") + info.SerialNumber;
             // With several channels the adapters of the others say whose they are.
             for (int c = 1; c < FChannels.Count(); ++c)
                 if (FChannels.At(c).DongleSerial == info.SerialNumber.left(MaxDongleSerialLength))
@@ -45,11 +45,11 @@ bool TAdapterMenu::ReadyToConnect(QToolButton& button, TUserDialogs& dialogs,
                                   const std::function<void(const QString&)>& error) {
     uint32_t count = 0;
     if (!FAdapters.DeviceCount(count)) {
-        error(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
+        error(tr("Fehler beim Ermitteln der Dongle Anzahl."));
         return false;
     }
     if (count == 0) {
-        dialogs.ShowError(parentWidget(), QStringLiteral("Es sind keine CAN-Dongle angeschlossen."));
+        dialogs.ShowError(parentWidget(), tr("Es sind keine CAN-Dongle angeschlossen."));
         return false;
     }
     // Channel 1's adapter as ever; with several channels each keeps its own.

@@ -7,7 +7,7 @@
 
 TDatabaseMenu::TDatabaseMenu(QMenu& menu, const TLoadedDatabases& databases, THooks hooks, QObject* parent)
     : QObject(parent), FDatabases(databases), FHooks(std::move(hooks)) {
-    FRemoveMenu = menu.addMenu(QStringLiteral("Datenbanken entfernen"));
+    FRemoveMenu = menu.addMenu(tr("Datenbanken entfernen"));
     connect(FRemoveMenu, &QMenu::aboutToShow, this, &TDatabaseMenu::FillRemoveMenu);
     FChannels = menu.addAction(tr("Kanäle der Datenbanken..."));
     connect(FChannels, &QAction::triggered, this, [this] { FHooks.EditChannels(); });
@@ -28,6 +28,6 @@ void TDatabaseMenu::FillRemoveMenu() {
         connect(entry, &QAction::triggered, this, [this, path] { FHooks.Remove(path); });
     }
     FRemoveMenu->addSeparator();
-    connect(FRemoveMenu->addAction(QStringLiteral("Alle entfernen")), &QAction::triggered, this,
+    connect(FRemoveMenu->addAction(tr("Alle entfernen")), &QAction::triggered, this,
             [this] { FHooks.RemoveAll(); });
 }

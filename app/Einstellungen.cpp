@@ -15,14 +15,14 @@
 #include <QVBoxLayout>
 
 TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Einstellungen"));
+    setWindowTitle(tr("Einstellungen"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     PageControl = new QTabWidget(this);
 
     auto* canSheet = new QWidget;
     auto* canLayout = new QVBoxLayout(canSheet);
-    canLayout->addWidget(new QLabel(QStringLiteral("CAN-Baudrate")));
+    canLayout->addWidget(new QLabel(tr("CAN-Baudrate")));
     CANBaudCombo = new QComboBox;
     CANBaudCombo->setEditable(false);
     canLayout->addWidget(CANBaudCombo);
@@ -31,8 +31,8 @@ TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* p
     DataRateCombo->setEditable(false);
     DataRateCombo->setToolTip(tr("Datenrate der CAN-FD-Nachrichten; „aus“: klassisches CAN"));
     canLayout->addWidget(DataRateCombo);
-    ListenOnlyCheck = new QCheckBox(QStringLiteral("Lauschmodus (listen only)"));
-    ListenOnlyCheck->setToolTip(QStringLiteral("Lauschmodus / Listen only"));
+    ListenOnlyCheck = new QCheckBox(tr("Lauschmodus (listen only)"));
+    ListenOnlyCheck->setToolTip(tr("Lauschmodus / Listen only"));
     canLayout->addWidget(ListenOnlyCheck);
     KanaeleBtn = new QPushButton(tr("Kanäle..."));
     KanaeleBtn->setToolTip(tr("Mehrere Busse: ein Adapter je Kanal"));
@@ -45,14 +45,14 @@ TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* p
     channelsRow->addStretch();
     canLayout->addLayout(channelsRow);
     canLayout->addStretch();
-    PageControl->addTab(canSheet, QStringLiteral("CAN-Bus"));
+    PageControl->addTab(canSheet, tr("CAN-Bus"));
 
     auto* displaySheet = new QWidget;
     auto* displayLayout = new QVBoxLayout(displaySheet);
-    ASCIISpalteCheck = new QCheckBox(QStringLiteral("Empfang ASCII anzeigen"));
+    ASCIISpalteCheck = new QCheckBox(tr("Empfang ASCII anzeigen"));
     displayLayout->addWidget(ASCIISpalteCheck);
     auto* rateRow = new QHBoxLayout;
-    rateRow->addWidget(new QLabel(QStringLiteral("Auffrischrate")));
+    rateRow->addWidget(new QLabel(tr("Auffrischrate")));
     RxRefreshRateSpin = new QSpinBox;
     RxRefreshRateSpin->setRange(0, 5000);
     // Text that is no number, an emptied field too, counts as 0.
@@ -73,11 +73,11 @@ TEinstellungenForm::TEinstellungenForm(const TPictureLists& pictures, QWidget* p
     restartNote->setWordWrap(true);
     displayLayout->addWidget(restartNote);
     displayLayout->addStretch();
-    PageControl->addTab(displaySheet, QStringLiteral("Anzeige"));
+    PageControl->addTab(displaySheet, tr("Anzeige"));
 
     OKBtn = new QPushButton(pictures.ButtonIcon(BtnOk), QStringLiteral("OK"));
     OKBtn->setDefault(true);
-    AbbrechenBtn = new QPushButton(pictures.ButtonIcon(BtnCancel), QStringLiteral("Abbrechen"));
+    AbbrechenBtn = new QPushButton(pictures.ButtonIcon(BtnCancel), tr("Abbrechen"));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -54,13 +54,13 @@ QAction* MakeAction(QObject* owner, const QString& text, const QKeySequence& sho
 
 // The largest font, up to the given one, in which every caption fits a
 // 76-pixel tool button.
-QFont ToolBarFont(QFont font, std::initializer_list<const char*> captions) {
+QFont ToolBarFont(QFont font, const QStringList& captions) {
     const int room = 76 - 6;
     while (font.pointSizeF() > 6.5) {
         const QFontMetrics fm(font);
         int widest = 0;
-        for (const char* c : captions)
-            widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(c)));
+        for (const QString& c : captions)
+            widest = std::max(widest, fm.horizontalAdvance(c));
         if (widest <= room)
             break;
         font.setPointSizeF(font.pointSizeF() - 0.5);
@@ -143,7 +143,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateActions() {
-    FActVerbinden = MakeAction(this, QStringLiteral("&Verbinden"), Qt::Key_F2);
+    FActVerbinden = MakeAction(this, tr("&Verbinden"), Qt::Key_F2);
     FActVerbinden->setIcon(FPictures.ButtonIcon(BtnConnect));
     connect(FActVerbinden, &QAction::triggered, this, [this] {
         if (FConnected) {
@@ -154,22 +154,22 @@ void TMainForm::CreateActions() {
         }
         UpdateIdFormatActions();
     });
-    FActInstrumentOeffnen = MakeAction(this, QStringLiteral("Öffnen..."), Qt::Key_F3);
+    FActInstrumentOeffnen = MakeAction(this, tr("Öffnen..."), Qt::Key_F3);
     FActInstrumentOeffnen->setIcon(FPictures.ButtonIcon(BtnLoad));
     connect(FActInstrumentOeffnen, &QAction::triggered, this, &TMainForm::actInstrumentOeffnenExecute);
-    FActLogAbspielen = MakeAction(this, QStringLiteral("Log abspielen..."), Qt::Key_F4);
+    FActLogAbspielen = MakeAction(this, tr("Log abspielen..."), Qt::Key_F4);
     connect(FActLogAbspielen, &QAction::triggered, this, &TMainForm::actLogAbspielenExecute);
-    FActDatenbankLaden = MakeAction(this, QStringLiteral("Datenbank laden..."));
+    FActDatenbankLaden = MakeAction(this, tr("Datenbank laden..."));
     connect(FActDatenbankLaden, &QAction::triggered, this, &TMainForm::actDatenbankLadenExecute);
-    FActEinstellungen = MakeAction(this, QStringLiteral("&Einstellungen"), Qt::Key_F12);
+    FActEinstellungen = MakeAction(this, tr("&Einstellungen"), Qt::Key_F12);
     FActEinstellungen->setIcon(FPictures.ButtonIcon(BtnSettings));
     connect(FActEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
     FActKanaele = MakeAction(this, tr("Kanäle..."));
     connect(FActKanaele, &QAction::triggered, this, &TMainForm::actKanaeleExecute);
-    FActBeenden = MakeAction(this, QStringLiteral("&Beenden"));
+    FActBeenden = MakeAction(this, tr("&Beenden"));
     FActBeenden->setIcon(FPictures.ButtonIcon(BtnExit));
     connect(FActBeenden, &QAction::triggered, this, &QWidget::close);
-    FActInfo = MakeAction(this, QStringLiteral("&Info über"));
+    FActInfo = MakeAction(this, tr("&Info über"));
     FActInfo->setIcon(FPictures.ButtonIcon(BtnInfo));
     connect(FActInfo, &QAction::triggered, this, [this] { ShowInfo(false); });
 
@@ -181,8 +181,8 @@ void TMainForm::CreateActions() {
             group->addAction(a);
         }
     };
-    FActDezID = MakeAction(this, QStringLiteral("Dezimale ID Anzeige"));
-    FActHexID = MakeAction(this, QStringLiteral("Hexadezimale ID Anzeige"));
+    FActDezID = MakeAction(this, tr("Dezimale ID Anzeige"));
+    FActHexID = MakeAction(this, tr("Hexadezimale ID Anzeige"));
     exclusive({FActDezID, FActHexID});
     connect(FActDezID, &QAction::triggered, this, [this] {
         FDisplay.IdDisplayMode = TIdDisplayMode::Decimal;
@@ -192,9 +192,9 @@ void TMainForm::CreateActions() {
         FDisplay.IdDisplayMode = TIdDisplayMode::Hexadecimal;
         RefreshTrafficWindows();
     });
-    FActDezDaten = MakeAction(this, QStringLiteral("Dezimale Daten Anzeige"));
-    FActHexDaten = MakeAction(this, QStringLiteral("Hexadezimale Daten Anzeige"));
-    FActBinDaten = MakeAction(this, QStringLiteral("Binäre Daten Anzeige"));
+    FActDezDaten = MakeAction(this, tr("Dezimale Daten Anzeige"));
+    FActHexDaten = MakeAction(this, tr("Hexadezimale Daten Anzeige"));
+    FActBinDaten = MakeAction(this, tr("Binäre Daten Anzeige"));
     exclusive({FActDezDaten, FActHexDaten, FActBinDaten});
     FActHexDaten->setChecked(true);
     const std::pair<QAction*, TDataDisplayMode> dataModes[] = {{FActDezDaten, TDataDisplayMode::Decimal},
@@ -207,8 +207,8 @@ void TMainForm::CreateActions() {
             RefreshTrafficWindows();
         });
     }
-    FActStandardID = MakeAction(this, QStringLiteral("Standard ID"));
-    FActErweiterteID = MakeAction(this, QStringLiteral("Erweiterte ID"));
+    FActStandardID = MakeAction(this, tr("Standard ID"));
+    FActErweiterteID = MakeAction(this, tr("Erweiterte ID"));
     exclusive({FActStandardID, FActErweiterteID});
     FActStandardID->setChecked(true);
     connect(FActStandardID, &QAction::triggered, this, [this] {
@@ -220,13 +220,12 @@ void TMainForm::CreateActions() {
         RefreshTrafficWindows();
     });
 
-    FActZaehlerReset = MakeAction(this, QStringLiteral("Zähler zurücksetzen"));
+    FActZaehlerReset = MakeAction(this, tr("Zähler zurücksetzen"));
     FActZaehlerReset->setIcon(FPictures.ButtonIcon(BtnCounters));
-    FActZaehlerReset->setToolTip(
-        QStringLiteral("Zähler für Empfangene und Gesendete Nachrichten zurücksetzen"));
+    FActZaehlerReset->setToolTip(tr("Zähler für Empfangene und Gesendete Nachrichten zurücksetzen"));
     FActZaehlerReset->setStatusTip(FActZaehlerReset->toolTip());
     connect(FActZaehlerReset, &QAction::triggered, this, &TMainForm::ResetCounters);
-    FResetMnu = MakeAction(this, QStringLiteral("CAN-Controller Reset"));
+    FResetMnu = MakeAction(this, tr("CAN-Controller Reset"));
     connect(FResetMnu, &QAction::triggered, this, &TMainForm::ResetMnuClick);
 
     auto opener = [this](const QString& text, const QKeySequence& key, const QString& className) {
@@ -234,29 +233,28 @@ void TMainForm::CreateActions() {
         connect(a, &QAction::triggered, this, [this, className] { OpenChildWindow(className); });
         return a;
     };
-    FActEmpfangsFenster = opener(QStringLiteral("Empfangsliste"), QKeySequence(Qt::CTRL | Qt::Key_E),
-                                 QStringLiteral("TEmpfangForm"));
-    FActSendeFenster = opener(QStringLiteral("Sendeliste"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                              QStringLiteral("TSendenForm"));
-    FActProtokoll = opener(QStringLiteral("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P), ProtocolClass);
-    FActAnalogInstrumentFenster =
-        opener(QStringLiteral("Analog Instrument"), QKeySequence(Qt::CTRL | Qt::Key_A),
-               QStringLiteral("TAnalogInstrumentForm"));
-    FActOszillogrammFenster = opener(QStringLiteral("Oszillogramm"), QKeySequence(Qt::CTRL | Qt::Key_O),
-                                     QStringLiteral("TOszillogrammForm"));
-    FActWertAnzeigeFenster = opener(QStringLiteral("Wert Anzeige"), QKeySequence(Qt::CTRL | Qt::Key_W),
-                                    QStringLiteral("TWertAnzeigeForm"));
-    FActBitIndikatorFenster = opener(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B),
-                                     QStringLiteral("TBitIndikatorForm"));
-    FActSignalverlaufFenster = opener(QStringLiteral("Signalverlauf"), QKeySequence(Qt::CTRL | Qt::Key_G),
-                                      QStringLiteral("TSignalverlaufForm"));
+    FActEmpfangsFenster =
+        opener(tr("Empfangsliste"), QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("TEmpfangForm"));
+    FActSendeFenster =
+        opener(tr("Sendeliste"), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("TSendenForm"));
+    FActProtokoll = opener(tr("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P), ProtocolClass);
+    FActAnalogInstrumentFenster = opener(tr("Analog Instrument"), QKeySequence(Qt::CTRL | Qt::Key_A),
+                                         QStringLiteral("TAnalogInstrumentForm"));
+    FActOszillogrammFenster =
+        opener(tr("Oszillogramm"), QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("TOszillogrammForm"));
+    FActWertAnzeigeFenster =
+        opener(tr("Wert Anzeige"), QKeySequence(Qt::CTRL | Qt::Key_W), QStringLiteral("TWertAnzeigeForm"));
+    FActBitIndikatorFenster =
+        opener(tr("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B), QStringLiteral("TBitIndikatorForm"));
+    FActSignalverlaufFenster =
+        opener(tr("Signalverlauf"), QKeySequence(Qt::CTRL | Qt::Key_G), QStringLiteral("TSignalverlaufForm"));
     FActLogSenden =
         opener(tr("Log senden..."), QKeySequence(Qt::SHIFT | Qt::Key_F4), QStringLiteral("TLogSendenForm"));
     FActAufzeichnung = opener(tr("Aufzeichnung..."), Qt::Key_F5, QStringLiteral("TAufzeichnungForm"));
 }
 
 void TMainForm::CreateMenus() {
-    QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    QMenu* datei = menuBar()->addMenu(tr("&Datei"));
     datei->addAction(FActVerbinden);
     datei->addSeparator();
     datei->addAction(FActInstrumentOeffnen);
@@ -281,7 +279,7 @@ void TMainForm::CreateMenus() {
     datei->addSeparator();
     datei->addAction(FActBeenden);
 
-    QMenu* ansicht = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+    QMenu* ansicht = menuBar()->addMenu(tr("&Ansicht"));
     ansicht->addActions({FActDezID, FActHexID});
     ansicht->addSeparator();
     ansicht->addActions({FActDezDaten, FActHexDaten, FActBinDaten});
@@ -290,22 +288,22 @@ void TMainForm::CreateMenus() {
                          FActOszillogrammFenster, FActWertAnzeigeFenster, FActBitIndikatorFenster,
                          FActSignalverlaufFenster, FActProtokoll});
 
-    QMenu* controller = menuBar()->addMenu(QStringLiteral("&CAN-Controller"));
+    QMenu* controller = menuBar()->addMenu(tr("&CAN-Controller"));
     controller->addActions({FActStandardID, FActErweiterteID});
     controller->addSeparator();
     controller->addActions({FResetMnu, FActZaehlerReset});
 
-    FWindowMenu = menuBar()->addMenu(QStringLiteral("&Fenster"));
+    FWindowMenu = menuBar()->addMenu(tr("&Fenster"));
     FWindows = new TWindowMenu(*FMdi, *FWindowMenu, this);
     FActNextMDI = FWindows->NextAction;
     FActPrevMDI = FWindows->PreviousAction;
 
-    QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    QMenu* hilfe = menuBar()->addMenu(tr("&Hilfe"));
     hilfe->addAction(FActInfo);
 }
 
 void TMainForm::CreateToolBar() {
-    auto* bar = addToolBar(QStringLiteral("Werkzeuge"));
+    auto* bar = addToolBar(tr("Werkzeuge"));
     bar->setObjectName(QStringLiteral("ToolBar"));
     bar->setMovable(false);
     bar->setFloatable(false);
@@ -325,26 +323,28 @@ void TMainForm::CreateToolBar() {
             b->setFixedSize(76, 52);
         return proxy;
     };
-    bar->setFont(ToolBarFont(bar->font(), {"Einstellungen", "Empfangsliste", "Oszillogramm", "Bit Indikator",
-                                           "Signalverlauf", "Aufzeichnung"}));
+    bar->setFont(
+        ToolBarFont(bar->font(), {tr("Einstellungen"), tr("Empfangsliste"), tr("Oszillogramm"),
+                                  tr("Bit Indikator"), tr("Signalverlauf"), tr("Aufzeichnung"), tr("Trennen"),
+                                  tr("Wert Anzeige"), tr("Analog Inst."), tr("Sendeliste")}));
 
     FDongleListPopup = new TAdapterMenu(*FSetup.Adapters, FSettings.Channels, FActKanaele, this);
-    FConnectToolAction = button(FActVerbinden, QStringLiteral("Verbinden"), ToolDisconnected);
+    FConnectToolAction = button(FActVerbinden, tr("Verbinden"), ToolDisconnected);
     FConnectButton = qobject_cast<QToolButton*>(bar->widgetForAction(FConnectToolAction));
     FConnectButton->setMenu(FDongleListPopup);
     FConnectButton->setPopupMode(QToolButton::MenuButtonPopup);
     bar->addSeparator();
-    button(FActEinstellungen, QStringLiteral("Einstellungen"), ToolSettings);
+    button(FActEinstellungen, tr("Einstellungen"), ToolSettings);
     bar->addSeparator();
-    button(FActInstrumentOeffnen, QStringLiteral("Öffnen"), ToolOpen);
+    button(FActInstrumentOeffnen, tr("Öffnen"), ToolOpen);
     bar->addSeparator();
-    button(FActSendeFenster, QStringLiteral("Sendeliste"), ToolSendList);
-    button(FActEmpfangsFenster, QStringLiteral("Empfangsliste"), ToolReceiveList);
-    button(FActAnalogInstrumentFenster, QStringLiteral("Analog Inst."), ToolAnalogInstrument);
-    button(FActOszillogrammFenster, QStringLiteral("Oszillogramm"), ToolOscillogram);
-    button(FActBitIndikatorFenster, QStringLiteral("Bit Indikator"), ToolBitIndicator);
-    button(FActWertAnzeigeFenster, QStringLiteral("Wert Anzeige"), ToolValueDisplay);
-    button(FActSignalverlaufFenster, QStringLiteral("Signalverlauf"), ToolSignalPlot);
+    button(FActSendeFenster, tr("Sendeliste"), ToolSendList);
+    button(FActEmpfangsFenster, tr("Empfangsliste"), ToolReceiveList);
+    button(FActAnalogInstrumentFenster, tr("Analog Inst."), ToolAnalogInstrument);
+    button(FActOszillogrammFenster, tr("Oszillogramm"), ToolOscillogram);
+    button(FActBitIndikatorFenster, tr("Bit Indikator"), ToolBitIndicator);
+    button(FActWertAnzeigeFenster, tr("Wert Anzeige"), ToolValueDisplay);
+    button(FActSignalverlaufFenster, tr("Signalverlauf"), ToolSignalPlot);
     bar->addSeparator();
     button(FActAufzeichnung, tr("Aufzeichnung"), ToolRecord);
 }
@@ -484,8 +484,8 @@ void TMainForm::ShowLines(const std::vector<TConnectionLine>& lines) {
 
 void TMainForm::SetConnectedControls(bool connected) {
     FDongleListPopup->SetConnected(connected);
-    FActVerbinden->setText(connected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden"));
-    FConnectToolAction->setText(connected ? QStringLiteral("Trennen") : QStringLiteral("Verbinden"));
+    FActVerbinden->setText(connected ? tr("&Trennen") : tr("&Verbinden"));
+    FConnectToolAction->setText(connected ? tr("Trennen") : tr("Verbinden"));
     FConnectToolAction->setIcon(QIcon(FPictures.ToolImage(connected ? ToolConnected : ToolDisconnected)));
     RepaintConnectionPanel();
     for (TChildForm* w : ChildWindows())
@@ -545,7 +545,7 @@ void TMainForm::OnPopupMenuItemClick(uint32_t deviceNumber) {
 }
 
 void TMainForm::ResetMnuClick() {
-    ProtokollAddLine(QStringLiteral("Dongle-Reset senden"));
+    ProtokollAddLine(tr("Dongle-Reset senden"));
     FLinks.SelectModeAll(3, 0x000A);
     ShowLibraryNotices();
     ResetCounters();
@@ -674,9 +674,9 @@ TChildForm* TMainForm::OpenChildWindow(const TChildWindowClass& windowClass) {
 
 void TMainForm::actInstrumentOeffnenExecute() {
     TFileDialogRequest request;
-    request.Title = QStringLiteral("Instrument laden");
+    request.Title = tr("Instrument laden");
     request.DefaultSuffix = QStringLiteral("qvm");
-    request.Filter = QStringLiteral("Instrument (*.qvm);;Alle Dateien (*.*)");
+    request.Filter = tr("Instrument (*.qvm);;Alle Dateien (*.*)");
     const QString fileName = GetSharedOpenFileName(*this, this, request);
     if (!fileName.isEmpty())
         OpenInstrumentFile(fileName);
@@ -694,7 +694,7 @@ void TMainForm::OpenInstrumentFile(const QString& fileName) {
     qsizetype values = 0;
     for (const QString& section : file.ReadSections())
         values += file.ReadSectionValues(section).size();
-    Dialogs().ShowInfo(this, QStringLiteral("Werte: %1").arg(values));
+    Dialogs().ShowInfo(this, tr("Werte: %1").arg(values));
     window->ApplyInstrumentFile(file);
 }
 
@@ -728,8 +728,8 @@ void TMainForm::actLogAbspielenExecute() {
 
 void TMainForm::actDatenbankLadenExecute() {
     TFileDialogRequest request;
-    request.Title = QStringLiteral("Datenbank laden");
-    request.Filter = QStringLiteral("CAN-Datenbank (*.dbc);;Alle Dateien (*.*)");
+    request.Title = tr("Datenbank laden");
+    request.Filter = tr("CAN-Datenbank (*.dbc);;Alle Dateien (*.*)");
     request.DefaultSuffix = QStringLiteral("dbc");
     request.FileName = FLastDatabaseFile;
     const QStringList paths = Dialogs().GetOpenFileNames(this, request);
@@ -750,7 +750,7 @@ void TMainForm::LoadDatabases(const QStringList& paths) {
 void TMainForm::RemoveDatabase(const QString& path) {
     if (!FDatabases.Remove(path))
         return;
-    ProtokollAddLine(QStringLiteral("Datenbank entfernt: %1").arg(QDir::toNativeSeparators(path)));
+    ProtokollAddLine(tr("Datenbank entfernt: %1").arg(QDir::toNativeSeparators(path)));
     NotifyDatabasesChanged();
 }
 
@@ -758,7 +758,7 @@ void TMainForm::RemoveAllDatabases() {
     if (FDatabases.Files().isEmpty())
         return;
     FDatabases.Clear();
-    ProtokollAddLine(QStringLiteral("Alle Datenbanken entfernt"));
+    ProtokollAddLine(tr("Alle Datenbanken entfernt"));
     NotifyDatabasesChanged();
 }
 
@@ -961,8 +961,8 @@ void TMainForm::RestoreChildWindows() {
                                 .arg(MaxChildWindows));
     }
     if (!incomplete.isEmpty())
-        Dialogs().ShowError(this, QStringLiteral("Diese Fenster konnten nicht vollständig wiederhergestellt "
-                                                 "werden:\n%1")
+        Dialogs().ShowError(this, tr("Diese Fenster konnten nicht vollständig wiederhergestellt "
+                                     "werden:\n%1")
                                       .arg(incomplete.join(QLatin1Char('\n'))));
 }
 

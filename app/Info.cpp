@@ -30,7 +30,7 @@ TInfoForm::TInfoForm(TUserDialogs& dialogs, const QString& version, const QStrin
     titleFont.setBold(true);
     title->setFont(titleFont);
     auto* beta = new QLabel(QStringLiteral("Beta"));
-    auto* versionCaption = new QLabel(QStringLiteral("Version :"));
+    auto* versionCaption = new QLabel(tr("Version :"));
     VersionLabel = new QLabel(version.isEmpty() ? QStringLiteral("VersionLabel") : version);
     for (QLabel* l : {beta, versionCaption, VersionLabel}) {
         QFont f = l->font();
@@ -46,7 +46,7 @@ TInfoForm::TInfoForm(TUserDialogs& dialogs, const QString& version, const QStrin
     Memo = new QPlainTextEdit;
     Memo->setReadOnly(true);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    CheckBox = new QCheckBox(QStringLiteral("Nicht mehr beim Programmstart anzeigen"));
+    CheckBox = new QCheckBox(tr("Nicht mehr beim Programmstart anzeigen"));
     OKBtn = new QPushButton(QStringLiteral("OK"));
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
@@ -93,7 +93,7 @@ void TInfoForm::LoadReadme(TUserDialogs& dialogs, const QStringList& candidates)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // This dialog is not on screen yet: the box centres on the screen.
-        dialogs.ShowError(nullptr, QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden.\n%2")
+        dialogs.ShowError(nullptr, tr("Die Datei \"%1\" kann nicht geöffnet werden.\n%2")
                                        .arg(QDir::toNativeSeparators(path), FileErrorReason(file)));
         return;
     }

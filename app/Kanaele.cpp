@@ -175,7 +175,7 @@ void TKanaeleForm::FillAdapterCombo(int index) {
     bool listed = serial.isEmpty();
     for (const TAdapterInfo& a : FAdapters) {
         const QString s = a.SerialNumber.left(MaxDongleSerialLength);
-        AdapterCombo->addItem(a.Description + QStringLiteral(", Ser.Nr.: ") + a.SerialNumber, s);
+        AdapterCombo->addItem(a.Description + tr(", Ser.Nr.: ") + a.SerialNumber, s);
         listed |= s == serial;
     }
     if (!listed)

@@ -7,12 +7,11 @@
 #include <algorithm>
 
 TProtokollForm::TProtokollForm(TMainServices& services, QWidget* parent)
-    : TChildForm(services, QStringLiteral("Protokoll"), parent),
-      FMemo(new TLineLog(MaxLines, MaxNotableLines, this)) {
+    : TChildForm(services, tr("Protokoll"), parent), FMemo(new TLineLog(MaxLines, MaxNotableLines, this)) {
     FShowTimer.setSingleShot(true);
     FShowTimer.setTimerType(Qt::PreciseTimer);
     connect(&FShowTimer, &QTimer::timeout, this, &TProtokollForm::ShowPending);
-    FMemo->setAccessibleName(QStringLiteral("Protokoll"));
+    FMemo->setAccessibleName(tr("Protokoll"));
     setWidget(FMemo);
     // Wide enough for a database's diagnostics with its path (the main
     // window keeps it inside its area).

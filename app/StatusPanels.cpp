@@ -1,5 +1,8 @@
 #include "app/StatusPanels.h"
 
+#include "app/core/BusLoad.h"
+#include "app/core/StatusTexts.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -66,10 +69,10 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
         label->setContentsMargins(4, 0, 4, 0);
         if (PanelWidths[i] > 0) {
             // The given width, or wider when the font needs it for the text.
-            static const char* longest[PanelCount] = {"", "RxMsg: 0", "TxMsg: 0", "CAN: Unbek. Fehler", ""};
+            const QString longest[PanelCount] = {QString(), RxCountText(0), TxCountText(0), CanStateText(5),
+                                                 QString()};
             label->setFixedWidth(
-                std::max(PanelWidths[i],
-                         label->fontMetrics().horizontalAdvance(QString::fromLatin1(longest[i])) + 12));
+                std::max(PanelWidths[i], label->fontMetrics().horizontalAdvance(longest[i]) + 12));
             addWidget(label);
         } else {
             addWidget(label, 1);
@@ -86,8 +89,11 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
     FBusLoad = new QLabel;
     FBusLoad->setContentsMargins(4, 0, 4, 0);
     int widest = 0;
-    for (const char* sample : {"Buslast 100,0 %", "Buslast > 100 %"})
-        widest = std::max(widest, FBusLoad->fontMetrics().horizontalAdvance(QString::fromUtf8(sample)));
+    TBusLoadReading full, over;
+    full.Percent = 100.0;
+    over.Overload = true;
+    for (const TBusLoadReading& sample : {full, over})
+        widest = std::max(widest, FBusLoad->fontMetrics().horizontalAdvance(::BusLoadText(sample)));
     FBusLoad->setMinimumWidth(widest + 12);
     addPermanentWidget(FBusLoad);
     QFont f = font();

@@ -2,6 +2,7 @@
 
 #include "app/MainServices.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -84,7 +85,7 @@ bool TQtUserDialogs::RunWithProgress(QWidget* parent, const QString& label,
     constexpr int Steps = 1000;
     std::atomic<bool> cancel{false};
     std::atomic<int64_t> done{0}, total{0};
-    QProgressDialog dialog(label, QStringLiteral("Abbrechen"), 0, Steps, parent);
+    QProgressDialog dialog(label, QCoreApplication::translate("TUserDialogs", "Abbrechen"), 0, Steps, parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -30,24 +31,24 @@ QString Counted(qsizetype count, const char* one, const char* many) {
 }
 
 QString Seconds(int64_t us) {
-    return QString::number(double(us) / 1e6, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QLocale().toString(double(us) / 1e6, 'f', 1);
 }
 
 } // namespace
 
 TWiedergabeForm::TWiedergabeForm(TMainServices& services, TSink sink, QWidget* parent)
     : QWidget(parent, Qt::Tool), FServices(services), FSink(std::move(sink)) {
-    setWindowTitle(QStringLiteral("Log-Wiedergabe"));
-    FFile = new QLabel(QStringLiteral("Kein Log geladen"));
+    setWindowTitle(tr("Log-Wiedergabe"));
+    FFile = new QLabel(tr("Kein Log geladen"));
     FInfo = new QLabel;
-    FOeffnenBtn = new QPushButton(services.ButtonImage(5), QStringLiteral("Öffnen..."));
-    FPlayBtn = new QPushButton(QStringLiteral("Abspielen"));
+    FOeffnenBtn = new QPushButton(services.ButtonImage(5), tr("Öffnen..."));
+    FPlayBtn = new QPushButton(tr("Abspielen"));
     FStopBtn = new QPushButton(tr("Stopp"));
     FStopBtn->setToolTip(tr("Beendet die Wiedergabe; \"Abspielen\" beginnt wieder am Anfang des Logs."));
     FSpeedBox = new QComboBox;
     FSpeedBox->addItem(QStringLiteral("× 1"), int(TLogPlayback::Normal));
     FSpeedBox->addItem(QStringLiteral("× 10"), int(TLogPlayback::Fast));
-    FSpeedBox->addItem(QStringLiteral("So schnell wie möglich"), int(TLogPlayback::Fastest));
+    FSpeedBox->addItem(tr("So schnell wie möglich"), int(TLogPlayback::Fastest));
     FProgress = new QProgressBar;
     FProgress->setRange(0, ProgressSteps);
     FProgress->setTextVisible(true);
@@ -86,7 +87,7 @@ void TWiedergabeForm::OeffnenBtnClick() {
     if (FLoader)
         return;
     TFileDialogRequest request;
-    request.Title = QStringLiteral("Log abspielen");
+    request.Title = tr("Log abspielen");
     request.Filter = tr("CAN-Logs (*.log *.csv *.asc *.blf *.trc *.pcap *.pcapng);;candump-Log (*.log);;"
                         "CAN-Log (*.csv);;ASC-Log (*.asc);;BLF-Log (*.blf);;TRC-Log (*.trc);;"
                         "Mitschnitt (*.pcap *.pcapng);;Alle Dateien (*.*)");
@@ -113,9 +114,8 @@ void TWiedergabeForm::LoadLog(const QString& path) {
     });
     connect(FLoader, &QThread::finished, this, &TWiedergabeForm::FinishLoading);
 
-    FLoadingDialog =
-        new QProgressDialog(QStringLiteral("Log wird gelesen: %1").arg(QFileInfo(path).fileName()),
-                            QStringLiteral("Abbrechen"), 0, ProgressSteps, this);
+    FLoadingDialog = new QProgressDialog(tr("Log wird gelesen: %1").arg(QFileInfo(path).fileName()),
+                                         tr("Abbrechen"), 0, ProgressSteps, this);
     FLoadingDialog->setWindowModality(Qt::WindowModal);
     FLoadingDialog->setMinimumDuration(300);
     FLoadingDialog->setAutoClose(false);
@@ -144,17 +144,19 @@ void TWiedergabeForm::FinishLoading() {
     TTrafficLog log = std::move(FLoaded);
     FLoaded = TTrafficLog();
     if (!log.Error.isEmpty()) {
-        FServices.Dialogs().ShowError(this, QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2")
+        FServices.Dialogs().ShowError(this, tr("Die Datei \"%1\" konnte nicht gelesen werden: %2")
                                                 .arg(QDir::toNativeSeparators(FLoadingPath), log.Error));
     } else if (log.Cancelled) {
-        FInfo->setText(QStringLiteral("Lesen abgebrochen"));
+        FInfo->setText(tr("Lesen abgebrochen"));
     } else {
         FFileName = FLoadingPath;
         FFile->setText(QFileInfo(FLoadingPath).fileName());
         FFile->setToolTip(QDir::toNativeSeparators(FLoadingPath));
         const QString name = QFileInfo(FLoadingPath).fileName();
         const QString skipped = SkippedText(log);
-        const QString frames = Counted(qsizetype(log.Frames.Count()), "Nachricht", "Nachrichten");
+        const QString frames =
+            Counted(qsizetype(log.Frames.Count()), QT_TRANSLATE_NOOP("TWiedergabeForm", "Nachricht"),
+                    QT_TRANSLATE_NOOP("TWiedergabeForm", "Nachrichten"));
         FBaseSummary = skipped.isEmpty() ? tr("%1, nichts übersprungen").arg(frames)
                                          : tr("%1, %2 übersprungen").arg(frames, skipped);
         if (!log.Stopped.isEmpty())
@@ -234,7 +236,7 @@ void TWiedergabeForm::SetAdapterConnected(bool connected) {
     FAdapterConnected = connected;
     if (connected && FPlayback.Playing()) {
         Pause();
-        FServices.ProtokollAddLine(QStringLiteral("Log-Wiedergabe angehalten: Adapter verbunden"));
+        FServices.ProtokollAddLine(tr("Log-Wiedergabe angehalten: Adapter verbunden"));
     }
     UpdateControls();
 }
@@ -267,15 +269,14 @@ void TWiedergabeForm::AddNote(const QString& note) {
 void TWiedergabeForm::UpdateControls() {
     const bool loading = FLoader != nullptr;
     FOeffnenBtn->setEnabled(!loading);
-    FPlayBtn->setText(FPlayback.Playing() ? QStringLiteral("Pause") : QStringLiteral("Abspielen"));
+    FPlayBtn->setText(FPlayback.Playing() ? tr("Pause") : tr("Abspielen"));
     FPlayBtn->setEnabled(!loading && FPlayback.FrameCount() > 0 &&
                          (FPlayback.Playing() || !FAdapterConnected));
     // Something to stop: playing, paused part way, or at the end.
     FStopBtn->setEnabled(!loading && (FPlayback.Playing() || FPlayback.Position() > 0));
-    FPlayBtn->setToolTip(FAdapterConnected
-                             ? QStringLiteral("Während ein Adapter verbunden ist, wird kein Log "
-                                              "abgespielt.")
-                             : QString());
+    FPlayBtn->setToolTip(FAdapterConnected ? tr("Während ein Adapter verbunden ist, wird kein Log "
+                                                "abgespielt.")
+                                           : QString());
 }
 
 void TWiedergabeForm::UpdateProgress() {

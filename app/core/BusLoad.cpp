@@ -2,6 +2,8 @@
 
 #include "can/BrellCanTypes.h"
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <algorithm>
 
 uint32_t BitRateOf(int baudIndex) {
@@ -14,6 +16,11 @@ namespace {
 // Readings up to this much above the bit rate are the jitter of a period's
 // boundaries (frames arrive in batches), not traffic the bus cannot carry.
 constexpr double OverloadPercent = 105.0;
+
+// A share as the windows show numbers: "12,5" in German, "12.5" in English.
+QString Percent(double percent) {
+    return QLocale().toString(percent, 'f', 1);
+}
 } // namespace
 
 TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs, int64_t logPositionUs,
@@ -54,26 +61,29 @@ TBusLoadReading TBusLoadMeter::Take(uint32_t bitRate, int64_t elapsedMs, int64_t
 
 QString BusLoadText(const TBusLoadReading& reading) {
     if (reading.Overload)
-        return QStringLiteral("Buslast > 100 %");
-    return QStringLiteral("Buslast %1 %")
-        .arg(QString::number(reading.Percent, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+        return QCoreApplication::translate("TBusLoadMeter", "Buslast > 100 %");
+    return QCoreApplication::translate("TBusLoadMeter", "Buslast %1 %").arg(Percent(reading.Percent));
 }
 
 QString BusLoadToolTip(const TBusLoadReading& reading, uint32_t bitRate) {
     const qint64 frames = qRound64(reading.FramesPerSec);
     if (reading.Overload && reading.BitsPerSec <= 0)
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "TBusLoadMeter",
                    "Die Nachrichten kamen ohne Zeit dazwischen (ein Log ohne Zeitstempel): mehr, als "
                    "ein Bus trägt. %1 Nachrichten/s")
             .arg(frames);
     if (reading.Overload)
-        return QStringLiteral("Der Verkehr braucht %1 kBit/s; die gewählte Bitrate von %2 kBit/s trägt ihn "
-                              "nicht. %3 Nachrichten/s")
+        return QCoreApplication::translate(
+                   "TBusLoadMeter",
+                   "Der Verkehr braucht %1 kBit/s; die gewählte Bitrate von %2 kBit/s trägt ihn "
+                   "nicht. %3 Nachrichten/s")
             .arg(qRound64(reading.BitsPerSec / 1000.0))
             .arg(bitRate / 1000)
             .arg(frames);
-    return QStringLiteral("Buslast der letzten Sekunde: %1 % von %2 kBit/s, %3 Nachrichten/s")
-        .arg(QString::number(reading.Percent, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')))
+    return QCoreApplication::translate("TBusLoadMeter",
+                                       "Buslast der letzten Sekunde: %1 % von %2 kBit/s, %3 Nachrichten/s")
+        .arg(Percent(reading.Percent))
         .arg(bitRate / 1000)
         .arg(frames);
 }

@@ -6,19 +6,11 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-QString Tr(const char* text) {
-    return QCoreApplication::translate("ChannelConnections", text);
-}
-
-} // namespace
-
 QString TChannelConnections::Said(int channel, const QString& line) const {
     // With one channel the lines are the library's own, as they always were.
     if (FNames.size() <= 1 || channel < 0 || channel >= FNames.size())
         return line;
-    return Tr("Kanal %1: %2").arg(FNames[channel], line);
+    return QCoreApplication::translate("ChannelConnections", "Kanal %1: %2").arg(FNames[channel], line);
 }
 
 void TChannelConnections::TakeNotices(int channel, TLogLineKind kind, std::vector<TConnectionLine>& lines) {
@@ -48,7 +40,9 @@ bool TChannelConnections::Connect(const TChannelTable& channels, std::vector<TCo
         if (channels.At(i).Active)
             on.push_back(i);
     if (on.empty()) {
-        lines.push_back({Tr("Kein Kanal ist eingeschaltet (Kanäle...)."), TLogLineKind::Error});
+        lines.push_back(
+            {QCoreApplication::translate("ChannelConnections", "Kein Kanal ist eingeschaltet (Kanäle...)."),
+             TLogLineKind::Error});
         return false;
     }
     if (FPorts.LoadLibrary() != 0) {
@@ -66,8 +60,11 @@ bool TChannelConnections::Connect(const TChannelTable& channels, std::vector<TCo
             if (lines.size() == before && channels.Count() > 1)
                 lines.push_back(
                     {Said(i, c.DongleSerial.isEmpty()
-                                 ? Tr("Kein freier Adapter ließ sich öffnen.")
-                                 : Tr("Der Adapter %1 ließ sich nicht öffnen.").arg(c.DongleSerial)),
+                                 ? QCoreApplication::translate("ChannelConnections",
+                                                               "Kein freier Adapter ließ sich öffnen.")
+                                 : QCoreApplication::translate("ChannelConnections",
+                                                               "Der Adapter %1 ließ sich nicht öffnen.")
+                                       .arg(c.DongleSerial)),
                      TLogLineKind::Error});
             link.State = TLinkState::Failed;
             continue;
@@ -117,8 +114,10 @@ TChannelReaction TChannelConnections::TakeStatus(uint32_t index, uint8_t driverS
     reaction.AllLost = !AnyOpen();
     if (reaction.ChannelLost && !reaction.AllLost)
         lines.push_back(
-            {Said(channel, Tr("getrennt, sein Adapter ist nicht mehr erreichbar; die anderen Kanäle bleiben "
-                              "verbunden.")),
+            {Said(channel, QCoreApplication::translate(
+                               "ChannelConnections",
+                               "getrennt, sein Adapter ist nicht mehr erreichbar; die anderen Kanäle bleiben "
+                               "verbunden.")),
              TLogLineKind::Error});
     return reaction;
 }
@@ -150,27 +149,27 @@ int TChannelConnections::OpenCount() const {
 QString LinkStateWord(const TChannelLink& link) {
     switch (link.State) {
     case TLinkState::Off:
-        return Tr("aus");
+        return QCoreApplication::translate("ChannelConnections", "aus");
     case TLinkState::Closed:
-        return Tr("getrennt");
+        return QCoreApplication::translate("ChannelConnections", "getrennt");
     case TLinkState::Failed:
-        return Tr("nicht geöffnet");
+        return QCoreApplication::translate("ChannelConnections", "nicht geöffnet");
     case TLinkState::Lost:
-        return Tr("verloren");
+        return QCoreApplication::translate("ChannelConnections", "verloren");
     case TLinkState::Open:
         break;
     }
     switch (link.Status.CanState) {
     case BrellCanOk:
-        return Tr("online");
+        return QCoreApplication::translate("ChannelConnections", "online");
     case BrellCanErrorWarning:
-        return Tr("Warnung");
+        return QCoreApplication::translate("ChannelConnections", "Warnung");
     case BrellCanErrorPassive:
-        return Tr("passiv");
+        return QCoreApplication::translate("ChannelConnections", "passiv");
     case BrellCanBusOff:
-        return Tr("Bus Off");
+        return QCoreApplication::translate("ChannelConnections", "Bus Off");
     default:
-        return Tr("Fehler");
+        return QCoreApplication::translate("ChannelConnections", "Fehler");
     }
 }
 
@@ -191,8 +190,8 @@ TChannelField ChannelFieldOf(int index, const TChannel& channel, const TChannelL
         f.Widest += QStringLiteral(" 100 %");
     }
     if (lost > 0) {
-        f.Text += Tr(" · %1 verl.").arg(lost);
-        f.Widest += Tr(" · %1 verl.").arg(lost);
+        f.Text += QCoreApplication::translate("ChannelConnections", " · %1 verl.").arg(lost);
+        f.Widest += QCoreApplication::translate("ChannelConnections", " · %1 verl.").arg(lost);
     }
     if (!open)
         f.Led = link.State == TLinkState::Failed || link.State == TLinkState::Lost ? TChannelLed::Red
@@ -203,24 +202,30 @@ TChannelField ChannelFieldOf(int index, const TChannel& channel, const TChannelL
         f.Led = can == BrellCanBusOff ? TChannelLed::Red : TChannelLed::Yellow;
 
     QStringList tip;
-    tip << Tr("Kanal %1 „%2“: %3").arg(index + 1).arg(channel.Name, LinkStateWord(link));
-    QString adapter = channel.DongleSerial.isEmpty() ? Tr("Adapter: erster freier")
-                                                     : Tr("Adapter %1").arg(channel.DongleSerial);
+    tip << QCoreApplication::translate("ChannelConnections", "Kanal %1 „%2“: %3")
+               .arg(index + 1)
+               .arg(channel.Name, LinkStateWord(link));
+    QString adapter =
+        channel.DongleSerial.isEmpty()
+            ? QCoreApplication::translate("ChannelConnections", "Adapter: erster freier")
+            : QCoreApplication::translate("ChannelConnections", "Adapter %1").arg(channel.DongleSerial);
     adapter += QStringLiteral(", ") + ChannelRatesText(channel);
     if (channel.ListenOnly)
-        adapter += Tr(", Lauschmodus");
+        adapter += QCoreApplication::translate("ChannelConnections", ", Lauschmodus");
     tip << adapter;
     if (link.Status.DriverState != 0 || open)
         tip << DriverStateText(link.Status.DriverState).trimmed() + QStringLiteral(", ") + CanStateText(can);
     if (open)
         // A CAN FD bus is not one bit rate: the load is of its time.
         tip << (channel.DataKbits > 0 && !load.Overload
-                    ? Tr("Buslast der letzten Sekunde: %1 % der Zeit des Busses, %2 Nachrichten/s")
+                    ? QCoreApplication::translate(
+                          "ChannelConnections",
+                          "Buslast der letzten Sekunde: %1 % der Zeit des Busses, %2 Nachrichten/s")
                           .arg(QString::number(load.Percent, 'f', 1)
                                    .replace(QLatin1Char('.'), QLatin1Char(',')))
                           .arg(qRound64(load.FramesPerSec))
                     : BusLoadToolTip(load, BitRateOf(channel.BaudIndex)));
-    tip << Tr("Verloren: %1").arg(lost);
+    tip << QCoreApplication::translate("ChannelConnections", "Verloren: %1").arg(lost);
     f.ToolTip = tip.join(QLatin1Char('\n'));
     return f;
 }

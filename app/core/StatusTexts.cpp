@@ -1,5 +1,6 @@
 #include "app/core/StatusTexts.h"
 
+#include <QCoreApplication>
 #include <array>
 
 namespace {
@@ -7,21 +8,26 @@ namespace {
 template <std::size_t N> QString Lookup(const std::array<const char*, N>& table, int index) {
     if (index < 0 || index >= int(N))
         return QString();
-    return QString::fromUtf8(table[index]);
+    return QCoreApplication::translate("StatusTexts", table[index]);
 }
 
-constexpr std::array<const char*, 9> DriverTexts = {"Treiber DLL nicht geladen",
-                                                    "Treiber nicht Initialisiert ",
-                                                    "Treiber DLL geladen",
-                                                    "Port kann nicht geöffnet werden",
-                                                    "System wird Initialisiert ...",
-                                                    "System wird Initialisiert ...",
-                                                    "System Online",
-                                                    "System Online",
-                                                    "System Online"};
+constexpr std::array<const char*, 9> DriverTexts = {
+    QT_TRANSLATE_NOOP("StatusTexts", "Treiber DLL nicht geladen"),
+    QT_TRANSLATE_NOOP("StatusTexts", "Treiber nicht Initialisiert "),
+    QT_TRANSLATE_NOOP("StatusTexts", "Treiber DLL geladen"),
+    QT_TRANSLATE_NOOP("StatusTexts", "Port kann nicht geöffnet werden"),
+    QT_TRANSLATE_NOOP("StatusTexts", "System wird Initialisiert ..."),
+    QT_TRANSLATE_NOOP("StatusTexts", "System wird Initialisiert ..."),
+    QT_TRANSLATE_NOOP("StatusTexts", "System Online"),
+    QT_TRANSLATE_NOOP("StatusTexts", "System Online"),
+    QT_TRANSLATE_NOOP("StatusTexts", "System Online")};
 
-constexpr std::array<const char*, 6> CanTexts = {"CAN: Ok",           "CAN: Error",   "CAN: Error warning",
-                                                 "CAN: Error passiv", "CAN: Bus Off", "CAN: Unbek. Fehler"};
+constexpr std::array<const char*, 6> CanTexts = {QT_TRANSLATE_NOOP("StatusTexts", "CAN: Ok"),
+                                                 QT_TRANSLATE_NOOP("StatusTexts", "CAN: Error"),
+                                                 QT_TRANSLATE_NOOP("StatusTexts", "CAN: Error warning"),
+                                                 QT_TRANSLATE_NOOP("StatusTexts", "CAN: Error passiv"),
+                                                 QT_TRANSLATE_NOOP("StatusTexts", "CAN: Bus Off"),
+                                                 QT_TRANSLATE_NOOP("StatusTexts", "CAN: Unbek. Fehler")};
 
 } // namespace
 

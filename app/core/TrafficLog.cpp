@@ -84,17 +84,25 @@ QString SkippedText(const TTrafficLog& log) {
     // the file.
     const bool blf = log.Format == TLogFormat::Blf, capture = log.Format == TLogFormat::Pcap;
     if (log.Skipped > 0)
-        parts << (blf       ? Counted(log.Skipped, "beschädigtes CAN-Objekt", "beschädigte CAN-Objekte")
-                  : capture ? Counted(log.Skipped, "fehlerhaftes CAN-Paket", "fehlerhafte CAN-Pakete")
-                            : Counted(log.Skipped, "fehlerhafte Zeile", "fehlerhafte Zeilen"));
+        parts << (blf ? Counted(log.Skipped, QT_TRANSLATE_NOOP("TrafficLog", "beschädigtes CAN-Objekt"),
+                                QT_TRANSLATE_NOOP("TrafficLog", "beschädigte CAN-Objekte"))
+                  : capture ? Counted(log.Skipped, QT_TRANSLATE_NOOP("TrafficLog", "fehlerhaftes CAN-Paket"),
+                                      QT_TRANSLATE_NOOP("TrafficLog", "fehlerhafte CAN-Pakete"))
+                            : Counted(log.Skipped, QT_TRANSLATE_NOOP("TrafficLog", "fehlerhafte Zeile"),
+                                      QT_TRANSLATE_NOOP("TrafficLog", "fehlerhafte Zeilen")));
     if (log.OtherObjects > 0)
         parts << (capture
-                      ? Counted(log.OtherObjects, "Paket ohne CAN-Nachricht", "Pakete ohne CAN-Nachricht")
-                      : Counted(log.OtherObjects, "Objekt ohne CAN-Nachricht", "Objekte ohne CAN-Nachricht"));
+                      ? Counted(log.OtherObjects, QT_TRANSLATE_NOOP("TrafficLog", "Paket ohne CAN-Nachricht"),
+                                QT_TRANSLATE_NOOP("TrafficLog", "Pakete ohne CAN-Nachricht"))
+                      : Counted(log.OtherObjects,
+                                QT_TRANSLATE_NOOP("TrafficLog", "Objekt ohne CAN-Nachricht"),
+                                QT_TRANSLATE_NOOP("TrafficLog", "Objekte ohne CAN-Nachricht")));
     if (log.ErrorFrames > 0)
-        parts << Counted(log.ErrorFrames, "Error-Frame", "Error-Frames");
+        parts << Counted(log.ErrorFrames, QT_TRANSLATE_NOOP("TrafficLog", "Error-Frame"),
+                         QT_TRANSLATE_NOOP("TrafficLog", "Error-Frames"));
     if (log.Unsupported > 0)
-        parts << Counted(log.Unsupported, "Nachricht nicht unterstützter Art",
-                         "Nachrichten nicht unterstützter Art");
+        parts << Counted(log.Unsupported,
+                         QT_TRANSLATE_NOOP("TrafficLog", "Nachricht nicht unterstützter Art"),
+                         QT_TRANSLATE_NOOP("TrafficLog", "Nachrichten nicht unterstützter Art"));
     return parts.join(QStringLiteral(", "));
 }

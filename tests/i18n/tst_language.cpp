@@ -1,6 +1,7 @@
 // The language choice: "Sprache" in the settings file, and what installing a
 // language makes of the application (locale, embedded and Qt's translations).
 
+#include "app/core/BusLoad.h"
 #include "app/core/IniFile.h"
 #include "app/core/SettingsFile.h"
 #include "translations/Translations.h"
@@ -50,6 +51,12 @@ QStringList FirstTranslated(const QString& tsFile) {
                 return {context, source, t};
     }
     return {};
+}
+
+TBusLoadReading HalfLoad() {
+    TBusLoadReading r;
+    r.Percent = 54.5;
+    return r;
 }
 
 QStringList SourceTranslations() {
@@ -128,6 +135,7 @@ void TLanguageTest::english() {
         InstallLanguage(*app, TLanguage::German, qtDir);
         QCOMPARE(QLocale().toString(1296.75, 'f', 2), QStringLiteral("1296,75"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        QCOMPARE(BusLoadText(HalfLoad()), QStringLiteral("Buslast 54,5 %"));
         for (QTranslator* t : app->findChildren<QTranslator*>()) {
             app->removeTranslator(t);
             delete t;
@@ -136,6 +144,8 @@ void TLanguageTest::english() {
     InstallLanguage(*QCoreApplication::instance(), TLanguage::English, qtDir);
     QCOMPARE(QLocale().toString(1296.75, 'f', 2), QStringLiteral("1296.75"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    // A text of the status bar: its words and its number in English.
+    QCOMPARE(BusLoadText(HalfLoad()), QStringLiteral("Bus load 54.5 %"));
     // One finished entry of each file reaches the application.
     for (const QString& ts : SourceTranslations()) {
         const QStringList entry = FirstTranslated(QStringLiteral(QUARVEL_SOURCE_DIR "/translations/") + ts);

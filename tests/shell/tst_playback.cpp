@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -47,6 +48,8 @@ QString WriteLog(const QTemporaryDir& dir, const char* name, int frames, int bad
 class TestPlayback : public QObject {
     Q_OBJECT
 private slots:
+    // Shown numbers as the German interface shows them (the application sets the locale).
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
     void playsThroughEveryReceiver() {
         TShellFixture fx;
         TFakeDialogs& dialogs = *fx.Dialogs;

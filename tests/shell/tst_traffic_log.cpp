@@ -10,6 +10,7 @@
 #include "tests/support/Records.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +42,8 @@ QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
 class TstTrafficLog : public QObject {
     Q_OBJECT
 private slots:
+    // Shown numbers as the German interface shows them (the application sets the locale).
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
     void frameBits_data() {
         QTest::addColumn<bool>("extended");
         QTest::addColumn<bool>("remote");
