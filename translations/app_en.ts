@@ -720,6 +720,14 @@ Logs on the command line: can-quarvel-log --help
         <translation>The settings could not be saved: %1
 %2</translation>
     </message>
+    <message>
+        <source>Aufzeichnung...</source>
+        <translation>Recording...</translation>
+    </message>
+    <message>
+        <source>Aufzeichnung</source>
+        <translation>Recording</translation>
+    </message>
 </context>
 <context>
     <name>TProtokollForm</name>
