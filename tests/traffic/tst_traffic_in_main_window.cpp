@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -91,6 +92,92 @@ private slots:
         QCOMPARE(list->Grid()->CurrentRow(), qsizetype(42));
         QTest::keyClick(main.get(), Qt::Key_F3);
         QCOMPARE(fx.Dialogs->OpenRequests.size(), std::size_t(2));
+    }
+
+    // With the stand-in library: a classic and a CAN FD channel, each with
+    // its simulated vehicle. The "ID Liste" at its default size has a row
+    // per channel for an identifier both buses carry, and shows the FD
+    // bus's 64-byte frame whole, eight lines of eight bytes, beside its
+    // channel and kind; "Protokoll" keeps it whole with its channel.
+    void fdFramesOfTwoChannelsFromTheLibrary() {
+        TShellFixture fx;
+        fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=SIM00001\r\n[CAN]\r\nBaudIdx=6\r\n"
+                         "ListenOnly=0\r\n[Kanaele]\r\nAnzahl=2\r\nName1=PT\r\nName2=FD\r\n"
+                         "DongleSerienNr2=SIM00002\r\nBaudIdx2=6\r\nDatenrate2=2000\r\nListenOnly2=0\r\n");
+        SimConfigDir dir;
+        auto main = TrafficMainWindow(fx, StandInLibraryPath());
+        main->BrellCAN().SetCfgFile(
+            dir.Ini("[Adapter1]\nSerial=SIM00001\nSource=vehicle\n"
+                    "[Adapter2]\nSerial=SIM00002\nSource=vehicle\nDataBitRate=2000\n"));
+        auto* ids = qobject_cast<TEmpfangForm*>(main->OpenChildWindow("TEmpfangForm"));
+        auto* log = qobject_cast<TEmpfangForm*>(main->OpenChildWindow("TEmpfangForm"));
+        QVERIFY(ids && log);
+        log->ProtokollRadio()->click();
+        main->FActVerbinden->trigger();
+        QVERIFY(main->Connected());
+        const TIdListStore& store = ids->IdListe();
+        const auto rowOf = [&store](uint8_t channel, uint32_t id, bool extended) {
+            bool found = false;
+            const std::size_t row = store.Find(channel, id, extended, found);
+            return found ? int(row) : -1;
+        };
+        // The status block comes every 100 ms on the FD bus.
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(1, 0x18FF0200, true) >= 0 && rowOf(0, 0x0C0, false) >= 0, 5000);
+        main->FActVerbinden->trigger();
+        ids->RefreshTimerTimer();
+        log->RefreshTimerTimer();
+
+        // The engine speed on both buses: two rows, one per channel; the
+        // FD bus's own frames on its channel only.
+        const int pt = rowOf(0, 0x0C0, false), fd = rowOf(1, 0x0C0, false);
+        QVERIFY(pt >= 0 && fd >= 0 && pt != fd);
+        QCOMPARE(ids->CellText(TEmpfangForm::ColKanal, std::size_t(pt)), QStringLiteral("PT"));
+        QCOMPARE(ids->CellText(TEmpfangForm::ColKanal, std::size_t(fd)), QStringLiteral("FD"));
+        QCOMPARE(ids->CellText(TEmpfangForm::ColArt, std::size_t(pt)), QString());
+        QCOMPARE(rowOf(0, 0x18FF0200, true), -1);
+        QCOMPARE(rowOf(0, 0x180, false), -1);
+
+        const std::size_t block = std::size_t(rowOf(1, 0x18FF0200, true));
+        const TNachricht& frame = store.Row(block);
+        QCOMPARE(int(frame.Length), 64);
+        QVERIFY(frame.Fd());
+        QCOMPARE(ids->CellText(TEmpfangForm::ColArt, block), QStringLiteral("FD BRS"));
+        QCOMPARE(ids->CellText(TEmpfangForm::ColKanal, block), QStringLiteral("FD"));
+        QCOMPARE(ids->RowLineCount(block), 8);
+        const TDisplaySettings& shown = main->DisplaySettings();
+        for (int k = 0; k < 8; ++k) {
+            const QStringList lines = ids->CellText(TEmpfangForm::ColD0 + k, block).split(u'\n');
+            QCOMPARE(lines.size(), 8);
+            for (int line = 0; line < 8; ++line)
+                QCOMPARE(lines[line], shown.FormatDataByte(frame.Data[line * 8 + k]));
+        }
+        // Readable at the window's default size: the bytes' columns, the
+        // kind and the channel fit without scrolling sideways, and the
+        // grid gives the frame's eight lines.
+        TRxGrid* grid = ids->Grid();
+        grid->SetCurrentCell(TEmpfangForm::ColId, qsizetype(block));
+        const QRect last = grid->CellRect(TEmpfangForm::ColD0 + 7, qsizetype(block));
+        QCOMPARE(last.height(), 8 * TRxGrid::RowHeight);
+        QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+        QVERIFY2(grid->CellRect(TEmpfangForm::ColArt, qsizetype(block)).right() < grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 wide").arg(grid->viewport()->width())));
+        QVERIFY(grid->CellRect(TEmpfangForm::ColKanal, qsizetype(block)).left() >= 0);
+
+        // "Protokoll": the FD bus's status blocks with their 64 bytes and channel, among the rest.
+        const TProtokollStore& kept = log->Protokoll();
+        int blocks = 0, channels[2] = {};
+        for (std::size_t i = 0; i < kept.Count(); ++i) {
+            const TRxFrame r = kept.Row(i);
+            ++channels[r.Channel & 1];
+            if (r.Id == 0x18FF0200) {
+                QCOMPARE(int(r.Length), 64);
+                QCOMPARE(int(r.Channel), 1);
+                QCOMPARE(log->RowLineCount(i), 8);
+                ++blocks;
+            }
+        }
+        QVERIFY(blocks > 0);
+        QVERIFY(channels[0] > 0 && channels[1] > 0);
     }
 
     // The layout brings back a receive list's view and the send list's rows
