@@ -151,7 +151,7 @@ TEmpfangForm::TEmpfangForm(TMainServices& services, QWidget* parent)
     FGrid->SetCellPainter([this](QPainter& p, const QRect& r, int c, int row) { PaintCell(p, r, c, row); });
     // A frame longer than eight bytes takes a line per eight, under D0..D7.
     FGrid->SetRowLines([this](qsizetype row) { return RowLineCount(std::size_t(row)); });
-    FGrid->SetToolTipProvider([this](int, int row) { return RowToolTip(std::size_t(row)); });
+    FGrid->SetToolTipProvider([this](int column, int row) { return CellToolTip(column, std::size_t(row)); });
     // Below the grid the current row's signals, while a database is loaded.
     FSignalPane = new TSignalPane;
     auto* split = new QSplitter(Qt::Vertical);
@@ -516,6 +516,28 @@ void TEmpfangForm::UpdateSignalPane() {
         const TNachricht& r = FIdListe.Row(std::size_t(row));
         FSignalPane->ShowFrame(RowMessage(std::size_t(row)), r.Id, r.Flags, r.Length, r.Data);
     }
+}
+
+QString TEmpfangForm::CellToolTip(int column, std::size_t row) const {
+    const bool bytes = (column >= ColD0 && column < ColD0 + 8) || column == ColAscii;
+    if (!bytes || row >= Count() || RowLineCount(row) <= 1 ||
+        FGrid->CellRect(column, qsizetype(row)).bottom() < FGrid->viewport()->height())
+        return RowToolTip(row);
+    // A frame taller than the list shows is cut off at its foot: its bytes here, sixteen a line.
+    const TDisplaySettings& settings = Services().DisplaySettings();
+    const auto text = [&](const uint8_t* data, int length) {
+        QString out = tr("%1 Datenbytes:").arg(length);
+        for (int k = 0; k < length; ++k)
+            out += (k % 16 == 0 ? QStringLiteral("\n+%1: ").arg(k) : QStringLiteral(" ")) +
+                   settings.FormatDataByte(data[k]);
+        return out;
+    };
+    if (FAnsicht == TAnsicht::Protokoll) {
+        const TRxFrame r = FView.Row(FProtokoll, row);
+        return text(r.Data, r.Length);
+    }
+    const TNachricht& r = FIdListe.Row(row);
+    return text(r.Data, r.Length);
 }
 
 QString TEmpfangForm::RowToolTip(std::size_t row) const {

@@ -77,6 +77,9 @@ public:
     bool RowIsOverdue(std::size_t row) const;
     // The figures of a row's timing, as its tooltip shows them.
     QString RowToolTip(std::size_t row) const;
+    // A cell's tool tip: a row's timing, or all bytes of a frame whose
+    // lines the list cannot show whole.
+    QString CellToolTip(int column, std::size_t row) const;
     // The database message of a row; null when no loaded database knows it.
     const TMessage* RowMessage(std::size_t row) const;
     // Shows the current row's signals in the signal pane.

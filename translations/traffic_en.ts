@@ -167,6 +167,10 @@
         <source>Art - FD: CAN-FD-Nachricht, BRS: mit Bitratenumschaltung, ESI: Sender fehlerpassiv, Tx: selbst gesendet</source>
         <translation>Kind - FD: CAN FD message, BRS: with bit rate switch, ESI: sender error passive, Tx: sent by this application</translation>
     </message>
+    <message>
+        <source>%1 Datenbytes:</source>
+        <translation>%1 data bytes:</translation>
+    </message>
 </context>
 <context>
     <name>TProtokollSuche</name>

@@ -406,6 +406,19 @@ private slots:
         showsWhole(1);
         QCOMPARE(form.Grid()->CellRect(TEmpfangForm::ColD0, 1).height(), 8 * TRxGrid::RowHeight);
         QCOMPARE(form.Grid()->CellRect(TEmpfangForm::ColD0, 0).height(), TRxGrid::RowHeight);
+        // Cut off at the foot of a small list, the frame's bytes are in a data cell's tool tip.
+        QVERIFY(form.CellToolTip(TEmpfangForm::ColD0 + 3, 1).isEmpty());
+        form.resize(form.minimumSize());
+        QTRY_VERIFY(form.Grid()->CellRect(TEmpfangForm::ColD0, 1).bottom() >=
+                    form.Grid()->viewport()->height());
+        const QString tip = form.CellToolTip(TEmpfangForm::ColAscii, 1);
+        QVERIFY2(tip.startsWith(QStringLiteral("64 Datenbytes:\n+0: ")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("\n+48: ") + services.Settings.FormatDataByte(bytes[48]) + u' '),
+                 qPrintable(tip));
+        QVERIFY(tip.endsWith(u' ' + services.Settings.FormatDataByte(bytes[63])));
+        QCOMPARE(tip.count(u'\n'), 4);
+        form.resize(900, 400);
+        QTRY_VERIFY(form.CellToolTip(TEmpfangForm::ColD0, 1).isEmpty());
         // A change in byte 60 lights D4 of the eighth line, and only it.
         fd.Data[60] ^= 0xFF;
         receive(fd);
