@@ -89,7 +89,9 @@ public:
     QString& OpenDialogFileName() override { return FOpenDialogFileName; }
     QIcon ButtonImage(int index) const override { return FPictures.ButtonIcon(index); }
     const QPixmap& CheckerImage(int index) const override { return FPictures.CheckerImage(index); }
-    bool LastMessage(uint32_t id, TNachricht& out) const override { return FLastFrames.Find(id, out); }
+    bool LastMessage(uint32_t id, TChannelMask channels, TNachricht& out) const override {
+        return FLastFrames.Find(id, out, channels);
+    }
     const TDatabaseSet& Databases() const override { return FDatabases.Set(); }
     const TChannelTable& Channels() const override { return FSettings.Channels; }
 

@@ -107,9 +107,11 @@ public:
         return none;
     }
 
-    // The last frame received with this identifier number; false if none.
-    virtual bool LastMessage(uint32_t id, TNachricht& out) const {
+    // The newest frame received with this identifier number on one of the
+    // channels; false if none.
+    virtual bool LastMessage(uint32_t id, TChannelMask channels, TNachricht& out) const {
         (void)id;
+        (void)channels;
         (void)out;
         return false;
     }

@@ -154,7 +154,9 @@ void TInstrumentKonfigDialog::TermVorschauAktualisieren() {
     TNachricht last;
     if (FPreviewSignal.IsResolved(databases)) {
         // The signal's own message decides, whatever the ID field says.
-        const bool found = Services().LastMessage(FPreviewSignal.Message().Id, last);
+        const bool found = Services().LastMessage(
+            FPreviewSignal.Message().Id, databases.InUseOn(FPreviewSignal.Message()) & ChannelChoice().Mask(),
+            last);
         TSignalValue value;
         const bool carried = found && FPreviewSignal.Decode(last, value);
         TermVorschauLabel->SetLinesText(
@@ -162,7 +164,7 @@ void TInstrumentKonfigDialog::TermVorschauAktualisieren() {
         TermVorschauLabel->SetTextColor(palette().color(QPalette::WindowText));
         return;
     }
-    const bool found = Services().LastMessage(CanId(), last);
+    const bool found = Services().LastMessage(CanId(), ChannelChoice().Mask(), last);
     const TTermPreview preview = PreviewTerm(BerechnungsTermEdit->text(), found ? &last : nullptr);
     TermVorschauLabel->SetLinesText(PreviewText(preview));
     TermVorschauLabel->SetTextColor(preview.Kind == TTermPreview::TKind::Failed

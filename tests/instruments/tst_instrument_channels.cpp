@@ -13,10 +13,12 @@
 #include "displays/LEDDisplay.h"
 #include "instruments/BitIndikator.h"
 #include "instruments/BitIndikatorKonfig.h"
+#include "instruments/LinesLabel.h"
 #include "instruments/WertAnzeige.h"
 #include "instruments/WerteKonfig.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -236,6 +238,26 @@ private slots:
         TBitIndikatorForm leds(services);
         QVERIFY(leds.LoadState({"Name=B", "NachrichtenID=1", "Kanal=PT", "LED0=A;clRed;0;0"}));
         QCOMPARE(Saved(leds), QStringList({"Name=B", "NachrichtenID=1", "Kanal=PT", "LED0=A;clRed;0;0"}));
+    }
+
+    // The term's preview takes the last frame on the dialog's channel, or on any.
+    void previewOfTheChosenChannel() {
+        TNachricht frame = Message(0x0C9, {0, 7});
+        frame.Channel = 1;
+        services.LastFrames = {{0x0C9, frame}};
+        TWertAnzeigeForm window(services);
+        TWerteKonfigForm dialog(services, window.ClassName(), &window);
+        dialog.SetCanId(0x0C9);
+        dialog.BerechnungsTermEdit->setText(QStringLiteral("d1"));
+        QCOMPARE(dialog.TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 7"));
+        dialog.SetChannel(QStringLiteral("PT"));
+        dialog.BerechnungsTermEdit->setText(QStringLiteral("d1 + 1"));
+        QCOMPARE(dialog.TermVorschauLabel->text(),
+                 QStringLiteral("Vorschau: noch keine Nachricht mit dieser ID empfangen"));
+        dialog.SetChannel(QStringLiteral("Chassis"));
+        dialog.BerechnungsTermEdit->setText(QStringLiteral("d1"));
+        QCOMPARE(dialog.TermVorschauLabel->text(), QStringLiteral("Vorschau (letzte Nachricht): 7"));
+        services.LastFrames.clear();
     }
 
     // The dialogs offer the channel only where there is a choice; a channel

@@ -165,24 +165,42 @@ private slots:
         QCOMPARE(qRound(full.FramesPerSec), 20900);
     }
 
-    void lastFrameByIdentifier() {
+    // Kept per channel and kind of identifier; a look-up by number over
+    // channels gives the newest of them, as the instruments' previews ask.
+    void lastFrameByChannelAndIdentifier() {
         TLastFrames last;
         TNachricht found;
         QVERIFY(!last.Find(0x100, found));
-        TCanFrame batch[] = {Frame(0x100, false, false, 1), Frame(0x7FF, false, false, 0),
-                             Frame(0x1ABCDEF, true, false, 2), Frame(0x100, true, false, 3)};
-        batch[0].Data[0] = 1;
-        batch[3].Data[0] = 4;
-        last.Take(batch, 4);
-        // Standard and extended 0x100 are one identifier number, as for the instruments.
-        QVERIFY(last.Find(0x100, found));
-        QCOMPARE(found.Dlc, uint8_t(3));
-        QCOMPARE(found.Data[0], uint8_t(4));
-        QVERIFY(last.Find(0x7FF, found));
-        QVERIFY(last.Find(0x1ABCDEF, found));
-        QCOMPARE(found.Dlc, uint8_t(2));
+        TCanFrame batch[] = {Frame(0x100, false, false, 1),    Frame(0x7FF, false, false, 0),
+                             Frame(0x1ABCDEF, true, false, 2), Frame(0x100, true, false, 3),
+                             Frame(0x100, false, false, 4),    Frame(0x123, false, false, 5)};
+        batch[4].Channel = 1;
+        batch[5].Channel = 200;
+        last.Take(batch, 6);
+        const auto dlcOf = [&](bool ok) { return ok ? int(found.Dlc) : -1; };
+        QCOMPARE(dlcOf(last.Find(0x100, found)), 4); // the newest, on channel 2
+        QCOMPARE(dlcOf(last.Find(0x100, found, (TLastFrames::TChannels(1) << 0))),
+                 3); // channel 1's newest: the extended one
+        QCOMPARE(dlcOf(last.Find(0x100, found, (TLastFrames::TChannels(1) << 2))), -1);
+        QCOMPARE(dlcOf(last.Find(0, 0x100, false, found)), 1); // standard and extended kept apart
+        QCOMPARE(dlcOf(last.Find(0, 0x100, true, found)), 3);
+        QCOMPARE(dlcOf(last.Find(1, 0x100, true, found)), -1);
+        QCOMPARE(dlcOf(last.Find(0x1ABCDEF, found)), 2);
+        QCOMPARE(dlcOf(last.Find(0x1ABCDEF, found, (TLastFrames::TChannels(1) << 1))), -1);
+        QCOMPARE(dlcOf(last.Find(0x123, found)), 5);
+        QCOMPARE(dlcOf(last.Find(200, 0x123, false, found)), 5);
+        QCOMPARE(dlcOf(last.Find(0x7FF, found)), 0);
         QVERIFY(!last.Find(0x800, found));
         QVERIFY(!last.Find(0x101, found));
+        // A 64-byte frame whole.
+        uint8_t bytes[64];
+        for (int i = 0; i < 64; ++i)
+            bytes[i] = uint8_t(i + 1);
+        TCanFrame fd = frames::FdFrame(0x100, false, MsgFlagBrs, 64, bytes);
+        fd.Channel = 1;
+        last.Take(fd);
+        QVERIFY(last.Find(1, 0x100, false, found));
+        QVERIFY(frames::SameFrame(found, fd));
     }
 
     void rxLogLines_data() {

@@ -154,9 +154,9 @@ public:
     bool RxShowAscii() const override { return ShowAscii; }
     const TDatabaseSet& Databases() const override { return DatabaseSet; }
     const TChannelTable& Channels() const override { return ChannelTable; }
-    bool LastMessage(uint32_t id, TNachricht& out) const override {
+    bool LastMessage(uint32_t id, TChannelMask channels, TNachricht& out) const override {
         const auto it = LastFrames.find(id);
-        if (it == LastFrames.end())
+        if (it == LastFrames.end() || !(channels & ChannelBit(it->second.Channel)))
             return false;
         out = it->second;
         return true;
