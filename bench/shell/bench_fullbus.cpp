@@ -1,26 +1,32 @@
-// The whole application at a full 1 Mbit/s bus: the real main window
-// (offscreen unless QT_QPA_PLATFORM says otherwise) with an "ID Liste", a
-// "Protokoll" receive list and the four instruments on the load's
-// identifier, connected to the real stand-in library whose load source
-// keeps the bus full. One run per data length (0 and 8 bytes), first on a
-// quiet machine, then while this program keeps two busy processes per core.
+// The whole application at full buses: the real main window (offscreen
+// unless QT_QPA_PLATFORM says otherwise) with an "ID Liste", a "Protokoll"
+// receive list and the four instruments on the load's identifier, connected
+// to the real stand-in library whose load source keeps every bus full. One
+// run per bus case, first on a quiet machine, then while this program keeps
+// two busy processes per core.
 //
-// Per run it prints the frames the bus carried, the frames the handler got,
-// the frames lost (in the library's receive FIFO and in the driver's queue),
-// the application's CPU time in % of one core, the delay from a frame's time
-// stamp to the end of its handler (median, 99th percentile, maximum) and how
-// long the library's callbacks held its thread.
+// A bus case is "[N x]DLC" for N channels (default 1) each at a full classic
+// 1 Mbit/s bus of frames with that length code, or "[N x]fdDLC@NOM/DATA" for
+// CAN FD frames of that length code with bit rate switch at NOM/DATA kbit/s
+// (e.g. "fd15@500/2000": 64 bytes at 500 kbit/s / 2 Mbit/s, "4x8": four
+// classic channels of 8-byte frames).
+//
+// Per run it prints the frames the buses carried, the frames the handler got,
+// the frames lost (in the library's receive FIFOs and in the driver's queue),
+// the application's CPU time in % of one core, the GUI thread's wake-ups, the
+// delay from a frame's time stamp to the end of its handler (median, 99th
+// percentile, maximum), how long the library's callbacks held its thread and
+// the bytes per frame the "Protokoll" list's store holds.
 //
 // Usage: bench_fullbus [seconds per run, default 30] [busy processes per core, default 2]
-//                      [data lengths, default 0,8] [filter of both receive lists, default none]
+//                      [bus cases, default 0,8] [filter of both receive lists, default none]
 //                      [instruments: 1 with the four (default), 0 the two receive lists alone]
 //                      [plot curves: a "Signalverlauf" of that many term curves on the load's
 //                       identifier, one minute shown; default 0, no plot]
-//                      [bus: "classic" at 1 Mbit/s (default), or a CAN FD bus "<nominal>/<data>"
-//                       in kBit/s, e.g. 500/2000 or 1000/8000: FD frames with bit rate switch of
-//                       the length the data length codes stand for (15: 64 bytes, 8: 8 bytes)]
-//
-// It also prints what the "Protokoll" list keeps: frames and bytes per frame.
+//                      [bus of the cases given by a length code alone: "classic" at 1 Mbit/s
+//                       (default), or CAN FD "NOMINAL/DATA" in kBit/s, e.g. 500/2000 or 1000/8000]
+//                      [1: what the GUI thread's events are per second (timers by owner, the
+//                       driver's socket notifier, queued calls); default 0]
 
 #include "app/ChildWindowRegistry.h"
 #include "app/EmpfangPrototyp.h"
@@ -31,6 +37,7 @@
 #include "bench/support/CancelDialogs.h"
 #include "brellapi/BrellSimObjects.h"
 #include "filters/FilterBar.h"
+#include "frames/BitTiming.h"
 #include "frames/LengthCodes.h"
 #include "instruments/InstrumentWindows.h"
 #include "instruments/Oszillogramm.h"
@@ -45,6 +52,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -79,10 +87,10 @@ public:
             dlclose(FHandle);
     }
     bool Ok() const { return FGet != nullptr; }
-    template <typename T> T Get(uint16_t obj) const {
+    template <typename T> T Get(uint16_t obj, uint32_t index = 0) const {
         T v{};
         if (FGet)
-            FGet(0, obj, 0, &v, sizeof v);
+            FGet(index, obj, 0, &v, sizeof v);
         return v;
     }
 
@@ -178,6 +186,50 @@ public:
     }
 };
 
+// What the GUI thread's event loop wakes for: timers by the class of their
+// object, socket notifiers (the driver's wake-up), queued calls.
+class WakeSources : public QObject {
+public:
+    bool Counting = false;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!Counting)
+            return false;
+        switch (event->type()) {
+        case QEvent::Timer: {
+            // A QTimer says little: name its owner.
+            QObject* owner =
+                qobject_cast<QTimer*>(receiver) && receiver->parent() ? receiver->parent() : receiver;
+            ++FCounts[QByteArray("timer ") + owner->metaObject()->className()];
+            break;
+        }
+        case QEvent::SockAct:
+            ++FCounts["socket notifier"];
+            break;
+        case QEvent::MetaCall:
+            ++FCounts["queued call"];
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    // The most frequent first.
+    QString Text(double seconds) const {
+        QList<QPair<int, QByteArray>> sorted;
+        for (auto it = FCounts.begin(); it != FCounts.end(); ++it)
+            sorted.append({it.value(), it.key()});
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        QStringList parts;
+        for (const auto& [count, name] : sorted)
+            parts << QStringLiteral("%1 %2").arg(QString::fromLatin1(name)).arg(count / seconds, 0, 'f', 1);
+        return parts.join(QStringLiteral(", "));
+    }
+
+private:
+    QHash<QByteArray, int> FCounts;
+};
+
 // Runs the event loop as the application would, sleeping while idle.
 void Wait(int ms) {
     QEventLoop loop;
@@ -185,10 +237,70 @@ void Wait(int ms) {
     loop.exec();
 }
 
-QStringList InstrumentLines(const char* name, const char* term) {
+// One bus case: the channels, each on a bus of its own kept full by its load.
+struct TBusCase {
+    int Channels = 1;
+    bool Fd = false;
+    int Dlc = 8;
+    uint32_t NominalKbits = 1000;
+    uint32_t DataKbits = 0; // 0: classic
+    bool Ok = true;
+
+    int Length() const { return frames::LengthOfCode(uint8_t(Dlc), Fd); }
+    double FramesPerSecondPerBus() const {
+        const frames::TFrameShape shape{false, false, Fd, Fd, uint8_t(Length())};
+        return 1e9 / double(frames::FrameTimeNs(shape, NominalKbits * 1000, DataKbits * 1000));
+    }
+    QString Text() const {
+        QString text = Channels > 1 ? QStringLiteral("%1 channels, each ").arg(Channels) : QString();
+        if (Fd)
+            return text + QStringLiteral("CAN FD %1 / %2 kbit/s, %3 bytes with BRS")
+                              .arg(NominalKbits)
+                              .arg(DataKbits)
+                              .arg(Length());
+        return text + QStringLiteral("classic %1 kbit/s, DLC %2").arg(NominalKbits).arg(Dlc);
+    }
+};
+
+TBusCase ParseBusCase(QString text) {
+    TBusCase c;
+    text = text.trimmed().toLower();
+    if (const qsizetype x = text.indexOf(QLatin1Char('x')); x > 0) {
+        c.Channels = text.left(x).toInt(&c.Ok);
+        text = text.mid(x + 1);
+        c.Ok = c.Ok && c.Channels >= 1 && c.Channels <= 16;
+    }
+    if (text.startsWith(QLatin1String("fd"))) {
+        c.Fd = true;
+        const QStringList parts = text.mid(2).split(QLatin1Char('@'));
+        const QStringList rates = parts.value(1).split(QLatin1Char('/'));
+        bool dlcOk = false, nominalOk = false, dataOk = false;
+        c.Dlc = parts.value(0).toInt(&dlcOk);
+        c.NominalKbits = rates.value(0).toUInt(&nominalOk);
+        c.DataKbits = rates.value(1).toUInt(&dataOk);
+        c.Ok = c.Ok && parts.size() == 2 && rates.size() == 2 && dlcOk && nominalOk && dataOk &&
+               c.DataKbits >= c.NominalKbits;
+    } else {
+        bool dlcOk = false;
+        c.Dlc = text.toInt(&dlcOk);
+        c.Ok = c.Ok && dlcOk;
+    }
+    c.Ok = c.Ok && c.Dlc >= 0 && c.Dlc <= 15;
+    return c;
+}
+
+// The settings value of a bit rate (the Parts' table, 1 Mbit/s last).
+int BaudIndexOf(uint32_t kbits) {
+    for (int i = 0; i < CanSpeedCount; ++i)
+        if (CanSpeedKBits(TCanSpeed(i)) == kbits)
+            return i;
+    return -1;
+}
+
+QStringList InstrumentLines(const char* name, const QString& term) {
     return {QStringLiteral("Name=%1").arg(QLatin1String(name)),
             QStringLiteral("NachrichtenID=%1").arg(LoadId),
-            QStringLiteral("Term=%1").arg(QLatin1String(term)),
+            QStringLiteral("Term=%1").arg(term),
             QStringLiteral("MinWert=0"),
             QStringLiteral("MaxWert=510"),
             QStringLiteral("LED0=Bit 0;$000000FF;0;0"),
@@ -196,34 +308,46 @@ QStringList InstrumentLines(const char* name, const char* term) {
             QStringLiteral("LED2=Bit 7;$00FF0000;1;7")};
 }
 
-// The bus: classic at 1 Mbit/s, or CAN FD at a nominal and a data bit rate.
-struct TBus {
-    uint32_t NominalKbits = 1000;
-    uint32_t DataKbits = 0; // 0: classic
-};
-
-void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds, int hogsPerCore,
-         const QString& filter, bool withInstruments, int plotCurves, const TBus& bus) {
+void Run(const QString& libraryPath, const QString& dir, const TBusCase& bus, double seconds, int hogsPerCore,
+         const QString& filter, bool withInstruments, int plotCurves, bool countWakeSources) {
     const QString cfg = dir + QStringLiteral("/brellapi.ini");
     {
+        // One adapter per channel, each the only node of its own bus.
+        QString text;
+        for (int i = 1; i <= bus.Channels; ++i) {
+            text += QStringLiteral("[Adapter%1]\nSerial=LOAD%1\nSource=load\nLoadId=0x%2\nLoadDlc=%3\n")
+                        .arg(i)
+                        .arg(LoadId, 0, 16)
+                        .arg(bus.Dlc);
+            if (bus.Fd)
+                text += QStringLiteral("DataBitRate=%1\nLoadFd=1\nLoadBrs=1\n").arg(bus.DataKbits);
+        }
         QFile f(cfg);
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("[Adapter1]\nSerial=LOAD1\nSource=load\nLoadId=0x%1\nLoadDlc=%2\n")
-                    .arg(LoadId, 0, 16)
-                    .arg(dlc)
-                    .toLatin1());
-        if (bus.DataKbits > 0)
-            f.write(QStringLiteral("LoadFd=1\nLoadBrs=1\nDataBitRate=%1\n").arg(bus.DataKbits).toLatin1());
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text.toLatin1());
     }
     const QString settings = dir + QStringLiteral("/bench.ini");
     {
+        // One classic channel: the settings file of the Parts as ever.
+        const int baudIndex = BaudIndexOf(bus.NominalKbits);
+        QString text = QStringLiteral("[Allgemein]\r\nLizenz=0\r\n");
+        if (bus.Channels > 1)
+            text += QStringLiteral("DongleSerienNr=LOAD1\r\n");
+        text += QStringLiteral("[CAN]\r\nBaudIdx=%1\r\nListenOnly=1\r\n").arg(baudIndex);
+        if (bus.Fd)
+            text += QStringLiteral("Datenrate=%1\r\n").arg(bus.DataKbits);
+        if (bus.Channels > 1) {
+            text += QStringLiteral("[Kanaele]\r\nAnzahl=%1\r\nName1=CAN1\r\nAktiv1=1\r\n").arg(bus.Channels);
+            for (int i = 2; i <= bus.Channels; ++i)
+                text += QStringLiteral("Name%1=CAN%1\r\nDongleSerienNr%1=LOAD%1\r\nBaudIdx%1=%2\r\n"
+                                       "Datenrate%1=%3\r\nListenOnly%1=1\r\nAktiv%1=1\r\n")
+                            .arg(i)
+                            .arg(baudIndex)
+                            .arg(bus.Fd ? bus.DataKbits : 0);
+        }
         QFile f(settings);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(QStringLiteral("[Allgemein]\r\nLizenz=0\r\n[CAN]\r\nBaudIdx=%1\r\nListenOnly=1\r\n")
-                    .arg(bus.NominalKbits == 500 ? 6 : 8)
-                    .toLatin1());
-        if (bus.DataKbits > 0)
-            f.write(QStringLiteral("Datenrate=%1\r\n").arg(bus.DataKbits).toLatin1());
+        f.write(text.toLatin1());
     }
     TChildWindowRegistry registry;
     RegisterProtokollWindow(registry);
@@ -235,7 +359,8 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     setup.SettingsFile = settings;
     setup.LibraryPath = libraryPath;
     auto adapters = std::make_unique<TFakeAdapters>();
-    adapters->Devices = {{QStringLiteral("LOAD1"), QStringLiteral("Last")}};
+    for (int i = 1; i <= bus.Channels; ++i)
+        adapters->Devices.append({QStringLiteral("LOAD%1").arg(i), QStringLiteral("Last")});
     setup.Adapters = std::move(adapters);
     TCancelDialogs dialogs;
     setup.Dialogs = &dialogs;
@@ -262,7 +387,9 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     const QPoint places[] = {{570, 0}, {840, 0}, {840, 180}, {1090, 180}};
     for (int i = 0; i < (withInstruments ? 4 : 0); ++i) {
         auto* w = static_cast<TEmpfangPrototypForm*>(form.OpenChildWindow(QLatin1String(instruments[i])));
-        w->LoadState(InstrumentLines(instruments[i], "d0 + d1"));
+        // A long CAN FD frame's last two bytes, past the classic eight.
+        const int last = bus.Length() > 8 ? bus.Length() - 1 : 1;
+        w->LoadState(InstrumentLines(instruments[i], QStringLiteral("d%1 + d%2").arg(last - 1).arg(last)));
         w->move(places[i]);
         if (auto* osc = qobject_cast<TOszillogrammForm*>(w))
             osc->AktivChecker->setChecked(true); // it starts switched off
@@ -285,6 +412,7 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     // Stamps are measured from the adapter's opening; the handler's end is
     // seen by a slot connected after the main window's.
     DelayHistogram delays;
+    std::array<uint64_t, 17> perChannel{}; // the last: any beyond 16
     int64_t openedAtNs = 0;
     bool measuring = false;
     QObject::connect(&form.BrellCAN(), &TBrellCAN::OnCanRxDEvent, &form,
@@ -292,8 +420,10 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
                          if (!measuring)
                              return;
                          const int64_t now = SteadyNs();
-                         for (int32_t i = 0; i < count; ++i)
+                         for (int32_t i = 0; i < count; ++i) {
                              delays.Add(now - (openedAtNs + msg[i].TimeUs * 1000));
+                             ++perChannel[std::min<std::size_t>(msg[i].Channel, perChannel.size() - 1)];
+                         }
                      });
 
     form.FActVerbinden->trigger();
@@ -315,6 +445,10 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
                      [&] { wakeUps += measuring; });
     PaintPasses passes;
     form.installEventFilter(&passes);
+    WakeSources sources;
+    if (countWakeSources)
+        qApp->installEventFilter(&sources);
+    sources.Counting = true;
 
     measuring = true;
     const double cpu0 = CpuSeconds();
@@ -323,6 +457,7 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     const double cpu = CpuSeconds() - cpu0;
     const double wall = static_cast<double>(SteadyNs() - wall0) / 1e9;
     measuring = false;
+    sources.Counting = false;
     const int passCount = passes.Count;
     hogs.reset();
 
@@ -331,30 +466,44 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
     for (int i = 0; i < 100 && form.BrellCAN().EventsPending(); ++i)
         Wait(100);
     Wait(200);
-    const uint32_t onBus = lib.Get<uint32_t>(BRELLSIM_OBJ_BUS_FRAMES);
-    const uint32_t fifoLost = lib.Get<uint32_t>(BRELL_OBJ_RX_FIFO_LOST);
-    const uint32_t maxCallbackUs = lib.Get<uint32_t>(BRELLSIM_OBJ_CALLBACK_MAX_US);
-    const uint32_t slowCallbacks = lib.Get<uint32_t>(BRELLSIM_OBJ_CALLBACKS_OVER_1MS);
-    const uint32_t maxCallbackCpuUs = lib.Get<uint32_t>(BRELLSIM_OBJ_CALLBACK_MAX_CPU_US);
+    // Each adapter is on a bus of its own: the figures add up (the longest: the most).
+    uint64_t onBus = 0, fifoLost = 0, slowCallbacks = 0;
+    uint32_t maxCallbackUs = 0, maxCallbackCpuUs = 0;
+    for (uint32_t i = 0; i < uint32_t(bus.Channels); ++i) {
+        onBus += lib.Get<uint32_t>(BRELLSIM_OBJ_BUS_FRAMES, i);
+        fifoLost += lib.Get<uint32_t>(BRELL_OBJ_RX_FIFO_LOST, i);
+        slowCallbacks += lib.Get<uint32_t>(BRELLSIM_OBJ_CALLBACKS_OVER_1MS, i);
+        maxCallbackUs = std::max(maxCallbackUs, lib.Get<uint32_t>(BRELLSIM_OBJ_CALLBACK_MAX_US, i));
+        maxCallbackCpuUs = std::max(maxCallbackCpuUs, lib.Get<uint32_t>(BRELLSIM_OBJ_CALLBACK_MAX_CPU_US, i));
+    }
+    const std::size_t keptRows = protocolList->Protokoll().Count();
+    const double bytesPerKept =
+        keptRows ? double(protocolList->Protokoll().BytesReserved()) / double(keptRows) : 0.0;
+    const std::size_t idRows = idList->Count();
     const TRxLoss loss = form.BrellCAN().RxLoss();
     const int64_t delivered = form.RxCount();
     form.RefreshCounters();
     form.BrellCAN().StopDriver();
 
     const int hogCount = hogsPerCore * static_cast<int>(std::thread::hardware_concurrency());
-    if (bus.DataKbits > 0)
-        std::printf("CAN FD %u / %u kBit/s, %d bytes with bit rate switch, ", bus.NominalKbits, bus.DataKbits,
-                    frames::LengthOfCode(uint8_t(dlc), true));
-    std::printf("DLC %d, %s (load average %s):\n", dlc,
+    std::printf("%s, %s (load average %s):\n", qPrintable(bus.Text()),
                 hogCount > 0 ? qPrintable(QStringLiteral("%1 busy processes").arg(hogCount)) : "quiet",
                 qPrintable(LoadAverage()));
-    std::printf("  bus carried %u frames, handler got %lld, lost %llu (library FIFO %u, driver queue %llu), "
-                "unaccounted %lld\n",
-                onBus, static_cast<long long>(delivered),
-                static_cast<unsigned long long>(fifoLost + loss.QueueFrames), fifoLost,
-                static_cast<unsigned long long>(loss.QueueFrames),
-                static_cast<long long>(onBus) - delivered - fifoLost -
-                    static_cast<long long>(loss.QueueFrames));
+    std::printf(
+        "  bus carried %llu frames, handler got %lld, lost %llu (library FIFO %llu, driver queue %llu), "
+        "unaccounted %lld\n",
+        static_cast<unsigned long long>(onBus), static_cast<long long>(delivered),
+        static_cast<unsigned long long>(fifoLost + loss.QueueFrames),
+        static_cast<unsigned long long>(fifoLost), static_cast<unsigned long long>(loss.QueueFrames),
+        static_cast<long long>(onBus) - delivered - static_cast<long long>(fifoLost) -
+            static_cast<long long>(loss.QueueFrames));
+    if (bus.Channels > 1) {
+        QStringList counts;
+        for (std::size_t i = 0; i < perChannel.size(); ++i)
+            if (perChannel[i] > 0 || int(i) < bus.Channels)
+                counts << QStringLiteral("%1: %2").arg(i + 1).arg(perChannel[i]);
+        std::printf("  measured frames by channel: %s\n", qPrintable(counts.join(QStringLiteral(", "))));
+    }
     std::printf("  status bar: \"%s\", lost %llu\n", qPrintable(form.StatusPanels()->PanelText(1)),
                 static_cast<unsigned long long>(form.LostCount()));
     if (!filter.isEmpty())
@@ -364,18 +513,22 @@ void Run(const QString& libraryPath, const QString& dir, int dlc, double seconds
             qPrintable(filter), protocolList->Count(),
             static_cast<unsigned long long>(protocolList->HeldBack()),
             static_cast<unsigned long long>(idList->HeldBack()));
-    const TProtokollStore& kept = protocolList->Protokoll();
-    std::printf("  Protokoll: %zu frames kept, %.1f bytes per frame\n", kept.Count(),
-                kept.Count() ? double(kept.BytesReserved()) / double(kept.Count()) : 0.0);
-    std::printf("  CPU %.1f %% of one core over %.1f s (%.0f frames/s measured)\n", 100.0 * cpu / wall, wall,
-                static_cast<double>(delays.Count()) / wall);
+    const double full = bus.FramesPerSecondPerBus() * bus.Channels;
+    std::printf("  CPU %.1f %% of one core over %.1f s (%.0f frames/s measured, %.1f %% of the %.0f the bus "
+                "timing allows)\n",
+                100.0 * cpu / wall, wall, static_cast<double>(delays.Count()) / wall,
+                100.0 * static_cast<double>(delays.Count()) / wall / full, full);
     std::printf("  GUI thread: %.0f wake-ups/s, main window %.1f paint passes/s\n", wakeUps / wall,
                 passCount / wall);
+    if (countWakeSources)
+        std::printf("  GUI thread events per s: %s\n", qPrintable(sources.Text(wall)));
     std::printf("  delay stamp -> handler: median %.1f ms, 99th percentile %.1f ms, max %.1f ms\n",
                 delays.PercentileMs(0.5), delays.PercentileMs(0.99), delays.MaxMs());
     std::printf(
-        "  library callbacks: longest %.3f ms, %u longer than 1 ms; at most %.3f ms of CPU time in one\n",
-        maxCallbackUs / 1000.0, slowCallbacks, maxCallbackCpuUs / 1000.0);
+        "  library callbacks: longest %.3f ms, %llu longer than 1 ms; at most %.3f ms of CPU time in one\n",
+        maxCallbackUs / 1000.0, static_cast<unsigned long long>(slowCallbacks), maxCallbackCpuUs / 1000.0);
+    std::printf("  Protokoll: %zu frames kept, %.1f bytes per kept frame; ID Liste: %zu rows\n", keptRows,
+                bytesPerKept, idRows);
     std::fflush(stdout);
 }
 
@@ -386,34 +539,35 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     const int hogsPerCore = argc > 2 ? std::atoi(argv[2]) : 2;
-    const QStringList dlcs = QString::fromLocal8Bit(argc > 3 ? argv[3] : "0,8").split(QLatin1Char(','));
     const QString filter = QString::fromLocal8Bit(argc > 4 ? argv[4] : "");
     const bool withInstruments = argc > 5 ? std::atoi(argv[5]) != 0 : true;
     const int plotCurves = argc > 6 ? std::atoi(argv[6]) : 0;
-    TBus bus;
-    const QString busText = QString::fromLocal8Bit(argc > 7 ? argv[7] : "classic");
-    if (busText != QLatin1String("classic")) {
-        bus.NominalKbits = busText.section(u'/', 0, 0).toUInt();
-        bus.DataKbits = busText.section(u'/', 1, 1).toUInt();
-        if ((bus.NominalKbits != 500 && bus.NominalKbits != 1000) || bus.DataKbits == 0) {
-            std::printf("bus: classic, or 500/<data> or 1000/<data> in kBit/s\n");
-            return 1;
+    // A bus for the cases given by their length code alone: "classic", or CAN FD "NOMINAL/DATA".
+    const QString defaultBus = QString::fromLocal8Bit(argc > 7 ? argv[7] : "classic");
+    const bool countWakeSources = argc > 8 && std::atoi(argv[8]) != 0;
+    std::vector<TBusCase> buses;
+    for (QString text : QString::fromLocal8Bit(argc > 3 ? argv[3] : "0,8").split(QLatin1Char(','))) {
+        if (defaultBus != QLatin1String("classic") && !text.contains(QLatin1Char('@')))
+            text = text.section(QLatin1Char('x'), 0, -2, QString::SectionIncludeTrailingSep) +
+                   QStringLiteral("fd") + text.section(QLatin1Char('x'), -1) + QLatin1Char('@') + defaultBus;
+        buses.push_back(ParseBusCase(text));
+        if (!buses.back().Ok || BaudIndexOf(buses.back().NominalKbits) < 0) {
+            std::printf("bus case \"%s\": not [N x]DLC or [N x]fdDLC@NOMINAL/DATA (kbit/s)\n",
+                        qPrintable(text));
+            return 2;
         }
     }
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString library = QStringLiteral(QUARVEL_BIN_DIR "/libbrellapi.so");
-    std::printf(
-        "full bus at %s, load source on 0x%X, %.0f s per run, %u cores, load average %s before "
-        "the runs; %s%s\n",
-        bus.DataKbits
-            ? qPrintable(QStringLiteral("%1 / %2 kBit/s (CAN FD)").arg(bus.NominalKbits).arg(bus.DataKbits))
-            : "1 Mbit/s",
-        LoadId, seconds, std::thread::hardware_concurrency(), qPrintable(LoadAverage()),
-        withInstruments ? "two receive lists and four instruments" : "two receive lists alone",
-        plotCurves > 0 ? qPrintable(QStringLiteral(", a plot of %1 curves").arg(plotCurves)) : "");
+    std::printf("full buses, load source on 0x%X, %.0f s per run, %u cores, load average %s before "
+                "the runs; %s%s\n",
+                LoadId, seconds, std::thread::hardware_concurrency(), qPrintable(LoadAverage()),
+                withInstruments ? "two receive lists and four instruments" : "two receive lists alone",
+                plotCurves > 0 ? qPrintable(QStringLiteral(", a plot of %1 curves").arg(plotCurves)) : "");
     for (int hogs : {0, hogsPerCore})
-        for (const QString& dlc : dlcs)
-            Run(library, dir.path(), dlc.toInt(), seconds, hogs, filter, withInstruments, plotCurves, bus);
+        for (const TBusCase& bus : buses)
+            Run(library, dir.path(), bus, seconds, hogs, filter, withInstruments, plotCurves,
+                countWakeSources);
     return 0;
 }
