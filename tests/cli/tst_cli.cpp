@@ -684,6 +684,31 @@ private slots:
         QVERIFY(decode.Err.contains("damaged at byte "));
     }
 
+    // Texts the tool shares with the application are German at the source;
+    // the tool says them in English, as it always has.
+    void sharedTextsInEnglish() {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("span.log"));
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("(1000.000000) can0 123#11\n(5000000.000000) can0 123#22\n");
+        f.close();
+        const QString csv = dir.filePath(QStringLiteral("span.csv"));
+        const TRun convert = Run({QStringLiteral("convert"), log, csv});
+        QCOMPARE(convert.Status, 2);
+        QCOMPARE(convert.Err, "can-quarvel-log: cannot write " + QFile::encodeName(csv) +
+                                  ": a frame lies more than 4294967295 ms (49.7 days) after the first; a "
+                                  "receive log cannot hold its time\n");
+
+        const TRun filter =
+            Run({QStringLiteral("replay"), QStringLiteral("--filter"), QStringLiteral("msg:X"), log});
+        QCOMPARE(filter.Status, 2);
+        QVERIFY2(
+            filter.Err.startsWith(
+                "can-quarvel-log: --filter: Character 1: Message names need a loaded database.\nusage: "),
+            filter.Err.constData());
+    }
+
     void exitStatuses() {
         QTemporaryDir dir;
         const QString broken = dir.filePath(QStringLiteral("broken.dbc"));
