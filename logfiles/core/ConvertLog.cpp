@@ -1,5 +1,6 @@
 #include "logfiles/core/ConvertLog.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -20,14 +21,17 @@ QString RealPath(const QString& path) {
 TConvertResult ConvertLog(const QString& input, const QString& output) {
     TConvertResult result;
     if (RealPath(input) == RealPath(output)) {
-        result.Error = QStringLiteral("Eingabe und Ausgabe sind dieselbe Datei: \"%1\"").arg(output);
+        result.Error =
+            QCoreApplication::translate("ConvertLog", "Eingabe und Ausgabe sind dieselbe Datei: \"%1\"")
+                .arg(output);
         result.Failure = TConvertFailure::SameFile;
         return result;
     }
     const auto reader = OpenLogReader(input);
     if (reader->OpenFailed()) {
         result.Error =
-            QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2").arg(input, reader->Error());
+            QCoreApplication::translate("ConvertLog", "Die Datei \"%1\" konnte nicht gelesen werden: %2")
+                .arg(input, reader->Error());
         result.Failure = TConvertFailure::InputUnreadable;
         result.Reason = reader->Error();
         return result;
@@ -58,7 +62,8 @@ TConvertResult ConvertLog(const QString& input, const QString& output) {
     result.DamagedAt = reader->DamagedAt();
     if (result.Frames == 0) {
         // Nothing worth a file: an old output stays as it was.
-        result.Error = QStringLiteral("Die Datei \"%1\" enthält keinen Frame").arg(input);
+        result.Error =
+            QCoreApplication::translate("ConvertLog", "Die Datei \"%1\" enthält keinen Frame").arg(input);
         result.Failure = TConvertFailure::NoFrames;
         return result;
     }

@@ -46,25 +46,25 @@ const QHash<QString, int>& NumbersByText() {
 }
 
 const std::pair<int, const char*> Reasons[] = {
-    {ENOENT, "Datei oder Ordner nicht vorhanden"},
-    {EACCES, "Keine Berechtigung"},
-    {EPERM, "Vorgang nicht erlaubt"},
-    {ENOTDIR, "Ein Teil des Pfades ist kein Ordner"},
-    {EISDIR, "Das ist ein Ordner"},
-    {ENOSPC, "Kein Speicherplatz mehr auf dem Gerät"},
-    {EDQUOT, "Speicherkontingent überschritten"},
-    {EROFS, "Schreibgeschütztes Dateisystem"},
-    {ENAMETOOLONG, "Der Dateiname ist zu lang"},
-    {EEXIST, "Die Datei gibt es schon"},
-    {EMFILE, "Zu viele offene Dateien"},
-    {ENFILE, "Zu viele offene Dateien im System"},
-    {ELOOP, "Zu viele symbolische Verknüpfungen im Pfad"},
-    {EBUSY, "Die Datei ist in Benutzung"},
-    {ETXTBSY, "Die Datei ist in Benutzung"},
-    {EFBIG, "Die Datei ist zu groß"},
-    {EIO, "Ein-/Ausgabefehler des Datenträgers"},
-    {ENXIO, "Gerät nicht vorhanden"},
-    {ENODEV, "Gerät nicht vorhanden"},
+    {ENOENT, QT_TRANSLATE_NOOP("TFileError", "Datei oder Ordner nicht vorhanden")},
+    {EACCES, QT_TRANSLATE_NOOP("TFileError", "Keine Berechtigung")},
+    {EPERM, QT_TRANSLATE_NOOP("TFileError", "Vorgang nicht erlaubt")},
+    {ENOTDIR, QT_TRANSLATE_NOOP("TFileError", "Ein Teil des Pfades ist kein Ordner")},
+    {EISDIR, QT_TRANSLATE_NOOP("TFileError", "Das ist ein Ordner")},
+    {ENOSPC, QT_TRANSLATE_NOOP("TFileError", "Kein Speicherplatz mehr auf dem Gerät")},
+    {EDQUOT, QT_TRANSLATE_NOOP("TFileError", "Speicherkontingent überschritten")},
+    {EROFS, QT_TRANSLATE_NOOP("TFileError", "Schreibgeschütztes Dateisystem")},
+    {ENAMETOOLONG, QT_TRANSLATE_NOOP("TFileError", "Der Dateiname ist zu lang")},
+    {EEXIST, QT_TRANSLATE_NOOP("TFileError", "Die Datei gibt es schon")},
+    {EMFILE, QT_TRANSLATE_NOOP("TFileError", "Zu viele offene Dateien")},
+    {ENFILE, QT_TRANSLATE_NOOP("TFileError", "Zu viele offene Dateien im System")},
+    {ELOOP, QT_TRANSLATE_NOOP("TFileError", "Zu viele symbolische Verknüpfungen im Pfad")},
+    {EBUSY, QT_TRANSLATE_NOOP("TFileError", "Die Datei ist in Benutzung")},
+    {ETXTBSY, QT_TRANSLATE_NOOP("TFileError", "Die Datei ist in Benutzung")},
+    {EFBIG, QT_TRANSLATE_NOOP("TFileError", "Die Datei ist zu groß")},
+    {EIO, QT_TRANSLATE_NOOP("TFileError", "Ein-/Ausgabefehler des Datenträgers")},
+    {ENXIO, QT_TRANSLATE_NOOP("TFileError", "Gerät nicht vorhanden")},
+    {ENODEV, QT_TRANSLATE_NOOP("TFileError", "Gerät nicht vorhanden")},
 };
 
 } // namespace
@@ -72,23 +72,23 @@ const std::pair<int, const char*> Reasons[] = {
 QString TFileError::German() const {
     for (const auto& [error, reason] : Reasons)
         if (error == Number)
-            return QString::fromUtf8(reason);
+            return QCoreApplication::translate("TFileError", reason);
     if (Number != 0)
         return SystemText(Number);
     if (!Text.isEmpty() && Text != QLatin1String("Unknown error"))
         return Text;
     switch (Kind) {
     case QFileDevice::ReadError:
-        return QStringLiteral("Lesefehler");
+        return QCoreApplication::translate("TFileError", "Lesefehler");
     case QFileDevice::WriteError:
-        return QStringLiteral("Schreibfehler");
+        return QCoreApplication::translate("TFileError", "Schreibfehler");
     case QFileDevice::ResourceError:
-        return QStringLiteral("Nicht genug Speicher oder Platz");
+        return QCoreApplication::translate("TFileError", "Nicht genug Speicher oder Platz");
     case QFileDevice::OpenError:
     case QFileDevice::PermissionsError:
-        return QStringLiteral("Die Datei lässt sich nicht öffnen");
+        return QCoreApplication::translate("TFileError", "Die Datei lässt sich nicht öffnen");
     default:
-        return QStringLiteral("Unbekannter Fehler");
+        return QCoreApplication::translate("TFileError", "Unbekannter Fehler");
     }
 }
 

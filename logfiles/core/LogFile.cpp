@@ -9,6 +9,7 @@
 #include "logfiles/core/TrcLog.h"
 #include "logfiles/core/WriteTarget.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -174,9 +175,10 @@ public:
                 }
                 const int64_t ms = std::max<int64_t>(timeUs - FOriginUs, 0) / 1000;
                 if (ms > MaxRxLogMs) {
-                    FFile.Fail(
-                        QStringLiteral("a frame lies more than 4294967295 ms (49.7 days) after the first; "
-                                       "a receive log cannot hold its time"));
+                    FFile.Fail(QCoreApplication::translate(
+                        "TLogWriter", "ein Frame liegt mehr als 4294967295 ms (49,7 Tage) "
+                                      "nach dem ersten; ein Empfangslog kann seine Zeit "
+                                      "nicht aufnehmen"));
                     return false;
                 }
                 FBuffer += RxLogRow(uint32_t(ms), frame, true);

@@ -51,7 +51,7 @@ public:
     virtual bool Next(TLogFrame& frame) = 0;
 
     const TLogCounts& Counts() const { return FCounts; }
-    // Empty, or why reading stopped early (German, names the position).
+    // Empty, or why reading stopped early (in the application's language, names the position).
     const QString& Error() const { return FError; }
     // True when nothing could be read at all (no such file, no permission).
     bool OpenFailed() const { return FOpenFailed; }
@@ -101,8 +101,8 @@ public:
     // Hands what was written so far to the file (a BLF writer completes its
     // container); false once the file cannot be written.
     virtual bool Flush() = 0;
-    // Commits the file; the German error naming the file and the reason
-    // (the system's in German), or empty.
+    // Commits the file; the error naming the file and the reason (the
+    // system's as TFileError::German() says it), or empty.
     virtual QString Finish() = 0;
     // After a failed Finish(): the system's reason alone, as it was when the
     // first write failed.

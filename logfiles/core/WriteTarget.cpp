@@ -1,5 +1,6 @@
 #include "logfiles/core/WriteTarget.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -27,8 +28,9 @@ TWriteTarget::TWriteTarget(const QString& path, TMode mode) : FMode(mode) {
         FFile = std::make_unique<QFile>(path);
     // A live file unbuffered: what Write() took is the system's, and a
     // failed write leaves nothing behind to come out later.
-    FOpened = FFile->open(QIODevice::WriteOnly |
-                          (mode == TMode::Live ? QIODevice::Truncate | QIODevice::Unbuffered : QIODevice::NotOpen));
+    FOpened =
+        FFile->open(QIODevice::WriteOnly |
+                    (mode == TMode::Live ? QIODevice::Truncate | QIODevice::Unbuffered : QIODevice::NotOpen));
     if (!FOpened) {
         FError = FileErrorOf(*FFile);
         FReason = QFileInfo::exists(path) ? NotWritableReason(path) : QString();
@@ -85,14 +87,15 @@ void TWriteTarget::Fail(const QString& reason) {
     FReason = reason;
 }
 
-QString TWriteTarget::GermanReason() const {
+QString TWriteTarget::ShownReason() const {
     return FError.Kind != QFileDevice::NoError || FError.Number != 0 ? FError.German() : FReason;
 }
 
 QString TWriteTarget::Finish() {
     if (!FOpened)
-        return QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
-            .arg(FFile->fileName(), GermanReason());
+        return QCoreApplication::translate("TWriteTarget",
+                                           "Die Datei \"%1\" konnte nicht angelegt werden: %2")
+            .arg(FFile->fileName(), ShownReason());
     if (FWriteOk) {
         bool ok;
         if (FMode == TMode::Whole) {
@@ -109,6 +112,6 @@ QString TWriteTarget::Finish() {
     } else if (FMode == TMode::Whole) {
         static_cast<QSaveFile&>(*FFile).cancelWriting();
     }
-    return QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
-        .arg(FFile->fileName(), GermanReason());
+    return QCoreApplication::translate("TWriteTarget", "Die Datei \"%1\" konnte nicht geschrieben werden: %2")
+        .arg(FFile->fileName(), ShownReason());
 }

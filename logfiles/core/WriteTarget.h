@@ -29,7 +29,7 @@ public:
     // cannot hold); Finish() then says it.
     void Fail(const QString& reason);
 
-    // Commits a whole file, closes a live one; the German error naming the
+    // Commits a whole file, closes a live one; the error naming the
     // file and the reason, or empty.
     QString Finish();
     // After a failure: the system's reason alone, as it was when the first write failed.
@@ -38,8 +38,9 @@ public:
 
 private:
     bool Failed();
-    // The system's reason in German; a reason of the writer's own as it stands.
-    QString GermanReason() const;
+    // The system's reason as TFileError::German() says it; a reason of the
+    // writer's own as it stands.
+    QString ShownReason() const;
 
     std::unique_ptr<QFileDevice> FFile;
     TMode FMode;
