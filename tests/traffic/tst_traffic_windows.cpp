@@ -687,6 +687,45 @@ private slots:
         QCOMPARE(form.CellText(TEmpfangForm::ColName, 1), QString());
     }
 
+    // A database of the second channel only: its frames' rows (both views)
+    // carry the message's name and the pane decodes a signal from bytes 40
+    // and 41 of the 64-byte frame; the same identifier on the first channel
+    // stays unnamed.
+    void fdSignalsFromTheDatabasesOfTheFramesChannel() {
+        TFakeMainServices services;
+        services.ChannelTable.Add();
+        const TDbcReadResult read =
+            ReadDbc(QByteArrayView("VERSION \"\"\n\nBU_: ECU\n\n"
+                                   "BO_ 2566849024 Status: 64 ECU\n"
+                                   " SG_ EngineSpeed : 327|16@0+ (1,0) [0|8000] \"rpm\" X\n"),
+                    QStringLiteral("status.dbc"));
+        std::vector<TDiagnostic> diagnostics;
+        services.DatabaseSet.Add(read.Database, diagnostics, ChannelBit(1));
+        TEmpfangForm form(services);
+        uint8_t bytes[64] = {};
+        bytes[40] = 0x0B;
+        bytes[41] = 0xB8;
+        TNachricht frame = frames::FdFrame(0x18FF0200, true, MsgFlagBrs, 64, bytes);
+        for (TEmpfangForm::TAnsicht view :
+             {TEmpfangForm::TAnsicht::IdListe, TEmpfangForm::TAnsicht::Protokoll}) {
+            form.SetAnsicht(view);
+            for (uint8_t channel : {1, 0}) {
+                frame.Channel = channel;
+                bool owned = true;
+                form.ReceiveMessage(&frame, owned);
+            }
+            form.RefreshTimerTimer();
+            const std::size_t fd = view == TEmpfangForm::TAnsicht::IdListe ? 1 : 0;
+            QCOMPARE(form.CellText(TEmpfangForm::ColName, fd), QStringLiteral("Status"));
+            QCOMPARE(form.CellText(TEmpfangForm::ColName, 1 - fd), QString());
+            form.Grid()->SetCurrentCell(0, qsizetype(fd));
+            QCOMPARE(form.SignalPane()->RowCount(), 1);
+            QCOMPARE(form.SignalPane()->CellText(TSignalPane::ColRoh, 0), QStringLiteral("3000"));
+            form.Grid()->SetCurrentCell(0, qsizetype(1 - fd));
+            QCOMPARE(form.SignalPane()->RowCount(), 0);
+        }
+    }
+
     // The database's cycle time decides when a row is overdue; rows it does
     // not know keep the measured average.
     void overdueByDatabaseCycleTime() {
