@@ -5,6 +5,7 @@
 #include "can/BrellCanTypes.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 QString TChannelConnections::Said(int channel, const QString& line) const {
     // With one channel the lines are the library's own, as they always were.
@@ -221,8 +222,7 @@ TChannelField ChannelFieldOf(int index, const TChannel& channel, const TChannelL
                     ? QCoreApplication::translate(
                           "ChannelConnections",
                           "Buslast der letzten Sekunde: %1 % der Zeit des Busses, %2 Nachrichten/s")
-                          .arg(QString::number(load.Percent, 'f', 1)
-                                   .replace(QLatin1Char('.'), QLatin1Char(',')))
+                          .arg(QLocale().toString(load.Percent, 'f', 1))
                           .arg(qRound64(load.FramesPerSec))
                     : BusLoadToolTip(load, BitRateOf(channel.BaudIndex)));
     tip << QCoreApplication::translate("ChannelConnections", "Verloren: %1").arg(lost);

@@ -3,6 +3,7 @@
 #include "app/core/StatusTexts.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 TChannelTable::TChannelTable() {
     TChannel first;
@@ -127,9 +128,8 @@ QString DataRateName(uint32_t kbits) {
         return QCoreApplication::translate("Channels", "aus");
     if (kbits < 1000)
         return QStringLiteral("%1 kBit/s").arg(kbits);
-    QString mbits = QString::number(double(kbits) / 1000.0, 'g', 6);
-    mbits.replace(QLatin1Char('.'), QLatin1Char(','));
-    return QStringLiteral("%1 MBit/s").arg(mbits);
+    // As the windows show numbers: "2,5" in German, "2.5" in English.
+    return QStringLiteral("%1 MBit/s").arg(QLocale().toString(double(kbits) / 1000.0, 'g', 6));
 }
 
 QString ChannelRatesText(const TChannel& channel) {

@@ -2,6 +2,7 @@
 // language makes of the application (locale, embedded and Qt's translations).
 
 #include "app/core/BusLoad.h"
+#include "app/core/Channels.h"
 #include "app/core/IniFile.h"
 #include "app/core/SettingsFile.h"
 #include "translations/Translations.h"
@@ -136,6 +137,7 @@ void TLanguageTest::english() {
         QCOMPARE(QLocale().toString(1296.75, 'f', 2), QStringLiteral("1296,75"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
         QCOMPARE(BusLoadText(HalfLoad()), QStringLiteral("Buslast 54,5 %"));
+        QCOMPARE(DataRateName(2500), QStringLiteral("2,5 MBit/s"));
         for (QTranslator* t : app->findChildren<QTranslator*>()) {
             app->removeTranslator(t);
             delete t;
@@ -146,6 +148,8 @@ void TLanguageTest::english() {
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     // A text of the status bar: its words and its number in English.
     QCOMPARE(BusLoadText(HalfLoad()), QStringLiteral("Bus load 54.5 %"));
+    QCOMPARE(DataRateName(2500), QStringLiteral("2.5 MBit/s"));
+    QCOMPARE(DataRateName(0), QStringLiteral("off"));
     // One finished entry of each file reaches the application.
     for (const QString& ts : SourceTranslations()) {
         const QStringList entry = FirstTranslated(QStringLiteral(QUARVEL_SOURCE_DIR "/translations/") + ts);

@@ -9,6 +9,7 @@
 #include "brellapi/brellapi.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -76,6 +77,8 @@ QStringList Texts(const std::vector<TConnectionLine>& lines, TLogLineKind kind) 
 class TestChannels : public QObject {
     Q_OBJECT
 private slots:
+    // Shown numbers as the German interface shows them (the application sets the locale).
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
     void severalChannelsRoundTrip();
     void oneChannelFileStaysAsItWas_data();
     void oneChannelFileStaysAsItWas();
