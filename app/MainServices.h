@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QAction;
@@ -70,6 +71,9 @@ public:
     // (a recording): from the adapter library's thread and the senders'
     // threads, never through the GUI thread. Null: none.
     virtual void SetFrameTap(std::shared_ptr<TFrameTap> tap) { (void)tap; }
+    // Where a copy of every received frame goes from the library's thread
+    // as it comes (a gateway; TBrellCAN::SetForwardTap); null: nowhere.
+    virtual void SetForwardTap(std::shared_ptr<TFrameTap> tap) { (void)tap; }
     // Whether an adapter is connected that sends; windows hear of a change
     // through TChildForm::ConnectionChanged.
     virtual TSendReadiness SendReadiness() const { return TSendReadiness::Ready; }
@@ -105,6 +109,19 @@ public:
     virtual const TDatabaseSet& Databases() const {
         static const TDatabaseSet none;
         return none;
+    }
+
+    // A section of the settings file that a feature keeps for itself (not a
+    // window's layout): its key=value lines as the file holds them now, and
+    // written at once, the file's other sections as they are. False, with
+    // the reason, when the file could not be written.
+    virtual QStringList SettingsSection(const QString& section) const {
+        (void)section;
+        return {};
+    }
+    virtual bool WriteSettingsSection(const QString& section, const QStringList& lines, QString& reason) {
+        (void)section, (void)lines, (void)reason;
+        return true;
     }
 
     // The newest frame received with this identifier number on one of the

@@ -54,6 +54,7 @@ struct TCallbackTarget {
     // Where copies of the received frames go as well (a recording), and
     // the connection's 0 on the monotonic clock, in µs.
     std::shared_ptr<TFrameTap> tap;
+    std::shared_ptr<TFrameTap> forward; // received frames only (a gateway)
     int64_t originSteadyUs = 0;
     TFrameOrigin OriginOf(uint32_t index) const {
         return index < BRELL_MAX_ADAPTERS ? origins[index]
@@ -179,6 +180,7 @@ TBrellCAN::~TBrellCAN() {
         target.instance = nullptr;
         target.queue = nullptr;
         target.tap.reset();
+        target.forward.reset();
     }
     delete FWakeNotifier;
     if (FWakeFd >= 0)
@@ -371,6 +373,13 @@ void TBrellCAN::SetFrameTap(std::shared_ptr<TFrameTap> tap) {
     std::lock_guard lock(target.m);
     if (target.instance == this)
         target.tap = std::move(tap);
+}
+
+void TBrellCAN::SetForwardTap(std::shared_ptr<TFrameTap> tap) {
+    TCallbackTarget& target = Target();
+    std::lock_guard lock(target.m);
+    if (target.instance == this)
+        target.forward = std::move(tap);
 }
 
 std::shared_ptr<TFrameTap> TBrellCAN::Tap() {
@@ -630,6 +639,9 @@ void TBrellCAN::RxCallback(uint32_t index, TCanMsg* msgs, int32_t count) {
     std::lock_guard lock(target.m);
     if (!target.instance)
         return;
+    // A gateway first: what it forwards waits for nothing else.
+    if (target.forward)
+        TapFrames(*target.forward, msgs, count, target.OriginOf(index), target.originSteadyUs);
     target.queue->PushRx(index, msgs, count, target.OriginOf(index));
     target.instance->Wake();
     if (target.tap)
@@ -641,6 +653,9 @@ void TBrellCAN::RxFdCallback(uint32_t index, const TCanFdMsg* msgs, int32_t coun
     std::lock_guard lock(target.m);
     if (!target.instance)
         return;
+    // A gateway first: what it forwards waits for nothing else.
+    if (target.forward)
+        TapFrames(*target.forward, msgs, count, target.OriginOf(index), target.originSteadyUs);
     target.queue->PushRx(index, msgs, count, target.OriginOf(index));
     target.instance->Wake();
     if (target.tap)

@@ -142,6 +142,10 @@ public:
     // from the sender's thread once the library took them (MsgFlagTx,
     // stamped then). Any thread; null: none.
     void SetFrameTap(std::shared_ptr<TFrameTap> tap);
+    // A second tap for received frames only, beside the recording's: a
+    // gateway that forwards them from the library's thread. Sent frames
+    // never reach it, so nothing forwarded comes back. Any thread; null: none.
+    void SetForwardTap(std::shared_ptr<TFrameTap> tap);
     uint32_t Generation() const override { return FGeneration.load(std::memory_order_acquire); }
     // The lines the library has for the user, oldest first (none from a
     // library without them).

@@ -244,3 +244,22 @@ QString SettingsReadPath(const QString& settingsFile, const QString& seedFile) {
         return settingsFile;
     return seedFile;
 }
+
+QStringList ReadSettingsSection(const QString& source, const QString& section) {
+    return TIniFile(source).ReadSectionValues(section);
+}
+
+bool WriteSettingsSection(const QString& source, const QString& target, const QString& section,
+                          const QStringList& lines, QString& reason) {
+    TIniFile file(source);
+    if (file.FileName() != target)
+        file.SetFileName(target);
+    file.EraseSection(section);
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0)
+            file.WriteString(section, line.left(eq), line.mid(eq + 1));
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    return file.UpdateFile(nullptr, &reason);
+}

@@ -73,6 +73,14 @@ std::vector<QStringList> ReadDatabaseChannels(const TIniFile& file, qsizetype co
 void WriteDatabaseFiles(TIniFile& file, const QStringList& paths,
                         const std::vector<QStringList>& channels = {});
 
+// A section of its own of a feature: its key=value lines in the file read
+// from (source), and written into the file at target with the other
+// sections of source as they are (so a seed file is carried over). No
+// lines: no section. False, with the reason, when it cannot be written.
+QStringList ReadSettingsSection(const QString& source, const QString& section);
+bool WriteSettingsSection(const QString& source, const QString& target, const QString& section,
+                          const QStringList& lines, QString& reason);
+
 // An installed copy: the executable's folder has the data folder
 // "../share/can-quarvel" beside it (/usr/bin and /usr/share/can-quarvel).
 bool IsInstalledCopy(const QString& executablePath);
