@@ -251,6 +251,7 @@ void TMainForm::CreateActions() {
     FActLogSenden =
         opener(tr("Log senden..."), QKeySequence(Qt::SHIFT | Qt::Key_F4), QStringLiteral("TLogSendenForm"));
     FActAufzeichnung = opener(tr("Aufzeichnung..."), Qt::Key_F5, QStringLiteral("TAufzeichnungForm"));
+    FActGateway = opener(tr("Gateway"), QKeySequence(), QStringLiteral("TGatewayForm"));
 }
 
 void TMainForm::CreateMenus() {
@@ -286,7 +287,7 @@ void TMainForm::CreateMenus() {
     ansicht->addSeparator();
     ansicht->addActions({FActSendeFenster, FActEmpfangsFenster, FActAnalogInstrumentFenster,
                          FActOszillogrammFenster, FActWertAnzeigeFenster, FActBitIndikatorFenster,
-                         FActSignalverlaufFenster, FActProtokoll});
+                         FActSignalverlaufFenster, FActGateway, FActProtokoll});
 
     QMenu* controller = menuBar()->addMenu(tr("&CAN-Controller"));
     controller->addActions({FActStandardID, FActErweiterteID});

@@ -119,6 +119,13 @@ public:
     // in the log's own time.
     void PlayFrames(const TCanFrame* msg, int32_t count);
     void ShowSentFrames(const TCanFrame* frames, int32_t count) override;
+    void SetForwardTap(std::shared_ptr<TFrameTap> tap) override { FBrellCAN->SetForwardTap(std::move(tap)); }
+    QStringList SettingsSection(const QString& section) const override {
+        return ReadSettingsSection(SettingsSource(), section);
+    }
+    bool WriteSettingsSection(const QString& section, const QStringList& lines, QString& reason) override {
+        return ::WriteSettingsSection(SettingsSource(), FSetup.SettingsFile, section, lines, reason);
+    }
 
     // Child windows
     TChildForm* OpenChildWindow(const QString& className);
@@ -178,7 +185,7 @@ public:
 
     // Actions
     QAction *FActVerbinden, *FActInstrumentOeffnen, *FActEinstellungen, *FActBeenden, *FActInfo;
-    QAction *FActLogAbspielen, *FActLogSenden, *FActAufzeichnung, *FActDatenbankLaden, *FActKanaele;
+    QAction *FActLogAbspielen, *FActLogSenden, *FActAufzeichnung, *FActGateway, *FActDatenbankLaden, *FActKanaele;
     QAction *FActDezID, *FActHexID, *FActDezDaten, *FActHexDaten, *FActBinDaten;
     QAction *FActStandardID, *FActErweiterteID, *FActZaehlerReset, *FResetMnu;
     QAction *FActEmpfangsFenster, *FActSendeFenster, *FActProtokoll, *FActAnalogInstrumentFenster;

@@ -3,6 +3,7 @@
 #include "app/Protokoll.h"
 #include "app/core/IniFile.h"
 #include "app/core/SettingsFile.h"
+#include "gateway/GatewayWindows.h"
 #include "instruments/InstrumentWindows.h"
 #include "plot/PlotWindows.h"
 #include "recording/RecordingWindows.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     RegisterPlotWindows(registry);
     RegisterReplayWindows(registry);
     RegisterRecordingWindows(registry);
+    RegisterGatewayWindows(registry);
 
     const QString exeDir = QCoreApplication::applicationDirPath();
     TMainFormSetup setup;

@@ -1,0 +1,4 @@
+#pragma once
+class TChildWindowRegistry;
+// Registers TGatewayForm.
+void RegisterGatewayWindows(TChildWindowRegistry& registry);
