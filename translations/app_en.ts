@@ -728,6 +728,10 @@ Logs on the command line: can-quarvel-log --help
         <source>Aufzeichnung</source>
         <translation>Recording</translation>
     </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Gateway</translation>
+    </message>
 </context>
 <context>
     <name>TProtokollForm</name>
