@@ -27,9 +27,9 @@ QString IdText(uint32_t id, bool extended) {
 }
 
 QString NumberText(double value, int decimals) {
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
-    return german.toString(value, 'f', decimals);
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
 }
 
 QString RangeText(const TSignal& s) {
@@ -188,8 +188,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QVariant();
-        static const char* const titles[] = {"Signal", "Botschaft", "ID", "Einheit", "Bereich", "Kommentar"};
-        return QString::fromUtf8(titles[section]);
+        static const char* const titles[] = {
+            QT_TRANSLATE_NOOP("TSignalPicker", "Signal"),  QT_TRANSLATE_NOOP("TSignalPicker", "Botschaft"),
+            QT_TRANSLATE_NOOP("TSignalPicker", "ID"),      QT_TRANSLATE_NOOP("TSignalPicker", "Einheit"),
+            QT_TRANSLATE_NOOP("TSignalPicker", "Bereich"), QT_TRANSLATE_NOOP("TSignalPicker", "Kommentar")};
+        return QCoreApplication::translate("TSignalPicker", titles[section]);
     }
 
 private:
@@ -209,10 +212,9 @@ TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent, TPi
 
     auto* layout = new QVBoxLayout(this);
     auto* filterRow = new QHBoxLayout;
-    auto* filterLabel = new QLabel(QStringLiteral("&Suchen:"));
+    auto* filterLabel = new QLabel(tr("&Suchen:"));
     FFilter = new QLineEdit;
-    FFilter->setPlaceholderText(messages ? QStringLiteral("Botschaft oder ID")
-                                         : QStringLiteral("Signal, Botschaft oder ID"));
+    FFilter->setPlaceholderText(messages ? tr("Botschaft oder ID") : tr("Signal, Botschaft oder ID"));
     FFilter->setClearButtonEnabled(true);
     filterLabel->setBuddy(FFilter);
     FCount = new QLabel;
@@ -250,7 +252,7 @@ TSignalPicker::TSignalPicker(const TDatabaseSet& databases, QWidget* parent, TPi
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     FOk = buttons->button(QDialogButtonBox::Ok);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Abbrechen"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

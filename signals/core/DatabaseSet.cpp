@@ -1,5 +1,7 @@
 #include "signals/core/DatabaseSet.h"
 
+#include <QCoreApplication>
+
 namespace {
 uint64_t KeyOf(uint32_t id, bool extended) {
     return uint64_t(id) | (uint64_t(extended) << 32);
@@ -8,7 +10,8 @@ uint64_t KeyOf(uint32_t id, bool extended) {
 QString IdText(const TMessage& msg) {
     const QString hex =
         QString::number(msg.Id, 16).toUpper().rightJustified(msg.Extended ? 8 : 3, QLatin1Char('0'));
-    return msg.Extended ? QStringLiteral("0x%1 (extended)").arg(hex) : QStringLiteral("0x%1").arg(hex);
+    return msg.Extended ? QCoreApplication::translate("TDatabaseSet", "0x%1 (erweitert)").arg(hex)
+                        : QStringLiteral("0x%1").arg(hex);
 }
 } // namespace
 
@@ -28,8 +31,9 @@ void TDatabaseSet::Add(std::shared_ptr<const TDatabase> database, std::vector<TD
         d.Severity = TDiagnostic::Warning;
         d.File = database->File;
         d.Line = msg.Line;
-        d.Text = QStringLiteral(
-                     "identifier %1 (%2) is already defined as %3 in %4:%5; the first definition is used")
+        d.Text = QCoreApplication::translate(
+                     "TDatabaseSet",
+                     "Identifier %1 (%2) ist schon als %3 in %4:%5 definiert; die erste Definition gilt")
                      .arg(IdText(msg), msg.Name, first->Name, first->File)
                      .arg(first->Line);
         diagnostics.push_back(std::move(d));

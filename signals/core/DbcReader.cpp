@@ -2,6 +2,7 @@
 
 #include "signals/core/SignalCodec.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -392,6 +393,8 @@ bool IsKeyword(QByteArrayView word) {
 constexpr uint32_t IndependentSignalsId = 0xC0000000u;
 
 class TParser {
+    Q_DECLARE_TR_FUNCTIONS(TDbcReader)
+
 public:
     TParser(QByteArrayView bytes, const QString& file) : FLexer(bytes), FFile(file), FUtf8(IsUtf8(bytes)) {
         FDb = std::make_shared<TDatabase>();
@@ -403,7 +406,7 @@ public:
         while (FTok.Kind != TKind::End) {
             if (FTok.Kind != TKind::Ident || !FTok.LineStart) {
                 Error(FTok.Line,
-                      QStringLiteral("unexpected '%1'; skipped to the next statement").arg(Str(FTok.Text)));
+                      tr("unerwartetes '%1'; bis zur nächsten Anweisung übersprungen").arg(Str(FTok.Text)));
                 // Not to the next ';': a run of them would give an error for every other one.
                 Advance();
                 while (FTok.Kind != TKind::End && !(FTok.Kind == TKind::Ident && FTok.LineStart))
@@ -445,7 +448,7 @@ public:
                 SkipLine();
             else {
                 if (!IsKeyword(word))
-                    Warning(FTok.Line, QStringLiteral("unknown keyword %1 skipped").arg(Str(word)));
+                    Warning(FTok.Line, tr("unbekanntes Schlüsselwort %1 übersprungen").arg(Str(word)));
                 Advance();
                 SkipStatement();
             }
@@ -503,11 +506,11 @@ private:
             return;
         }
         if (AtStatementStart()) {
-            Warning(line, QStringLiteral("%1 without closing ';'").arg(QLatin1String(keyword)));
+            Warning(line, tr("%1 ohne schließendes ';'").arg(QLatin1String(keyword)));
             return;
         }
-        Warning(FTok.Line, QStringLiteral("%1: unexpected '%2' before ';' ignored")
-                               .arg(QLatin1String(keyword), Str(FTok.Text)));
+        Warning(FTok.Line,
+                tr("%1: unerwartetes '%2' vor ';' übergangen").arg(QLatin1String(keyword), Str(FTok.Text)));
         SkipStatement();
     }
 
@@ -571,7 +574,7 @@ private:
         if (FTok.Kind != TKind::String)
             return false;
         if (FTok.Unterminated) {
-            Error(FTok.Line, QStringLiteral("%1: string without closing '\"'").arg(QLatin1String(keyword)));
+            Error(FTok.Line, tr("%1: Zeichenkette ohne schließendes '\"'").arg(QLatin1String(keyword)));
             return false;
         }
         out = StringText(FTok.Text);
@@ -637,13 +640,13 @@ private:
         uint64_t written = 0;
         TMessage msg;
         if (!TakeU64(written) || !TakeIdent(msg.Name) || !TakePunct(':')) {
-            Error(line, QStringLiteral("BO_: expected 'BO_ identifier name: dlc sender'; message skipped"));
+            Error(line, tr("BO_: erwartet wird 'BO_ Identifier Name: DLC Sender'; Botschaft übersprungen"));
             SkipLine();
             return;
         }
         uint64_t dlc = 0;
         if (!TakeU64(dlc) || dlc > 64) {
-            Error(line, QStringLiteral("BO_ %1: bad DLC; message skipped").arg(msg.Name));
+            Error(line, tr("BO_ %1: ungültiger DLC; Botschaft übersprungen").arg(msg.Name));
             SkipLine();
             return;
         }
@@ -655,7 +658,7 @@ private:
         if (Ignored(written) || msg.Name == QLatin1String("VECTOR__INDEPENDENT_SIG_MSG"))
             return;
         if (written > 0xFFFFFFFFu || (written & 0x60000000u)) {
-            Error(line, QStringLiteral("BO_ %1: identifier %2 out of range; message skipped")
+            Error(line, tr("BO_ %1: Identifier %2 außerhalb des Bereichs; Botschaft übersprungen")
                             .arg(msg.Name)
                             .arg(written));
             return;
@@ -671,7 +674,7 @@ private:
         const uint64_t key = uint64_t(msg.Id) | (uint64_t(msg.Extended) << 32);
         if (FByKey.contains(key)) {
             const TMessage& first = FDb->Messages[std::size_t(FByKey.value(key))];
-            Error(line, QStringLiteral("BO_ %1: identifier %2 already used by %3 (line %4); message skipped")
+            Error(line, tr("BO_ %1: Identifier %2 schon von %3 belegt (Zeile %4); Botschaft übersprungen")
                             .arg(msg.Name)
                             .arg(written)
                             .arg(first.Name)
@@ -692,7 +695,7 @@ private:
         const int line = FTok.Line;
         if (FCurrent < 0) {
             if (!FSkippingSignals)
-                Error(line, QStringLiteral("SG_ outside a message; skipped"));
+                Error(line, tr("SG_ außerhalb einer Botschaft; übersprungen"));
             SkipLine();
             return;
         }
@@ -700,13 +703,13 @@ private:
         TSignal sig;
         TSignalExtra extra;
         extra.Line = line;
-        const auto fail = [&](const QString& what) {
-            Error(line, QStringLiteral("SG_ %1: %2; signal skipped").arg(sig.Name, what));
+        const auto fail = [&](const QString& text) {
+            Error(line, text);
             while (FTok.Kind != TKind::End && !FTok.LineStart)
                 Advance();
         };
         if (!TakeIdent(sig.Name))
-            return fail(QStringLiteral("name expected"));
+            return fail(tr("SG_ %1: Name erwartet; Signal übersprungen").arg(sig.Name));
         if (FTok.Kind == TKind::Ident) { // M, mN, mNM, m
             const QByteArrayView m = FTok.Text;
             if (m == "M") {
@@ -721,37 +724,40 @@ private:
                     extra.Role = TMuxRole::SelectedMultiplexor;
                 }
                 if (!ParseU64(digits, extra.Value))
-                    return fail(QStringLiteral("bad multiplexing '%1'").arg(Str(m)));
+                    return fail(tr("SG_ %1: ungültige Multiplex-Angabe '%2'; Signal übersprungen")
+                                    .arg(sig.Name, Str(m)));
             } else {
-                return fail(QStringLiteral("bad multiplexing '%1'").arg(Str(m)));
+                return fail(
+                    tr("SG_ %1: ungültige Multiplex-Angabe '%2'; Signal übersprungen").arg(sig.Name, Str(m)));
             }
             Advance();
         }
         if (!TakePunct(':'))
-            return fail(QStringLiteral("':' expected"));
+            return fail(tr("SG_ %1: ':' erwartet; Signal übersprungen").arg(sig.Name));
         uint64_t start = 0, length = 0, order = 0;
         if (!TakeU64(start) || !TakePunct('|') || !TakeU64(length) || !TakePunct('@'))
-            return fail(QStringLiteral("'start|length@' expected"));
+            return fail(tr("SG_ %1: 'Start|Länge@' erwartet; Signal übersprungen").arg(sig.Name));
         // "@1+" is a number and a sign; "@1-" too, but "1-" can lex as "1" "-".
         if (!TakeU64(order) || order > 1)
-            return fail(QStringLiteral("byte order 0 or 1 expected"));
+            return fail(tr("SG_ %1: Bytereihenfolge 0 oder 1 erwartet; Signal übersprungen").arg(sig.Name));
         if (FTok.Is('+'))
             sig.Type = TSignalValueType::Unsigned;
         else if (FTok.Is('-'))
             sig.Type = TSignalValueType::Signed;
         else
-            return fail(QStringLiteral("sign '+' or '-' expected"));
+            return fail(tr("SG_ %1: Vorzeichen '+' oder '-' erwartet; Signal übersprungen").arg(sig.Name));
         Advance();
         if (!TakePunct('(') || !TakeDouble(sig.Factor) || !TakePunct(',') || !TakeDouble(sig.Offset) ||
             !TakePunct(')'))
-            return fail(QStringLiteral("'(factor,offset)' expected"));
+            return fail(tr("SG_ %1: '(Faktor,Offset)' erwartet; Signal übersprungen").arg(sig.Name));
         if (!TakePunct('[') || !TakeDouble(sig.Minimum) || !TakePunct('|') || !TakeDouble(sig.Maximum) ||
             !TakePunct(']'))
-            return fail(QStringLiteral("'[minimum|maximum]' expected"));
+            return fail(tr("SG_ %1: '[Minimum|Maximum]' erwartet; Signal übersprungen").arg(sig.Name));
         if (FTok.Kind == TKind::String && FTok.Unterminated)
-            return fail(QStringLiteral("unit without closing '\"'"));
+            return fail(tr("SG_ %1: Einheit ohne schließendes '\"'; Signal übersprungen").arg(sig.Name));
         if (!TakeString(sig.Unit, "SG_"))
-            return fail(QStringLiteral("unit string expected"));
+            return fail(
+                tr("SG_ %1: Einheit in Anführungszeichen erwartet; Signal übersprungen").arg(sig.Name));
         while (FTok.Kind != TKind::End && !FTok.LineStart) {
             if (FTok.Kind == TKind::Ident && FTok.Text != "Vector__XXX")
                 sig.Receivers << Str(FTok.Text);
@@ -760,22 +766,22 @@ private:
         if (length < 1 || length > 64)
             return Error(
                 line,
-                QStringLiteral("SG_ %1: length %2 outside 1..64; signal skipped").arg(sig.Name).arg(length));
+                tr("SG_ %1: Länge %2 außerhalb von 1..64; Signal übersprungen").arg(sig.Name).arg(length));
         if (start > 511)
-            return Error(
-                line,
-                QStringLiteral("SG_ %1: start bit %2 out of range; signal skipped").arg(sig.Name).arg(start));
+            return Error(line, tr("SG_ %1: Startbit %2 außerhalb des Bereichs; Signal übersprungen")
+                                   .arg(sig.Name)
+                                   .arg(start));
         if (!std::isfinite(sig.Factor) || !std::isfinite(sig.Offset))
             return Error(line,
-                         QStringLiteral("SG_ %1: factor or offset not finite; signal skipped").arg(sig.Name));
+                         tr("SG_ %1: Faktor oder Offset nicht endlich; Signal übersprungen").arg(sig.Name));
         TMessage& msg = FDb->Messages[std::size_t(FCurrent)];
         TMessageExtra& msgExtra = FExtra[std::size_t(FCurrent)];
         if (msgExtra.IndexOf(sig.Name) >= 0)
             return Error(
                 line,
-                QStringLiteral("SG_ %1: defined twice in %2; the second is skipped").arg(sig.Name, msg.Name));
+                tr("SG_ %1: zweimal in %2 definiert; das zweite wird übersprungen").arg(sig.Name, msg.Name));
         if (msg.Signals.size() >= 65535)
-            return Error(line, QStringLiteral("SG_ %1: too many signals in %2").arg(sig.Name, msg.Name));
+            return Error(line, tr("SG_ %1: zu viele Signale in %2").arg(sig.Name, msg.Name));
         sig.StartBit = uint16_t(start);
         sig.Length = uint8_t(length);
         sig.Order = order == 1 ? TByteOrder::Intel : TByteOrder::Motorola;
@@ -807,7 +813,7 @@ private:
             if (m >= 0)
                 FDb->Messages[std::size_t(m)].Comment = text;
             else if (!Ignored(id))
-                Warning(line, QStringLiteral("CM_ for message %1 that does not exist").arg(id));
+                Warning(line, tr("CM_ für die Botschaft %1, die es nicht gibt").arg(id));
         } else if (FTok.IsWord("SG_")) {
             Advance();
             uint64_t id = 0;
@@ -819,9 +825,8 @@ private:
             if (s >= 0)
                 FDb->Messages[std::size_t(m)].Signals[std::size_t(s)].Comment = text;
             else if (!Ignored(id))
-                Warning(
-                    line,
-                    QStringLiteral("CM_ for signal %1 of message %2 that does not exist").arg(name).arg(id));
+                Warning(line,
+                        tr("CM_ für das Signal %1 der Botschaft %2, das es nicht gibt").arg(name).arg(id));
         } else if (FTok.IsWord("EV_")) {
             Advance();
             QString name;
@@ -836,13 +841,13 @@ private:
     // A comment that cannot be used touches nothing else: a warning.
     void MalformedComment(const char* what, int line) {
         if (!(FTok.Kind == TKind::String && FTok.Unterminated)) // that one is reported already
-            Warning(line, QStringLiteral("%1: malformed comment skipped").arg(QLatin1String(what)));
+            Warning(line, tr("%1: fehlerhafter Kommentar übersprungen").arg(QLatin1String(what)));
         SkipStatement();
     }
 
     void Malformed(const char* what, int line) {
         if (!(FTok.Kind == TKind::String && FTok.Unterminated)) // that one is reported already
-            Error(line, QStringLiteral("%1: malformed statement skipped").arg(QLatin1String(what)));
+            Error(line, tr("%1: fehlerhafte Anweisung übersprungen").arg(QLatin1String(what)));
         SkipStatement();
     }
 
@@ -851,8 +856,7 @@ private:
         while (FTok.Kind == TKind::Number) {
             uint64_t raw = 0;
             if (!ParseKey(FTok.Text, raw)) {
-                Error(FTok.Line,
-                      QStringLiteral("%1: bad value '%2'").arg(QLatin1String(keyword), Str(FTok.Text)));
+                Error(FTok.Line, tr("%1: ungültiger Wert '%2'").arg(QLatin1String(keyword), Str(FTok.Text)));
                 SkipStatement();
                 return false;
             }
@@ -891,8 +895,8 @@ private:
         if (s >= 0)
             FDb->Messages[std::size_t(m)].Signals[std::size_t(s)].Labels = std::move(labels);
         else if (!Ignored(id))
-            Warning(line, m < 0 ? QStringLiteral("VAL_ for message %1 that does not exist").arg(id)
-                                : QStringLiteral("VAL_ for signal %1 that %2 does not have")
+            Warning(line, m < 0 ? tr("VAL_ für die Botschaft %1, die es nicht gibt").arg(id)
+                                : tr("VAL_ für das Signal %1, das %2 nicht hat")
                                       .arg(name, FDb->Messages[std::size_t(m)].Name));
     }
 
@@ -922,7 +926,7 @@ private:
         const int s = SignalOf(m, name);
         if (s < 0) {
             if (!Ignored(id))
-                Warning(line, QStringLiteral("SIG_VALTYPE_ for signal %1 of message %2 that does not exist")
+                Warning(line, tr("SIG_VALTYPE_ für das Signal %1 der Botschaft %2, das es nicht gibt")
                                   .arg(name)
                                   .arg(id));
             return;
@@ -932,8 +936,8 @@ private:
             return;
         const int bits = type == 1 ? 32 : 64;
         if (sig.Length != bits)
-            return Error(line, QStringLiteral(
-                                   "SIG_VALTYPE_ %1: a %2-bit float needs length %2, not %3; read as integer")
+            return Error(line, tr("SIG_VALTYPE_ %1: eine %2-Bit-Gleitkommazahl braucht die Länge %2, nicht "
+                                  "%3; als Ganzzahl gelesen")
                                    .arg(name)
                                    .arg(bits)
                                    .arg(sig.Length));
@@ -969,7 +973,7 @@ private:
         const int m = MessageOf(id);
         if (m < 0) {
             if (!Ignored(id))
-                Warning(line, QStringLiteral("SG_MUL_VAL_ for message %1 that does not exist").arg(id));
+                Warning(line, tr("SG_MUL_VAL_ für die Botschaft %1, die es nicht gibt").arg(id));
             return;
         }
         FExtra[std::size_t(m)].MuxRules.push_back(std::move(rule));
@@ -995,7 +999,7 @@ private:
         if (m >= 0)
             FDb->Messages[std::size_t(m)].Transmitters = nodes;
         else if (!Ignored(id))
-            Warning(line, QStringLiteral("BO_TX_BU_ for message %1 that does not exist").arg(id));
+            Warning(line, tr("BO_TX_BU_ für die Botschaft %1, die es nicht gibt").arg(id));
     }
 
     // A number or a string attribute value; only numbers are kept.
@@ -1053,8 +1057,7 @@ private:
         if (name == QLatin1String("GenMsgCycleTime") && value) {
             if (m < 0) {
                 if (!Ignored(id))
-                    Warning(line,
-                            QStringLiteral("BA_ %1 for message %2 that does not exist").arg(name).arg(id));
+                    Warning(line, tr("BA_ %1 für die Botschaft %2, die es nicht gibt").arg(name).arg(id));
                 return;
             }
             FDb->Messages[std::size_t(m)].CycleTimeMs = int(std::clamp(*value, 0.0, 1e9));
@@ -1062,7 +1065,7 @@ private:
         } else if (name == QLatin1String("GenSigStartValue") && value) {
             if (s < 0) {
                 if (!Ignored(id))
-                    Warning(line, QStringLiteral("BA_ %1 for signal %2 of message %3 that does not exist")
+                    Warning(line, tr("BA_ %1 für das Signal %2 der Botschaft %3, das es nicht gibt")
                                       .arg(name, object)
                                       .arg(id));
                 return;
@@ -1077,12 +1080,12 @@ private:
     void Finish() {
         if (!FDigitNames.isEmpty())
             Warning(FFirstDigitName.Line,
-                    QStringLiteral("%1 name(s) begin with a digit (first %2); read as names")
+                    tr("Namen, die mit einer Ziffer beginnen: %1 (der erste: %2); als Namen gelesen")
                         .arg(FDigitNames.size())
                         .arg(Str(FFirstDigitName.Text)));
         if (FImplicitExtended > 0)
-            Warning(FImplicitExtendedLine, QStringLiteral("%1 identifier(s) above 0x7FF written without the "
-                                                          "extended flag (bit 31); read as extended")
+            Warning(FImplicitExtendedLine, tr("Identifier über 0x7FF ohne das Extended-Bit (Bit 31) "
+                                              "geschrieben: %1; als Extended gelesen")
                                                .arg(FImplicitExtended));
         const auto cycle = FDefaults.constFind(QStringLiteral("GenMsgCycleTime"));
         const auto start = FDefaults.constFind(QStringLiteral("GenSigStartValue"));
@@ -1105,17 +1108,16 @@ private:
     void Lay(const TMessage& msg, TSignal& sig, TSignalExtra& extra) {
         if (!PlaceSignal(sig)) {
             extra.Broken = true;
-            Warning(extra.Line, QStringLiteral("signal %1 of %2 lies outside %3 bytes; it is not decoded")
+            Warning(extra.Line, tr("Signal %1 von %2 liegt außerhalb von %3 Bytes; es wird nicht dekodiert")
                                     .arg(sig.Name, msg.Name)
                                     .arg(MaxPayloadBytes));
         } else if (sig.Layout.BytesNeeded > msg.Dlc) {
             // Still decoded from a frame long enough.
-            Warning(
-                extra.Line,
-                QStringLiteral("signal %1 of %2 lies outside the message's length (needs %3 bytes, DLC %4)")
-                    .arg(sig.Name, msg.Name)
-                    .arg(sig.Layout.BytesNeeded)
-                    .arg(msg.Dlc));
+            Warning(extra.Line,
+                    tr("Signal %1 von %2 liegt außerhalb der Länge der Botschaft (braucht %3 Bytes, DLC %4)")
+                        .arg(sig.Name, msg.Name)
+                        .arg(sig.Layout.BytesNeeded)
+                        .arg(msg.Dlc));
         }
     }
 
@@ -1134,7 +1136,7 @@ private:
             const int s = extra.IndexOf(rule.Signal);
             const int x = extra.IndexOf(rule.Multiplexor);
             if (s < 0 || x < 0) {
-                Warning(rule.Line, QStringLiteral("SG_MUL_VAL_ names %1 that %2 does not have")
+                Warning(rule.Line, tr("SG_MUL_VAL_ nennt %1, das %2 nicht hat")
                                        .arg(s < 0 ? rule.Signal : rule.Multiplexor, msg.Name));
                 continue;
             }
@@ -1144,17 +1146,15 @@ private:
                     sig.MuxValues.insert(sig.MuxValues.end(), rule.Ranges.begin(), rule.Ranges.end());
                 else
                     Warning(rule.Line,
-                            QStringLiteral("SG_MUL_VAL_: %1 has two multiplexors; the first is used")
-                                .arg(sig.Name));
+                            tr("SG_MUL_VAL_: %1 hat zwei Multiplexoren; der erste gilt").arg(sig.Name));
                 continue;
             }
             ruled[std::size_t(s)] = true;
             sig.MultiplexorIndex = x;
             sig.MuxValues = rule.Ranges;
             if (!msg.Signals[std::size_t(x)].IsMultiplexor) {
-                Warning(rule.Line,
-                        QStringLiteral("SG_MUL_VAL_: %1 selects %2 but is not marked as multiplexor")
-                            .arg(rule.Multiplexor, sig.Name));
+                Warning(rule.Line, tr("SG_MUL_VAL_: %1 wählt %2, ist aber nicht als Multiplexor markiert")
+                                       .arg(rule.Multiplexor, sig.Name));
                 msg.Signals[std::size_t(x)].IsMultiplexor = true;
             }
         }
@@ -1166,15 +1166,15 @@ private:
                 continue;
             if (e.Role == TMuxRole::Bare) {
                 Warning(e.Line,
-                        QStringLiteral(
-                            "signal %1 is marked 'm' without a multiplexor value; decoded in every frame")
+                        tr("Signal %1 ist mit 'm' ohne Multiplexorwert markiert; in jedem Frame dekodiert")
                             .arg(sig.Name));
                 continue;
             }
             if (plain < 0 || plain == i) {
-                Error(e.Line,
-                      QStringLiteral("signal %1 is multiplexed but %2 has no multiplexor; it is not decoded")
-                          .arg(sig.Name, msg.Name));
+                Error(
+                    e.Line,
+                    tr("Signal %1 ist gemultiplext, aber %2 hat keinen Multiplexor; es wird nicht dekodiert")
+                        .arg(sig.Name, msg.Name));
                 e.Broken = true;
                 sig.Layout.Valid = false;
                 continue;
@@ -1184,7 +1184,7 @@ private:
             usedPlain = true;
         }
         if (usedPlain && plainCount > 1)
-            Warning(msg.Line, QStringLiteral("%1 has %2 multiplexors and no SG_MUL_VAL_; %3 is used")
+            Warning(msg.Line, tr("%1 hat %2 Multiplexoren und kein SG_MUL_VAL_; %3 gilt")
                                   .arg(msg.Name)
                                   .arg(plainCount)
                                   .arg(msg.Signals[std::size_t(plain)].Name));
@@ -1195,7 +1195,7 @@ private:
                 continue;
             TSignal& sig = msg.Signals[std::size_t(i)];
             Error(extra.Signals[std::size_t(i)].Line,
-                  QStringLiteral("signal %1 selects itself through its multiplexors; it is not decoded")
+                  tr("Signal %1 wählt sich über seine Multiplexoren selbst; es wird nicht dekodiert")
                       .arg(sig.Name));
             sig.MultiplexorIndex = -1;
             sig.MuxValues.clear();
@@ -1221,7 +1221,7 @@ private:
                          [&](uint16_t a, uint16_t b) { return depth[a] < depth[b]; });
         if (order.size() > 256) {
             Error(msg.Line,
-                  QStringLiteral("%1 has more than 256 multiplexors; the rest are not used").arg(msg.Name));
+                  tr("%1 hat mehr als 256 Multiplexoren; die übrigen werden nicht benutzt").arg(msg.Name));
             for (std::size_t k = 256; k < order.size(); ++k)
                 msg.Signals[order[k]].IsMultiplexor = false;
             order.resize(256);
@@ -1320,7 +1320,7 @@ private:
             const int digits = std::max(below ? DigitsToTell(sig.Minimum, low) : 0,
                                         above ? DigitsToTell(sig.Maximum, high) : 0);
             Warning(extra.Signals[i].Line,
-                    QStringLiteral("range [%1|%2] of %3 does not fit its %4 bits (%5..%6)")
+                    tr("Bereich [%1|%2] von %3 passt nicht zu seinen %4 Bits (%5..%6)")
                         .arg(Number(sig.Minimum, digits), Number(sig.Maximum, digits), sig.Name)
                         .arg(sig.Length)
                         .arg(Number(low, digits), Number(high, digits)));
@@ -1469,7 +1469,7 @@ private:
                 if (listed < Listed) {
                     ++listed;
                     Warning(extra.Signals[std::size_t(j)].Line,
-                            QStringLiteral("signals %1 and %2 of %3 overlap")
+                            tr("Signale %1 und %2 von %3 überlappen sich")
                                 .arg(msg.Signals[std::size_t(partner)].Name, sig.Name, msg.Name));
                 } else if (unlisted++ == 0) {
                     unlistedLine = extra.Signals[std::size_t(j)].Line;
@@ -1486,12 +1486,12 @@ private:
                 }
         }
         if (unlisted > 0)
-            Warning(unlistedLine, QStringLiteral("%1 more signals of %2 overlap others (not listed)")
+            Warning(unlistedLine, tr("Weitere Signale von %2, die andere überlappen (nicht aufgeführt): %1")
                                       .arg(unlisted)
                                       .arg(msg.Name));
         if (partial)
             Warning(msg.Line,
-                    QStringLiteral("overlaps in %1 checked only in part: too many multiplexed layouts")
+                    tr("Überlappungen in %1 nur zum Teil geprüft: zu viele gemultiplexte Belegungen")
                         .arg(msg.Name));
     }
 
@@ -1525,7 +1525,8 @@ TDbcReadResult Refused(const QString& path, const QString& why) {
 }
 
 QString TooLarge() {
-    return QStringLiteral("larger than 64 MB; no database is that large, not read");
+    return QCoreApplication::translate("TDbcReader",
+                                       "größer als 64 MB; so groß ist keine Datenbank, nicht gelesen");
 }
 
 } // namespace
@@ -1541,7 +1542,8 @@ TDbcReadResult ReadDbc(QByteArrayView bytes, const QString& fileName) {
 TDbcReadResult ReadDbcFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Refused(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+        return Refused(path,
+                       QCoreApplication::translate("TDbcReader", "nicht lesbar: %1").arg(file.errorString()));
     if (file.size() > MaxDbcFileSize)
         return Refused(path, TooLarge());
     // Read up to one byte beyond the bound: a device or pipe has no size.
@@ -1555,7 +1557,8 @@ TDbcReadResult ReadDbcFile(const QString& path) {
         }
         const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
         if (n < 0)
-            return Refused(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+            return Refused(
+                path, QCoreApplication::translate("TDbcReader", "nicht lesbar: %1").arg(file.errorString()));
         if (n == 0)
             break;
         got += qsizetype(n);

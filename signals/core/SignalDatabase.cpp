@@ -1,5 +1,7 @@
 #include "signals/core/SignalDatabase.h"
 
+#include <QCoreApplication>
+
 int TMessage::SignalIndex(QStringView name) const {
     for (std::size_t i = 0; i < Signals.size(); ++i)
         if (Signals[i].Name == name)
@@ -9,6 +11,7 @@ int TMessage::SignalIndex(QStringView name) const {
 
 QString TDiagnostic::ToString() const {
     const QString where = Line > 0 ? QStringLiteral("%1:%2").arg(File).arg(Line) : File;
-    return QStringLiteral("%1: %2: %3")
-        .arg(where, Severity == Error ? QStringLiteral("error") : QStringLiteral("warning"), Text);
+    return (Severity == Error ? QCoreApplication::translate("TDiagnostic", "%1: Fehler: %2")
+                              : QCoreApplication::translate("TDiagnostic", "%1: Warnung: %2"))
+        .arg(where, Text);
 }

@@ -117,6 +117,6 @@ struct TDiagnostic {
     int Line = 0; // 0: the file as a whole
     QString Text;
 
-    // "file:line: warning: text"
+    // "file:line: Warnung: text" ("warning" in English)
     QString ToString() const;
 };

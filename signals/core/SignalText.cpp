@@ -4,12 +4,10 @@
 
 namespace {
 
-const QLocale& German() {
-    static const QLocale locale = [] {
-        QLocale l(QLocale::German, QLocale::Germany);
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l;
-    }();
+// The application's language (decimal comma or point), never grouped.
+QLocale Shown() {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return locale;
 }
 
@@ -17,8 +15,8 @@ QString NumberText(const TSignal& signal, double phys, uint64_t raw) {
     if (!signal.IsFloat() && signal.Factor == 1.0 && signal.Offset == 0.0)
         return signal.IsSigned() ? QString::number(qint64(raw)) : QString::number(quint64(raw));
     if (signal.IsFloat())
-        return German().toString(phys, 'g', signal.Type == TSignalValueType::Float32 ? 7 : 15);
-    return German().toString(phys, 'f', DecimalsOf(signal));
+        return Shown().toString(phys, 'g', signal.Type == TSignalValueType::Float32 ? 7 : 15);
+    return Shown().toString(phys, 'f', DecimalsOf(signal));
 }
 
 } // namespace

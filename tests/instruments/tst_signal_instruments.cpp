@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -82,6 +83,9 @@ class TestSignalInstruments : public QObject {
     TFakeMainServices services;
 
 private slots:
+    // Numbers as the application shows them in German.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+
     void init() {
         services.FreshDialogs();
         services.ProtocolLines.clear();

@@ -1,15 +1,19 @@
 // The DBC reader on small texts: what real files do (encodings, line ends,
 // comments, attributes, multiplexing forms) and a table of broken snippets
-// with the diagnostics they must give; the database set's lookup.
+// with the diagnostics they must give (in English, as the command-line tool
+// says them; German by default); the database set's lookup.
 
 #include "signals/core/DatabaseSet.h"
 #include "signals/core/DbcReader.h"
 #include "signals/core/LoadedDatabases.h"
 #include "signals/core/SignalCodec.h"
+#include "translations/Translations.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <clocale>
 
 namespace {
@@ -27,7 +31,34 @@ QString Dump(const std::vector<TDiagnostic>& diagnostics) {
 class TDbcReaderTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { std::setlocale(LC_ALL, ""); }
+    void initTestCase() {
+        std::setlocale(LC_ALL, "");
+        for (const QString& file : EmbeddedTranslations(TLanguage::English)) {
+            auto* translator = new QTranslator(this);
+            QVERIFY(translator->load(file));
+            QCoreApplication::installTranslator(translator);
+            FEnglish.push_back(translator);
+        }
+    }
+
+    // The source language, as the German application shows them.
+    void diagnosticsInGerman() {
+        for (QTranslator* t : FEnglish)
+            QCoreApplication::removeTranslator(t);
+        const TDbcReadResult r =
+            ReadDbc(Header + "FOO_ 1 2;\nBO_ 1 M: 8 A\n SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n"
+                             " SG_ T : 4|8@1+ (1,0) [0|0] \"\" B\n",
+                    QStringLiteral("s.dbc"));
+        const QString got = Dump(r.Diagnostics) + QLatin1Char('\n') +
+                            Dump(ReadDbcFile(QStringLiteral("/nonexistent/car.dbc")).Diagnostics);
+        for (QTranslator* t : FEnglish)
+            QCoreApplication::installTranslator(t);
+        QVERIFY2(
+            got.startsWith(QStringLiteral("s.dbc:13: Warnung: unbekanntes Schlüsselwort FOO_ übersprungen\n"
+                                          "s.dbc:16: Warnung: Signale S und T von M überlappen sich\n"
+                                          "/nonexistent/car.dbc: Fehler: nicht lesbar: ")),
+            qPrintable(got));
+    }
 
     void readsWhatRealFilesHave() {
         const QByteArray text = Header + "BO_ 2566848789 Engine: 8 A\n"
@@ -490,6 +521,9 @@ private slots:
         QCOMPARE(loaded.AllChannels(), std::vector<QStringList>({{}, {"PT"}})); // as the table spells it
         QCOMPARE(loaded.Set().Find(1, 0x100, false)->Name, QStringLiteral("Rad"));
     }
+
+private:
+    std::vector<QTranslator*> FEnglish;
 };
 
 QTEST_GUILESS_MAIN(TDbcReaderTest)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -12,6 +13,9 @@
 class TstSignalPicker : public QObject {
     Q_OBJECT
 private slots:
+    // Numbers as the application shows them in German.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+
     void listsEverySignalWithUnitRangeAndComment() {
         TDatabaseSet set;
         LoadSmallDbc(set);
@@ -26,6 +30,12 @@ private slots:
         QCOMPARE(picker.ShownText(0, TSignalPicker::ColId), QStringLiteral("0x0C9"));
         QCOMPARE(picker.ShownText(0, TSignalPicker::ColUnit), QStringLiteral("rpm"));
         QCOMPARE(picker.ShownText(0, TSignalPicker::ColRange), QStringLiteral("0,00 .. 16383,75"));
+        {
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+            const TSignalPicker english(set);
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+            QCOMPARE(english.ShownText(0, TSignalPicker::ColRange), QStringLiteral("0.00 .. 16383.75"));
+        }
         QCOMPARE(picker.ShownText(0, TSignalPicker::ColComment), QStringLiteral("Crankshaft speed"));
         QCOMPARE(picker.ShownText(3, TSignalPicker::ColId), QStringLiteral("0x18FEF100 x"));
         QVERIFY(picker.OkButton()->isEnabled()); // the first row is chosen

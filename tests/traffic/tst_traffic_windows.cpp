@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -56,6 +57,9 @@ void Click(TSendGrid* grid, int row, int column) {
 class TstTrafficWindows : public QObject {
     Q_OBJECT
 private slots:
+    // Numbers as the application shows them in German.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+
     // At their minimum sizes both lists still show every caption of their
     // head rows whole, and never go below their design minimum.
     void minimumSizesFitTheCaptions() {
