@@ -684,6 +684,129 @@ private slots:
         QVERIFY(decode.Err.contains("damaged at byte "));
     }
 
+    // The database reader's diagnostics are German at the source; check says
+    // them in English, word for word as before.
+    void databaseDiagnosticsInEnglish_data() {
+        QTest::addColumn<QByteArray>("statements"); // from line 13 on
+        QTest::addColumn<QByteArray>("expected");   // {} for the file's name
+        QTest::newRow("signals")
+            << QByteArray(" SG_ Lost : 0|8@1+ (1,0) [0|0] \"\" B\n"
+                          "BO_ 1 M: 8 A\n"
+                          " SG_ : 0|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ A1 mX : 0|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ A2 Q : 0|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ A3 0|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ A4 : 0/8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ A5 : 0|8@2+ (1,0) [0|0] \"\" B\n"
+                          " SG_ A6 : 0|8@1* (1,0) [0|0] \"\" B\n"
+                          " SG_ A7 : 0|8@1+ (1;0) [0|0] \"\" B\n"
+                          " SG_ A8 : 0|8@1+ (1,0) (0|0) \"\" B\n"
+                          " SG_ A9 : 0|8@1+ (1,0) [0|0] \"unit\n"
+                          " SG_ B1 : 0|8@1+ (1,0) [0|0] unit B\n"
+                          " SG_ B2 : 0|0@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ B3 : 600|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ B4 : 0|8@1+ (1e999,0) [0|0] \"\" B\n"
+                          " SG_ B5 : 8|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ B5 : 16|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ B6 : 56|16@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ B7 : 500|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ B8 : 0|4@1+ (1,0) [0|100] \"\" B\n")
+            << QByteArray(
+                   "{}:13: error: SG_ outside a message; skipped\n"
+                   "{}:15: error: SG_ : name expected; signal skipped\n"
+                   "{}:16: error: SG_ A1: bad multiplexing 'mX'; signal skipped\n"
+                   "{}:17: error: SG_ A2: bad multiplexing 'Q'; signal skipped\n"
+                   "{}:18: error: SG_ A3: ':' expected; signal skipped\n"
+                   "{}:19: error: SG_ A4: 'start|length@' expected; signal skipped\n"
+                   "{}:20: error: SG_ A5: byte order 0 or 1 expected; signal skipped\n"
+                   "{}:21: error: SG_ A6: sign '+' or '-' expected; signal skipped\n"
+                   "{}:22: error: SG_ A7: '(factor,offset)' expected; signal skipped\n"
+                   "{}:23: error: SG_ A8: '[minimum|maximum]' expected; signal skipped\n"
+                   "{}:24: error: SG_ A9: unit without closing '\"'; signal skipped\n"
+                   "{}:25: error: SG_ B1: unit string expected; signal skipped\n"
+                   "{}:26: error: SG_ B2: length 0 outside 1..64; signal skipped\n"
+                   "{}:27: error: SG_ B3: start bit 600 out of range; signal skipped\n"
+                   "{}:28: error: SG_ B4: '(factor,offset)' expected; signal skipped\n"
+                   "{}:30: error: SG_ B5: defined twice in M; the second is skipped\n"
+                   "{}:31: warning: signal B6 of M lies outside the message's length (needs 9 bytes, DLC 8)\n"
+                   "{}:32: warning: signal B7 of M lies outside the message's length (needs 64 bytes, DLC "
+                   "8)\n"
+                   "{}:33: warning: range [0|100] of B8 does not fit its 4 bits (0..15)\n"
+                   "{}: 1 messages, 4 signals, 0 multiplexed messages; 16 errors, 3 warnings\n");
+        QTest::newRow("mux")
+            << QByteArray("BO_ 1 M: 8 A\n"
+                          " SG_ X M : 0|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ Y M : 8|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ S m1 : 16|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ T m : 24|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ P : 32|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ Q m2 : 40|8@1+ (1,0) [0|0] \"\" B\n"
+                          "BO_ 2 N: 8 A\n"
+                          " SG_ U m3 : 0|8@1+ (1,0) [0|0] \"\" B\n"
+                          "BO_ 3 L: 8 A\n"
+                          " SG_ X m1M : 0|8@1+ (1,0) [0|0] \"\" B\n"
+                          " SG_ Y m1M : 8|8@1+ (1,0) [0|0] \"\" B\n"
+                          "SG_MUL_VAL_ 1 Nope X 1-1;\n"
+                          "SG_MUL_VAL_ 1 Q P 2-2;\n"
+                          "SG_MUL_VAL_ 1 Q X 2-2;\n"
+                          "SG_MUL_VAL_ 9 Q X 2-2;\n"
+                          "SG_MUL_VAL_ 3 X Y 1-1;\n"
+                          "SG_MUL_VAL_ 3 Y X 1-1;\n"
+                          "SG_MUL_VAL_ 1 ;\n"
+                          "SG_MUL_VAL_ 1 Q X x;\n"
+                          "SG_MUL_VAL_ 1 Q X 1 x;\n")
+            << QByteArray(
+                   "{}:13: warning: M has 2 multiplexors and no SG_MUL_VAL_; X is used\n"
+                   "{}:17: warning: signal T is marked 'm' without a multiplexor value; decoded in "
+                   "every frame\n"
+                   "{}:21: error: signal U is multiplexed but N has no multiplexor; it is not decoded\n"
+                   "{}:23: error: signal X selects itself through its multiplexors; it is not decoded\n"
+                   "{}:25: warning: SG_MUL_VAL_ names Nope that M does not have\n"
+                   "{}:26: warning: SG_MUL_VAL_: P selects Q but is not marked as multiplexor\n"
+                   "{}:27: warning: SG_MUL_VAL_: Q has two multiplexors; the first is used\n"
+                   "{}:28: warning: SG_MUL_VAL_ for message 9 that does not exist\n"
+                   "{}:31: error: SG_MUL_VAL_: malformed statement skipped\n"
+                   "{}:32: error: SG_MUL_VAL_: malformed statement skipped\n"
+                   "{}:33: error: SG_MUL_VAL_: malformed statement skipped\n"
+                   "{}: 3 messages, 9 signals, 2 multiplexed messages; 5 errors, 6 warnings\n");
+        QTest::newRow("comments")
+            << QByteArray("BO_ 1 M: 8 A\n"
+                          " SG_ S : 0|8@1+ (1,0) [0|0] \"\" B\n"
+                          "CM_ BO_ 9 \"x\";\n"
+                          "CM_ SG_ 1 Nope \"x\";\n"
+                          "CM_ SG_ 1 ;\n"
+                          "CM_ 5;\n"
+                          "CM_ BU_ ;\n"
+                          "CM_ BO_ x;\n"
+                          "CM_ EV_ ;\n"
+                          "CM_ \"c\" junk;\n"
+                          "CM_ BO_ 1 \"open\n")
+            << QByteArray("{}:15: warning: CM_ for message 9 that does not exist\n"
+                          "{}:16: warning: CM_ for signal Nope of message 1 that does not exist\n"
+                          "{}:17: warning: CM_ SG_: malformed comment skipped\n"
+                          "{}:18: warning: CM_: malformed comment skipped\n"
+                          "{}:19: warning: CM_ BU_: malformed comment skipped\n"
+                          "{}:20: warning: CM_ BO_: malformed comment skipped\n"
+                          "{}:21: warning: CM_ EV_: malformed comment skipped\n"
+                          "{}:22: warning: CM_: unexpected 'junk' before ';' ignored\n"
+                          "{}:23: error: CM_: string without closing '\"'\n"
+                          "{}: 1 messages, 1 signals, 0 multiplexed messages; 1 errors, 8 warnings\n");
+    }
+
+    void databaseDiagnosticsInEnglish() {
+        QFETCH(QByteArray, statements);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.dbc"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("VERSION \"\"\n\nNS_ :\n\tCM_\n\tBA_DEF_\n\tVAL_\n\nBS_:\n\nBU_: A B\n\n\n" + statements);
+        f.close();
+        const TRun run = Run({QStringLiteral("check"), path});
+        QCOMPARE(run.Status, 1);
+        QCOMPARE(run.Out, expected.replace("{}", QFile::encodeName(path)));
+    }
+
     // Texts the tool shares with the application are German at the source;
     // the tool says them in English, as it always has.
     void sharedTextsInEnglish() {
