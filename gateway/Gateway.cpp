@@ -59,8 +59,9 @@ TGatewayForm::TGatewayForm(TMainServices& services, QWidget* parent)
     FTable->setSelectionMode(QAbstractItemView::SingleSelection);
     FTable->horizontalHeader()->setSectionResizeMode(ColFilter, QHeaderView::Stretch);
     FTable->horizontalHeader()->setSectionResizeMode(ColZustand, QHeaderView::Stretch);
-    FTable->setColumnWidth(ColAktiv, 44);
-    FTable->setColumnWidth(ColNeueId, 80);
+    // At least as wide as their captions: the English ones are longer.
+    FTable->setColumnWidth(ColAktiv, std::max(44, FTable->horizontalHeader()->sectionSizeHint(ColAktiv)));
+    FTable->setColumnWidth(ColNeueId, std::max(80, FTable->horizontalHeader()->sectionSizeHint(ColNeueId)));
     layout->addWidget(FTable);
 
     auto* buttons = new QHBoxLayout;

@@ -1,9 +1,10 @@
 // The receive list (both views, search bar, signal pane), the send list, its
-// signal editor and the recording window in German and in English, at their
+// signal editor, the recording and the gateway windows in German and in English, at their
 // default sizes: no text the English cuts off that the German shows whole, no
 // German word left in English, shown numbers in the language's format. With QUARVEL_SHOT_DIR set, each is
 // also saved as a picture to look at.
 
+#include "gateway/Gateway.h"
 #include "recording/Aufzeichnung.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Records.h"
@@ -122,6 +123,13 @@ void TstListsEnglish::Windows_data() {
         s.ChannelTable.Add();
         return std::make_unique<TAufzeichnungForm>(s);
     });
+    add("gateway", [](TFakeMainServices& s) {
+        s.ChannelTable.Add();
+        auto w = std::make_unique<TGatewayForm>(s);
+        w->HinzufuegenBtnClick();
+        return w;
+    });
+    add("gateway of one channel", [](TFakeMainServices& s) { return std::make_unique<TGatewayForm>(s); });
 }
 
 std::vector<TShown> TstListsEnglish::Show(TLanguage language, const TMake& make) {
