@@ -61,7 +61,7 @@ private slots:
     // German word and cuts off no text that the German one shows whole.
     void englishFitsWhereGermanDoes_data() { Windows_data(); }
     void englishFitsWhereGermanDoes();
-    // The signal editor's values and the receive list's counts in the
+    // The signal editor's and the receive list's signal values in the
     // number format of the language.
     void numbersFollowTheLanguage_data();
     void numbersFollowTheLanguage();
@@ -199,6 +199,12 @@ void TstListsEnglish::numbersFollowTheLanguage() {
     QVERIFY(m);
     TSignalEditor editor(*m, FractionalEngine, 8, {}, nullptr);
     QCOMPARE(editor.SpinBox(QStringLiteral("EngineRPM"))->text(), value);
+    TEmpfangForm list(services);
+    Receive(list, EngineId, 1000, FractionalEngine);
+    list.RefreshTimerTimer();
+    list.Grid()->SetCurrentCell(0, 0);
+    QVERIFY(list.SignalPane()->RowCount() > 0);
+    QCOMPARE(list.SignalPane()->CellText(TSignalPane::ColWert, 0), value);
 }
 
 QTEST_MAIN(TstListsEnglish)
