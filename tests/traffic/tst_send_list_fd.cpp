@@ -194,6 +194,42 @@ private slots:
         QVERIFY(countOn(1) > before2 + 5);
     }
 
+    // Where the adapter repeats frames by itself (the broadcast manager), a
+    // row is handed to the adapter of its own channel; moved to another
+    // channel, its repetition ends on the old one before it starts on the new.
+    void repetitionOnTheRowsChannel() {
+        TFakeMainServices services;
+        TwoChannels(services);
+        services.Port.SetCyclicAccepted(true);
+        TSendenForm form(services);
+        TSendeNachricht& row = form.Rows()[0];
+        row.Id = 0x200;
+        row.Channel = 1;
+        row.FrameFlags = MsgFlagFd | MsgFlagBrs;
+        row.Dlc = 15;
+        row.Interval = 10;
+        row.Data[63] = 0x3F;
+        row.Flags = SendFlagAuto;
+        form.GeneralChecker()->setChecked(true);
+        QTRY_COMPARE(services.Port.CyclicCalls().size(), std::size_t(1));
+        const TFakeTransmitPort::TCyclicCall first = services.Port.CyclicCalls()[0];
+        QCOMPARE(int(first.Msg.Channel), 1);
+        QCOMPARE(int(first.Msg.Length), 64);
+        QCOMPARE(int(first.Msg.Data[63]), 0x3F);
+        QCOMPARE(first.IntervalUs, 10000u);
+
+        QAbstractItemModel* model = form.Grid()->model();
+        model->setData(model->index(0, SendColKanal), QStringLiteral("CAN1"), Qt::EditRole);
+        QTRY_COMPARE(services.Port.CyclicCalls().size(), std::size_t(3));
+        const std::vector<TFakeTransmitPort::TCyclicCall> calls = services.Port.CyclicCalls();
+        QCOMPARE(calls[1].Slot, first.Slot);
+        QCOMPARE(int(calls[1].Msg.Channel), 1); // ended where it ran
+        QCOMPARE(calls[1].IntervalUs, 0u);
+        QCOMPARE(int(calls[2].Msg.Channel), 0);
+        QCOMPARE(calls[2].IntervalUs, 10000u);
+        QVERIFY(services.Port.Frames().empty()); // the adapter sends them, not the thread
+    }
+
     // A click on a row whose channel does not send says which channel.
     void clickOnAChannelThatDoesNotSend() {
         TFakeMainServices services;
