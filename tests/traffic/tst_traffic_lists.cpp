@@ -182,8 +182,8 @@ private slots:
         QCOMPARE(TProtokollStore::BytesPerFrame(8), std::size_t(20));
         QCOMPARE(TProtokollStore::BytesPerFrame(12), std::size_t(32));
         QCOMPARE(TProtokollStore::BytesPerFrame(64), std::size_t(84));
-        uint8_t bytes[64];
-        for (int i = 0; i < 64; ++i)
+        uint8_t bytes[64 + 6]; // frames start at one of the first seven
+        for (int i = 0; i < 64 + 6; ++i)
             bytes[i] = uint8_t(0xC0 ^ i);
         const auto frameAt = [&bytes](int i) {
             const uint8_t code = uint8_t(i % 16);
