@@ -598,6 +598,10 @@ void TEmpfangForm::ListeLeeren() {
     FIdListe.Clear();
     FRowMessages.clear();
     FGrid->SetRowCount(1);
+    if (FSeenFlags != 0) { // no row needs the kind or the channel any more
+        FSeenFlags = 0;
+        UpdateChannelColumns();
+    }
     FGrid->viewport()->update();
     UpdateSignalPane();
     ShowFilterNote();

@@ -347,6 +347,11 @@ private slots:
         form.RefreshTimerTimer();
         QVERIFY(form.Grid()->ColumnVisible(TEmpfangForm::ColKanal));
         QCOMPARE(form.CellText(TEmpfangForm::ColKanal, 2), QStringLiteral("3"));
+        // An emptied list needs neither any more.
+        form.ListeLeeren();
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColKanal));
+        QVERIFY(!form.Grid()->ColumnVisible(TEmpfangForm::ColArt));
+        QCOMPARE(form.Grid()->ContentWidth(), width);
     }
 
     // One 64-byte CAN FD frame on the second channel through every path of
