@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <pthread.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -87,7 +88,10 @@ bool TRecorder::Start(TRecordOptions options, QString& error) {
         FStop = false;
     }
     FRunning.store(true, std::memory_order_release);
-    FThread = std::thread([this] { Run(); });
+    FThread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "quarvel-record"); // seen in top -H and the benchmark
+        Run();
+    });
     return true;
 }
 
