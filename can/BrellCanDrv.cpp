@@ -696,6 +696,12 @@ void TBrellCAN::ServiceHandOver() {
         return; // idle: the next push wakes us
     // Busy: look again after a short while rather than at every callback.
     FWakePosted.store(true, std::memory_order_relaxed);
+    // A frame that came during the drain has written the eventfd; the timer
+    // takes it, so that wake-up would only turn the event loop once more.
+    if (FWakeFd >= 0) {
+        uint64_t value;
+        [[maybe_unused]] const ssize_t n = read(FWakeFd, &value, sizeof value);
+    }
     FDrainTimer.start(!FQueue->Empty() ? 0 : FDrainSchedule ? std::max(FDrainSchedule(), 1) : DrainPeriodMs);
 }
 

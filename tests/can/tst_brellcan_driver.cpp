@@ -502,6 +502,49 @@ private slots:
         c.StopDriver();
     }
 
+    // While frames keep coming they wait for the scheduled drain: a frame
+    // that arrives during a drain is taken there and leaves no wake-up behind
+    // that would turn the event loop once more and end the busy spell early
+    // (with several adapters calling back, that was a few extra turns a
+    // second). After a spell without frames the first is taken at once.
+    void framesDuringADrainWaitForTheScheduledDrain() {
+        TBrellCAN c;
+        c.SetDrainSchedule([] { return 1500; });
+        int events = 0;
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this, [&](uint32_t, const TCanFrame*, int32_t) {
+            if (++events == 1) {
+                std::thread t([] {
+                    TCanMsg m = Frame(2, {2});
+                    TBrellCAN::RxCallback(0, &m, 1);
+                });
+                t.join();
+            }
+        });
+        const auto pushFromLibraryThread = [](uint32_t id) {
+            std::thread t([id] {
+                TCanMsg m = Frame(id, {1});
+                TBrellCAN::RxCallback(0, &m, 1);
+            });
+            t.join();
+        };
+        pushFromLibraryThread(1);
+        QTRY_COMPARE(events, 2); // both in one drain
+        QElapsedTimer busy;
+        busy.start();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        pushFromLibraryThread(3);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        if (busy.elapsed() < 1000) // else the scheduled drain may have come
+            QCOMPARE(events, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(events, 3, 5000);
+        // The drain found the frame; the next finds none, and the thread sleeps.
+        QTest::qWait(1700);
+        pushFromLibraryThread(4);
+        QTRY_COMPARE_WITH_TIMEOUT(events, 4, 300);
+    }
+
     // After the component is gone, callbacks are dropped instead of waiting.
     void callbacksAfterDestructionAreDropped() {
         auto* c = new TBrellCAN;
