@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace {
 // Frames kept for the receive lists between two looks of the GUI thread.
 constexpr std::size_t SentRoom = 65536;
@@ -72,6 +77,14 @@ void TGatewayEngine::Take(const TCanFrame* frames, int32_t count, int64_t) noexc
 }
 
 void TGatewayEngine::Run() {
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), "GatewayThread"); // a failure only costs the name
+    // A real-time class where the system grants it: a forwarded frame then
+    // waits for no busy process of the machine (else the normal class).
+    sched_param param{};
+    param.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+#endif
     std::vector<TQueued> batch;
     batch.reserve(FRing.size());
     for (;;) {
