@@ -252,7 +252,10 @@ void TAufzeichnungForm::DatabasesChanged() {
 void TAufzeichnungForm::ConnectionChanged() {
     if (!FWithConnection->isChecked())
         return;
-    const bool connected = Services().SendReadiness() != TSendReadiness::NotConnected;
+    // Any channel's adapter brings frames: the recording runs while one is there.
+    bool connected = false;
+    for (int c = 0; c < Services().Channels().Count() && !connected; ++c)
+        connected = Services().ChannelSendReadiness(c) != TSendReadiness::NotConnected;
     if (connected && !Recording()) {
         if (StartRecording())
             FStartedByConnection = true;

@@ -128,8 +128,9 @@ private slots:
         QVERIFY(back.KeepCountBox()->isEnabled());
     }
 
-    // With "Mit der Verbindung": it begins when the adapter is connected
-    // and ends when it goes; a recording the user began goes on.
+    // With "Mit der Verbindung": it begins when an adapter is connected
+    // (the second channel's alone too) and ends when the last goes; a
+    // recording the user began goes on.
     void followsTheConnection() {
         QTemporaryDir dir;
         TServices services;
@@ -143,6 +144,12 @@ private slots:
         w.ConnectionChanged();
         QVERIFY(w.Recording());
         services.Readiness = TSendReadiness::NotConnected;
+        w.ConnectionChanged();
+        QVERIFY(!w.Recording());
+        services.ChannelReadiness[1] = TSendReadiness::Ready; // channel 1's adapter did not open
+        w.ConnectionChanged();
+        QVERIFY(w.Recording());
+        services.ChannelReadiness.clear();
         w.ConnectionChanged();
         QVERIFY(!w.Recording());
         QVERIFY(!services.Tap);
