@@ -45,6 +45,27 @@ void Print(FILE* stream, const QString& text) {
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
 }
 
+struct TSettingsFiles {
+    QString File, Seed;
+};
+
+// Where the settings live; needs the application object and its name.
+TSettingsFiles SettingsFiles() {
+    TSettingsFiles f;
+    f.File = SettingsFilePath(QCoreApplication::applicationFilePath(),
+                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    f.Seed = SettingsSeedPath(QCoreApplication::applicationFilePath(), f.File);
+    return f;
+}
+
+// The language of the settings file, with Qt's own texts (standard
+// buttons, "Strg"), installed before any text is made.
+TLanguage InstallChosenLanguage(QCoreApplication& app, const TSettingsFiles& files) {
+    const TLanguage language = StartLanguage(TIniFile(SettingsReadPath(files.File, files.Seed)));
+    InstallLanguage(app, language, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return language;
+}
+
 // --help and --version are answered before the GUI starts, so that they
 // work without a display. The exit status, or -1 to go on.
 int AnswerWithoutGui(int argc, char** argv) {
@@ -53,6 +74,11 @@ int AnswerWithoutGui(int argc, char** argv) {
         if (arg == "--")
             break;
         if (arg == "--help" || arg == "-h") {
+            // In the language of the settings, which a core application finds.
+            int coreArgc = 1;
+            QCoreApplication core(coreArgc, argv);
+            core.setApplicationName(QStringLiteral("CAN-Quarvel"));
+            InstallChosenLanguage(core, SettingsFiles());
             Print(stdout, QCoreApplication::translate("Kommandozeile", HelpText));
             return 0;
         }
@@ -90,19 +116,14 @@ int main(int argc, char** argv) {
     if (const int status = AnswerWithoutGui(argc, argv); status >= 0)
         return status;
     QApplication app(argc, argv);
-    QStringList files;
-    if (!InstrumentFiles(app.arguments().mid(1), files))
-        return 2;
     app.setApplicationName(QStringLiteral("CAN-Quarvel"));
     app.setApplicationVersion(QStringLiteral(QUARVEL_VERSION));
     app.setDesktopFileName(QStringLiteral("can-quarvel"));
-    const QString settingsFile =
-        SettingsFilePath(QCoreApplication::applicationFilePath(),
-                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-    const QString seedFile = SettingsSeedPath(QCoreApplication::applicationFilePath(), settingsFile);
-    // The language, with Qt's own texts (standard buttons, "Strg"), before any text is made.
-    const TLanguage language = StartLanguage(TIniFile(SettingsReadPath(settingsFile, seedFile)));
-    InstallLanguage(app, language, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const TSettingsFiles settingsFiles = SettingsFiles();
+    const TLanguage language = InstallChosenLanguage(app, settingsFiles);
+    QStringList files;
+    if (!InstrumentFiles(app.arguments().mid(1), files))
+        return 2;
 
     TChildWindowRegistry registry;
     RegisterProtokollWindow(registry);
@@ -116,8 +137,8 @@ int main(int argc, char** argv) {
     const QString exeDir = QCoreApplication::applicationDirPath();
     TMainFormSetup setup;
     setup.Registry = &registry;
-    setup.SettingsFile = settingsFile;
-    setup.SettingsSeedFile = seedFile;
+    setup.SettingsFile = settingsFiles.File;
+    setup.SettingsSeedFile = settingsFiles.Seed;
     setup.Version = QStringLiteral(QUARVEL_VERSION);
     // Beside the executable first, then where the installation puts it.
     const QString readme =

@@ -9,7 +9,10 @@
 #include "tests/shell/ShellFixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TLanguageChoiceTest : public QObject {
@@ -17,6 +20,8 @@ class TLanguageChoiceTest : public QObject {
 private slots:
     void choice_data();
     void choice();
+    void commandLineInTheChosenLanguage_data();
+    void commandLineInTheChosenLanguage();
 };
 
 void TLanguageChoiceTest::choice_data() {
@@ -70,6 +75,37 @@ void TLanguageChoiceTest::choice() {
         QVERIFY2(text.contains("\r\n" + written + "\r\n"), text.constData());
     QCOMPARE(StartLanguage(TIniFile(fx.SettingsPath())),
              chosen == QLatin1String("English") ? TLanguage::English : TLanguage::German);
+}
+
+void TLanguageChoiceTest::commandLineInTheChosenLanguage_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("start"); // of what it prints
+    QTest::newRow("help, English") << QByteArray("[Allgemein]\r\nSprache=en\r\n") << "--help"
+                                   << QByteArray("Usage: can-quarvel [--help | --version]");
+    QTest::newRow("help, no key") << QByteArray("[Allgemein]\r\nLizenz=0\r\n") << "--help"
+                                  << QByteArray("Aufruf: can-quarvel [--help | --version]");
+    QTest::newRow("unknown option, English") << QByteArray("[Allgemein]\r\nSprache=en\r\n") << "--frob"
+                                             << QByteArray("can-quarvel: unknown option --frob\nUsage: ");
+}
+
+// The copy beside its settings file reads them there.
+void TLanguageChoiceTest::commandLineInTheChosenLanguage() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, option);
+    QFETCH(QByteArray, start);
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(QStringLiteral("can-quarvel"));
+    QVERIFY(QFile::copy(QStringLiteral(QUARVEL_BIN_DIR "/can-quarvel"), exe));
+    QFile ini(dir.filePath(QStringLiteral("can-quarvel.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(settings);
+    ini.close();
+    QProcess app;
+    app.start(exe, {option});
+    QVERIFY(app.waitForFinished(20000));
+    const QByteArray out = app.readAllStandardOutput() + app.readAllStandardError();
+    QVERIFY2(out.startsWith(start) || out.contains("\n" + start), out.constData());
 }
 
 QTEST_MAIN(TLanguageChoiceTest)
