@@ -119,7 +119,10 @@ public:
     // in the log's own time.
     void PlayFrames(const TCanFrame* msg, int32_t count);
     void ShowSentFrames(const TCanFrame* frames, int32_t count) override;
-    void SetForwardTap(std::shared_ptr<TFrameTap> tap) override { FBrellCAN->SetForwardTap(std::move(tap)); }
+    void SetForwardTap(std::shared_ptr<TFrameTap> tap) override {
+        if (FBrellCAN) // gone before the child windows when the main window goes
+            FBrellCAN->SetForwardTap(std::move(tap));
+    }
     QStringList SettingsSection(const QString& section) const override {
         return ReadSettingsSection(SettingsSource(), section);
     }
@@ -185,7 +188,8 @@ public:
 
     // Actions
     QAction *FActVerbinden, *FActInstrumentOeffnen, *FActEinstellungen, *FActBeenden, *FActInfo;
-    QAction *FActLogAbspielen, *FActLogSenden, *FActAufzeichnung, *FActGateway, *FActDatenbankLaden, *FActKanaele;
+    QAction *FActLogAbspielen, *FActLogSenden, *FActAufzeichnung, *FActGateway, *FActDatenbankLaden,
+        *FActKanaele;
     QAction *FActDezID, *FActHexID, *FActDezDaten, *FActHexDaten, *FActBinDaten;
     QAction *FActStandardID, *FActErweiterteID, *FActZaehlerReset, *FResetMnu;
     QAction *FActEmpfangsFenster, *FActSendeFenster, *FActProtokoll, *FActAnalogInstrumentFenster;

@@ -94,9 +94,9 @@ TGatewayForm::TGatewayForm(TMainServices& services, QWidget* parent)
 
 TGatewayForm::~TGatewayForm() {
     // No frame reaches the engine once the tap is gone; then its thread ends.
+    // The last frames sent stay unshown: the receive lists may be going too.
     Services().SetForwardTap(nullptr);
     FEngine->Stop();
-    Poll();
 }
 
 void TGatewayForm::BuildRows() {
