@@ -6,13 +6,17 @@
 cmake_minimum_required(VERSION 3.22)
 
 function(add_test name program)
-  # A test run by a script (the kernel's virtual machine): its program is the last argument.
+  # A test run by the kernel's virtual machine: its program is the last
+  # argument. Any other script (bash or sh) checks files: nothing to build.
   get_filename_component(_runner "${program}" NAME)
-  if(_runner STREQUAL "bash")
-    math(EXPR _last "${ARGC} - 1")
-    set(program "${ARGV${_last}}")
-  elseif(_runner STREQUAL "sh")
-    set(program "") # a check of files by a script: nothing to build
+  if(_runner STREQUAL "bash" OR _runner STREQUAL "sh")
+    get_filename_component(_script "${ARGV2}" NAME)
+    if(_script STREQUAL "kernel-vm.sh")
+      math(EXPR _last "${ARGC} - 1")
+      set(program "${ARGV${_last}}")
+    else()
+      set(program "")
+    endif()
   endif()
   set_property(GLOBAL APPEND PROPERTY quarvel_tests "${name}")
   set_property(GLOBAL PROPERTY "quarvel_program_${name}" "${program}")
