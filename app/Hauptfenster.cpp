@@ -361,6 +361,8 @@ void TMainForm::SetUpDriver() {
     });
     if (!FSetup.LibraryPath.isEmpty())
         FBrellCAN->SetLibraryPath(FSetup.LibraryPath);
+    // The adapter library's lines in the protocol window speak the interface's language.
+    FBrellCAN->SetNoticeLanguage(LanguageCode(FSetup.Language).toLatin1());
     connect(FBrellCAN.get(), &TBrellCAN::OnCanRxDEvent, this, &TMainForm::BrellCANCanRxDEvent,
             Qt::DirectConnection);
     connect(FBrellCAN.get(), &TBrellCAN::OnCanStatusEvent, this, &TMainForm::BrellCANCanStatusEvent,

@@ -50,6 +50,7 @@ struct TMainFormSetup {
     QString Version;                                // shown in the Info dialog
     QStringList ReadmeCandidates;                   // "readme.txt" locations, first found wins
     QString LibraryPath;                            // adapter library; empty: the driver searches
+    TLanguage Language = TLanguage::German;         // the interface's, as installed at start
     std::unique_ptr<TAdapterEnumeration> Adapters;  // null: the real enumeration
     // Message boxes, file dialogs and modal dialogs of the main window and
     // its children; tests answer without a modal loop. Null: the real ones.

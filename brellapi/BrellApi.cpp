@@ -15,6 +15,7 @@
 #include "brellapi/BrellSimObjects.h"
 #include "brellapi/FrameRecord.h"
 #include "brellapi/NoticeQueue.h"
+#include "brellapi/NoticeText.h"
 #include "brellapi/OptionString.h"
 #include "brellapi/RxFifo.h"
 #include "brellapi/SimAdapterList.h"
@@ -42,6 +43,7 @@
 #include <vector>
 
 using namespace brellsim;
+using brelltext::Say;
 
 namespace {
 
@@ -102,7 +104,7 @@ std::vector<AdapterConfig> AttachedAdapters(const std::string& iniPath) {
 }
 
 std::string Kbits(uint32_t kbits) {
-    return std::to_string(kbits) + " kBit/s";
+    return Say("%1 kBit/s", "%1 kbit/s", {std::to_string(kbits)});
 }
 
 class Driver;
@@ -283,8 +285,10 @@ public:
         if (s.FdLossNoticed)
             return;
         s.FdLossNoticed = true;
-        FNotices.Add("CAN-FD-Nachrichten von " + s.Adapter.Serial +
-                     " gehen verloren: die Anwendung nimmt nur klassische CAN-Nachrichten an.");
+        FNotices.Add(Say("CAN-FD-Nachrichten von %1 gehen verloren: die Anwendung nimmt nur klassische "
+                         "CAN-Nachrichten an.",
+                         "CAN FD frames from %1 are lost: the application takes classic CAN frames only.",
+                         {s.Adapter.Serial}));
     }
 
     void StartWorkerLocked() {
@@ -358,8 +362,9 @@ public:
         if (a.UnplugAfterMs && !s.FaultUnplugDone && ms >= a.UnplugAfterMs) {
             s.FaultUnplugDone = true;
             // Said like a real adapter's loss, so the user learns why.
-            FNotices.Add("Der simulierte Adapter " + a.Serial + " ist nicht mehr erreichbar (UnplugAfterMs=" +
-                         std::to_string(a.UnplugAfterMs) + ").");
+            FNotices.Add(Say("Der simulierte Adapter %1 ist nicht mehr erreichbar (UnplugAfterMs=%2).",
+                             "The simulated adapter %1 can no longer be reached (UnplugAfterMs=%2).",
+                             {a.Serial, std::to_string(a.UnplugAfterMs)}));
             CloseLocked(s, BrellDrvPortFailed);
             s.PnpEvents.push_back(0);
             return;
@@ -671,6 +676,27 @@ int32_t SetRealMode(Driver& d, Slot& s, std::unique_lock<std::mutex>& lock, uint
     }
 }
 
+// Why a simulated adapter cannot join the shared bus it names.
+std::string BusRatesDiffer(const AdapterConfig& a, const SimBus& bus, uint32_t kbits, uint32_t dataKbits) {
+    const std::string busKbits = Kbits(bus.NominalKbits()), busData = Kbits(bus.DataKbits());
+    if (bus.IsFd() && dataKbits)
+        return Say(
+            "Der simulierte Bus „%1“ läuft mit %2 und der Datenrate %3; %4 ist auf %5 und %6 eingestellt.",
+            "The simulated bus \"%1\" runs at %2 with the data bit rate %3; %4 is set to %5 and %6.",
+            {a.BusName, busKbits, busData, a.Serial, Kbits(kbits), Kbits(dataKbits)});
+    if (bus.IsFd())
+        return Say("Der simulierte Bus „%1“ läuft mit %2 und der Datenrate %3; %4 ist auf %5 eingestellt.",
+                   "The simulated bus \"%1\" runs at %2 with the data bit rate %3; %4 is set to %5.",
+                   {a.BusName, busKbits, busData, a.Serial, Kbits(kbits)});
+    if (dataKbits)
+        return Say("Der simulierte Bus „%1“ läuft mit %2; %3 ist auf %4 und %5 eingestellt.",
+                   "The simulated bus \"%1\" runs at %2; %3 is set to %4 and %5.",
+                   {a.BusName, busKbits, a.Serial, Kbits(kbits), Kbits(dataKbits)});
+    return Say("Der simulierte Bus „%1“ läuft mit %2; %3 ist auf %4 eingestellt.",
+               "The simulated bus \"%1\" runs at %2; %3 is set to %4.",
+               {a.BusName, busKbits, a.Serial, Kbits(kbits)});
+}
+
 // The simulated bus a simulated adapter goes on: the one of an open adapter
 // with the same bus name, or a bus of its own. Null (and a notice) when the
 // shared bus runs at other bit rates.
@@ -680,11 +706,7 @@ std::shared_ptr<SimBus> BusFor(Driver& d, const Slot& s, const AdapterConfig& a,
             if (!p || !p->Open || !p->Bus || Lower(p->Adapter.BusName) != Lower(a.BusName))
                 continue;
             if (p->Bus->NominalKbits() != s.Kbits || p->Bus->DataKbits() != dataKbits) {
-                d.FNotices.Add("Der simulierte Bus „" + a.BusName + "“ läuft mit " +
-                               Kbits(p->Bus->NominalKbits()) +
-                               (p->Bus->IsFd() ? " und der Datenrate " + Kbits(p->Bus->DataKbits()) : "") +
-                               "; " + a.Serial + " ist auf " + Kbits(s.Kbits) +
-                               (dataKbits ? " und " + Kbits(dataKbits) : "") + " eingestellt.");
+                d.FNotices.Add(BusRatesDiffer(a, *p->Bus, s.Kbits, dataKbits));
                 return nullptr;
             }
             return p->Bus;
@@ -696,11 +718,13 @@ std::shared_ptr<SimBus> BusFor(Driver& d, const Slot& s, const AdapterConfig& a,
 // Why the rates cannot be used (empty: they can).
 std::string RateProblem(uint32_t nominalKbits, uint32_t dataKbits) {
     if (nominalKbits == 0 || nominalKbits > MaxNominalKbits)
-        return "Die Bitrate " + Kbits(nominalKbits) + " ist nicht möglich (1 bis " + Kbits(MaxNominalKbits) +
-               ").";
+        return Say("Die Bitrate %1 ist nicht möglich (1 bis %2).",
+                   "The bit rate %1 is not possible (1 to %2).",
+                   {Kbits(nominalKbits), Kbits(MaxNominalKbits)});
     if (dataKbits != 0 && (dataKbits < nominalKbits || dataKbits > MaxDataKbits))
-        return "Die Datenrate " + Kbits(dataKbits) + " ist nicht möglich (0 = nur klassisches CAN, sonst " +
-               Kbits(nominalKbits) + " bis " + Kbits(MaxDataKbits) + ").";
+        return Say("Die Datenrate %1 ist nicht möglich (0 = nur klassisches CAN, sonst %2 bis %3).",
+                   "The data bit rate %1 is not possible (0 = classic CAN only, else %2 to %3).",
+                   {Kbits(dataKbits), Kbits(nominalKbits), Kbits(MaxDataKbits)});
     return {};
 }
 
@@ -881,8 +905,9 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
     if (it == adapters.end())
         return -4; // no such adapter attached
     if (const Slot* other = holder(*it)) {
-        d.FNotices.Add("Der Adapter " + it->Serial + " ist bereits unter Index " +
-                       std::to_string(other->Index) + " geöffnet.");
+        d.FNotices.Add(Say("Der Adapter %1 ist bereits unter Index %2 geöffnet.",
+                           "The adapter %1 is already open under index %2.",
+                           {it->Serial, std::to_string(other->Index)}));
         return -2;
     }
     if (!it->Errors.empty()) {
@@ -910,18 +935,22 @@ int32_t CanDeviceOpen(uint32_t index, const char* open) {
         ReportOnce(problems);
         if (fdSkipped)
             d.FNotices.Add(
-                it->Origin + ": " + std::to_string(fdSkipped) +
-                " CAN-FD-Nachrichten des Logs werden nicht abgespielt: der Bus ist klassisch (keine "
-                "Datenrate).");
+                Say("%1: %2 CAN-FD-Nachrichten des Logs werden nicht abgespielt: der Bus ist klassisch "
+                    "(keine Datenrate).",
+                    "%1: %2 CAN FD frames of the log are not replayed: the bus is classic (no data bit "
+                    "rate).",
+                    {it->Origin, std::to_string(fdSkipped)}));
         if (!source)
             return -5; // log missing or without frames
         break;
     }
     case SourceKind::Load:
         if (it->LoadFd && !fdBus) {
-            d.FNotices.Add(it->Origin +
-                           ": LoadFd=1 braucht einen CAN-FD-Bus (DataBitRate= oder eine Datenrate "
-                           "der Anwendung).");
+            d.FNotices.Add(Say("%1: LoadFd=1 braucht einen CAN-FD-Bus (DataBitRate= oder eine Datenrate der "
+                               "Anwendung).",
+                               "%1: LoadFd=1 needs a CAN FD bus (DataBitRate= or a data bit rate of the "
+                               "application).",
+                               {it->Origin}));
             return -6;
         }
         source = MakeLoadSource(it->LoadId, it->LoadExtended, it->LoadDlc, it->LoadFd, it->LoadBrs);
@@ -1336,6 +1365,11 @@ int32_t CanTakeNotice(char* text, int32_t size) {
     Driver& d = Drv();
     std::lock_guard lock(d.FMutex);
     return d.FNotices.Take(text, size);
+}
+
+void CanSetNoticeLanguage(const char* language) {
+    const bool english = language && std::strcmp(language, "en") == 0;
+    brelltext::SetLanguage(english ? brelltext::Language::English : brelltext::Language::German);
 }
 
 } // extern "C"

@@ -30,8 +30,10 @@
 //
 // Numbers are decimal or 0x-hexadecimal; any other value keeps the key's
 // default and is reported. An adapter whose Source or real-bus keys cannot
-// be used keeps German texts in `errors` and is not opened.
+// be used keeps its reasons in `Errors` (in the notices' language) and is
+// not opened.
 
+#include "brellapi/NoticeText.h"
 #include "brellapi/realbus/BusSettings.h"
 
 #include <cctype>
@@ -182,8 +184,10 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
                                                  : SourceKind::Vehicle;
             // A mistyped real adapter must not quietly become a simulated one.
             if (!value.empty() && v != "vehicle" && current->Source == SourceKind::Vehicle)
-                current->Errors.push_back(current->Origin + ": Source=„" + value +
-                                          "“ ist unbekannt (vehicle, replay, load, none, socketcan, slcan)");
+                current->Errors.push_back(brelltext::Say(
+                    "%1: Source=„%2“ ist unbekannt (vehicle, replay, load, none, socketcan, slcan)",
+                    "%1: Source=\"%2\" is unknown (vehicle, replay, load, none, socketcan, slcan)",
+                    {current->Origin, value}));
         } else if (std::string busProblem; realbus::ReadBusKey(key, value, current->Bus, busProblem)) {
             if (!busProblem.empty())
                 current->Errors.push_back(current->Origin + ": " + busProblem);
@@ -205,9 +209,10 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
         } else if (key == "databitrate") {
             uint32_t rate = 0;
             if (!value.empty() && (!ParseConfigNumber(value, rate) || rate > MaxDataBitRate))
-                current->Errors.push_back(current->Origin + ": DataBitRate=„" + value +
-                                          "“ ist keine Datenrate in kBit/s (0 bis " +
-                                          std::to_string(MaxDataBitRate) + ")");
+                current->Errors.push_back(
+                    brelltext::Say("%1: DataBitRate=„%2“ ist keine Datenrate in kBit/s (0 bis %3)",
+                                   "%1: DataBitRate=\"%2\" is no data bit rate in kbit/s (0 to %3)",
+                                   {current->Origin, value, std::to_string(MaxDataBitRate)}));
             else
                 current->DataBitRate = rate;
         } else if (key == "bus")
@@ -230,7 +235,9 @@ inline std::vector<AdapterConfig> ReadAdapterList(std::istream& in, const std::s
         if (!a.IsReal())
             continue;
         if (!a.BusName.empty())
-            a.Errors.push_back(a.Origin + ": Bus=„" + a.BusName + "“ gilt nur für simulierte Adapter");
+            a.Errors.push_back(brelltext::Say("%1: Bus=„%2“ gilt nur für simulierte Adapter",
+                                              "%1: Bus=\"%2\" applies to simulated adapters only",
+                                              {a.Origin, a.BusName}));
         const bool socketCan = a.Source == SourceKind::SocketCan;
         const std::string missing =
             realbus::MissingBusKey(socketCan ? realbus::BusKind::SocketCan : realbus::BusKind::Slcan, a.Bus);

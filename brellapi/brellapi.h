@@ -178,6 +178,12 @@ BRELLAPI_EXPORT int32_t CanListAdapters(const char* cfgFile, TBrellAdapterInfo* 
  * when there is none. The library keeps the last 64 lines. */
 BRELLAPI_EXPORT int32_t CanTakeNotice(char* text, int32_t size);
 
+/* The language of the lines CanTakeNotice hands out: "en" English, "de"
+ * (the default, also for NULL or any other value) German. Lines made
+ * before the call stay as they were made; call it before CanInitDriver.
+ * Holds until called again, across CanDownDriver. */
+BRELLAPI_EXPORT void CanSetNoticeLanguage(const char* language);
+
 /* Repeats msg every intervalUs microseconds on adapter index, done by the
  * adapter or its driver so that the timing holds whatever the caller does.
  * slot is the caller's number for the repetition: a new call for a slot

@@ -245,6 +245,8 @@ int TBrellCAN::LoadDriver() {
         return -1;
     }
     const TBrellEntryPoints& e = *FLibrary.Entry();
+    if (!FNoticeLanguage.isEmpty() && e.CanSetNoticeLanguage)
+        e.CanSetNoticeLanguage(FNoticeLanguage.constData());
     if (e.CanInitDriver(BuildInitString().constData()) != 0) {
         FLoadErrorText = QStringLiteral("CanInitDriver refused the init string");
         StopDriver();

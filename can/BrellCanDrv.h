@@ -88,6 +88,11 @@ public:
     QString LibraryPath() const { return FLibraryPath; }
     void SetLibraryPath(const QString& v) { FLibraryPath = v; }
 
+    // The language of the library's notices ("en", "de"), passed to a
+    // library that takes it each time it is loaded; empty: the library's own.
+    QByteArray NoticeLanguage() const { return FNoticeLanguage; }
+    void SetNoticeLanguage(const QByteArray& v) { FNoticeLanguage = v; }
+
     // The strings passed to the library (8-bit, as the library reads them).
     QByteArray BuildInitString() const;
     QByteArray BuildOptionsString() const;
@@ -221,6 +226,7 @@ private:
     QString FOptionsStr;
     QString FOpenStr;
     QString FLibraryPath;
+    QByteArray FNoticeLanguage;
 
     TBrellLibrary FLibrary;
     QString FLoadErrorText;

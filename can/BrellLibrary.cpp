@@ -45,6 +45,7 @@ TBrellLoadStatus TBrellLibrary::Load(const QString& path) {
     BRELL_ENTRY_POINTS(BRELL_RESOLVE)
 #undef BRELL_RESOLVE
     ResolveEntry(handle, "CanTakeNotice", entry.CanTakeNotice);
+    ResolveEntry(handle, "CanSetNoticeLanguage", entry.CanSetNoticeLanguage);
     ResolveEntry(handle, "CanTransmitCyclic", entry.CanTransmitCyclic);
     ResolveEntry(handle, "CanSetFdSpeed", entry.CanSetFdSpeed);
     ResolveEntry(handle, "CanSetRxFdEventCallback", entry.CanSetRxFdEventCallback);

@@ -41,6 +41,7 @@ struct TBrellEntryPoints {
 #undef BRELL_ENTRY_POINTER
     // Beyond the 26: null when the library lacks it.
     decltype(&::CanTakeNotice) CanTakeNotice = nullptr;
+    decltype(&::CanSetNoticeLanguage) CanSetNoticeLanguage = nullptr;
     decltype(&::CanTransmitCyclic) CanTransmitCyclic = nullptr;
     // CAN FD, each used where the library has it.
     decltype(&::CanSetFdSpeed) CanSetFdSpeed = nullptr;

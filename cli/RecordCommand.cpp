@@ -175,6 +175,7 @@ int RunRecord(const QStringList& args) {
     }
     TBrellCAN driver;
     driver.SetLibraryPath(library);
+    driver.SetNoticeLanguage("en"); // the library's reasons as the tool speaks
     driver.SetEventMasks({STATUS_CHANGE_EVENT, RX_MESSAGES_EVENT});
     driver.SetPnPEnable(false);
     driver.SetRxDFifoSize(10000);

@@ -186,6 +186,7 @@ int RunReplay(const QStringList& args) {
     // Sending only: the driver hands over no received frame.
     TBrellCAN driver;
     driver.SetLibraryPath(library);
+    driver.SetNoticeLanguage("en"); // the library's reasons as the tool speaks
     driver.SetEventMasks({STATUS_CHANGE_EVENT});
     driver.SetPnPEnable(false);
     if (driver.LoadDriver() != 0) {

@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     setup.SettingsFile = settingsFiles.File;
     setup.SettingsSeedFile = settingsFiles.Seed;
     setup.Version = QStringLiteral(QUARVEL_VERSION);
+    setup.Language = language;
     // Beside the executable first, then where the installation puts it.
     const QString readme =
         language == TLanguage::English ? QStringLiteral("readme_en.txt") : QStringLiteral("readme.txt");

@@ -1,5 +1,7 @@
 #include "brellapi/realbus/BusSettings.h"
 
+#include "brellapi/NoticeText.h"
+
 #include "brellapi/realbus/SerialPort.h"
 #include "brellapi/realbus/SlcanBus.h"
 #include "brellapi/realbus/SocketCanBus.h"
@@ -22,10 +24,6 @@ bool ParseDecimal(const std::string& text, uint32_t& value) {
     return true;
 }
 
-std::string Quoted(const std::string& value) {
-    return "„" + value + "“";
-}
-
 } // namespace
 
 bool ReadBusKey(const std::string& lowerKey, const std::string& value, BusSettings& settings,
@@ -40,12 +38,14 @@ bool ReadBusKey(const std::string& lowerKey, const std::string& value, BusSettin
         if (ParseDecimal(value, baud) && IsSupportedBaud(baud))
             settings.SerialBaud = baud;
         else
-            problem = "SerialBaud=" + Quoted(value) + " ist keine unterstützte Baudrate";
+            problem = brelltext::Say("SerialBaud=„%1“ ist keine unterstützte Baudrate",
+                                     "SerialBaud=\"%1\" is not a supported baud rate", {value});
     } else if (lowerKey == "devicetimestamps") {
         if (value == "0" || value == "1")
             settings.DeviceTimeStamps = value == "1";
         else
-            problem = "DeviceTimeStamps=" + Quoted(value) + " ist weder 0 noch 1";
+            problem = brelltext::Say("DeviceTimeStamps=„%1“ ist weder 0 noch 1",
+                                     "DeviceTimeStamps=\"%1\" is neither 0 nor 1", {value});
     } else {
         return false;
     }
@@ -54,9 +54,9 @@ bool ReadBusKey(const std::string& lowerKey, const std::string& value, BusSettin
 
 std::string MissingBusKey(BusKind kind, const BusSettings& settings) {
     if (kind == BusKind::SocketCan && settings.InterfaceName.empty())
-        return "Source=socketcan ohne Interface";
+        return brelltext::Say("Source=socketcan ohne Interface", "Source=socketcan without Interface");
     if (kind == BusKind::Slcan && settings.Device.empty())
-        return "Source=slcan ohne Device";
+        return brelltext::Say("Source=slcan ohne Device", "Source=slcan without Device");
     return {};
 }
 

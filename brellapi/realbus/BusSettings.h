@@ -21,7 +21,7 @@ struct BusSettings {
 
 // Reads one key of an adapter section (its name in lower case). False if
 // the key is none of the real buses' keys. A value that cannot be used
-// leaves a German text in problem (the key and the value).
+// leaves a text for the user in problem (the key and the value).
 bool ReadBusKey(const std::string& lowerKey, const std::string& value, BusSettings& settings,
                 std::string& problem);
 

@@ -1,5 +1,7 @@
 #include "brellapi/realbus/CanBcm.h"
 
+#include "brellapi/NoticeText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <net/if.h>
@@ -38,7 +40,8 @@ bool KernelBcmSocket::Open(const std::string& interfaceName, std::string& error)
     Close();
     const int fd = ::socket(PF_CAN, SOCK_DGRAM | SOCK_CLOEXEC, CAN_BCM);
     if (fd < 0) {
-        error = "Der Kernel bietet keinen CAN-Broadcast-Manager (" + std::string(std::strerror(errno)) + ").";
+        error = brelltext::Say("Der Kernel bietet keinen CAN-Broadcast-Manager (%1).",
+                               "The kernel offers no CAN broadcast manager (%1).", {std::strerror(errno)});
         return false;
     }
     sockaddr_can address{};
@@ -46,7 +49,8 @@ bool KernelBcmSocket::Open(const std::string& interfaceName, std::string& error)
     address.can_ifindex = static_cast<int>(if_nametoindex(interfaceName.c_str()));
     if (address.can_ifindex == 0 ||
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        error = "Der CAN-Broadcast-Manager erreicht " + interfaceName + " nicht.";
+        error = brelltext::Say("Der CAN-Broadcast-Manager erreicht %1 nicht.",
+                               "The CAN broadcast manager does not reach %1.", {interfaceName});
         ::close(fd);
         return false;
     }

@@ -39,7 +39,7 @@ BcmMessage BcmTxSetup(const canfd_frame& frame, bool fd, uint32_t intervalUs, bo
 class BcmSocketIo {
 public:
     virtual ~BcmSocketIo() = default;
-    // Connected to the interface. False with a German reason.
+    // Connected to the interface. False with a reason for the user.
     virtual bool Open(const std::string& interfaceName, std::string& error) = 0;
     virtual void Close() = 0;
     // Hands one message to the broadcast manager; false with errno in error.

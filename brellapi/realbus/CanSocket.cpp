@@ -1,5 +1,7 @@
 #include "brellapi/realbus/CanSocket.h"
 
+#include "brellapi/NoticeText.h"
+
 #include "brellapi/realbus/SocketCanFrames.h"
 
 #include <cerrno>
@@ -15,8 +17,9 @@ bool RawCanSocket::Open(const std::string& interfaceName, std::string& error) {
     Close();
     const int fd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
     if (fd < 0) {
-        error = "Der Kernel bietet keine CAN-Sockets (" + std::string(std::strerror(errno)) +
-                "); Modul can_raw geladen?";
+        error = brelltext::Say("Der Kernel bietet keine CAN-Sockets (%1); Modul can_raw geladen?",
+                               "The kernel offers no CAN sockets (%1); is the module can_raw loaded?",
+                               {std::strerror(errno)});
         return false;
     }
     const can_err_mask_t errors = ErrorFrameMask();
@@ -30,8 +33,9 @@ bool RawCanSocket::Open(const std::string& interfaceName, std::string& error) {
     address.can_family = AF_CAN;
     address.can_ifindex = static_cast<int>(if_nametoindex(interfaceName.c_str()));
     if (address.can_ifindex == 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        error = "Die SocketCAN-Schnittstelle " + interfaceName + " lässt sich nicht öffnen (" +
-                std::strerror(address.can_ifindex == 0 ? ENODEV : errno) + ").";
+        error = brelltext::Say("Die SocketCAN-Schnittstelle %1 lässt sich nicht öffnen (%2).",
+                               "The SocketCAN interface %1 cannot be opened (%2).",
+                               {interfaceName, std::strerror(address.can_ifindex == 0 ? ENODEV : errno)});
         ::close(fd);
         return false;
     }

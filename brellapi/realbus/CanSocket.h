@@ -26,7 +26,7 @@ class CanSocketIo {
 public:
     virtual ~CanSocketIo() = default;
     // Bound to the interface, error frames, CAN FD frames, time stamps and
-    // the drop counter switched on. False with a German reason.
+    // the drop counter switched on. False with a reason for the user.
     virtual bool Open(const std::string& interfaceName, std::string& error) = 0;
     virtual void Close() = 0;
     virtual int Fd() const = 0;

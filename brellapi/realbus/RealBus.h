@@ -36,7 +36,7 @@ public:
     virtual void Lost(uint32_t frames) = 0;
     // The adapter is gone (unplugged, interface removed): nothing more comes.
     virtual void Gone(const std::string& why) = 0;
-    // One line for the user (German, UTF-8).
+    // One line for the user (UTF-8, in the notices' language).
     virtual void Notice(const std::string& line) = 0;
 };
 
@@ -58,7 +58,7 @@ class RealBus {
 public:
     virtual ~RealBus() = default;
     // Connects to the adapter at the given bit rates (kbit/s; data 0: classic
-    // CAN only); the bus stays stopped. False with a German reason when the
+    // CAN only); the bus stays stopped. False with a reason for the user when the
     // adapter cannot be used.
     virtual bool Open(uint16_t kbits, uint32_t dataKbits, std::string& error) = 0;
     bool Open(uint16_t kbits, std::string& error) { return Open(kbits, 0, error); }

@@ -1,5 +1,7 @@
 #include "brellapi/realbus/SerialPort.h"
 
+#include "brellapi/NoticeText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +10,8 @@
 #include <unistd.h>
 
 namespace realbus {
+
+using brelltext::Say;
 
 namespace {
 
@@ -37,20 +41,24 @@ std::string OpenErrorText(const std::string& path, int err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-        return "Das serielle Gerät " + path + " ist nicht vorhanden.";
+        return Say("Das serielle Gerät %1 ist nicht vorhanden.", "The serial device %1 does not exist.",
+                   {path});
     case EACCES:
     case EPERM:
-        return "Keine Berechtigung für das serielle Gerät " + path +
-               " (gehört der Benutzer zur Gruppe „dialout“?).";
+        return Say(
+            "Keine Berechtigung für das serielle Gerät %1 (gehört der Benutzer zur Gruppe „dialout“?).",
+            "No permission for the serial device %1 (is the user in the group \"dialout\"?).", {path});
     case EBUSY:
     case EWOULDBLOCK:
-        return "Das serielle Gerät " + path + " wird bereits von einem anderen Programm benutzt.";
+        return Say("Das serielle Gerät %1 wird bereits von einem anderen Programm benutzt.",
+                   "The serial device %1 is already in use by another program.", {path});
     case ENOTTY:
     case EINVAL:
-        return path + " ist kein serielles Gerät.";
+        return Say("%1 ist kein serielles Gerät.", "%1 is not a serial device.", {path});
     default:
-        return "Das serielle Gerät " + path + " lässt sich nicht öffnen (Fehler " + std::to_string(err) +
-               ": " + std::strerror(err) + ").";
+        return Say("Das serielle Gerät %1 lässt sich nicht öffnen (Fehler %2: %3).",
+                   "The serial device %1 cannot be opened (error %2: %3).",
+                   {path, std::to_string(err), std::strerror(err)});
     }
 }
 
@@ -65,11 +73,13 @@ bool SerialPort::Open(const std::string& path, uint32_t baud, std::string& error
     Close();
     speed_t speed = B115200;
     if (!SpeedOf(baud, speed)) {
-        error = "Die serielle Baudrate " + std::to_string(baud) + " wird nicht unterstützt.";
+        error = Say("Die serielle Baudrate %1 wird nicht unterstützt.",
+                    "The serial baud rate %1 is not supported.", {std::to_string(baud)});
         return false;
     }
     if (path.empty()) {
-        error = "Kein serielles Gerät angegeben (Schlüssel Device in brellapi.ini).";
+        error = Say("Kein serielles Gerät angegeben (Schlüssel Device in brellapi.ini).",
+                    "No serial device given (key Device in brellapi.ini).");
         return false;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -16,7 +16,7 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
     ~SerialPort() { Close(); }
 
-    // False with a German reason. Another program holding the device
+    // False with a reason for the user. Another program holding the device
     // (through this class) makes the open fail.
     bool Open(const std::string& path, uint32_t baud, std::string& error);
     void Close();

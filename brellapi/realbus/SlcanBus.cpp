@@ -1,9 +1,13 @@
 #include "brellapi/realbus/SlcanBus.h"
 
+#include "brellapi/NoticeText.h"
+
 #include <algorithm>
 #include <poll.h>
 
 namespace realbus {
+
+using brelltext::Say;
 
 namespace {
 
@@ -26,27 +30,32 @@ SlcanBus::~SlcanBus() {
     Close();
 }
 
-std::string SlcanBus::DeviceName() const {
-    return "Das slcan-Gerät " + FConfig.Device;
+std::string SlcanBus::UnreachableText() const {
+    return Say("Das slcan-Gerät %1 ist nicht mehr erreichbar.",
+               "The slcan device %1 can no longer be reached.", {FConfig.Device});
 }
 
 bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
     std::lock_guard command(FCommandMutex);
     if (FPort.IsOpen()) {
-        error = DeviceName() + " ist bereits geöffnet.";
+        error = Say("Das slcan-Gerät %1 ist bereits geöffnet.", "The slcan device %1 is already open.",
+                    {FConfig.Device});
         return false;
     }
     const int index = slcan::SpeedIndex(kbits);
     if (index < 0) {
-        error = "Die Bitrate " + std::to_string(kbits) +
-                " kBit/s lässt sich mit einem slcan-Gerät nicht einstellen.";
+        error = Say("Die Bitrate %1 kBit/s lässt sich mit einem slcan-Gerät nicht einstellen.",
+                    "The bit rate %1 kbit/s cannot be set on an slcan device.", {std::to_string(kbits)});
         return false;
     }
     const int dataIndex = dataKbits ? slcan::DataSpeedIndex(dataKbits) : -1;
     if (dataKbits && dataIndex < 0) {
-        error = "Die Datenrate " + std::to_string(dataKbits) +
-                " kBit/s lässt sich mit einem slcan-Gerät nicht einstellen (500, 1000, 2000, 4000, 5000 oder "
-                "8000 kBit/s).";
+        error = Say(
+            "Die Datenrate %1 kBit/s lässt sich mit einem slcan-Gerät nicht einstellen (500, 1000, 2000, "
+            "4000, 5000 oder 8000 kBit/s).",
+            "The data bit rate %1 kbit/s cannot be set on an slcan device (500, 1000, 2000, 4000, 5000 or "
+            "8000 kbit/s).",
+            {std::to_string(dataKbits)});
         return false;
     }
     if (!FPort.Open(FConfig.Device, FConfig.SerialBaud, error))
@@ -75,7 +84,8 @@ bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
     }
     if (!FThread.Start(FPort.Fd(), ServicePeriodMs, [this](short revents) { return Service(revents); })) {
         FPort.Close();
-        error = DeviceName() + " lässt sich nicht überwachen.";
+        error = Say("Das slcan-Gerät %1 lässt sich nicht überwachen.",
+                    "The slcan device %1 cannot be monitored.", {FConfig.Device});
         return false;
     }
     // A channel left open by an earlier program is closed first; the device
@@ -84,9 +94,10 @@ bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
     if (reply != Reply::NoAnswer)
         reply = Command(("S" + std::to_string(index) + "\r").c_str());
     if (reply != Reply::Ok) {
-        error = reply == Reply::Refused
-                    ? DeviceName() + " lehnt die Bitrate " + std::to_string(kbits) + " kBit/s ab."
-                    : NoAnswerText();
+        error = reply == Reply::Refused ? Say("Das slcan-Gerät %1 lehnt die Bitrate %2 kBit/s ab.",
+                                              "The slcan device %1 refuses the bit rate %2 kbit/s.",
+                                              {FConfig.Device, std::to_string(kbits)})
+                                        : NoAnswerText();
         Shutdown();
         return false;
     }
@@ -97,8 +108,12 @@ bool SlcanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) {
             std::lock_guard lock(FMutex);
             FDataSpeedIndex = dataIndex;
         } else if (!Gone()) {
-            FSink.Notice(DeviceName() + " kann kein CAN FD (die Datenrate " + std::to_string(dataKbits) +
-                         " kBit/s lehnt es ab); es arbeitet als klassischer Adapter.");
+            FSink.Notice(
+                Say("Das slcan-Gerät %1 kann kein CAN FD (die Datenrate %2 kBit/s lehnt es ab); es arbeitet "
+                    "als klassischer Adapter.",
+                    "The slcan device %1 cannot do CAN FD (it refuses the data bit rate %2 kbit/s); it works "
+                    "as a classic adapter.",
+                    {FConfig.Device, std::to_string(dataKbits)}));
         }
     }
     if (FConfig.DeviceTimeStamps)
@@ -120,9 +135,12 @@ bool SlcanBus::CarriesFd() const {
 
 std::string SlcanBus::NoAnswerText() const {
     std::lock_guard lock(FMutex);
-    return FGone ? DeviceName() + " ist nicht mehr erreichbar."
-                 : "Das Gerät " + FConfig.Device +
-                       " antwortet nicht auf slcan-Befehle (kein slcan-Gerät oder falsche SerialBaud?).";
+    return FGone ? UnreachableText()
+                 : Say("Das Gerät %1 antwortet nicht auf slcan-Befehle (kein slcan-Gerät oder falsche "
+                       "SerialBaud?).",
+                       "The device %1 does not answer slcan commands (no slcan device, or the wrong "
+                       "SerialBaud?).",
+                       {FConfig.Device});
 }
 
 bool SlcanBus::Start(bool listenOnly, std::string& error) {
@@ -131,7 +149,8 @@ bool SlcanBus::Start(bool listenOnly, std::string& error) {
     {
         std::lock_guard lock(FMutex);
         if (!FOpen || FGone) {
-            error = DeviceName() + " ist nicht geöffnet.";
+            error = Say("Das slcan-Gerät %1 ist nicht geöffnet.", "The slcan device %1 is not open.",
+                        {FConfig.Device});
             return false;
         }
         if (FStarted && FListenOnly == listenOnly)
@@ -154,8 +173,11 @@ bool SlcanBus::Start(bool listenOnly, std::string& error) {
     std::lock_guard lock(FMutex);
     FStarted = false;
     error = reply == Reply::Refused
-                ? DeviceName() + " hat das Öffnen des CAN-Kanals abgelehnt."
-                : (FGone ? DeviceName() + " ist nicht mehr erreichbar." : DeviceName() + " antwortet nicht.");
+                ? Say("Das slcan-Gerät %1 hat das Öffnen des CAN-Kanals abgelehnt.",
+                      "The slcan device %1 refused to open the CAN channel.", {FConfig.Device})
+            : FGone ? UnreachableText()
+                    : Say("Das slcan-Gerät %1 antwortet nicht.", "The slcan device %1 does not answer.",
+                          {FConfig.Device});
     return false;
 }
 
@@ -218,8 +240,12 @@ void SlcanBus::Reset() {
             FStarted = false;
             if (!FGoneReported) {
                 FGoneReported = true;
-                gone = reply == Reply::Refused ? DeviceName() + " hat den Neustart des CAN-Kanals abgelehnt."
-                                               : DeviceName() + " antwortet nach dem Neustart nicht mehr.";
+                gone =
+                    reply == Reply::Refused
+                        ? Say("Das slcan-Gerät %1 hat den Neustart des CAN-Kanals abgelehnt.",
+                              "The slcan device %1 refused to restart the CAN channel.", {FConfig.Device})
+                        : Say("Das slcan-Gerät %1 antwortet nach dem Neustart nicht mehr.",
+                              "The slcan device %1 no longer answers after the restart.", {FConfig.Device});
             }
         }
         FCanState = CanStateOk;
@@ -463,7 +489,7 @@ bool SlcanBus::Service(short revents) {
     FLostFrames = 0;
     lock.unlock();
 
-    Report(FSink, FDeliver, states, lost, reportGone ? DeviceName() + " ist nicht mehr erreichbar." : "");
+    Report(FSink, FDeliver, states, lost, reportGone ? UnreachableText() : "");
     return !gone;
 }
 

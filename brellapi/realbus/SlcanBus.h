@@ -69,7 +69,7 @@ private:
     void HandleLineLocked(const slcan::Line& line, int64_t hostNs);
     void CompleteLocked(const Pending& p, Reply reply);
     void Shutdown();
-    std::string DeviceName() const;
+    std::string UnreachableText() const;
     std::string NoAnswerText() const;
     bool Gone() const;
 

@@ -1,5 +1,7 @@
 #include "brellapi/realbus/SocketCanBus.h"
 
+#include "brellapi/NoticeText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -53,7 +55,8 @@ bool SocketCanBus::Open(uint16_t kbits, uint32_t dataKbits, std::string& error) 
     }
     if (!FThread.Start(FIo->Fd(), ServicePeriodMs, [this](short revents) { return Service(revents); })) {
         Close();
-        error = "Die SocketCAN-Schnittstelle " + name + " lässt sich nicht überwachen.";
+        error = brelltext::Say("Die SocketCAN-Schnittstelle %1 lässt sich nicht überwachen.",
+                               "The SocketCAN interface %1 cannot be monitored.", {name});
         return false;
     }
     if (FCanState != CanStateOk)
@@ -65,7 +68,8 @@ bool SocketCanBus::Start(bool listenOnly, std::string& error) {
     {
         std::lock_guard lock(FMutex);
         if (!FOpen || FGone) {
-            error = "Die SocketCAN-Schnittstelle " + FConfig.InterfaceName + " ist nicht geöffnet.";
+            error = brelltext::Say("Die SocketCAN-Schnittstelle %1 ist nicht geöffnet.",
+                                   "The SocketCAN interface %1 is not open.", {FConfig.InterfaceName});
             return false;
         }
         const bool changed = !FStarted || FListenOnly != listenOnly;
@@ -203,15 +207,19 @@ void SocketCanBus::Close() {
 }
 
 std::string SocketCanBus::GoneText(int error) const {
-    const std::string subject = "Die SocketCAN-Schnittstelle " + FConfig.InterfaceName;
+    using brelltext::Say;
+    const std::string& name = FConfig.InterfaceName;
     switch (error) {
     case ENETDOWN:
-        return subject + " wurde abgeschaltet (down).";
+        return Say("Die SocketCAN-Schnittstelle %1 wurde abgeschaltet (down).",
+                   "The SocketCAN interface %1 was switched off (down).", {name});
     case ENODEV:
     case ENXIO:
-        return subject + " gibt es nicht mehr.";
+        return Say("Die SocketCAN-Schnittstelle %1 gibt es nicht mehr.",
+                   "The SocketCAN interface %1 no longer exists.", {name});
     default:
-        return subject + " meldet einen Fehler: " + std::strerror(error) + ".";
+        return Say("Die SocketCAN-Schnittstelle %1 meldet einen Fehler: %2.",
+                   "The SocketCAN interface %1 reports an error: %2.", {name, std::strerror(error)});
     }
 }
 

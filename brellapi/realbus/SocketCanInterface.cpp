@@ -1,5 +1,6 @@
 #include "brellapi/realbus/SocketCanInterface.h"
 
+#include "brellapi/NoticeText.h"
 #include "brellapi/realbus/RealBus.h"
 
 #include <net/if.h>
@@ -20,6 +21,8 @@
 
 namespace realbus::socketcan {
 
+using brelltext::Say;
+
 namespace {
 
 bool IsVirtual(const InterfaceInfo& info) {
@@ -28,8 +31,8 @@ bool IsVirtual(const InterfaceInfo& info) {
 
 std::string Bitrate(uint32_t bitsPerSecond) {
     if (bitsPerSecond % 1000 == 0)
-        return std::to_string(bitsPerSecond / 1000) + " kBit/s";
-    return std::to_string(bitsPerSecond) + " Bit/s";
+        return Say("%1 kBit/s", "%1 kbit/s", {std::to_string(bitsPerSecond / 1000)});
+    return Say("%1 Bit/s", "%1 bit/s", {std::to_string(bitsPerSecond)});
 }
 
 std::string Reconfigure(const std::string& name, const std::string& settings) {
@@ -41,10 +44,6 @@ std::string Reconfigure(const std::string& name, const std::string& settings) {
 std::string Rates(uint32_t bitrate, uint32_t dataBitrate) {
     return "bitrate " + std::to_string(bitrate) +
            (dataBitrate ? " dbitrate " + std::to_string(dataBitrate) + " fd on" : std::string());
-}
-
-std::string Subject(const std::string& name) {
-    return "Die SocketCAN-Schnittstelle " + name;
 }
 
 template <typename T> bool ReadPayload(const rtattr* attr, T& out) {
@@ -220,16 +219,21 @@ std::string OpeningProblem(const std::string& name, const InterfaceInfo& info,
         std::string list;
         for (const std::string& a : available)
             list += (list.empty() ? "" : ", ") + a;
-        return Subject("„" + name + "“") + " gibt es nicht (" +
-               (list.empty() ? std::string("keine CAN-Schnittstelle vorhanden") : "vorhanden: " + list) +
-               ").";
+        if (list.empty())
+            return Say("Die SocketCAN-Schnittstelle „%1“ gibt es nicht (keine CAN-Schnittstelle vorhanden).",
+                       "The SocketCAN interface \"%1\" does not exist (there is no CAN interface).", {name});
+        return Say("Die SocketCAN-Schnittstelle „%1“ gibt es nicht (vorhanden: %2).",
+                   "The SocketCAN interface \"%1\" does not exist (there are: %2).", {name, list});
     }
     if (!info.IsCan)
-        return "Die Netzwerkschnittstelle " + name + " ist keine CAN-Schnittstelle.";
+        return Say("Die Netzwerkschnittstelle %1 ist keine CAN-Schnittstelle.",
+                   "The network interface %1 is not a CAN interface.", {name});
     if (!info.Up)
-        return Subject(name) + " ist nicht aktiv (down). Abhilfe: sudo ip link set " + name +
-               (IsVirtual(info) ? std::string(" up")
-                                : " up type can bitrate " + std::to_string(kbits * 1000u));
+        return Say("Die SocketCAN-Schnittstelle %1 ist nicht aktiv (down). Abhilfe: %2",
+                   "The SocketCAN interface %1 is not up (down). Fix: %2",
+                   {name, "sudo ip link set " + name +
+                              (IsVirtual(info) ? std::string(" up")
+                                               : " up type can bitrate " + std::to_string(kbits * 1000u))});
     return {};
 }
 
@@ -240,10 +244,14 @@ bool IsFdInterface(const InterfaceInfo& info) {
 std::string BitrateNote(const std::string& name, const InterfaceInfo& info, uint16_t kbits) {
     if (info.Bitrate == 0 || info.Bitrate == kbits * 1000u)
         return {};
-    return Subject(name) + " arbeitet mit " + Bitrate(info.Bitrate) + " statt der gewählten " +
-           Bitrate(kbits * 1000u) + "; die Bitrate gehört der Schnittstelle. Abhilfe: " +
-           Reconfigure(name, Rates(kbits * 1000u, info.FdMode ? info.DataBitrate : 0) +
-                                 (info.ListenOnly ? " listen-only on" : ""));
+    return Say(
+        "Die SocketCAN-Schnittstelle %1 arbeitet mit %2 statt der gewählten %3; die Bitrate gehört der "
+        "Schnittstelle. Abhilfe: %4",
+        "The SocketCAN interface %1 runs at %2 instead of the chosen %3; the bit rate belongs to the "
+        "interface. Fix: %4",
+        {name, Bitrate(info.Bitrate), Bitrate(kbits * 1000u),
+         Reconfigure(name, Rates(kbits * 1000u, info.FdMode ? info.DataBitrate : 0) +
+                               (info.ListenOnly ? " listen-only on" : ""))});
 }
 
 std::string DataBitrateNote(const std::string& name, const InterfaceInfo& info, uint16_t kbits,
@@ -252,17 +260,24 @@ std::string DataBitrateNote(const std::string& name, const InterfaceInfo& info, 
         return {};
     const uint32_t bitrate = info.Bitrate ? info.Bitrate : kbits * 1000u;
     if (!IsFdInterface(info))
-        return Subject(name) + " überträgt kein CAN FD (MTU " + std::to_string(info.Mtu) +
-               "); sie arbeitet als klassischer Adapter. Abhilfe: " +
-               (IsVirtual(info) ? "sudo ip link set " + name + " mtu 72"
-                                : Reconfigure(name, Rates(bitrate, dataKbits * 1000u) +
-                                                        (info.ListenOnly ? " listen-only on" : "")));
+        return Say(
+            "Die SocketCAN-Schnittstelle %1 überträgt kein CAN FD (MTU %2); sie arbeitet als klassischer "
+            "Adapter. Abhilfe: %3",
+            "The SocketCAN interface %1 does not carry CAN FD (MTU %2); it works as a classic adapter. "
+            "Fix: %3",
+            {name, std::to_string(info.Mtu),
+             IsVirtual(info) ? "sudo ip link set " + name + " mtu 72"
+                             : Reconfigure(name, Rates(bitrate, dataKbits * 1000u) +
+                                                     (info.ListenOnly ? " listen-only on" : ""))});
     if (info.DataBitrate == 0 || info.DataBitrate == dataKbits * 1000u)
         return {};
-    return Subject(name) + " arbeitet mit der Datenrate " + Bitrate(info.DataBitrate) +
-           " statt der gewählten " + Bitrate(dataKbits * 1000u) +
-           "; die Datenrate gehört der Schnittstelle. Abhilfe: " +
-           Reconfigure(name, Rates(bitrate, dataKbits * 1000u) + (info.ListenOnly ? " listen-only on" : ""));
+    return Say(
+        "Die SocketCAN-Schnittstelle %1 arbeitet mit der Datenrate %2 statt der gewählten %3; die Datenrate "
+        "gehört der Schnittstelle. Abhilfe: %4",
+        "The SocketCAN interface %1 runs at the data bit rate %2 instead of the chosen %3; the data bit rate "
+        "belongs to the interface. Fix: %4",
+        {name, Bitrate(info.DataBitrate), Bitrate(dataKbits * 1000u),
+         Reconfigure(name, Rates(bitrate, dataKbits * 1000u) + (info.ListenOnly ? " listen-only on" : ""))});
 }
 
 std::string ListenOnlyNote(const std::string& name, const InterfaceInfo& info, bool listenOnly) {
@@ -270,23 +285,37 @@ std::string ListenOnlyNote(const std::string& name, const InterfaceInfo& info, b
         return {};
     const std::string bitrate = Rates(info.Bitrate, info.FdMode ? info.DataBitrate : 0);
     if (listenOnly)
-        return Subject(name) +
-               " sendet nichts, bestätigt aber weiter Nachrichten auf dem Bus. Reines Mithören: " +
-               Reconfigure(name, bitrate + " listen-only on");
-    return Subject(name) +
-           " hört nur mit; gesendet wird nichts. Abhilfe: " + Reconfigure(name, bitrate + " listen-only off");
+        return Say(
+            "Die SocketCAN-Schnittstelle %1 sendet nichts, bestätigt aber weiter Nachrichten auf dem Bus. "
+            "Reines Mithören: %2",
+            "The SocketCAN interface %1 sends nothing but still acknowledges frames on the bus. To listen "
+            "only: %2",
+            {name, Reconfigure(name, bitrate + " listen-only on")});
+    return Say("Die SocketCAN-Schnittstelle %1 hört nur mit; gesendet wird nichts. Abhilfe: %2",
+               "The SocketCAN interface %1 only listens; nothing is sent. Fix: %2",
+               {name, Reconfigure(name, bitrate + " listen-only off")});
 }
 
 std::string ResetNote(const std::string& name, const InterfaceInfo& info) {
     if (IsVirtual(info))
-        return Subject(name) + " ist virtuell; einen CAN-Controller zum Zurücksetzen gibt es nicht.";
+        return Say("Die SocketCAN-Schnittstelle %1 ist virtuell; einen CAN-Controller zum Zurücksetzen gibt "
+                   "es nicht.",
+                   "The SocketCAN interface %1 is virtual; it has no CAN controller to reset.", {name});
     if (info.RestartMs > 0)
-        return Subject(name) + " startet nach Bus-Off selbst neu, wie ihre Einstellung restart-ms (" +
-               std::to_string(info.RestartMs) + " ms) es vorgibt.";
-    return Subject(name) +
-           ": den Neustart nach Bus-Off regelt ihre Einstellung restart-ms, die aus ist. "
-           "Abhilfe: sudo ip link set " +
-           name + " type can restart-ms 100 (einmalig: sudo ip link set " + name + " type can restart)";
+        return Say(
+            "Die SocketCAN-Schnittstelle %1 startet nach Bus-Off selbst neu, wie ihre Einstellung restart-ms "
+            "(%2 ms) es vorgibt.",
+            "The SocketCAN interface %1 restarts by itself after bus off, as its setting restart-ms (%2 ms) "
+            "says.",
+            {name, std::to_string(info.RestartMs)});
+    return Say(
+        "Die SocketCAN-Schnittstelle %1: den Neustart nach Bus-Off regelt ihre Einstellung restart-ms, die "
+        "aus "
+        "ist. Abhilfe: sudo ip link set %1 type can restart-ms 100 (einmalig: sudo ip link set %1 type can "
+        "restart)",
+        "The SocketCAN interface %1 restarts after bus off only as its setting restart-ms says, and that is "
+        "off. Fix: sudo ip link set %1 type can restart-ms 100 (once: sudo ip link set %1 type can restart)",
+        {name});
 }
 
 } // namespace realbus::socketcan

@@ -89,6 +89,7 @@ struct SimLibrary {
     void (*SetRxCallback)(TCanRxEventCallback) = nullptr;
     const char* (*HwInfo)(uint32_t) = nullptr;
     int32_t (*TakeNotice)(char*, int32_t) = nullptr;
+    void (*SetNoticeLanguage)(const char*) = nullptr;
     int32_t (*ListAdapters)(const char*, TBrellAdapterInfo*, int32_t) = nullptr;
     int32_t (*TransmitCyclic)(uint32_t, uint32_t, const TCanMsg*, uint32_t) = nullptr;
     int32_t (*SetFilter)(uint32_t, uint32_t, uint32_t) = nullptr;
@@ -123,6 +124,7 @@ struct SimLibrary {
         Resolve(SetRxCallback, "CanSetRxEventCallback");
         Resolve(HwInfo, "CanDrvHwInfo");
         Resolve(TakeNotice, "CanTakeNotice");
+        Resolve(SetNoticeLanguage, "CanSetNoticeLanguage");
         Resolve(ListAdapters, "CanListAdapters");
         Resolve(TransmitCyclic, "CanTransmitCyclic");
         Resolve(SetFilter, "CanSetFilter");

@@ -3,7 +3,11 @@
 // into the receive FIFO and the status record as a simulated adapter does;
 // adapters that cannot be used fail to open and say why.
 #include "CanTestSupport.h"
+#include "brellapi/NoticeText.h"
+#include "brellapi/realbus/SocketCanInterface.h"
 #include "tests/support/SlcanDevice.h"
+
+#include <linux/can.h>
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -24,7 +28,11 @@ template <typename Pred> bool WaitFor(Pred pred, int ms = 3000) {
     return true;
 }
 
+enum class Notice { SerialMissing, ClassicSlcan, ClassicInterface, SimulatedUnplug };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Notice)
 
 class TestBrellApiRealBus : public QObject {
     Q_OBJECT
@@ -58,10 +66,99 @@ class TestBrellApiRealBus : public QObject {
         return all;
     }
 
+    // The lines the library has for the user when it meets the case, in
+    // English after the library was asked for it; subject: the device or
+    // adapter they name.
+    QString NoticeFor(Notice notice, bool english, QString& subject) {
+        if (english)
+            brelltext::SetLanguage(brelltext::Language::English);
+        if (notice == Notice::ClassicInterface) {
+            realbus::socketcan::InterfaceInfo info;
+            info.Exists = info.IsCan = info.Up = true;
+            info.Kind = "can";
+            info.Bitrate = 500000;
+            info.Mtu = CAN_MTU;
+            subject = "can0";
+            return QString::fromStdString(realbus::socketcan::DataBitrateNote("can0", info, 500, 2000));
+        }
+        TSlcanDevice device; // outlives the library's use of it
+        device.SetFdCapable(false);
+        SimLibrary lib;
+        if (english)
+            lib.SetNoticeLanguage("en");
+        QByteArray ini = "[Adapter1]\nSerial=SIM1\nUnplugAfterMs=20\n";
+        subject = "SIM1";
+        if (notice == Notice::SerialMissing) {
+            ini = "[Adapter1]\nSerial=SL1\nSource=slcan\nDevice=/dev/ttyQUARVEL9\n";
+            subject = "/dev/ttyQUARVEL9";
+        } else if (notice == Notice::ClassicSlcan) {
+            ini = SlcanIni(device);
+            subject = QString::fromStdString(device.SlavePath());
+        }
+        const QByteArray init = "CanRxDMode=1;CanRxDFifoSize=100;CanTxDFifoSize=255;CanRxDBufferSize=50;"
+                                "ComDrvType=1;CfgFile=" +
+                                QFile::encodeName(dir.Ini(ini));
+        if (lib.InitDriver(init.constData()) != 0 || lib.SetFdSpeed(0, 500, 4000) != 0)
+            return QStringLiteral("(no library)");
+        lib.DeviceOpen(0, ";TimeStampMode=4");
+        if (notice == Notice::SimulatedUnplug)
+            WaitFor([&] { return lib.Status().DriverState == BrellDrvPortFailed; });
+        return lib.Notices().join(QLatin1Char('\n'));
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(SimLibrary().Ok());
         QVERIFY(TSlcanDevice().Ok());
+        QVERIFY(SimLibrary().SetNoticeLanguage);
+    }
+
+    // The library stays mapped between the tests: each starts in German.
+    void cleanup() {
+        brelltext::SetLanguage(brelltext::Language::German);
+        SimLibrary().SetNoticeLanguage("de");
+    }
+
+    void noticesInTheChosenLanguage_data() {
+        QTest::addColumn<Notice>("notice");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("line");
+        const auto both = [](const char* name, Notice notice, const char* german, const char* english) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, German").arg(QLatin1String(name))))
+                << notice << false << QString::fromUtf8(german);
+            QTest::newRow(qPrintable(QStringLiteral("%1, English").arg(QLatin1String(name))))
+                << notice << true << QString::fromUtf8(english);
+        };
+        both("serial device missing", Notice::SerialMissing, "Das serielle Gerät %1 ist nicht vorhanden.",
+             "The serial device %1 does not exist.");
+        both("slcan adapter refuses the data bit rate", Notice::ClassicSlcan,
+             "Das slcan-Gerät %1 kann kein CAN FD (die Datenrate 4000 kBit/s lehnt es ab); es arbeitet als "
+             "klassischer Adapter.",
+             "The slcan device %1 cannot do CAN FD (it refuses the data bit rate 4000 kbit/s); it works as a "
+             "classic adapter.");
+        both(
+            "SocketCAN interface of MTU 16", Notice::ClassicInterface,
+            "Die SocketCAN-Schnittstelle %1 überträgt kein CAN FD (MTU 16); sie arbeitet als klassischer "
+            "Adapter. Abhilfe: sudo ip link set can0 down && sudo ip link set can0 up type can bitrate "
+            "500000 "
+            "dbitrate 2000000 fd on",
+            "The SocketCAN interface %1 does not carry CAN FD (MTU 16); it works as a classic adapter. Fix: "
+            "sudo ip link set can0 down && sudo ip link set can0 up type can bitrate 500000 dbitrate 2000000 "
+            "fd on");
+        both("simulated adapter unplugged", Notice::SimulatedUnplug,
+             "Der simulierte Adapter %1 ist nicht mehr erreichbar (UnplugAfterMs=20).",
+             "The simulated adapter %1 can no longer be reached (UnplugAfterMs=20).");
+    }
+
+    // German without a call (the library's default), English after
+    // CanSetNoticeLanguage("en"); one whole sentence either way.
+    void noticesInTheChosenLanguage() {
+        QFETCH(Notice, notice);
+        QFETCH(bool, english);
+        QFETCH(QString, line);
+        QString subject;
+        const QString actual = NoticeFor(notice, english, subject);
+        QCOMPARE(actual, line.arg(subject));
     }
 
     void slcanAdapterWorksLikeASimulatedOne() {

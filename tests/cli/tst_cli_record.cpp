@@ -287,6 +287,19 @@ private slots:
         QVERIFY2(run.Err.contains(err), run.Err);
         QVERIFY(!QFile::exists(tool.Path(QStringLiteral("x.blf"))));
     }
+
+    // The adapter library's reason in English, as the tool speaks (the
+    // library's own default is German).
+    void missingAdapterSaysWhyInEnglish() {
+        TToolDir tool;
+        QVERIFY(tool.Ok());
+        QVERIFY(tool.Ini("[Adapter1]\nSerial=SL1\nSource=slcan\nDevice=/dev/ttyQUARVEL9\n"));
+        const TRun run = tool.Run({"record", "--adapter", "SL1", "--seconds", "1", tool.Path("x.blf")});
+        QCOMPARE(run.Status, 2);
+        QVERIFY2(run.Err.contains("SL1: The serial device /dev/ttyQUARVEL9 does not exist.\n"), run.Err);
+        QVERIFY2(!run.Err.contains("Gerät"), run.Err);
+        QVERIFY(!QFile::exists(tool.Path(QStringLiteral("x.blf"))));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstCliRecord)
