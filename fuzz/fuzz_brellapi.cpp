@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(f.write(text.data(), qint64(text.size())) == qint64(text.size()));
     }
 
+    // Its lines for the user in either language, the corpus as it is.
+    CanSetNoticeLanguage(size % 2 ? "en" : "de");
     const std::string init = parts[0] + ";CfgFile=" + iniPath.toStdString();
     if (CanInitDriver(init.c_str()) == 0) {
         CanSetOptions(parts[1].c_str());
