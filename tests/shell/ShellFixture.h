@@ -110,6 +110,9 @@ struct TShellFixture {
     QString SettingsPath() const { return Dir.filePath(QStringLiteral("can-quarvel.ini")); }
     // Read while SettingsPath() does not exist yet (none if empty).
     QString SeedPath;
+    // The interface's language as main() passes it (the texts themselves
+    // follow the translators a test installs).
+    TLanguage Language = TLanguage::German;
 
     void WriteSettings(const QByteArray& text) const {
         QFile f(SettingsPath());
@@ -124,6 +127,7 @@ struct TShellFixture {
         setup.Registry = &Registry;
         setup.SettingsFile = SettingsPath();
         setup.SettingsSeedFile = SeedPath;
+        setup.Language = Language;
         setup.Version = QStringLiteral("2.0.0.4");
         setup.ReadmeCandidates = {QStringLiteral(QUARVEL_SOURCE_DIR "/resources/readme.txt")};
         // No library unless the test asks for one.

@@ -62,6 +62,7 @@ private slots:
     void termErrorBoxDoesNotStopReception();
     void libraryOverrunIsShownAndToldOnce();
     void serialLineAdapterAndItsLinesForTheUser();
+    void libraryLinesInTheInterfaceLanguage();
     void serialLineStatusFlagsReachTheStatusBar();
 
 private:
@@ -252,6 +253,28 @@ void TestShellAdapter::serialLineAdapterAndItsLinesForTheUser() {
     QCOMPARE(entries.Texts().filter("Senden Nr.").size(), TProtokollForm::MaxLines);
     form->BrellCAN().StopDriver();
     QVERIFY(dialogs.Errors.isEmpty());
+}
+
+// With the English interface the library says why in English; the next
+// window in German has it German again from the same loaded library.
+void TestShellAdapter::libraryLinesInTheInterfaceLanguage() {
+    TFakeDialogs dialogs;
+    const QByteArray ini = "[Adapter1]\nSerial=SIM00001\nSource=slcan\nDevice=/dev/ttyQUARVEL9\n";
+    for (const TLanguage language : {TLanguage::English, TLanguage::German}) {
+        TShellFixture fx;
+        fx.Language = language;
+        fx.WriteSettings("[Allgemein]\r\nLizenz=0\r\n");
+        auto form = fx.Create({}, StandInLibraryPath());
+        form->BrellCAN().SetCfgFile(FDir.Ini(ini));
+        form->FActVerbinden->trigger();
+        QVERIFY(!form->Connected());
+        QVERIFY(form->ProtocolWindow());
+        QCOMPARE(form->ProtocolWindow()->Lines(),
+                 QStringList{language == TLanguage::English
+                                 ? "The serial device /dev/ttyQUARVEL9 does not exist."
+                                 : "Das serielle Gerät /dev/ttyQUARVEL9 ist nicht vorhanden."});
+        form->BrellCAN().StopDriver();
+    }
 }
 
 // A serial-line device answering the status poll with error flags for a
