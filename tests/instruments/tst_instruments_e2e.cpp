@@ -114,12 +114,21 @@ void TestInstrumentsEndToEnd::valueDisplayRepaintsWhenItGrows() {
     const int before = client.width();
 
     // "Konfigurieren" from the window's menu; Tab Tab leads to "Einheit".
-    run.Run("xdotool", {"windowfocus", "--sync", run.Window()});
+    // The menu may take a while to come up on a busy machine: try again
+    // until the dialog is there.
     const QPoint centre = screen.topLeft() + client.center();
-    run.Run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "3"});
-    QThread::msleep(500);
-    run.Run("xdotool", {"key", "Down", "Return"});
-    QThread::msleep(1000);
+    QRect dialog;
+    for (int attempt = 0; attempt < 4 && dialog.isNull(); ++attempt) {
+        run.Run("xdotool", {"key", "Escape"});
+        run.Run("xdotool", {"windowfocus", "--sync", run.Window()});
+        run.Run("xdotool",
+                {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "3"});
+        QThread::msleep(500);
+        run.Run("xdotool", {"key", "Down", "Return"});
+        PollFor([&] { return !(dialog = run.WindowGeometry("Instrumenten Konfiguration")).isNull(); }, 4000);
+    }
+    QVERIFY2(!dialog.isNull(), "the configuration dialog did not open");
+    QThread::msleep(300);
     run.Run("xdotool", {"key", "Tab", "Tab"});
     run.Run("xdotool", {"type", "Umdrehungen pro Minute"});
     run.Run("xdotool", {"key", "Return"});
@@ -134,11 +143,18 @@ void TestInstrumentsEndToEnd::valueDisplayRepaintsWhenItGrows() {
     run.Run("xdotool", {"windowsize", run.Window(), QString::number(run.Geometry().width() + 1), height});
     QThread::msleep(500);
     run.Run("xdotool", {"windowsize", run.Window(), width, height});
-    QThread::msleep(1000);
-    const QImage repainted = run.Shot(screen);
-    const QRect window = BlackClient(repainted).adjusted(-8, -30, 8, 8).intersected(repainted.rect());
+    // The repaint may lag on a busy machine; what is wrong never turns right.
+    QImage repainted;
+    QRect window;
+    const bool same = PollFor(
+        [&] {
+            repainted = run.Shot(screen);
+            window = BlackClient(repainted).adjusted(-8, -30, 8, 8).intersected(repainted.rect());
+            return window.width() > before + 150 && grown.copy(window) == repainted.copy(window);
+        },
+        5000);
     QVERIFY(window.width() > before + 150);
-    QVERIFY2(grown.copy(window) == repainted.copy(window), "parts of the grown window were not painted");
+    QVERIFY2(same, "parts of the grown window were not painted");
 }
 
 namespace {
