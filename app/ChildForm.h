@@ -25,6 +25,10 @@ public:
     virtual void RxSettingsChanged() {}
     // Databases were loaded or removed: names are resolved again.
     virtual void DatabasesChanged() {}
+    // The adapters are about to open and start: a window that must have a
+    // connection's first frames gets ready. ConnectionChanged follows,
+    // whether the connection came or not.
+    virtual void ConnectionBeginning() {}
     // The adapter was connected, disconnected or lost (see
     // TMainServices::SendReadiness): windows that send adapt.
     virtual void ConnectionChanged() {}

@@ -446,11 +446,16 @@ void TMainForm::ConnectAdapter() {
         return;
     // Why a channel did not open, or what an adapter's own settings differ in.
     std::vector<TConnectionLine> lines;
+    for (TChildForm* w : ChildWindows())
+        w->ConnectionBeginning();
     const bool connected = FLinks.Connect(FSettings.Channels, lines);
     ShowLines(lines);
     FFeed->ShowChannels();
-    if (!connected)
+    if (!connected) {
+        for (TChildForm* w : ChildWindows())
+            w->ConnectionChanged();
         return;
+    }
     FConnected = true;
     FImage = TConnectionImage::Connected;
     SetConnectedControls(true);

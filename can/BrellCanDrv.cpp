@@ -80,6 +80,9 @@ constexpr auto DrainBudget = std::chrono::milliseconds(20);
 constexpr int DrainPeriodMs = 5;
 // How long StopDriver waits for the library's event delivery to go idle.
 constexpr auto IdleWait = std::chrono::seconds(2);
+// How long a close waits for the library to hand over the adapter's last
+// frames before it takes them itself.
+constexpr auto ClosedFramesWait = std::chrono::milliseconds(200);
 
 } // namespace
 
@@ -298,7 +301,36 @@ int TBrellCAN::OpenAdapter(uint32_t index, const QString& serial, uint32_t kbits
 
 int32_t TBrellCAN::CloseAdapter(uint32_t index) {
     const TBrellEntryPoints* e = FLibrary.Entry();
-    return e ? e->CanDeviceClose(index) : -1;
+    if (!e)
+        return -1;
+    const int32_t result = e->CanDeviceClose(index);
+    TakeClosedFrames(*e, index);
+    return result;
+}
+
+void TBrellCAN::TakeClosedFrames(const TBrellEntryPoints& e, uint32_t index) {
+    // The library still hands over what its FIFO held at the close. Once
+    // the FIFO is empty and then no callback is under way, all of it is in
+    // the queue and the tap: whoever ends a recording at the disconnect has
+    // the connection's last frames. The callbacks only copy, so this takes
+    // about one turn of the library's delivery.
+    if (index >= BRELL_MAX_ADAPTERS)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + ClosedFramesWait;
+    for (;;) {
+        const bool empty = e.CanReceiveGetCount(index) == 0;
+        const bool idle = e.CanEventStatus() != 0;
+        if (empty && idle)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // A library that hands nothing over (its events off, its thread
+            // stalled): the rest is taken here, as at a stop.
+            if (idle)
+                TakeRemainingFrames(e, 1u << index);
+            return;
+        }
+        QThread::usleep(100);
+    }
 }
 
 bool TBrellCAN::WaitLibraryIdle() {
@@ -327,7 +359,7 @@ void TBrellCAN::StopDriver() {
     ApplyEventMasks(TEventMasks{});
     const bool idle = WaitLibraryIdle();
     if (idle)
-        TakeRemainingFrames(*e);
+        TakeRemainingFrames(*e, FOpened);
     e->CanDownDriver();
     // Its figures include what it dropped going down.
     for (uint32_t i = 0; i < FLibraryLoss.size(); ++i) {
@@ -417,14 +449,14 @@ void TBrellCAN::TapSent(const TCanFrame* frames, int32_t count) {
     }
 }
 
-void TBrellCAN::TakeRemainingFrames(const TBrellEntryPoints& e) {
+void TBrellCAN::TakeRemainingFrames(const TBrellEntryPoints& e, uint32_t adapters) {
     // What the library still holds was received before the stop; it joins
-    // the queue like a callback's batch, for every adapter opened. Bounded
+    // the queue like a callback's batch, for each adapter given. Bounded
     // by what is there now, in case an adapter is still open and its bus
     // goes on.
     bool any = false;
     for (uint32_t index = 0; index < BRELL_MAX_ADAPTERS; ++index) {
-        if (!(FOpened & (1u << index)))
+        if (!(adapters & (1u << index)))
             continue;
         TFrameOrigin origin;
         std::shared_ptr<TFrameTap> tap;

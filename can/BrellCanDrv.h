@@ -116,6 +116,9 @@ public:
     // refused the rates (its notice says why).
     int LoadDriver();
     int OpenAdapter(uint32_t index, const QString& serial, uint32_t kbits, uint32_t dataKbits);
+    // Closes adapter index; returns once the frames it had received are in
+    // the queue and the frame tap (the library hands its FIFO over after the
+    // close: a short wait; after 200 ms the driver takes them itself).
     int32_t CloseAdapter(uint32_t index);
     // Whether the library takes a data bit rate (CanSetFdSpeed).
     bool HasFdSpeed() const { return FLibrary.Entry() && FLibrary.Entry()->CanSetFdSpeed; }
@@ -201,7 +204,9 @@ private:
     void TakeFifoState(uint32_t index, uint8_t fifoState);
     void ReadLibraryLoss(uint32_t index, bool overrunBegins);
     int32_t TransmitOneLocked(const TCanFrame& frame);
-    void TakeRemainingFrames(const TBrellEntryPoints& e);
+    // adapters: a bit per index.
+    void TakeRemainingFrames(const TBrellEntryPoints& e, uint32_t adapters);
+    void TakeClosedFrames(const TBrellEntryPoints& e, uint32_t index);
     std::shared_ptr<TFrameTap> Tap();
     void TapSent(const TCanMsg* msgs, int32_t count, uint8_t channel);
     void TapSent(const TCanFrame* frames, int32_t count);

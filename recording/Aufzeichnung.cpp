@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -249,19 +250,32 @@ void TAufzeichnungForm::DatabasesChanged() {
     FFilter->SetVocabulary(FilterVocabulary(&Services().Databases(), Services().Channels().Names()));
 }
 
-void TAufzeichnungForm::ConnectionChanged() {
-    if (!FWithConnection->isChecked())
+void TAufzeichnungForm::ConnectionBeginning() {
+    // The tap goes in before the adapters start, so the recording has the
+    // connection's first frames; the file opens once the connection stands.
+    if (!FWithConnection->isChecked() || Recording())
         return;
-    // Any channel's adapter brings frames: the recording runs while one is there.
-    bool connected = false;
-    for (int c = 0; c < Services().Channels().Count() && !connected; ++c)
-        connected = Services().ChannelSendReadiness(c) != TSendReadiness::NotConnected;
-    if (connected && !Recording()) {
-        if (StartRecording())
-            FStartedByConnection = true;
-    } else if (!connected && Recording() && FStartedByConnection) {
-        StopRecording();
+    FRecorder->Prepare();
+    Services().SetFrameTap(FRecorder->Buffer());
+    FReadyForConnection = true;
+}
+
+void TAufzeichnungForm::ConnectionChanged() {
+    if (FWithConnection->isChecked()) {
+        // Any channel's adapter brings frames: the recording runs while one is there.
+        bool connected = false;
+        for (int c = 0; c < Services().Channels().Count() && !connected; ++c)
+            connected = Services().ChannelSendReadiness(c) != TSendReadiness::NotConnected;
+        if (connected && !Recording()) {
+            if (StartRecording())
+                FStartedByConnection = true;
+        } else if (!connected && Recording() && FStartedByConnection) {
+            StopRecording();
+        }
     }
+    // A connection that did not come, or a recording that could not start.
+    if (std::exchange(FReadyForConnection, false) && !Recording())
+        Services().SetFrameTap(nullptr);
 }
 
 void TAufzeichnungForm::WaehlenBtnClick() {
@@ -305,6 +319,7 @@ bool TAufzeichnungForm::StartRecording() {
         FFilterError->show();
         return false;
     }
+    options.KeepBuffered = FReadyForConnection;
     QString error;
     if (!FRecorder->Start(std::move(options), error)) {
         Services().ProtokollAddError(tr("Aufzeichnung: %1").arg(error));

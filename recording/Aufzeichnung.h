@@ -33,6 +33,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TAufzeichnungForm"); }
     void SaveState(QStringList& lines) override;
     bool LoadState(const QStringList& lines) override;
+    void ConnectionBeginning() override;
     void ConnectionChanged() override;
     void ChannelsChanged() override;
     void DatabasesChanged() override;
@@ -75,6 +76,8 @@ private:
 
     std::unique_ptr<TRecorder> FRecorder;
     bool FStartedByConnection = false;
+    // The tap is in for a connection that is being made (ConnectionBeginning).
+    bool FReadyForConnection = false;
 
     QLineEdit* FFile = nullptr;
     QPushButton* FWaehlenBtn = nullptr;

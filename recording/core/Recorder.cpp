@@ -55,13 +55,9 @@ bool TRecorder::Start(TRecordOptions options, QString& error) {
         FFiles.reset();
         return false;
     }
-    // What came while nothing recorded is not part of this recording.
-    while (FBuffer->Pop(FChunk.data(), FChunk.size()) > 0) {
-    }
+    if (!FOptions.KeepBuffered)
+        DropBuffered();
     FOrder = TTimeOrder();
-    FLostAtStart = FBuffer->Lost();
-    for (int c = 0; c < 256; ++c)
-        FLostAtStartOn[std::size_t(c)] = FBuffer->LostOn(uint8_t(c));
     FLostSeen = 0;
     FLosing = false;
     FStartUs = FClock();
@@ -93,6 +89,22 @@ bool TRecorder::Start(TRecordOptions options, QString& error) {
         Run();
     });
     return true;
+}
+
+void TRecorder::Prepare() {
+    if (Running())
+        return;
+    Stop(); // one that ended by itself
+    DropBuffered();
+}
+
+void TRecorder::DropBuffered() {
+    // What came while nothing recorded is not part of this recording.
+    while (FBuffer->Pop(FChunk.data(), FChunk.size()) > 0) {
+    }
+    FLostAtStart = FBuffer->Lost();
+    for (int c = 0; c < 256; ++c)
+        FLostAtStartOn[std::size_t(c)] = FBuffer->LostOn(uint8_t(c));
 }
 
 QString TRecorder::Stop() {

@@ -47,6 +47,10 @@ struct TRecordOptions {
     // The calendar time (µs since 1970) at 0 of the monotonic clock, which
     // the frames are stamped on; -1: from the clocks at the start.
     int64_t EpochAtZeroUs = -1;
+    // The frames the buffer took since Prepare() belong to the recording
+    // (its tap went in before they began); else what came before the start
+    // is dropped.
+    bool KeepBuffered = false;
 };
 
 struct TRecordStatus {
@@ -79,6 +83,10 @@ public:
     // Where the frames to record go: handed to the driver while recording.
     std::shared_ptr<TRecordBuffer> Buffer() const { return FBuffer; }
 
+    // Empties the buffer while nothing records, so that the tap can go in
+    // before the frames begin and the file opens once they have (a Start
+    // with KeepBuffered).
+    void Prepare();
     // Opens the first file and starts writing; false with the German reason.
     bool Start(TRecordOptions options, QString& error);
     // Writes what came until now, finishes the files. Empty, or why the
@@ -106,6 +114,7 @@ private:
     void Check();
     void Fail(const QString& message, const QString& reason);
     void Ended();
+    void DropBuffered();
 
     TClock FClock;
     std::shared_ptr<TRecordBuffer> FBuffer;

@@ -333,6 +333,45 @@ private slots:
         QCOMPARE(c.RxLoss().Frames(), 0u);
     }
 
+    // A close returns once the adapter's frames are in the queue and the
+    // tap: those the library still hands over after the close, or, while
+    // its worker stands still, those the driver takes itself.
+    void closeHandsOverTheAdaptersFrames_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::newRow("delivered") << QByteArray("[Adapter1]\nSerial=SIM00001\nSource=load\n");
+        QTest::newRow("worker stalled")
+            << QByteArray("[Adapter1]\nSerial=SIM00001\nSource=load\nStallAfterMs=50\nStallForMs=5000\n");
+    }
+    void closeHandsOverTheAdaptersFrames() {
+        QFETCH(QByteArray, ini);
+        struct TCountingTap : TFrameTap {
+            std::atomic<long> Frames{0};
+            void Take(const TCanFrame*, int32_t count, int64_t) noexcept override { Frames += count; }
+        };
+        TBrellCAN c;
+        Setup(c, ini);
+        c.SetCanSpeed(CAN_1M_BIT);
+        auto tap = std::make_shared<TCountingTap>();
+        c.SetFrameTap(tap);
+        long frames = 0;
+        connect(&c, &TBrellCAN::OnCanRxDEvent, this,
+                [&](uint32_t, const TCanFrame*, int32_t n) { frames += n; });
+        QCOMPARE(c.StartDriver(), 0);
+        QCOMPARE(c.SelectMode(0, 1, 0x0FFF), 0);
+        QTest::qWait(150);
+        QCOMPARE(c.CloseAdapter(0u), 0);
+        const long tapped = tap->Frames;
+        SimLibrary lib(StandInLibraryPath(), true);
+        const long onBus = long(lib.Counter(BRELLSIM_OBJ_BUS_FRAMES));
+        QCOMPARE(lib.ReceiveGetCount(0), 0u);
+        QVERIFY2(onBus > 1000, qPrintable(QString::number(onBus)));
+        QCOMPARE(tapped, onBus);
+        QTRY_COMPARE(frames, onBus);
+        QCOMPARE(c.RxLoss().Frames(), 0u);
+        Watchdog dog(10, "StopDriver with a stalled worker");
+        c.StopDriver();
+    }
+
     // The transmit for other threads says how many frames the adapter took:
     // none while nothing can go out, the first ones until its queue is full.
     void transmitSaysHowManyFramesTheAdapterTook() {

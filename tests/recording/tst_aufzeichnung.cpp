@@ -159,6 +159,41 @@ private slots:
         w.StopRecording();
     }
 
+    // Told that a connection is being made, it puts the tap in before the
+    // adapters start: the frames from then on are in the file. One that
+    // does not come takes the tap away, opens no file, and what came
+    // meanwhile is in no later recording.
+    void takesTheConnectionsFirstFrames() {
+        QTemporaryDir dir;
+        TServices services;
+        services.Readiness = TSendReadiness::NotConnected;
+        TAufzeichnungForm w(services);
+        const QString path = dir.filePath(QStringLiteral("bus.log"));
+        w.FileField()->setText(path);
+        w.WithConnectionBox()->setChecked(true);
+        w.ConnectionBeginning();
+        QVERIFY(services.Tap);
+        QVERIFY(!w.Recording());
+        services.Feed(3, 0x300);
+        w.ConnectionChanged();
+        QVERIFY(!services.Tap);
+        QVERIFY(!QFile::exists(path));
+
+        w.ConnectionBeginning();
+        services.Feed(10); // before the connection stands
+        services.Readiness = TSendReadiness::Ready;
+        w.ConnectionChanged();
+        QVERIFY(w.Recording());
+        services.Feed(6, 0x200);
+        services.Readiness = TSendReadiness::NotConnected;
+        w.ConnectionChanged();
+        QVERIFY(!w.Recording());
+        QVERIFY(!services.Tap);
+        const QByteArray text = Read(path);
+        QCOMPARE(text.count('\n'), 16);
+        QVERIFY(!text.contains("#300"));
+    }
+
     void saysWhyItCannotStart_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("filter");

@@ -1,7 +1,8 @@
 // "Aufzeichnung" in the real main window with the stand-in library: reached
 // from the "Datei" menu and the tool bar, begun by connecting and ended by
-// disconnecting; every frame the receive lists counted and the one sent
-// from the GUI thread are in the file.
+// disconnecting; the file holds exactly the frames the receive lists
+// counted, from the connection's first to its last, and the one sent from
+// the GUI thread.
 #include "recording/Aufzeichnung.h"
 #include "recording/RecordingWindows.h"
 #include "tests/can/CanTestSupport.h"
@@ -12,6 +13,8 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <cstring>
+#include <vector>
 
 class TstRecordingInMainWindow : public QObject {
     Q_OBJECT
@@ -32,6 +35,12 @@ private slots:
             onToolBar = onToolBar || a->text() == QStringLiteral("Aufzeichnung");
         QVERIFY(onToolBar);
 
+        // What the GUI thread is handed, as the receive lists count it.
+        std::vector<TCanFrame> shown;
+        connect(&main->BrellCAN(), &TBrellCAN::OnCanRxDEvent, this,
+                [&](uint32_t, const TCanFrame* frames, int32_t n) {
+                    shown.insert(shown.end(), frames, frames + n);
+                });
         main->FActAufzeichnung->trigger();
         TAufzeichnungForm* form = nullptr;
         for (TChildForm* w : main->ChildWindows())
@@ -52,19 +61,37 @@ private slots:
         main->FActVerbinden->trigger();
         QVERIFY(!main->Connected());
         QVERIFY(!form->Recording());
+        // Whatever the library still hands over after the close reaches the
+        // GUI thread and is counted.
+        SimLibrary lib(StandInLibraryPath(), true);
+        QTRY_VERIFY(lib.ReceiveGetCount(0) == 0 && lib.EventStatus() != 0);
+        QTRY_VERIFY(!main->BrellCAN().EventsPending());
+        QTest::qWait(50);
 
         const auto reader = OpenLogReader(path);
         TLogFrame f;
-        int received = 0, sent = 0;
+        std::vector<TCanFrame> received;
+        int sent = 0;
         while (reader->Next(f))
-            ++((f.Frame.Flags & MsgFlagTx) ? sent : received);
+            (f.Frame.Flags & MsgFlagTx) ? void(++sent) : received.push_back(f.Frame);
         QCOMPARE(reader->Error(), QString());
         QCOMPARE(sent, 1);
-        QVERIFY(received > 50);
-        // The recording has the frames up to the disconnect from the library's
-        // thread; the GUI thread counted those it had taken from its queue.
-        QVERIFY2(received >= main->RxCount() && received <= main->RxCount() + 100,
-                 qPrintable(QStringLiteral("%1 in the file, %2 counted").arg(received).arg(main->RxCount())));
+        QVERIFY(received.size() > 50);
+        QCOMPARE(main->BrellCAN().RxLoss().Frames(), 0u);
+        QCOMPARE(int(shown.size()), main->RxCount());
+        QVERIFY2(
+            received.size() == shown.size(),
+            qPrintable(QStringLiteral("%1 in the file, %2 counted").arg(received.size()).arg(shown.size())));
+        // Frame for frame, on the connection's clock in the one and the
+        // calendar in the other.
+        const int64_t offsetUs = received.front().TimeUs - shown.front().TimeUs;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const TCanFrame& a = received[i];
+            const TCanFrame& b = shown[i];
+            QVERIFY2(a.Id == b.Id && a.Length == b.Length && std::memcmp(a.Data, b.Data, a.Length) == 0 &&
+                         a.TimeUs - offsetUs == b.TimeUs,
+                     qPrintable(QStringLiteral("frame %1").arg(i)));
+        }
     }
 };
 
