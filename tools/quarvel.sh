@@ -12,7 +12,7 @@ build=${QUARVEL_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n zlib1g-dev libpcap-dev
+packages=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n zlib1g-dev libpcap-dev
           libgl-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           libqcustomplot-dev libqcustomplot2.1-qt6 qt6-charts-dev locales gnuplot-nox tzdata appstream)
 # The real-kernel tests: the virtual machine and the other nodes of its bus.
@@ -68,6 +68,11 @@ ensure_german_locale() {
     $sudo locale-gen
 }
 
+# Tests side by side, one per processor (at most 8: many of them wait on
+# timers and sockets, and a loaded machine makes those waits longer).
+test_jobs=$(nproc)
+[ "$test_jobs" -le 8 ] || test_jobs=8
+
 install_missing
 ensure_german_locale
 case "$action" in
@@ -80,18 +85,18 @@ test)
     # Debian's kernel for the SocketCAN tests in a virtual machine, downloaded
     # once into the build tree; without it those tests fail and say why.
     bash "$root/tools/kernel-vm.sh" fetch "$build/kernel-vm" || true
-    ctest --test-dir "$build" --output-on-failure -j2
+    ctest --test-dir "$build" --output-on-failure -j"$test_jobs"
     # Threaded paths again under the sanitizers; each sanitizer tree builds
     # only what its tests run.
     configure "$build-tsan" -DQUARVEL_SANITIZE=thread
     build_tests "$build-tsan" threaded
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
-        ctest --test-dir "$build-tsan" --output-on-failure -L threaded
+        ctest --test-dir "$build-tsan" --output-on-failure -j"$test_jobs" -L threaded
     configure "$build-asan" "-DQUARVEL_SANITIZE=address;undefined" -DQUARVEL_KERNEL_VM_CACHE="$build/kernel-vm"
     build_tests "$build-asan" e2e exclude
     # Leaks fail the run too: every test ends with nothing left allocated.
     ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-        ctest --test-dir "$build-asan" --output-on-failure -j2 -LE e2e
+        ctest --test-dir "$build-asan" --output-on-failure -j"$test_jobs" -LE e2e
     ;;
 *)
     echo "usage: $0 run|test" >&2
