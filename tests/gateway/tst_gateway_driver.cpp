@@ -65,8 +65,18 @@ private slots:
         QTest::qWait(1200);
         c.SetForwardTap(nullptr);
         // What was forwarded reaches bus B and the third adapter.
-        QTest::qWait(100);
-        const TGatewayCounts counts0 = engine->Counts(0), counts1 = engine->Counts(1);
+        // The gateway's thread may still be sending what it had queued: take
+        // its counts once they stand still.
+        TGatewayCounts counts0 = engine->Counts(0), counts1 = engine->Counts(1);
+        for (int i = 0; i < 50; ++i) {
+            QTest::qWait(100);
+            const TGatewayCounts now0 = engine->Counts(0), now1 = engine->Counts(1);
+            const bool still = now0.Forwarded == counts0.Forwarded && now1.Forwarded == counts1.Forwarded;
+            counts0 = now0;
+            counts1 = now1;
+            if (still)
+                break;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(uint64_t(onBusB[0x0C0] + onBusB[0x18FF0100] + onBusB[0x123]),
                                   counts0.Forwarded + counts1.Forwarded, 5000);
         c.StopDriver();
