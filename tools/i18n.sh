@@ -12,9 +12,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 lupdate=${LUPDATE:-/usr/lib/qt6/bin/lupdate}
 python=${PYTHON:-/usr/bin/python3}
-# Folders whose conversion has not landed yet may lack their .ts file; a
-# folder that has one is checked in full all the same.
-pending_file=$root/translations/PENDING
 
 usage() {
     echo "usage: $0 update <folder>... | check" >&2
@@ -96,10 +93,6 @@ check() {
     tmp=$(mktemp -d)
     trap 'rm -rf "$tmp"' EXIT
     cp "$root"/translations/*_en.ts "$tmp"/ 2>/dev/null || true
-    local pending=()
-    if [ -f "$pending_file" ]; then
-        mapfile -t pending < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$pending_file" | grep -v '^$')
-    fi
     for folder in $(source_folders); do
         ts=$root/translations/${folder}_en.ts
         copy=$tmp/${folder}_en.ts
@@ -113,10 +106,6 @@ check() {
         if [ ! -f "$ts" ]; then
             after=$(message_count "$copy")
             [ "$after" -eq 0 ] && continue
-            if printf '%s\n' "${pending[@]}" | grep -qx "$folder"; then
-                echo "PENDING $folder: $after texts, no translations/${folder}_en.ts yet (listed in translations/PENDING)"
-                continue
-            fi
             echo "FAIL $folder: $after texts but no translations/${folder}_en.ts (tools/i18n.sh update $folder)"
             failed=1
             continue
@@ -134,9 +123,6 @@ check() {
         fi
         [ "$after" -lt "$before" ] &&
             echo "     $folder: translations/${folder}_en.ts holds $((before - after)) entries the sources no longer have (tools/i18n.sh update $folder drops them)"
-        if printf '%s\n' "${pending[@]}" | grep -qx "$folder"; then
-            echo "     $folder has its .ts now: drop it from translations/PENDING"
-        fi
     done
     return $failed
 }
