@@ -81,7 +81,12 @@ run)
     exec "$build/bin/can-quarvel"
     ;;
 test)
-    configure_and_build "$build"
+    # CI builds once and keeps nothing: line tables (-g1) serve its reports
+    # and compile a fifth faster than full debug information.
+    normal_flags=()
+    [ "${CI:-}" = true ] && normal_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+                                          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+    configure_and_build "$build" "${normal_flags[@]}"
     # Debian's kernel for the SocketCAN tests in a virtual machine, downloaded
     # once into the build tree; without it those tests fail and say why.
     bash "$root/tools/kernel-vm.sh" fetch "$build/kernel-vm" || true
