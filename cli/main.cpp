@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -476,23 +475,11 @@ void PrintUsage() {
     std::fputs(UsageEnd, stderr);
 }
 
-namespace {
-// The tool speaks English. The texts it shares with the application (the
-// database reader's diagnostics, the filter's and the logs' errors) are
-// German at the source, so it takes their English translations.
-void InstallEnglish(QCoreApplication& app) {
-    for (const QString& file : EmbeddedTranslations(TLanguage::English)) {
-        auto* translator = new QTranslator(&app);
-        if (translator->load(file))
-            app.installTranslator(translator);
-        else
-            delete translator;
-    }
-}
-} // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    InstallEnglish(app);
+    // The tool speaks English. The texts it shares with the application (the
+    // database reader's diagnostics, the filter's and the logs' errors) are
+    // German at the source, so it takes their English translations.
+    InstallTranslations(app, TLanguage::English);
     return Run(app.arguments().mid(1));
 }

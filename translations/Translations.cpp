@@ -44,9 +44,13 @@ QStringList EmbeddedTranslations(TLanguage language) {
     return files;
 }
 
+void InstallTranslations(QCoreApplication& app, TLanguage language) {
+    for (const QString& file : EmbeddedTranslations(language))
+        Install(app, file);
+}
+
 void InstallLanguage(QCoreApplication& app, TLanguage language, const QString& qtTranslationsDir) {
     QLocale::setDefault(LocaleOf(language));
     Install(app, QDir(qtTranslationsDir).filePath(QStringLiteral("qtbase_") + LanguageCode(language)));
-    for (const QString& file : EmbeddedTranslations(language))
-        Install(app, file);
+    InstallTranslations(app, language);
 }
