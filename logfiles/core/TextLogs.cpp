@@ -75,32 +75,7 @@ QByteArrayView Word(QByteArrayView& s) {
 
 // Seconds with up to nine decimals; the first six are the microseconds.
 bool Seconds(QByteArrayView s, int64_t& us) {
-    const qsizetype dot = s.indexOf('.');
-    const QByteArrayView whole = dot < 0 ? s : s.first(dot);
-    if (whole.isEmpty() || whole.size() > 10)
-        return false;
-    int64_t sec = 0;
-    for (char c : whole) {
-        if (!IsDigit(c))
-            return false;
-        sec = sec * 10 + (c - '0');
-    }
-    int64_t frac = 0;
-    if (dot >= 0) {
-        const QByteArrayView f = s.sliced(dot + 1);
-        if (f.isEmpty() || f.size() > 9)
-            return false;
-        for (qsizetype i = 0; i < f.size(); ++i) {
-            if (!IsDigit(f[i]))
-                return false;
-            if (i < 6)
-                frac = frac * 10 + (f[i] - '0');
-        }
-        for (qsizetype i = f.size(); i < 6; ++i)
-            frac *= 10;
-    }
-    us = sec * 1'000'000 + frac;
-    return true;
+    return FixedPoint(s, 10, 6, us);
 }
 
 bool StartsWith(QByteArrayView s, const char* word) {
@@ -554,4 +529,33 @@ QByteArray AscFrameLine(int64_t stampUs, const TCanFrame& frame) {
     if (!remote)
         n = bytes(n, std::min<unsigned>(frame.Length, 8u));
     return QByteArray(buf, n);
+}
+
+bool FixedPoint(QByteArrayView text, int maxWholeDigits, int keptDecimals, int64_t& value) {
+    const qsizetype dot = text.indexOf('.');
+    const QByteArrayView whole = dot < 0 ? text : text.first(dot);
+    if (whole.isEmpty() || whole.size() > maxWholeDigits)
+        return false;
+    int64_t units = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9')
+            return false;
+        units = units * 10 + (c - '0');
+    }
+    int64_t frac = 0;
+    const QByteArrayView f = dot < 0 ? QByteArrayView() : text.sliced(dot + 1);
+    if (dot >= 0 && (f.isEmpty() || f.size() > 9))
+        return false;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        if (f[i] < '0' || f[i] > '9')
+            return false;
+        if (i < keptDecimals)
+            frac = frac * 10 + (f[i] - '0');
+    }
+    for (qsizetype i = f.size(); i < keptDecimals; ++i)
+        frac *= 10;
+    for (int i = 0; i < keptDecimals; ++i)
+        units *= 10;
+    value = units + frac;
+    return true;
 }

@@ -61,6 +61,11 @@ QByteArray AscDate(int64_t epochMs);
 // they went forward with the offset of the day before.
 int64_t LocalMs(const QDate& date, const QTime& time);
 
+// "123.456": at most maxWholeDigits digits, optionally a point and 1 to 9
+// decimals of which the first keptDecimals count; value in those units
+// (keptDecimals 6: seconds to microseconds). False for anything else.
+bool FixedPoint(QByteArrayView text, int maxWholeDigits, int keptDecimals, int64_t& value);
+
 // An ASC date read as local time: the form above, a 24-hour clock without
 // AM/PM, seconds without milliseconds, German month names; the weekday is
 // not checked.

@@ -79,32 +79,7 @@ bool Hex(QByteArrayView w, uint32_t max, uint32_t& value) {
 
 // Milliseconds with up to three decimals that count (more are ignored).
 bool Offset(QByteArrayView w, int64_t& us) {
-    const qsizetype dot = w.indexOf('.');
-    const QByteArrayView whole = dot < 0 ? w : w.first(dot);
-    if (whole.isEmpty() || whole.size() > 13)
-        return false;
-    int64_t ms = 0;
-    for (char c : whole) {
-        if (!IsDigit(c))
-            return false;
-        ms = ms * 10 + (c - '0');
-    }
-    int64_t frac = 0;
-    if (dot >= 0) {
-        const QByteArrayView f = w.sliced(dot + 1);
-        if (f.isEmpty() || f.size() > 9)
-            return false;
-        for (qsizetype i = 0; i < f.size(); ++i) {
-            if (!IsDigit(f[i]))
-                return false;
-            if (i < 3)
-                frac = frac * 10 + (f[i] - '0');
-        }
-        for (qsizetype i = f.size(); i < 3; ++i)
-            frac *= 10;
-    }
-    us = ms * 1000 + frac;
-    return true;
+    return FixedPoint(w, 13, 3, us);
 }
 
 // The identifier: up to four digits standard, more extended.
